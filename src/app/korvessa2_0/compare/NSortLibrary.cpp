@@ -1,0 +1,31 @@
+#include "app/korvessa2_0/compare/NSortLibrary.h"
+
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+
+namespace {
+const uint64_t BYTES_PER_MEGABYTE = 1048576ULL;
+}
+
+NSortLibrary* NSortLibrary::instance()
+{
+    static NSortLibrary* library = new NSortLibrary();
+    return library;
+}
+
+NSortLibrary::NSortLibrary()
+{
+    if (ServerConfig* cfg = ServerConfig::getInstance())
+        availableMemory_ = static_cast<uint32_t>(cfg->getMaxNsortMemory() / BYTES_PER_MEGABYTE);
+}
+
+void NSortLibrary::setAvailableMemory(uint64_t bytes)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    availableMemory_ = static_cast<uint32_t>(bytes / BYTES_PER_MEGABYTE);
+}
+
+uint32_t NSortLibrary::getAvailableMemory() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return availableMemory_;
+}
