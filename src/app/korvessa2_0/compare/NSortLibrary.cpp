@@ -20,12 +20,12 @@ NSortLibrary::NSortLibrary()
 
 void NSortLibrary::setAvailableMemory(uint64_t bytes)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    RWMutexLock::LockGuard guard(lock_);
     availableMemory_ = static_cast<uint32_t>(bytes / BYTES_PER_MEGABYTE);
 }
 
 uint32_t NSortLibrary::getAvailableMemory() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    RWMutexLock::LockGuard guard(lock_);
     return availableMemory_;
 }

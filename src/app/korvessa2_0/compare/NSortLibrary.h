@@ -3,7 +3,8 @@
 // server-wide sort memory that is not reserved by running comparisons.
 
 #include <cstdint>
-#include <mutex>
+
+#include "platform/kit/RWMutexLock.h"
 
 class NSortLibrary {
 public:
@@ -21,6 +22,6 @@ private:
     NSortLibrary();
     ~NSortLibrary() = default;
 
-    mutable std::mutex lock_;
+    mutable RWMutexLock lock_;
     uint32_t availableMemory_ = 0;
 };

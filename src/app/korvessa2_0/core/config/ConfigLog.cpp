@@ -1,14 +1,13 @@
 #include "app/korvessa2_0/core/config/ConfigLog.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "app/korvessa2_0/core/log/Logger.h"
 
 void configLog(int kind, const char* format, ...)
 {
-    (void)kind;
     va_list ap;
     va_start(ap, format);
-    std::vprintf(format, ap);
-    std::printf("\n");
+    Logger::vlog(logger, kind, 0, format, ap);
     va_end(ap);
 }

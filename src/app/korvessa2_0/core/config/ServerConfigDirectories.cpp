@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/korvessa2_0/core/config/OSErrorText.h"
+#include "qvlib/qvlog/msgContext.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool exists(const std::string& path)
 
 std::string lastErrorText()
 {
-    return osErrorText(errno);
+    return CErrorContext::GetErrorContext()->GetOSErrorText(static_cast<uint32_t>(errno));
 }
 
 std::string confUnder(const std::string& root) { return root + "/shared/conf"; }

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "app/korvessa2_0/core/config/ConfigLog.h"
-#include "app/korvessa2_0/core/config/OSErrorText.h"
+#include "qvlib/qvlog/msgContext.h"
 
 namespace {
 
@@ -38,6 +38,11 @@ bool isNegative(const char* text)
     while (*text && std::strchr(" \t\n\v\f\r", *text))
         ++text;
     return *text == '-';
+}
+
+std::string osText(int err)
+{
+    return CErrorContext::GetErrorContext()->GetOSErrorText(static_cast<uint32_t>(err));
 }
 
 } // namespace
@@ -80,7 +85,7 @@ ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& pr
     if (std::ferror(file)) {
         int err = errno;
         setErrorText(format200("Line %d: Error processing parameters\n\tError (%s)", lineNumber,
-                               osErrorText(err).c_str()));
+                               osText(err).c_str()));
     }
     return map;
 }
@@ -298,7 +303,7 @@ bool ServerConfig::readSize(uint64_t* multiplier, int line, const std::string& v
 
 bool ServerConfig::readFile()
 {
-    std::lock_guard<std::mutex> guard(mutex_);
+    RWMutexLock::LockGuard guard(mutex_);
     bool ok = readFileLocked();
     if (!ok) {
         configLog(1, "Could not initialize configuration.");
@@ -317,7 +322,7 @@ bool ServerConfig::readFileLocked()
     if (!file) {
         int err = errno;
         setErrorText("Could not open config file.\n'" + configFilePath_ + "' could not be opened. Error (" +
-                     osErrorText(err) + ")");
+                     osText(err) + ")");
         return false;
     }
     EntryMap map = readLines(file, "server.");

@@ -83,7 +83,22 @@ bool ServerConfig::setValue(const std::string& text)
 
     // Parsing and storing both hold the mutex, so that concurrent resets never
     // write the error text at the same time.
-    std::unique_lock<std::mutex> guard(mutex_);
+    bool newSortLimit = false;
+    uint64_t sortLimit = 0;
+    bool stored = false;
+    {
+        RWMutexLock::LockGuard guard(mutex_);
+        stored = storeValue(key, entry, isDefault, &newSortLimit, &sortLimit);
+    }
+    // The sort library takes its own lock; it gets the limit after ours is released.
+    if (newSortLimit)
+        NSortLibrary::instance()->setAvailableMemory(sortLimit);
+    return stored;
+}
+
+bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type& entry, bool isDefault,
+                              bool* newSortLimit, uint64_t* sortLimit)
+{
     if (key == "server.max_concurrent_jobs") {
         int32_t value = 0;
         if (!parseInt32(entry, &value, false))
@@ -114,8 +129,8 @@ bool ServerConfig::setValue(const std::string& text)
             return false;
         configLog(0, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxNsortMemory(), value);
         maxNsortMemory_ = value;
-        guard.unlock();
-        NSortLibrary::instance()->setAvailableMemory(value);
+        *newSortLimit = true;
+        *sortLimit = value;
         return true;
     }
     if (key == "server.max_comparison_nsort_memory") {

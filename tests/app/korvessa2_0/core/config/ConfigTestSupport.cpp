@@ -1,11 +1,16 @@
 #include "ConfigTestSupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/korvessa2_0/core/config/AvailableMemory.h"
+#include "app/korvessa2_0/core/log/Logger.h"
 
 namespace fs = std::filesystem;
 
@@ -55,4 +60,58 @@ std::unique_ptr<ServerConfig> readConfig(const ScratchDir& dir, const std::strin
     std::unique_ptr<ServerConfig> cfg(new ServerConfig("", path));
     *ok = cfg->readFile();
     return cfg;
+}
+
+namespace {
+
+const std::string& logPath()
+{
+    static const std::string path = [] {
+        std::string p = (fs::temp_directory_path() / ("korvcfg-test-" + std::to_string(getpid()) + ".log")).string();
+        fs::remove(p);
+        logger = Logger::instance(p.c_str(), Logger::ToFile);
+        return p;
+    }();
+    return path;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+} // namespace
+
+size_t logMark()
+{
+    return readAll(logPath()).size();
+}
+
+std::vector<LogEntry> logSince(size_t mark)
+{
+    std::string text = readAll(logPath()).substr(mark);
+    static const std::regex header(
+        "\\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d KORVESSA (INFO   |ERROR  |WARNING) \\d{6} ");
+    std::vector<LogEntry> entries;
+    auto begin = std::sregex_iterator(text.begin(), text.end(), header);
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        size_t start = it->position() + it->length();
+        auto next = std::next(it);
+        size_t end = next == std::sregex_iterator() ? text.size() : static_cast<size_t>(next->position());
+        std::string kind = (*it)[1].str();
+        kind.erase(kind.find_last_not_of(' ') + 1);
+        entries.push_back({kind, text.substr(start, end - start)});
+    }
+    return entries;
+}
+
+std::vector<std::string> logTextsSince(size_t mark)
+{
+    std::vector<std::string> texts;
+    for (const LogEntry& e : logSince(mark))
+        texts.push_back(e.text);
+    return texts;
 }
