@@ -2,6 +2,11 @@
 
 #include "app/korvessa2_0/core/config/AvailableMemory.h"
 
+#include <cstdlib>
+#include <mutex>
+
+#include "app/korvessa2_0/core/config/ConfigLog.h"
+
 namespace {
 std::mutex g_instanceLock;
 std::atomic<ServerConfig*> g_instance{nullptr};
@@ -26,6 +31,11 @@ ServerConfig* ServerConfig::getInstance()
 ServerConfig::ServerConfig(const std::string& rootDirectory, const std::string& configFile)
     : configFilePath_(configFile), rootDirectory_(rootDirectory)
 {
+    uint64_t ignored = 0;
+    const char* override = std::getenv(KORVESSA_AVAILABLE_MEMORY_ENV);
+    if (override && !parseAvailableMemoryOverride(override, &ignored))
+        configLog(2, "%s '%s' is not a byte count; using the measured free virtual memory.",
+                  KORVESSA_AVAILABLE_MEMORY_ENV, override);
     uint64_t free = measureAvailableVirtualMemory();
     if (free > AVAILABLE_MEMORY_CAP)
         free = AVAILABLE_MEMORY_CAP;
@@ -41,7 +51,7 @@ ServerConfig::~ServerConfig()
 
 std::string ServerConfig::getErrorText() const
 {
-    std::lock_guard<std::mutex> guard(mutex_);
+    RWMutexLock::LockGuard guard(mutex_);
     return errorText_;
 }
 

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/kit/RWMutexLock.h"
 
 class ServerConfig {
 public:
@@ -125,6 +126,8 @@ private:
                     const char* endOfDigits, uint64_t* multiplier);
     bool readSize(uint64_t* multiplier, int line, const std::string& value, const char* at, const char* end);
     bool readFileLocked();
+    bool storeValue(const std::string& key, const EntryMap::value_type& entry, bool isDefault,
+                    bool* newSortLimit, uint64_t* sortLimit);
     void setErrorText(const std::string& text);
 
     std::string configFilePath_;
@@ -163,5 +166,5 @@ private:
     uint64_t sortMemoryPerComparison_ = SORT_MEMORY_PER_COMPARISON;
     uint64_t memoryPerComparisonThread_ = MEMORY_PER_COMPARISON_THREAD;
     uint64_t memoryReserve_ = MEMORY_RESERVE;
-    mutable std::mutex mutex_;
+    mutable RWMutexLock mutex_;
 };
