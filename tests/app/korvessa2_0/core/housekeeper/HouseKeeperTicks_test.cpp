@@ -7,6 +7,7 @@
 
 #include "../handles/LogCapture.h"
 #include "PooledHouseKeeper.h"
+#include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
 #include "platform/kit/RWCancellation.h"
@@ -54,6 +55,20 @@ TEST_F(HouseKeeperTicks, RunsTheDueJanitorsInOrderOnEveryTick) {
   EXPECT_EQ(log.runs().size(), after);
 }
 
+TEST_F(HouseKeeperTicks, TraceBitOneLogsEachTickAndItsWork) {
+  ServerConfig* config = ServerConfig::instance("", "");
+  ASSERT_TRUE(config->setValue("server.trace_flags 0x1"));
+  LogCapture capture;
+  houseKeeper.add(recorder("A"), 30);
+  launch();
+  ASSERT_TRUE(log.waitFor([&] { return log.count("A") >= 1; }));
+  stopAndJoin();
+  ASSERT_TRUE(config->setValue("server.trace_flags 0"));
+  EXPECT_TRUE(capture.contains("housekeeper_main(). Checking work ...")) << capture.text();
+  EXPECT_TRUE(capture.contains("housekeeper_main(). Work to do (1)..."));
+  delete config;
+}
+
 TEST_F(HouseKeeperTicks, AJanitorThatThrowsIsLoggedAndRunsAgainOnItsNextTick) {
   LogCapture capture;
   houseKeeper.add(RWFunctor0([&] {
@@ -85,6 +100,8 @@ TEST_F(HouseKeeperTicks, AJanitorThatThrowsIsLoggedAndRunsAgainOnItsNextTick) {
   EXPECT_TRUE(capture.contains("Caught unrecognized exception!"));
   EXPECT_TRUE(capture.contains("housekeeper_main(). Starting..."));
   EXPECT_TRUE(capture.contains("HouseKeeper::stop():"));
+  // Tick lines only come with trace bit 0x1.
+  EXPECT_FALSE(capture.contains("Checking work"));
 }
 
 TEST_F(HouseKeeperTicks, ACancellationInAJanitorEndsTheLoopAsCancelled) {
