@@ -78,9 +78,19 @@ WireResult wireRoundTrip(const std::string &typeName, const std::string &input,
   void *value = nullptr;
   if (soap_begin_recv(soap) == SOAP_OK) {
     if (options.envelope) {
+      // The header is read by the envelope frame itself, as the server reads it.
+      const bool header = typeName == "SOAP-ENV:Header";
       if (soap_envelope_begin_in(soap) == SOAP_OK && soap_recv_header(soap) == SOAP_OK &&
-          soap_body_begin_in(soap) == SOAP_OK)
-        value = readValue(soap, typeName, result.typeId, tag);
+          soap_body_begin_in(soap) == SOAP_OK) {
+        if (header) {
+          tag = typeName;
+          result.typeId = SOAP_TYPE_SOAP_ENV__Header;
+          value = soap->header;
+          if (!value) soap->error = SOAP_NO_DATA;
+        } else {
+          value = readValue(soap, typeName, result.typeId, tag);
+        }
+      }
       if (value && (soap_body_end_in(soap) || soap_envelope_end_in(soap))) value = nullptr;
     } else {
       value = readValue(soap, typeName, result.typeId, tag);

@@ -9,7 +9,8 @@ struct WireOptions {
   bool soap12 = false;    // write SOAP-ENV elements in SOAP 1.2 form
   bool strict = false;    // read with SOAP_XML_STRICT
   bool envelope = false;  // the input is a whole SOAP envelope; the value is
-                          // the first element of its body
+                          // its header ("SOAP-ENV:Header") or the first
+                          // element of its body
 };
 
 struct WireResult {
