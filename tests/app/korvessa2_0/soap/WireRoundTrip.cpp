@@ -27,6 +27,21 @@ class Context {
   struct soap *soap_;
 };
 
+// The element name with its prefix replaced by the namespace table's prefix for
+// the same namespace, so that the value is written back under a declared name.
+std::string tableTag(struct soap *soap, const std::string &tag) {
+  const std::size_t colon = tag.find(':');
+  const std::string prefix = colon == std::string::npos ? "" : tag.substr(0, colon);
+  const Namespace *table = soap->local_namespaces ? soap->local_namespaces : soap->namespaces;
+  for (const soap_nlist *np = soap->nlist; np && table; np = np->next) {
+    if (prefix == np->id) {
+      if (np->index >= 0) return std::string(table[np->index].id) + ":" + tag.substr(colon + 1);
+      break;
+    }
+  }
+  return tag;
+}
+
 // Reads the value; returns it (or null) and its type id, and the element name.
 void *readValue(struct soap *soap, const std::string &typeName, int &typeId, std::string &tag) {
   if (typeName == "SOAP-ENV:Header") {
@@ -42,8 +57,23 @@ void *readValue(struct soap *soap, const std::string &typeName, int &typeId, std
     return soap->fault;
   }
   if (soap_peek_element(soap)) return nullptr;
-  tag = soap->tag;
-  if (!typeName.empty()) soap_strcpy(soap->type, sizeof(soap->type), typeName.c_str());
+  tag = tableTag(soap, soap->tag);
+  if (!typeName.empty()) {
+    // Read as the named type: it stands in for the element's xsi:type. Its
+    // prefix is taken from the namespace table and bound under a prefix of
+    // our own, since the input may use any prefix or none for it.
+    std::string name = typeName;
+    const std::size_t colon = name.find(':');
+    const Namespace *table = soap->local_namespaces ? soap->local_namespaces : soap->namespaces;
+    for (const Namespace *ns = table; colon != std::string::npos && ns && ns->id; ++ns) {
+      if (name.compare(0, colon, ns->id) == 0 && std::strlen(ns->id) == colon) {
+        soap_push_namespace(soap, "korv-wire", ns->ns);
+        name = "korv-wire" + name.substr(colon);
+        break;
+      }
+    }
+    soap_strcpy(soap->type, sizeof(soap->type), name.c_str());
+  }
   return soap_getelement(soap, nullptr, &typeId);
 }
 
