@@ -10,6 +10,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,6 +186,70 @@ TEST(SoapWire, DateTimeIsWrittenAsUtcWithZ) {
   ASSERT_EQ(member.status, SOAP_OK);
   EXPECT_NE(member.xml.find("<qv:creation-date xsi:type=\"xsd:dateTime\">2026-01-02T03:04:05Z<"),
             std::string::npos);
+}
+
+TEST(SoapWire, RunningStatsAttributesInTheirOrder) {
+  // The counters of running statistics, in the order in which they are written
+  // (deletes, inserts, updates before the confirm step; inserts, deletes,
+  // updates after it).
+  const std::vector<std::string> attributes = {
+      "compare-pairs-total",
+      "compare-pairs-pending",
+      "compare-pairs-running",
+      "compare-pairs-with-errors",
+      "compare-pairs-with-oos",
+      "compare-pairs-with-no-oos",
+      "compare-pairs-cancelled",
+      "num-comparisons-executed",
+      "num-rows-oos",
+      "comparison-phase",
+      "rows-from-source",
+      "rows-from-target",
+      "rows-into-source-sort",
+      "rows-into-target-sort",
+      "bytes-from-source",
+      "bytes-from-target",
+      "bytes-into-source-sort",
+      "bytes-into-target-sort",
+      "deletes-OOS-before-COOS",
+      "inserts-OOS-before-COOS",
+      "updates-OOS-before-COOS",
+      "deletes-OOS-before-COOS-in-bytes",
+      "inserts-OOS-before-COOS-in-bytes",
+      "updates-OOS-before-COOS-in-bytes",
+      "inserts-OOS",
+      "deletes-OOS",
+      "updates-OOS",
+      "inserts-OOS-in-bytes",
+      "deletes-OOS-in-bytes",
+      "updates-OOS-in-bytes",
+      "inserts-insync-after-in-flight",
+      "deletes-insync-after-in-flight",
+      "updates-insync-after-in-flight",
+      "inserts-insync-after-in-flight-in-bytes",
+      "deletes-insync-after-in-flight-in-bytes",
+      "updates-insync-after-in-flight-in-bytes",
+      "updates-still-changing",
+      "updates-still-changing-in-bytes",
+      "insync-before-OOS",
+      "insync-before-OOS-in-bytes"};
+  ASSERT_EQ(attributes.size(), 40u);
+  std::string input = "<qv:RunningStats" + kNs;
+  for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+    std::string value = *it == "comparison-phase" ? "qvComparisonPhaseFinished" : "1";
+    input += " qv:" + *it + "=\"" + value + "\"";
+  }
+  input += "><qv:name>job</qv:name></qv:RunningStats>";
+  WireResult r = roundTrip("qv:RunningStats", input);
+  ASSERT_EQ(r.status, SOAP_OK);
+  std::size_t previous = 0;
+  for (const std::string &a : attributes) {
+    std::size_t at = r.xml.find(" qv:" + a + "=");
+    ASSERT_NE(at, std::string::npos) << a;
+    EXPECT_GT(at, previous) << a;
+    previous = at;
+  }
+  EXPECT_LT(previous, r.xml.find("<qv:run-id"));
 }
 
 }  // namespace
