@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,10 +189,11 @@ TEST(SoapWire, DateTimeIsWrittenAsUtcWithZ) {
             std::string::npos);
 }
 
-TEST(SoapWire, RunningStatsAttributesInTheirOrder) {
-  // The counters of running statistics, in the order in which they are written
-  // (deletes, inserts, updates before the confirm step; inserts, deletes,
-  // updates after it).
+TEST(SoapWire, RunningStatsCountersAreAllWrittenAsAttributes) {
+  // The counters of running statistics in their declared order (deletes,
+  // inserts, updates before the confirm step; inserts, deletes, updates after
+  // it). On the wire attributes come before the children; their order among
+  // themselves is the runtime's.
   const std::vector<std::string> attributes = {
       "compare-pairs-total",
       "compare-pairs-pending",
@@ -235,21 +237,57 @@ TEST(SoapWire, RunningStatsAttributesInTheirOrder) {
       "insync-before-OOS-in-bytes"};
   ASSERT_EQ(attributes.size(), 40u);
   std::string input = "<qv:RunningStats" + kNs;
-  for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
-    std::string value = *it == "comparison-phase" ? "qvComparisonPhaseFinished" : "1";
-    input += " qv:" + *it + "=\"" + value + "\"";
+  for (const std::string &a : attributes) {
+    std::string value = a == "comparison-phase" ? "qvComparisonPhaseFinished" : "1";
+    input += " qv:" + a + "=\"" + value + "\"";
   }
   input += "><qv:name>job</qv:name></qv:RunningStats>";
   WireResult r = roundTrip("qv:RunningStats", input);
   ASSERT_EQ(r.status, SOAP_OK);
-  std::size_t previous = 0;
   for (const std::string &a : attributes) {
     std::size_t at = r.xml.find(" qv:" + a + "=");
     ASSERT_NE(at, std::string::npos) << a;
-    EXPECT_GT(at, previous) << a;
-    previous = at;
+    EXPECT_LT(at, r.xml.find("<qv:run-id")) << a;
   }
-  EXPECT_LT(previous, r.xml.find("<qv:run-id"));
+}
+
+TEST(SoapWire, RunningStatsMembersInDeclaredOrder) {
+  const std::vector<std::size_t> offsets = {
+      offsetof(qv__RunningStats, deletes_OOS_before_COOS), offsetof(qv__RunningStats, inserts_OOS_before_COOS),
+      offsetof(qv__RunningStats, updates_OOS_before_COOS), offsetof(qv__RunningStats, inserts_OOS),
+      offsetof(qv__RunningStats, deletes_OOS),             offsetof(qv__RunningStats, updates_OOS),
+      offsetof(qv__RunningStats, insync_before_OOS_in_bytes), offsetof(qv__RunningStats, error),
+  };
+  for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << i;
+}
+
+// The server writes each response twice, once to count its length and once to
+// send it: both passes give the same bytes.
+TEST(SoapWire, WritingTwiceGivesTheSameBytes) {
+  struct soap *soap = soap_new1(kServiceSoapMode);
+  qv__RunningStats stats;
+  soap_default_qv__RunningStats(soap, &stats);
+  int total = 4, pending = 1;
+  ULONG64 rows = 18446744073709551615ULL;
+  stats.compare_pairs_total = &total;
+  stats.compare_pairs_pending = &pending;
+  stats.num_rows_oos = &rows;
+  stats.name = const_cast<char *>("job");
+  std::string written[2];
+  for (std::string &text : written) {
+    std::ostringstream out;
+    soap->os = &out;
+    soap_serialize_qv__RunningStats(soap, &stats);
+    ASSERT_EQ(soap_begin_send(soap), SOAP_OK);
+    ASSERT_EQ(soap_put_qv__RunningStats(soap, &stats, "qv:RunningStats", ""), SOAP_OK);
+    ASSERT_EQ(soap_end_send(soap), SOAP_OK);
+    text = out.str();
+  }
+  soap->os = nullptr;
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_NE(written[0].find("qv:num-rows-oos=\"18446744073709551615\""), std::string::npos);
+  soap_end(soap);
+  soap_free(soap);
 }
 
 }  // namespace
