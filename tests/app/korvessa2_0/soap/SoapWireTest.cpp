@@ -47,6 +47,10 @@ TEST(SoapWire, StrictReadingRefusesMissingRequiredChild) {
   WireOptions strict;
   strict.strict = true;
   EXPECT_EQ(roundTrip("qv:RunId", partial, strict).status, SOAP_OCCURS);
+  // A nil structure is taken as defaults, and refused when reading strictly.
+  const std::string nil = "<qv:RunId" + kNs + " xsi:nil=\"true\"/>";
+  EXPECT_EQ(roundTrip("qv:RunId", nil).status, SOAP_OK);
+  EXPECT_EQ(roundTrip("qv:RunId", nil, strict).status, SOAP_NULL);
 }
 
 TEST(SoapWire, WrongXsiTypeOnChildFailsTheRead) {
