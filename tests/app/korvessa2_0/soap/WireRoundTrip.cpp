@@ -77,7 +77,9 @@ void *readValue(struct soap *soap, const std::string &typeName, int &typeId, std
   return soap_getelement(soap, nullptr, &typeId);
 }
 
-int writeValue(struct soap *soap, const void *value, int typeId, const std::string &tag) {
+// Writes the value back, inside an envelope (with the header read) when asked.
+int writeValue(struct soap *soap, const void *value, int typeId, const std::string &tag,
+               bool inEnvelope) {
   soap->encodingStyle = nullptr;
   if (typeId == SOAP_TYPE_SOAP_ENV__Header) {
     soap_serializeheader(soap);
@@ -90,8 +92,16 @@ int writeValue(struct soap *soap, const void *value, int typeId, const std::stri
     return soap_end_send(soap);
   }
   soap_markelement(soap, value, typeId);
-  if (soap_begin_send(soap) || soap_putelement(soap, value, tag.c_str(), 0, typeId))
+  if (soap_begin_send(soap)) return soap->error;
+  if (inEnvelope) {
+    soap_serializeheader(soap);
+    if (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) ||
+        soap_putelement(soap, value, tag.c_str(), 0, typeId) || soap_body_end_out(soap) ||
+        soap_envelope_end_out(soap))
+      return soap->error;
+  } else if (soap_putelement(soap, value, tag.c_str(), 0, typeId)) {
     return soap->error;
+  }
   return soap_end_send(soap);
 }
 
@@ -135,7 +145,7 @@ WireResult wireRoundTrip(const std::string &typeName, const std::string &input,
   soap_set_version(soap, options.soap12 ? 2 : 1);
   std::ostringstream out;
   soap->os = &out;
-  result.status = writeValue(soap, value, result.typeId, tag);
+  result.status = writeValue(soap, value, result.typeId, tag, options.envelope);
   soap->os = nullptr;
   result.xml = out.str();
   return result;

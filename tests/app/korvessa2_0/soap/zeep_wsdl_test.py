@@ -4,9 +4,10 @@
 Usage: zeep_wsdl_test.py <qv.wsdl> <korv_soap_wire>
 
 Checks that zeep loads the WSDL, sees the 82 operations in dispatch order with
-request elements qv:<Op> and response elements qv:<Op>Response, and builds a
+request elements qv:<Op> and response elements qv:<Op>Response, builds a
 SessionStart request that the generated server-side reader (korv_soap_wire)
-reads back with its password.
+reads back with its password, and reads a response that the generated writer
+wrote.
 """
 import subprocess
 import sys
@@ -72,10 +73,31 @@ def main():
     if read.returncode != 0:
         fail("the server-side reader refused zeep's request: %s\n%s" % (read.stderr.decode(), request.decode()))
     written = etree.fromstring(read.stdout.strip())
-    got = written.findtext("{%s}password" % NS)
+    got = written.findtext(".//{%s}SessionStart/{%s}password" % (NS, NS))
     if got != password:
         fail("password read back as %r from %s" % (got, read.stdout.decode()))
-    print("zeep: 82 operations in dispatch order; SessionStart request read back with its password")
+
+    # The other way: a response as the generated writer writes it (xsi:type on
+    # every element, "qv:item" array items, header handles) is read by zeep.
+    names = ["a\u00e9", "", "c"]
+    items = "".join("<qv:item>%s</qv:item>" % n for n in names)
+    response = ('<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:qv="%s">'
+                "<SOAP-ENV:Header><qv:authorization-handle>9</qv:authorization-handle></SOAP-ENV:Header>"
+                "<SOAP-ENV:Body><qv:FavoriteListNextResponse><qv:favorites>%s</qv:favorites>"
+                "</qv:FavoriteListNextResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>" % (NS, items))
+    written = subprocess.run([wire_tool, "--envelope", "qv:FavoriteListNextResponse"],
+                             input=response.encode("utf-8"), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             check=False)
+    if written.returncode != 0:
+        fail("the generated writer refused the response: %s" % written.stderr.decode())
+    envelope = etree.fromstring(written.stdout.strip())
+    result = operations["FavoriteListNext"].output.deserialize(envelope)
+    # zeep unwraps the single array member into its list of items.
+    got = list(result) if isinstance(result, list) else getattr(result, "item", result)
+    if got != [n or None for n in names]:  # zeep gives an empty text as None
+        fail("zeep read the response as %r from %s" % (got, written.stdout.decode()))
+    print("zeep: 82 operations in dispatch order; SessionStart request read back with its password;"
+          " a generated response read by zeep")
 
 
 if __name__ == "__main__":
