@@ -37,13 +37,13 @@ const char* const kVersionRecord = "Version 10.4.0.19 Build 003\tLinux\t \t";
 const char* const kNoticeLine = "Finds the rows that differ between two database tables";
 
 // The trace category of console and event-log lines.
-const uint32_t kReportTraceMask = 0x0001;
+const uint32_t kReportTraceMask = TDEBUG_INF;
 
 void traceTagged(const char* tag, const char* text) {
   if (!TDEBUG_isActive() || !TDEBUG_on(kReportTraceMask)) return;
-  // The trace file writers come with the debug trace module.
-  (void)tag;
-  (void)text;
+  std::string line(tag);
+  line += text;
+  TDEBUG_traceString(__FILE__, __LINE__, line.c_str());
 }
 
 void discardPendingInput() {
