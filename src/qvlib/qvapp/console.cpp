@@ -9,10 +9,10 @@
 #include <pthread.h>
 #include <string>
 #include <sys/utsname.h>
-#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/os/EventLog.h"
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvlog/qvmsg.h"
@@ -100,9 +100,9 @@ int qvConsolePrintf(const char* format, ...) {
 }
 
 void qvReportEvent(int messageNumber, const char* text, int severity) {
-  int priority = severity == 2 ? LOG_WARNING : severity == 3 ? LOG_ERR : LOG_INFO;
-  unsigned eventId = static_cast<unsigned>(messageNumber) + 0x20640000u;
-  syslog(LOG_USER | priority, "QVS ER %u: %s", eventId, text ? text : "");
+  EventLog::Type type = severity == 2 ? EventLog::Warning : severity == 3 ? EventLog::Error : EventLog::Information;
+  unsigned long eventId = static_cast<unsigned long>(static_cast<unsigned>(messageNumber) + 0x20640000u);
+  EventLog::report("QVS ER", type, eventId, text ? text : "");
   traceTagged("[log]", text ? text : "");
 }
 
