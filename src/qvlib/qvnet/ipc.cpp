@@ -188,6 +188,8 @@ bool cleanField(const char* s, bool tabsAllowed) {
 
 }  // namespace
 
+void IPC_init_sockets() {}
+
 int IPC_init_err(IPC_HANDLE* h) {
     h->errorKind = IPC_ERR_NONE;
     h->socketErrorCode = 0;
