@@ -63,7 +63,9 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
     z->input = static_cast<const unsigned char*>(input);
     z->inputLength = length;
     int code;
-    do {
+    // An empty message has nothing to feed (deflate would report no progress):
+    // it is only flushed.
+    while (length > 0) {
         z->output = out + total;
         z->outputRoom = room - total;
         code = ZSTREAM_compress(z);
@@ -73,7 +75,8 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
             resetCompressor(z);
             return 0;
         }
-    } while (z->inputRemaining > 0 && z->outputProduced > 0);
+        if (z->inputRemaining == 0 || z->outputProduced == 0) break;
+    }
 
     do {
         z->output = out + total;
