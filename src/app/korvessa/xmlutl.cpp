@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "qvlib/qvstd/memutl.h"
+
 extern char** environ;
 
 namespace {
@@ -243,8 +245,8 @@ int XMLUTL_dumpNode(xmlDocPtr doc, xmlNodePtr node, char** text, int32_t capacit
     int32_t n = dumped + 1;
     *newCapacity = capacity;
     if (n >= capacity || !*text) {
-        char* mem = (!*text || capacity == 0) ? static_cast<char*>(malloc(size_t(n)))
-                                              : static_cast<char*>(realloc(*text, size_t(n)));
+        char* mem = (!*text || capacity == 0) ? static_cast<char*>(qvMalloc(n))
+                                              : static_cast<char*>(qvRealloc(*text, n));
         if (!mem) {
             xmlBufferFree(buf);
             return 0;
@@ -387,7 +389,7 @@ XMLUTL_SELECTION* XMLUTL_selectNodes(xmlXPathContextPtr ctx, const char* format,
     va_end(ap);
     xmlXPathObjectPtr r = evaluate(ctx, expr);
     if (!r) return nullptr;
-    XMLUTL_SELECTION* s = static_cast<XMLUTL_SELECTION*>(calloc(1, sizeof(XMLUTL_SELECTION)));
+    XMLUTL_SELECTION* s = static_cast<XMLUTL_SELECTION*>(qvCalloc(int32_t(sizeof(XMLUTL_SELECTION))));
     if (!s) {
         xmlXPathFreeObject(r);
         return nullptr;
@@ -417,7 +419,7 @@ xmlNodePtr XMLUTL_prevNode(XMLUTL_SELECTION* s) {
 void XMLUTL_freeSelection(XMLUTL_SELECTION* s) {
     if (!s) return;
     if (s->result) xmlXPathFreeObject(s->result);
-    free(s);
+    qvFree(s);
 }
 
 xmlNodePtr XMLUTL_selectNode(xmlXPathContextPtr ctx, const char* format, ...) {

@@ -15,6 +15,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "qvlib/qvapp/pcsutl.h"
+#include "qvlib/qvlog/msgContext.h"
+#include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvnet/wsacodes.h"
 #include "qvlib/qvstd/ptrace.h"
 
@@ -167,12 +170,6 @@ int tryBind(int kind, uint16_t port, int* keep) {
     else
         close(s);
     return 0;
-}
-
-bool localHostResolves(char* name, size_t size, in_addr* addr) {
-    if (gethostname(name, size) != 0) return false;
-    name[size - 1] = '\0';
-    return name[0] && resolveHost(name, addr);
 }
 
 // Fields of the START request are refused when they hold a TAB or a control
@@ -552,8 +549,7 @@ int serverOpen(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList, bool manager) {
         }
         h->connected = 0;
     }
-    if (gethostname(h->hostName, sizeof h->hostName) != 0) h->hostName[0] = '\0';
-    h->hostName[sizeof h->hostName - 1] = '\0';
+    qvGetHostName(h->hostName, sizeof h->hostName);
     h->client = 0;
     return 0;
 }
@@ -569,11 +565,10 @@ int IPC_server_open_manager(IPC_HANDLE* h) { return serverOpen(h, nullptr, true)
 int IPC_get_manager_port(IPC_HANDLE* h, char* errorText) {
     char name[256];
     in_addr addr{};
-    if (gethostname(name, sizeof name) != 0) {
+    if (qvGetHostName(name, sizeof name) != 0) {
         strcpy(errorText, "Could not determine host IP name");
         return 0;
     }
-    name[sizeof name - 1] = '\0';
     if (!resolveHost(name, &addr)) {
         strcpy(errorText, "Could not establish host TCP/IP address");
         return 0;
@@ -628,11 +623,10 @@ int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, 
     *port = 0;
     char name[256];
     in_addr addr{};
-    if (gethostname(name, sizeof name) != 0) {
+    if (qvGetHostName(name, sizeof name) != 0) {
         strcpy(errorText, "Could not determine host IP name");
         return 0;
     }
-    name[sizeof name - 1] = '\0';
     if (!name[0] || !resolveHost(name, &addr)) {
         // Let the system pick a free port.
         int s = IPC_get_socket(kind);
@@ -769,9 +763,55 @@ int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, con
 
 namespace {
 
-void keepMessage1104(const char*, int, const char*) {}
-void keepMessage1105(const char*, int, const char*, const char*, const char*) {}
-void keepMessage1106(const char*, int, const char*, int32_t, const char*) {}
-void keepMessage1107(const char*, int, int32_t, const char*) {}
+const char kVersion[] = "ipc.cpp 1.0";
+const char kComponent[] = "qvnet.ipc";
+
+CMessage* qvRaiseMessage1104(CSourceContext* source, const char* agent, int mode) {
+    return qvRaiseMessage(source, 1104, mode, agent);
+}
+
+CMessage* qvRaiseMessage1105(CSourceContext* source, const char* agent, const char* first,
+                             const char* rest, int mode) {
+    return qvRaiseMessage(source, 1105, mode, agent, first, rest);
+}
+
+CMessage* qvRaiseMessage1106(CSourceContext* source, const char* agent, int32_t code, const char* text,
+                             int mode) {
+    return qvRaiseMessage(source, 1106, mode, agent, code, text);
+}
+
+CMessage* qvRaiseMessage1107(CSourceContext* source, int32_t code, const char* text, int mode) {
+    return qvRaiseMessage(source, 1107, mode, code, text);
+}
+
+void keep(CMessage* message) {
+    CErrorContext* ec = CErrorContext::GetErrorContext();
+    if (message && ec)
+        ec->AddMessage(message);
+    else
+        delete message;
+}
+
+CSourceContext* source(const char* function, int line) {
+    return new CSourceContext(kComponent, kVersion, function, line);
+}
+
+void keepMessage1104(const char* function, int line, const char* agent) {
+    keep(qvRaiseMessage1104(source(function, line), agent, QV_MSG_KEEP));
+}
+
+void keepMessage1105(const char* function, int line, const char* agent, const char* first,
+                     const char* rest) {
+    keep(qvRaiseMessage1105(source(function, line), agent, first, rest, QV_MSG_KEEP));
+}
+
+void keepMessage1106(const char* function, int line, const char* agent, int32_t code,
+                     const char* text) {
+    keep(qvRaiseMessage1106(source(function, line), agent, code, text, QV_MSG_KEEP));
+}
+
+void keepMessage1107(const char* function, int line, int32_t code, const char* text) {
+    keep(qvRaiseMessage1107(source(function, line), code, text, QV_MSG_KEEP));
+}
 
 }  // namespace

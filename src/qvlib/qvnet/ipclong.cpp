@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
+#include "qvlib/qvlog/msgContext.h"
+#include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvnet/wsacodes.h"
+#include "qvlib/qvstd/timeutl.h"
 
 namespace {
 
@@ -226,14 +228,39 @@ int IPCLONG_serverOpen(IPCLONG_CONN* conn) {
 
 namespace {
 
-void post1108(int32_t, const char*) {}
-void post1109(int32_t, const char*) {}
+const char kVersion[] = "ipclong.cpp 1.0";
+const char kComponent[] = "qvnet.ipclong";
 
+CMessage* qvRaiseMessage1108(CSourceContext* source, int32_t compressedLength, const char* text, int mode) {
+    return qvRaiseMessage(source, 1108, mode, compressedLength, text);
+}
+
+CMessage* qvRaiseMessage1109(CSourceContext* source, int32_t length, const char* text, int mode) {
+    return qvRaiseMessage(source, 1109, mode, length, text);
+}
+
+void post1108(int32_t compressedLength, const char* text) {
+    qvRaiseMessage1108(QV_SOURCE_CONTEXT(kComponent, kVersion, "unpack_msg"), compressedLength, text,
+                       QV_MSG_POST);
+}
+
+void post1109(int32_t length, const char* text) {
+    qvRaiseMessage1109(QV_SOURCE_CONTEXT(kComponent, kVersion, "pack_msg"), length, text, QV_MSG_POST);
+}
+
+// The agent start failed with a message kept in the error context: the
+// connection takes its code and text, and the kept messages are cleared.
 void takeKeptError(IPC_HANDLE* h) {
     h->socketErrorCode = 0;
     h->errorText[0] = '\0';
+    CErrorContext* ec = CErrorContext::GetErrorContext();
+    if (!ec) return;
+    if (CContextItem* item = ec->FindItem(ErrOSErrorCode))
+        h->socketErrorCode = IPC_wsaFromErrno(int(item->GetUInt32()));
+    if (const char* text = ec->GetMessageText(-1)) snprintf(h->errorText, sizeof h->errorText, "%s", text);
+    ec->ClearMessages();
 }
 
-void pause(int32_t hundredths) { usleep(useconds_t(hundredths) * 10000); }
+void pause(int32_t hundredths) { qvSleep(hundredths); }
 
 }  // namespace

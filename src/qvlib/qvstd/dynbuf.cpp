@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qvlib/qvlog/msgContext.h"
+#include "qvlib/qvlog/qvmsg.h"
+#include "qvlib/qvstd/memutl.h"
+
 namespace {
 
 const char kGuard = 1;
+const char kVersion[] = "dynbuf.cpp 1.0";
+
+CMessage* qvRaiseMessage1112(CSourceContext* source, int mode);
 
 void reverseBytes(unsigned char* p, int32_t n) {
     for (int32_t i = 0, j = n - 1; i < j; ++i, --j) {
@@ -49,7 +56,7 @@ int DYNBUF_init(DYNBUF* buf, int32_t size, int32_t reserve) {
 }
 
 DYNBUF* DYNBUF_create(int32_t size, int32_t reserve) {
-    DYNBUF* buf = static_cast<DYNBUF*>(std::malloc(sizeof(DYNBUF)));
+    DYNBUF* buf = static_cast<DYNBUF*>(qvMalloc(int32_t(sizeof(DYNBUF))));
     if (!buf) return nullptr;
     DYNBUF_init(buf, size, reserve);
     return buf;
@@ -57,19 +64,19 @@ DYNBUF* DYNBUF_create(int32_t size, int32_t reserve) {
 
 void DYNBUF_free(DYNBUF* buf, int freeRecord) {
     if (!buf) return;
-    if (buf->increment != 0 && buf->data) std::free(buf->data);
+    if (buf->increment != 0 && buf->data) qvFree(buf->data);
     buf->data = nullptr;
     buf->capacity = 0;
     buf->length = 0;
     buf->cursor = 0;
-    if (freeRecord) std::free(buf);
+    if (freeRecord) qvFree(buf);
 }
 
 int DYNBUF_alloc(DYNBUF* buf, int32_t size) {
     if (size < 0 || size == INT32_MAX) return 0;
-    char* mem = static_cast<char*>(std::malloc(size_t(size) + 1));
+    char* mem = static_cast<char*>(qvMalloc(size + 1));
     if (!mem) return 0;
-    if (buf->increment != 0 && buf->data) std::free(buf->data);
+    if (buf->increment != 0 && buf->data) qvFree(buf->data);
     mem[size] = kGuard;
     buf->data = mem;
     buf->capacity = size;
@@ -85,12 +92,12 @@ int DYNBUF_reserve(DYNBUF* buf, int32_t total) {
     int64_t steps = (missing + buf->increment - 1) / buf->increment;
     int64_t newCapacity = int64_t(buf->capacity) + steps * buf->increment;
     if (newCapacity >= INT32_MAX) return 0;
-    char* mem = static_cast<char*>(std::malloc(size_t(newCapacity) + 1));
+    char* mem = static_cast<char*>(qvMalloc(int32_t(newCapacity) + 1));
     if (!mem) return 0;
     mem[newCapacity] = kGuard;
     if (buf->data) {
         if (buf->length > 0) std::memcpy(mem, buf->data, size_t(buf->length));
-        std::free(buf->data);
+        qvFree(buf->data);
     }
     buf->data = mem;
     buf->capacity = int32_t(newCapacity);
@@ -157,6 +164,9 @@ int32_t DYNBUF_appendBuffer(DYNBUF* buf, const DYNBUF* other, int bigEndian) {
 }
 
 void DYNBUF_point(DYNBUF* buf, void* memory, int32_t n) {
+    // A buffer with memory of its own is not meant to become a view.
+    if (buf->capacity > 0)
+        qvRaiseMessage1112(QV_SOURCE_CONTEXT("qvstd.dynbuf", kVersion, "DYNBUF_point"), QV_MSG_POST);
     buf->data = static_cast<char*>(memory);
     buf->length = n;
     buf->cursor = 0;
@@ -273,3 +283,11 @@ int DYNBUF_readColumnValue(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* len
     }
     return 1;
 }
+
+// ---- messages ----
+
+namespace {
+
+CMessage* qvRaiseMessage1112(CSourceContext* source, int mode) { return qvRaiseMessage(source, 1112, mode); }
+
+}  // namespace

@@ -8,9 +8,15 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
+
+#include "qvlib/qvapp/pcsutl.h"
+#include "qvlib/qvlog/msgContext.h"
+#include "qvlib/qvlog/qvmsg.h"
+#include "qvlib/qvstd/fileutl.h"
+#include "qvlib/qvstd/tdebug.h"
+#include "qvlib/qvstd/timecnv.h"
 
 namespace {
 
@@ -47,11 +53,7 @@ void post1236(const char* name);
 void post1237(const char* name);
 void post1096(const char* name);
 
-int64_t nowMicros() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int64_t(tv.tv_sec) * 1000000 + tv.tv_usec;
-}
+int64_t nowMicros() { return TIMECNV_current_jts(); }
 
 int64_t nowMillis() {
     timespec ts;
@@ -59,23 +61,19 @@ int64_t nowMillis() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// The current UTC time as "YYYY-MM-DD HH:MM:SS.ffffff".
+// The current time as "YYYY-MM-DD HH:MM:SS.ffffff".
 std::string nowText() {
-    int64_t us = nowMicros();
-    time_t secs = time_t(us / 1000000);
-    tm t;
-    gmtime_r(&secs, &t);
     char text[40];
-    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d", t.tm_year + 1900, t.tm_mon + 1,
-             t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, int(us % 1000000));
+    TIMECNV_jts_to_text(TIMECNV_current_jts(), text);
     return text;
 }
 
+// The full path of a name, or the name as given when no path can be formed.
 std::string fullPath(const char* name) {
-    if (name[0] == '/') return name;
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return name;
-    return std::string(cwd) + "/" + name;
+    char path[261];
+    size_t n = qvFullPathName(name, sizeof path, path, nullptr);
+    if (n == 0 || n >= sizeof path) return name;
+    return path;
 }
 
 bool isStdout(const char* name) { return strcmp(name, "report") == 0; }
@@ -276,6 +274,7 @@ int print_message(int32_t level, int32_t kind, char* /*messageOut*/, const char*
 
 int writeTrace(const char* text, FILE* file, const char* name) {
     if (!file || !text) return 0;
+    if (TDEBUG_on(0x0200)) TDEBUG_traceData(__FILE__, __LINE__, "gtrace", 2, text, int64_t(strlen(text)));
     if (fputs(text, file) < 0 || fflush(file) != 0) post1096(name ? name : "");
     fputc('\n', file);
     fflush(file);
@@ -364,11 +363,64 @@ void gtrace_stats(int periodic, int summary) {
 
 namespace {
 
-void report1238(char*) {}
-void report1241(char*, int32_t) {}
-void report1091(char*, const char*) {}
-void post1236(const char*) {}
-void post1237(const char*) {}
-void post1096(const char*) {}
+const char kVersion[] = "ptrace.cpp 1.0";
+const char kComponent[] = "qvstd.ptrace";
+
+CMessage* qvRaiseMessage1091(CSourceContext* source, const char* name, int mode) {
+    return qvRaiseMessage(source, 1091, mode, name);
+}
+CMessage* qvRaiseMessage1236(CSourceContext* source, const char* name, int mode) {
+    return qvRaiseMessage(source, 1236, mode, name);
+}
+CMessage* qvRaiseMessage1237(CSourceContext* source, const char* name, int mode) {
+    return qvRaiseMessage(source, 1237, mode, name);
+}
+CMessage* qvRaiseMessage1238(CSourceContext* source, int mode) { return qvRaiseMessage(source, 1238, mode); }
+CMessage* qvRaiseMessage1241(CSourceContext* source, int32_t index, int mode) {
+    return qvRaiseMessage(source, 1241, mode, index);
+}
+
+// A start failure: with a message buffer its text goes there; otherwise the
+// message is kept in the error context and its actions run.
+void report(CMessage* message, char* messageOut) {
+    if (!message) return;
+    if (messageOut) {
+        const char* text = message->GetText();
+        snprintf(messageOut, 1000, "%s", text ? text : "");
+        delete message;
+        return;
+    }
+    CErrorContext* ec = CErrorContext::GetErrorContext();
+    if (!ec) {
+        qvPostMessage(message, QV_MSG_POST);
+        return;
+    }
+    ec->AddMessage(message);
+    ec->ProcessMessages();
+}
+
+void report1238(char* messageOut) {
+    report(qvRaiseMessage1238(QV_SOURCE_CONTEXT(kComponent, kVersion, "gtrace_start"), QV_MSG_KEEP), messageOut);
+}
+
+void report1241(char* messageOut, int32_t index) {
+    report(qvRaiseMessage1241(QV_SOURCE_CONTEXT(kComponent, kVersion, "gtrace_start"), index, QV_MSG_KEEP),
+           messageOut);
+}
+
+void report1091(char* messageOut, const char* name) {
+    report(qvRaiseMessage1091(QV_SOURCE_CONTEXT(kComponent, kVersion, "gtrace_start"), name, QV_MSG_KEEP),
+           messageOut);
+}
+
+void post1236(const char* name) {
+    qvRaiseMessage1236(QV_SOURCE_CONTEXT(kComponent, kVersion, "gtrace_start"), name, QV_MSG_POST);
+}
+
+void post1237(const char* name) {
+    qvRaiseMessage1237(QV_SOURCE_CONTEXT(kComponent, kVersion, "close_trace"), name, QV_MSG_POST);
+}
+
+void post1096(const char* name) { qvRaiseCannotWriteFile("writeTrace", __LINE__, name); }
 
 }  // namespace
