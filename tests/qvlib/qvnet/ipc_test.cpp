@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvnet/wsacodes.h"
 #include "loopback_peer.h"
 
@@ -310,6 +311,143 @@ TEST(IpcServer, AcceptsAndRepliesOnAChosenPort) {
     EXPECT_EQ(IPC_server_reply(&server, "pong", 4), 0);
     client.join();
     IPC_close_handle(&server);
+}
+
+// ---- starting an agent through a fake manager ----
+
+struct KeptMessages {
+    CErrorContext* ec = CErrorContext::GetErrorContext();
+    KeptMessages() { ec->ClearMessages(); }
+    ~KeptMessages() { ec->ClearMessages(); }
+    std::string last() {
+        const char* t = ec->GetMessageText(-1);
+        return t ? t : "";
+    }
+    uint32_t osCode() {
+        CContextItem* item = ec->FindItem(ErrOSErrorCode);
+        return item ? item->GetUInt32() : 0xFFFFFFFF;
+    }
+};
+
+TEST(IpcDynamicPort, RequestGoesOutByteForByteAndThePortComesBack) {
+    std::string request;
+    LoopbackPeer manager([&](int fd) {
+        request = readFrame2(fd);
+        writeFrame2(fd, "OK\tport 7809\t");
+    });
+    KeptMessages kept;
+    uint16_t port = 0;
+    EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "korvsrv", "agent01", "-db x.db",
+                                        "DBTYPE\tsarvex\t", &port, 500),
+              1);
+    EXPECT_EQ(port, 7809);
+    EXPECT_EQ(request, "korvsrv\tSTART\tagent01\tDBTYPE\tsarvex\tPARAMS\t-db x.db\t");
+    EXPECT_EQ(kept.ec->GetMessageCount(), 0u);
+}
+
+TEST(IpcDynamicPort, OptionalFieldsOfTheRequest) {
+    struct Case {
+        const char* params;
+        const char* extra;
+        const char* expected;
+    } cases[] = {
+        {nullptr, nullptr, "prog\tSTART\tagent\t"},
+        {"", "", "prog\tSTART\tagent\tPARAMS\t\t"},
+        {nullptr, "K\tv\t", "prog\tSTART\tagent\tK\tv\t"},
+    };
+    for (const Case& c : cases) {
+        std::string request;
+        LoopbackPeer manager([&](int fd) {
+            request = readFrame2(fd);
+            writeFrame2(fd, "OK\tport 1234\t");
+        });
+        KeptMessages kept;
+        uint16_t port = 0;
+        EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "prog", "agent", c.params, c.extra,
+                                            &port, 500),
+                  1);
+        EXPECT_EQ(request, c.expected);
+    }
+}
+
+TEST(IpcDynamicPort, RepliesThatNameNoPortOrRefuse) {
+    struct Case {
+        const char* reply;
+        int result;
+        uint16_t port;
+        const char* text;  // kept message, empty for none
+    } cases[] = {
+        {"OK\tport 7809\t", 1, 7809, ""},
+        {"OK\tport 7809", 1, 7809, ""},
+        {"OK\tport -3\t", 1, 0, ""},
+        {"OK\tPORT 7809\t", 0, 0, "The agent manager did not name a port for agent01"},
+        {"OK", 0, 0, "The agent manager did not name a port for agent01"},
+        {"OK\tport", 1, 0, ""},
+        {"ERROR\tno such program\tmore", 0, 0,
+         "The agent manager refused to start agent01: ERROR no such program\tmore"},
+        {"", 0, 0, "The agent manager refused to start agent01:  "},
+    };
+    for (const Case& c : cases) {
+        LoopbackPeer manager([&](int fd) {
+            readFrame2(fd);
+            writeFrame2(fd, c.reply);
+        });
+        KeptMessages kept;
+        uint16_t port = 4444;
+        EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "korvsrv", "agent01", nullptr,
+                                            nullptr, &port, 500),
+                  c.result)
+            << c.reply;
+        if (c.result) EXPECT_EQ(port, c.port) << c.reply;
+        EXPECT_EQ(kept.last(), c.text) << c.reply;
+    }
+}
+
+TEST(IpcDynamicPort, ClosedManagerPortKeepsMessage1107) {
+    KeptMessages kept;
+    uint16_t port = 0;
+    EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", closedPort(), "korvsrv", "agent01", nullptr, nullptr,
+                                        &port, 500),
+              0);
+    EXPECT_EQ(kept.last(),
+              "The connection to the agent manager failed: error 10061, TCP/IP error: Connection refused");
+    EXPECT_EQ(IPC_wsaFromErrno(int(kept.osCode())), WSAECONNREFUSED);
+}
+
+TEST(IpcDynamicPort, SilentManagerKeepsMessage1106) {
+    LoopbackPeer manager([](int fd) { waitForClose(fd); });
+    KeptMessages kept;
+    uint16_t port = 0;
+    EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "korvsrv", "agent01", nullptr, nullptr,
+                                        &port, 10),
+              0);
+    EXPECT_NE(kept.last().find("agent01"), std::string::npos) << kept.last();
+    EXPECT_NE(kept.last().find("Timeout waiting for message"), std::string::npos) << kept.last();
+}
+
+TEST(IpcDynamicPort, FieldsWithTabsOrControlCharactersAreRefused) {
+    int connections = 0;
+    LoopbackPeer manager([&](int) { ++connections; }, 4);
+    struct Case {
+        const char* program;
+        const char* agent;
+        const char* params;
+        const char* extra;
+    } cases[] = {
+        {"prog\tSTART", "agent", nullptr, nullptr},
+        {"prog", "age\nnt", nullptr, nullptr},
+        {"prog", "agent", "-x\t1", nullptr},
+        {"prog", "agent", nullptr, "K\tv\r\n"},
+    };
+    for (const Case& c : cases) {
+        KeptMessages kept;
+        uint16_t port = 0;
+        EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), c.program, c.agent, c.params, c.extra,
+                                            &port, 100),
+                  0);
+        EXPECT_NE(kept.last().find("TAB or control character"), std::string::npos) << kept.last();
+    }
+    EXPECT_EQ(connections, 0);
 }
 
 }  // namespace

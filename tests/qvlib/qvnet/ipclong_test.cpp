@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "loopback_peer.h"
+#include "qvlib/qvlog/msgContext.h"
 
 namespace {
 
@@ -274,6 +275,32 @@ TEST(IpclongOpen, StartsTheAgentThroughTheManagerAndExchanges) {
         ASSERT_EQ(IPCLONG_read(c, 500), 1) << c->connection.errorText;
         EXPECT_EQ(ch.message(), msg);
     }
+}
+
+TEST(IpclongOpen, RefusalByTheManagerLandsInTheConnection) {
+    LoopbackPeer manager([](int fd) {
+        readFrame2(fd);
+        writeFrame2(fd, "ERROR\tunknown program\t");
+    });
+    Channel ch(0, false);
+    ch.c.managerPort = manager.port();
+    ch.c.program = const_cast<char*>("korvsrv");
+    ch.c.agentName = const_cast<char*>("korvagent");
+    EXPECT_EQ(IPCLONG_open(&ch.c), 0);
+    EXPECT_STREQ(ch.c.connection.errorText, "The agent manager refused to start korvagent: ERROR unknown program\t");
+    EXPECT_EQ(ch.c.connection.socketErrorCode, 0);
+    EXPECT_EQ(CErrorContext::GetErrorContext()->GetMessageCount(), 0u);
+}
+
+TEST(IpclongOpen, UnreachableManagerGivesItsSocketError) {
+    Channel ch(0, false);
+    ch.c.managerPort = closedPort();
+    ch.c.program = const_cast<char*>("korvsrv");
+    ch.c.agentName = const_cast<char*>("korvagent");
+    EXPECT_EQ(IPCLONG_open(&ch.c), 0);
+    EXPECT_EQ(ch.c.connection.socketErrorCode, 10061);
+    EXPECT_NE(std::string(ch.c.connection.errorText).find("Connection refused"), std::string::npos)
+        << ch.c.connection.errorText;
 }
 
 }  // namespace
