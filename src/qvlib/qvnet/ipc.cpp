@@ -2,6 +2,7 @@
 #include "qvlib/qvnet/ipc.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ void keepMessage1106(const char* function, int line, const char* agent, int32_t 
 void keepMessage1107(const char* function, int line, int32_t code, const char* text);
 
 const char kProtocolError[] = "ERROR\tProtocol Error";
+const int64_t kFirstFrameRoom = 1024 * 1024;
 
 void setError(IPC_HANDLE* h, int kind, const char* text) {
     h->errorKind = kind;
@@ -383,17 +385,29 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
             IPC_closesocket(&h->dataSocket);
             return h->errorKind;
         }
-        if (!DYNBUF_reserve(rb, n)) {
-            char text[100];
-            snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
-            setSocketError(h, IPC_OP_RECV, WSAENOBUFS, text);
-            h->connected = 0;
-            IPC_closesocket(&h->dataSocket);
-            return h->errorKind;
+        // The buffer grows as the bytes arrive (at least doubling), so a peer
+        // that announces a large frame and sends little holds little memory.
+        int32_t got = 0;
+        while (got < n) {
+            rb->length = got;  // growth keeps what has arrived
+            int64_t want = std::max<int64_t>(int64_t(rb->capacity) * 2, kFirstFrameRoom);
+            if (want > n) want = n;
+            if (!DYNBUF_reserve(rb, int32_t(want))) {
+                char text[100];
+                snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
+                setSocketError(h, IPC_OP_RECV, WSAENOBUFS, text);
+                h->connected = 0;
+                IPC_closesocket(&h->dataSocket);
+                return h->errorKind;
+            }
+            int32_t upTo = std::min<int32_t>(n, rb->capacity);
+            if (got < upTo) {
+                r = recvAll(h->dataSocket, rb->data + got, upTo - got);
+                if (r == 0) return peerClosed(h, count);
+                if (r < 0) return receiveFailed(h, count);
+                got = upTo;
+            }
         }
-        r = recvAll(h->dataSocket, rb->data, n);
-        if (r == 0) return peerClosed(h, count);
-        if (r < 0) return receiveFailed(h, count);
         rb->length = n;
         *count = n;
         return 0;

@@ -17,6 +17,7 @@ const int32_t kCompressReserve = 2000;
 const int32_t kConnectAttempts = 6;
 const int32_t kRetryPause = 200;        // hundredths of a second
 const int32_t kManagerTimeout = 6000;   // hundredths of a second
+const int64_t kMaxDeflateRatio = 1032;
 
 // Messages and the error context (end of file).
 void post1108(int32_t compressedLength, const char* text);
@@ -171,7 +172,10 @@ int unpack_msg(IPCLONG_CONN* conn) {
     unsigned char flag = static_cast<unsigned char>(rb->data[0]);
     int32_t inner = DYNBUF_getInt32(rb->data + 1, 1);
     if (flag == IPCLONG_COMPRESSED_FLAG) {
-        if (inner < 0 || inner > IPC_MAX_FRAME_LENGTH)
+        // Deflate expands at most about 1032:1, and each message stands alone
+        // after its full flush: a larger claim cannot be true.
+        int64_t possible = int64_t(count - IPCLONG_HEADER_LENGTH) * kMaxDeflateRatio + 64;
+        if (inner < 0 || inner > IPC_MAX_FRAME_LENGTH || inner > possible)
             return protocolError(conn, "Compressed message length %ld out of range", inner);
         DYNBUF* ib = &conn->inflateBuffer;
         ib->length = 0;

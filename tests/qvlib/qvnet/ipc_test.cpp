@@ -208,6 +208,36 @@ TEST(IpcFourByteMode, LargeFrameArrivesWhole) {
     EXPECT_FALSE(DYNBUF_isOverrun(&t.h.receiveBuffer));
 }
 
+TEST(IpcFourByteMode, FrameLargerThanTheFirstRoomGrowsAsItArrives) {
+    std::vector<unsigned char> payload(3 * 1024 * 1024 + 17);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 13 + (i >> 16));
+    LoopbackPeer peer([&](int fd) {
+        writeAll(fd, be32(uint32_t(payload.size())));
+        writeAll(fd, payload.data(), payload.size());
+        waitForClose(fd);
+    });
+    Handle t(IPC_MODE_4BYTE);
+    ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
+    int32_t count = 0;
+    EXPECT_EQ(IPC_read(&t.h, nullptr, 0, &count, 500), 0);
+    ASSERT_EQ(count, int32_t(payload.size()));
+    EXPECT_EQ(memcmp(t.h.receiveBuffer.data, payload.data(), payload.size()), 0);
+}
+
+TEST(IpcFourByteMode, AnnouncedFrameIsNotAllocatedBeforeItsBytesArrive) {
+    LoopbackPeer peer([](int fd) {
+        writeAll(fd, be32(200 * 1024 * 1024));
+        writeAll(fd, "only a few bytes", 16);
+    });
+    Handle t(IPC_MODE_4BYTE);
+    ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
+    int32_t count = -1;
+    EXPECT_EQ(IPC_read(&t.h, nullptr, 0, &count, 500), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(t.h.connected, 0);
+    EXPECT_LE(t.h.receiveBuffer.capacity, 2 * 1024 * 1024);
+}
+
 TEST(IpcFourByteMode, ZeroLengthFrameIsAnEmptyMessage) {
     LoopbackPeer peer([](int fd) {
         writeAll(fd, be32(0));
