@@ -343,6 +343,31 @@ TEST(IpcServer, AcceptsAndRepliesOnAChosenPort) {
     IPC_close_handle(&server);
 }
 
+TEST(IpcServer, DatagramsAreAnsweredToTheirSender) {
+    IPC_HANDLE server{};
+    server.protocol = 17;  // anything but TCP is UDP
+    IPC_DYNAMIC_PORT_LIST list{};
+    ASSERT_EQ(IPC_server_open(&server, &list), 0) << server.errorText;
+    std::thread client([port = server.port] {
+        IPC_HANDLE c{};
+        c.protocol = 17;
+        std::string dest = "127.0.0.1." + std::to_string(port);
+        if (IPC_client_open(&c, dest.c_str()) != 0) return;
+        char reply[50];
+        int32_t count = 0;
+        EXPECT_EQ(IPC_client_writeread(&c, "ping", 4, reply, sizeof reply, &count, 500), 0) << c.errorText;
+        EXPECT_EQ(std::string(reply, size_t(count)), "pong");
+        IPC_close_handle(&c);
+    });
+    char buf[50];
+    int32_t count = 0;
+    EXPECT_EQ(IPC_server_read(&server, buf, sizeof buf, &count, 500), 0) << server.errorText;
+    EXPECT_EQ(std::string(buf, size_t(count)), "ping");
+    EXPECT_EQ(IPC_server_reply(&server, "pong", 4), 0);
+    client.join();
+    IPC_close_handle(&server);
+}
+
 // ---- starting an agent through a fake manager ----
 
 struct KeptMessages {
