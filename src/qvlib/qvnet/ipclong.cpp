@@ -31,6 +31,14 @@ void zeroCounters(IPCLONG_COUNTERS* c) {
     c->wireBytes = 0;
 }
 
+// The first line of a text, cut to the connection's error text field.
+void setFirstLine(IPC_HANDLE* h, const char* text) {
+    size_t n = strcspn(text, "\n");
+    if (n >= sizeof h->errorText) n = sizeof h->errorText - 1;
+    memcpy(h->errorText, text, n);
+    h->errorText[n] = '\0';
+}
+
 int terminated(IPCLONG_CONN* conn) {
     IPC_HANDLE* h = &conn->connection;
     if (h->errorText[0] == '\0')
@@ -44,8 +52,7 @@ int dropConnection(IPCLONG_CONN* conn, const char* text) {
     IPC_HANDLE* h = &conn->connection;
     h->errorKind = IPC_ERR_SOCKET;
     h->socketErrorCode = 0;
-    snprintf(h->errorText, sizeof h->errorText, "%s", text);
-    h->errorText[strcspn(h->errorText, "\n")] = '\0';
+    setFirstLine(h, text);
     h->connected = 0;
     IPC_closesocket(&h->dataSocket);
     return 0;
@@ -136,8 +143,7 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length) {
     if (!COMPUTL_pack(&conn->compression, message, length, b->data + 9, &produced, b->capacity - 9)) {
         post1109(length, conn->compression.errorText);
         // Nothing is sent for a message that could not be compressed.
-        snprintf(h->errorText, sizeof h->errorText, "%s", conn->compression.errorText);
-        h->errorText[strcspn(h->errorText, "\n")] = '\0';
+        setFirstLine(h, conn->compression.errorText);
         h->errorKind = IPC_ERR_SOCKET;
         b->length = 0;
         return 0;

@@ -453,7 +453,9 @@ TEST(IpcDynamicPort, RepliesThatNameNoPortOrRefuse) {
                                             nullptr, &port, 500),
                   c.result)
             << c.reply;
-        if (c.result) EXPECT_EQ(port, c.port) << c.reply;
+        if (c.result) {
+            EXPECT_EQ(port, c.port) << c.reply;
+        }
         EXPECT_EQ(kept.last(), c.text) << c.reply;
     }
 }
