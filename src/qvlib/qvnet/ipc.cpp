@@ -20,6 +20,7 @@
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvnet/wsacodes.h"
+#include "qvlib/qvstd/timecnv.h"
 #include "qvlib/qvstd/ptrace.h"
 
 namespace {
@@ -609,7 +610,7 @@ int IPC_get_dynamic_port_list(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* p
     int32_t n = list->count;
     if (n > 256) n = 256;
     if (n > 0) {
-        int64_t now = nowMicros();
+        int64_t now = TIMECNV_current_jts();
         int32_t start = (list->next >= 0 && list->next < n) ? list->next : 0;
         for (int32_t k = 0; k < n; ++k) {
             int32_t i = (start + k) % n;

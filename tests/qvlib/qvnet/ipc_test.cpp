@@ -368,6 +368,28 @@ TEST(IpcServer, DatagramsAreAnsweredToTheirSender) {
     IPC_close_handle(&server);
 }
 
+TEST(IpcServer, DynamicPortListHandsOutAFreeReleasedPort) {
+    uint16_t freePort = closedPort();
+    IPC_DYNAMIC_PORT_LIST list{};
+    list.minimumAge = 1000000;  // one second
+    list.count = 4;
+    list.entries[0] = {0, -1, uint16_t(freePort + 1), IPC_PROTOCOL_TCP, 0};            // handed out
+    list.entries[1] = {INT64_MAX / 2, 0, uint16_t(freePort + 2), IPC_PROTOCOL_TCP, 0};  // released just now
+    list.entries[2] = {0, 0, uint16_t(freePort + 3), 17, 0};                            // other kind
+    list.entries[3] = {0, 0, freePort, IPC_PROTOCOL_TCP, 0};
+    uint16_t port = 0;
+    int32_t index = -1;
+    char text[100] = "";
+    ASSERT_EQ(IPC_get_dynamic_port_list(&list, IPC_PROTOCOL_TCP, &port, &index, text), 1) << text;
+    EXPECT_EQ(port, freePort);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(list.entries[3].state, -1);
+    EXPECT_EQ(list.next, 0);
+    EXPECT_EQ(IPC_get_dynamic_port_list(&list, IPC_PROTOCOL_TCP, &port, &index, text), 0);
+    EXPECT_STREQ(text, "No Dynamic Ports Available");
+    EXPECT_EQ(port, 0);
+}
+
 // ---- starting an agent through a fake manager ----
 
 struct KeptMessages {
