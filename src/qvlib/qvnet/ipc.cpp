@@ -13,7 +13,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "qvlib/qvapp/pcsutl.h"
@@ -148,10 +148,11 @@ bool resolveHost(const char* host, in_addr* out) {
     return true;
 }
 
+// Monotonic microseconds, for time-outs.
 int64_t nowMicros() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int64_t(tv.tv_sec) * 1000000 + tv.tv_usec;
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 // Binds a fresh socket of the kind to the wildcard address and port:
