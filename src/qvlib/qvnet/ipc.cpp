@@ -261,6 +261,8 @@ int IPC_bind_socket(IPC_HANDLE* h) {
 
 int IPC_client_open(IPC_HANDLE* h, const char* destination) {
     IPC_init_err(h);
+    // A record opened again must not leak the socket it still holds.
+    if (h->client) IPC_closesocket(&h->dataSocket);
     h->dataSocket = -1;
     h->listenSocket = -1;
     h->connected = 0;

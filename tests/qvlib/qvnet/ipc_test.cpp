@@ -98,6 +98,26 @@ TEST(IpcClientOpen, NameAndDottedAddressBothConnect) {
     }
 }
 
+TEST(IpcClientOpen, OpeningAgainClosesTheOldConnection) {
+    int served = 0;
+    bool firstClosed = false;
+    LoopbackPeer* peer = new LoopbackPeer(
+        [&](int fd) {
+            if (served++ == 0) {
+                pollfd p{fd, POLLIN, 0};
+                char c;
+                firstClosed = poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
+            }
+        },
+        2);
+    Handle t;
+    ASSERT_EQ(IPC_client_open(&t.h, peer->destination().c_str()), 0);
+    ASSERT_EQ(IPC_client_open(&t.h, peer->destination().c_str()), 0);
+    delete peer;  // joins the peer
+    EXPECT_TRUE(firstClosed);
+    EXPECT_EQ(served, 2);
+}
+
 TEST(IpcTwoByteMode, WriteAddsTheLengthAndReadStripsIt) {
     std::string seen;
     LoopbackPeer peer([&](int fd) {
