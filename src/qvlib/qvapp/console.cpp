@@ -149,7 +149,7 @@ int qvAskExitOrContinue() {
 }
 
 bool console_handler(int event) {
-  qvGlobalSettingsRecord* settings = qvGetGlobalSettings();
+  qvGlobalSettings* settings = qvGetGlobalSettings();
   switch (event) {
     case QV_CTRL_C_EVENT:
     case QV_CTRL_BREAK_EVENT:
