@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdarg>
+
+#include "platform/kit/RWHandleBase.h"
+
+class LoggerImp;
+
+// The process-wide log writer: timestamped entries with a kind and a code,
+// written whole to any of standard output, standard error and a log file.
+class Logger : public RWHandleBase {
+public:
+    // Entry kinds.
+    enum Kind { Info = 0, Error = 1, Warning = 2 };
+    // Target bits.
+    enum Target { ToStdout = 1, ToStderr = 2, ToFile = 4 };
+
+    Logger();
+    Logger(const char* path, int flags);
+    ~Logger() override;
+
+    // The process-wide logger, created on the first call; later calls return
+    // it and ignore their arguments.
+    static Logger* instance(const char* path, int flags);
+    // As above; a logger created here writes to standard output only.
+    static Logger* instance();
+
+    // Writes one entry through the given logger (nothing when it is null).
+    static bool log(Logger* logger, int kind, int code, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    static void vlog(Logger* logger, int kind, int code, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
+
+    // Switches the log file; false (and the old file kept) when it fails.
+    bool openLogFile(const char* path);
+
+private:
+    LoggerImp& imp() const;
+};
+
+// The logger all server code writes through; null before start-up creates it
+// and after the clean-up deletes it.
+extern Logger* logger;

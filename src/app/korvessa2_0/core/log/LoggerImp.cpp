@@ -1,0 +1,103 @@
+#include "app/korvessa2_0/core/log/LoggerImp.h"
+
+#include <cerrno>
+
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "platform/kit/RWDateTime.h"
+#include "qvlib/qvlog/msgContext.h"
+
+namespace {
+
+const char* const kindLabels[] = {"KORVESSA INFO   ", "KORVESSA ERROR  ", "KORVESSA WARNING"};
+
+const char* kindLabel(int kind)
+{
+    // A kind outside the table is written as information rather than read
+    // past the table's end.
+    return kind >= 0 && kind < 3 ? kindLabels[kind] : kindLabels[0];
+}
+
+void writeEntry(FILE* target, const char* stamp, int kind, int code, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    std::fprintf(target, "\n%s %s %6.6d ", stamp, kindLabel(kind), code);
+    std::vfprintf(target, format, copy);
+    std::fflush(target);
+    va_end(copy);
+}
+
+}  // namespace
+
+LoggerImp::LoggerImp() : file_(nullptr), flags_(Logger::ToStdout) {}
+
+LoggerImp::LoggerImp(const char* path, int flags) : file_(nullptr), flags_(flags)
+{
+    if (!path || !*path)
+        return;
+    path_ = path;
+    file_ = std::fopen(path, "a");
+    if (!file_) {
+        if (flags_ & Logger::ToStdout) {
+            std::fprintf(stdout, "Cannot open log file '%s' for append", path);
+            std::fflush(stdout);
+        }
+        if (flags_ & Logger::ToStderr) {
+            std::fprintf(stderr, "Cannot open log file '%s' for append", path);
+            std::fflush(stderr);
+        }
+        flags_ &= ~Logger::ToFile;
+    }
+}
+
+LoggerImp::~LoggerImp()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+bool LoggerImp::log(int kind, int code, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vlog(kind, code, format, args);
+    va_end(args);
+    return true;
+}
+
+void LoggerImp::vlog(int kind, int code, const char* format, va_list args)
+{
+    const RWDateTime now = RWDateTime::now();
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", now.year(), now.month(),
+                  now.dayOfMonth(), now.hour(), now.minute(), now.second());
+    RWMutexLock::LockGuard guard(lock_);
+    if (flags_ & Logger::ToStdout)
+        writeEntry(stdout, stamp, kind, code, format, args);
+    if (flags_ & Logger::ToStderr)
+        writeEntry(stderr, stamp, kind, code, format, args);
+    if ((flags_ & Logger::ToFile) && file_)
+        writeEntry(file_, stamp, kind, code, format, args);
+}
+
+bool LoggerImp::openLogFile(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    FILE* file = std::fopen(path, "a");
+    if (!file) {
+        const int error = errno;
+        CErrorContext* context = CErrorContext::GetErrorContext();
+        errno = error;
+        const char* text = context ? context->GetOSErrorText(0) : "";
+        log(Logger::Error, 0, "Cannot open log file '%s' for append.\nError (%s)", path, text);
+        return false;
+    }
+    log(Logger::Info, 0, "Closing log file '%s'.\nOpening log file '%s'.", path_.c_str(), path);
+    if (file_)
+        std::fclose(file_);
+    file_ = file;
+    path_ = path;
+    flags_ |= Logger::ToFile;
+    return true;
+}

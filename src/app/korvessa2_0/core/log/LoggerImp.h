@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/kit/RWBodyBase.h"
+#include "platform/kit/RWMutexLock.h"
+
+// Body of the Logger: the open log file, its path, the target bits and the
+// lock that keeps entries whole.
+class LoggerImp : public RWBodyBase {
+public:
+    LoggerImp();
+    LoggerImp(const char* path, int flags);
+    ~LoggerImp() override;
+
+    bool log(int kind, int code, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void vlog(int kind, int code, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
+    bool openLogFile(const char* path);
+
+    int flags() const { return flags_; }
+    const std::string& path() const { return path_; }
+
+private:
+    FILE* file_;
+    std::string path_;
+    int flags_;
+    RWMutexLock lock_;
+};

@@ -1,0 +1,3 @@
+#include "platform/kit/RWBodyBase.h"
+
+RWBodyBase::~RWBodyBase() = default;

@@ -1,0 +1,48 @@
+#include "platform/kit/RWCondition.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/kit/RWCancellation.h"
+
+namespace {
+
+// Waits one slice on a mutex the caller already holds; keeps it held after.
+bool waitSlice(std::condition_variable& cond, std::mutex& mutex, unsigned long milliseconds)
+{
+    std::unique_lock<std::mutex> held(mutex, std::adopt_lock);
+    const bool signalled =
+        cond.wait_for(held, std::chrono::milliseconds(milliseconds)) == std::cv_status::no_timeout;
+    held.release();
+    return signalled;
+}
+
+}  // namespace
+
+RWCondition::RWCondition(RWMutexLock& mutex) : mutex_(mutex) {}
+
+void RWCondition::wait()
+{
+    while (!waitSlice(cond_, mutex_.native(), RW_THR_WAIT_SLICE_MS))
+        rwServiceCancellation();
+}
+
+RWWaitStatus RWCondition::wait(unsigned long milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return RW_THR_TIMEOUT;
+        const unsigned long slice = std::min<unsigned long>(static_cast<unsigned long>(left), RW_THR_WAIT_SLICE_MS);
+        if (waitSlice(cond_, mutex_.native(), slice))
+            return RW_THR_SIGNALED;
+        if (Clock::now() < deadline)
+            rwServiceCancellation();
+    }
+}
+
+void RWCondition::signal() { cond_.notify_one(); }
+
+void RWCondition::signalAll() { cond_.notify_all(); }

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWFunctor0.h"
+#include "platform/kit/RWTHRClosedException.h"
+#include "platform/kit/RWWaitStatus.h"
+
+// A first-in first-out queue of values between threads, bounded by its
+// capacity (0: unbounded). A writer that finds it full waits for room; a
+// reader that finds it empty waits for a value. Waits run in slices; the
+// untimed read services cancellation between slices, writes and timed reads
+// do not. The empty callback runs when a reader finds the queue empty; the
+// full callback when a writer finds it full, again only after a write has
+// succeeded since. Callbacks run without the queue's lock held.
+template <class T>
+class RWTPCValQueue {
+public:
+    explicit RWTPCValQueue(size_t capacity = 0) : capacity_(capacity) {}
+    RWTPCValQueue(const RWTPCValQueue&) = delete;
+    RWTPCValQueue& operator=(const RWTPCValQueue&) = delete;
+
+    void write(const T& value) { writeUntil(value, Clock::time_point::max()); }
+
+    // False when no room came within the time.
+    bool write(const T& value, unsigned long milliseconds) { return writeUntil(value, deadlineIn(milliseconds)); }
+
+    T read()
+    {
+        T value;
+        readUntil(value, Clock::time_point::max(), true);
+        return value;
+    }
+
+    // False when no value came within the time.
+    bool read(T& value, unsigned long milliseconds) { return readUntil(value, deadlineIn(milliseconds), false); }
+
+    bool tryRead(T& value) { return readUntil(value, Clock::now(), false); }
+
+    size_t entries() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return values_.size();
+    }
+
+    size_t getCapacity() const { return capacity_; }
+
+    // Discards every queued value; writers waiting for room go on.
+    void flush()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        values_.clear();
+        changed_.notify_all();
+    }
+
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+    }
+
+    // Writers and readers of an empty queue get RWTHRClosedException.
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+        changed_.notify_all();
+    }
+
+    bool isOpen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+
+    void setEmptyCallback(const RWFunctor0& callback)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        emptyCallback_ = callback;
+    }
+
+    void setFullCallback(const RWFunctor0& callback)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fullCallback_ = callback;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static Clock::time_point deadlineIn(unsigned long milliseconds)
+    {
+        return Clock::now() + std::chrono::milliseconds(milliseconds);
+    }
+
+    bool isFull() const { return capacity_ != 0 && values_.size() >= capacity_; }
+
+    // One slice of waiting; false when the deadline has passed.
+    bool waitSlice(std::unique_lock<std::mutex>& held, Clock::time_point deadline)
+    {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return false;
+        const Clock::time_point sliceEnd = deadline - now > std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS)
+                                               ? now + std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS)
+                                               : deadline;
+        changed_.wait_until(held, sliceEnd);
+        return true;
+    }
+
+    bool writeUntil(const T& value, Clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> held(mutex_);
+        if (!open_)
+            throw RWTHRClosedException();
+        if (isFull() && !fullReported_) {
+            fullReported_ = true;
+            RWFunctor0 callback = fullCallback_;
+            held.unlock();
+            callback();
+            held.lock();
+        }
+        while (isFull()) {
+            if (!waitSlice(held, deadline))
+                return false;
+            if (!open_)
+                throw RWTHRClosedException();
+        }
+        values_.push_back(value);
+        fullReported_ = false;
+        changed_.notify_all();
+        return true;
+    }
+
+    bool readUntil(T& value, Clock::time_point deadline, bool cancellable)
+    {
+        std::unique_lock<std::mutex> held(mutex_);
+        if (values_.empty()) {
+            RWFunctor0 callback = emptyCallback_;
+            held.unlock();
+            callback();
+            held.lock();
+        }
+        while (values_.empty()) {
+            if (!open_)
+                throw RWTHRClosedException();
+            if (!waitSlice(held, deadline))
+                return false;
+            if (cancellable && values_.empty()) {
+                held.unlock();
+                rwServiceCancellation();
+                held.lock();
+            }
+        }
+        value = values_.front();
+        values_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+
+    const size_t capacity_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<T> values_;
+    bool open_ = true;
+    bool fullReported_ = false;
+    RWFunctor0 emptyCallback_;
+    RWFunctor0 fullCallback_;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+// Result of a timed wait.
+enum RWWaitStatus { RW_THR_ABORTED = 0, RW_THR_SIGNALED = 1, RW_THR_TIMEOUT = 2, RW_THR_COMPLETED = 3 };
+
+// No blocking wait of the kit lasts longer than this in one piece, so that
+// stop and cancellation requests are seen while a thread waits.
+constexpr unsigned long RW_THR_WAIT_SLICE_MS = 5000;

@@ -1,0 +1,3 @@
+#include "qvlib/qvnet/ipc.h"
+
+void IPC_init_sockets() {}
