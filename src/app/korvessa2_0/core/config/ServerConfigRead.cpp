@@ -1,0 +1,389 @@
+// Reading korvessa.cfg: lines into an entry map, then each key with its typed
+// getter, numbers with automatic base and, for sizes, a K, M or G letter.
+
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cinttypes>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/korvessa2_0/core/config/ConfigLog.h"
+#include "qvlib/qvlog/msgContext.h"
+
+namespace {
+
+const char* const KEY_COMPARISION_THREADS = "server.max_concurrent_comparision_threads";
+const char* const KEY_COMPARISON_THREADS = "server.max_concurrent_comparison_threads";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Formats into at most 200 characters, as the error texts are kept.
+std::string format200(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format200(const char* format, ...)
+{
+    char buf[200];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return buf;
+}
+
+// True when the first non-blank character of the text is a minus sign.
+bool isNegative(const char* text)
+{
+    while (*text && std::strchr(" \t\n\v\f\r", *text))
+        ++text;
+    return *text == '-';
+}
+
+std::string osText(int err)
+{
+    return CErrorContext::GetErrorContext()->GetOSErrorText(static_cast<uint32_t>(err));
+}
+
+} // namespace
+
+ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& prefix)
+{
+    EntryMap map;
+    char buf[2048];
+    int lineNumber = 0;
+    errno = 0;
+    while (std::fgets(buf, sizeof buf, file)) {
+        ++lineNumber;
+        size_t len = std::strlen(buf);
+        if (len > 0 && buf[len - 1] == '\n')
+            buf[--len] = '\0';
+        const char* p = buf;
+        while (isBlank(*p))
+            ++p;
+        if (*p == '\0' || *p == '#')
+            continue;
+        const char* keyEnd = p;
+        while (*keyEnd && !isBlank(*keyEnd))
+            ++keyEnd;
+        std::string key(p, keyEnd);
+        const char* v = keyEnd;
+        while (isBlank(*v))
+            ++v;
+        const char* vEnd = buf + len;
+        while (vEnd > v && (isBlank(vEnd[-1]) || vEnd[-1] == '\r'))
+            --vEnd;
+        // A key read up to a carriage return at the end of the line has no value.
+        if (!key.empty() && key.back() == '\r')
+            key.pop_back();
+        if (!prefix.empty() && key.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (vEnd == v)
+            continue;
+        map.emplace(key, std::make_pair(lineNumber, std::string(v, vEnd)));
+    }
+    if (std::ferror(file)) {
+        int err = errno;
+        setErrorText(format200("Line %d: Error processing parameters\n\tError (%s)", lineNumber,
+                               osText(err).c_str()));
+    }
+    return map;
+}
+
+int ServerConfig::getString(EntryMap& map, const std::string& key, std::string* out, bool acceptsDefault)
+{
+    auto it = map.find(key);
+    if (it == map.end())
+        return 0;
+    if (!(acceptsDefault && it->second.second == "default") && out)
+        *out = it->second.second;
+    map.erase(it);
+    return 1;
+}
+
+int ServerConfig::getInt32(EntryMap& map, const std::string& key, int32_t* out, bool acceptsDefault,
+                           bool allowsLetter)
+{
+    if (!out)
+        return 0;
+    auto it = map.find(key);
+    if (key == KEY_COMPARISION_THREADS) {
+        auto correct = map.find(KEY_COMPARISON_THREADS);
+        if (correct != map.end()) {
+            if (it != map.end()) {
+                configLog(0, "Found both %s and %s in korvessa.cfg.", KEY_COMPARISION_THREADS,
+                          KEY_COMPARISON_THREADS);
+                configLog(0, "%s will take precedence.", KEY_COMPARISON_THREADS);
+                map.erase(it);
+            }
+            it = correct;
+        }
+    }
+    if (it == map.end())
+        return 0;
+    int result = 1;
+    if (!(acceptsDefault && it->second.second == "default")) {
+        int32_t v = 0;
+        if (parseInt32(*it, &v, allowsLetter))
+            *out = v;
+        else
+            result = -1;
+    }
+    map.erase(it);
+    return result;
+}
+
+int ServerConfig::getUInt32(EntryMap& map, const std::string& key, uint32_t* out, bool acceptsDefault,
+                            bool allowsLetter)
+{
+    if (!out)
+        return 0;
+    auto it = map.find(key);
+    if (it == map.end())
+        return 0;
+    int result = 1;
+    if (!(acceptsDefault && it->second.second == "default")) {
+        uint32_t v = 0;
+        if (parseUInt32(*it, &v, allowsLetter))
+            *out = v;
+        else
+            result = -1;
+    }
+    map.erase(it);
+    return result;
+}
+
+int ServerConfig::getInt64(EntryMap& map, const std::string& key, int64_t* out, bool acceptsDefault,
+                           bool allowsLetter)
+{
+    if (!out)
+        return 0;
+    auto it = map.find(key);
+    if (it == map.end())
+        return 0;
+    int result = 1;
+    if (!(acceptsDefault && it->second.second == "default")) {
+        int64_t v = 0;
+        if (parseInt64(*it, &v, allowsLetter))
+            *out = v;
+        else
+            result = -1;
+    }
+    map.erase(it);
+    return result;
+}
+
+int ServerConfig::getUInt64(EntryMap& map, const std::string& key, uint64_t* out, bool acceptsDefault,
+                            bool allowsLetter)
+{
+    if (!out)
+        return 0;
+    auto it = map.find(key);
+    if (it == map.end())
+        return 0;
+    int result = 1;
+    if (!(acceptsDefault && it->second.second == "default")) {
+        uint64_t v = 0;
+        if (parseUInt64(*it, &v, allowsLetter))
+            *out = v;
+        else
+            result = -1;
+    }
+    map.erase(it);
+    return result;
+}
+
+// The four parsers convert with automatic base and then let readNumber judge
+// what follows the digits. The 32-bit ones keep the range of a 32-bit long:
+// out of range is a failed conversion; unsigned ones take a minus sign and
+// negate modulo 2^32.
+bool ServerConfig::parseInt32(const EntryMap::value_type& entry, int32_t* out, bool allowsLetter)
+{
+    const char* text = entry.second.second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 0);
+    bool failed = errno != 0 || v < INT32_MIN || v > INT32_MAX;
+    uint64_t mult = 1;
+    if (!readNumber(entry, failed, allowsLetter, end, &mult))
+        return false;
+    *out = static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(mult));
+    return true;
+}
+
+bool ServerConfig::parseUInt32(const EntryMap::value_type& entry, uint32_t* out, bool allowsLetter)
+{
+    const char* text = entry.second.second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 0);
+    bool failed = errno != 0;
+    if (!failed) {
+        bool negative = isNegative(text);
+        unsigned long long magnitude = negative ? 0ULL - v : v;
+        if (magnitude > UINT32_MAX)
+            failed = true;
+        else
+            v = negative ? static_cast<uint32_t>(0U - static_cast<uint32_t>(magnitude)) : magnitude;
+    }
+    uint64_t mult = 1;
+    if (!readNumber(entry, failed, allowsLetter, end, &mult))
+        return false;
+    *out = static_cast<uint32_t>(v) * static_cast<uint32_t>(mult);
+    return true;
+}
+
+bool ServerConfig::parseInt64(const EntryMap::value_type& entry, int64_t* out, bool allowsLetter)
+{
+    const char* text = entry.second.second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 0);
+    bool failed = errno != 0;
+    uint64_t mult = 1;
+    if (!readNumber(entry, failed, allowsLetter, end, &mult))
+        return false;
+    *out = static_cast<int64_t>(static_cast<uint64_t>(v) * mult);
+    return true;
+}
+
+bool ServerConfig::parseUInt64(const EntryMap::value_type& entry, uint64_t* out, bool allowsLetter)
+{
+    const char* text = entry.second.second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 0);
+    bool failed = errno != 0;
+    uint64_t mult = 1;
+    if (!readNumber(entry, failed, allowsLetter, end, &mult))
+        return false;
+    *out = static_cast<uint64_t>(v) * mult;
+    return true;
+}
+
+bool ServerConfig::readNumber(const EntryMap::value_type& entry, bool conversionFailed, bool allowsLetter,
+                              const char* endOfDigits, uint64_t* multiplier)
+{
+    const std::string& value = entry.second.second;
+    const char* start = value.c_str();
+    const char* valueEnd = start + value.size();
+    const char* p = endOfDigits;
+    *multiplier = 1;
+    bool sizeFailed = false;
+    if (!conversionFailed && allowsLetter && p > start && p < valueEnd) {
+        if (readSize(multiplier, entry.second.first, value, p, valueEnd))
+            ++p;
+        else
+            sizeFailed = true;
+    }
+    if (conversionFailed || p < valueEnd) {
+        if (!sizeFailed)
+            setErrorText(format200("Line %d: Error reading number '%s'", entry.second.first, value.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool ServerConfig::readSize(uint64_t* multiplier, int line, const std::string& value, const char* at,
+                            const char* end)
+{
+    if (at >= end) {
+        *multiplier = 1;
+        return true;
+    }
+    switch (*at) {
+    case 'k': case 'K': *multiplier = 1024ULL; return true;
+    case 'm': case 'M': *multiplier = 1048576ULL; return true;
+    case 'g': case 'G': *multiplier = 1073741824ULL; return true;
+    default:
+        setErrorText(format200("Line %d: Error reading size specifier '%s', got '%c'", line, value.c_str(), *at));
+        return false;
+    }
+}
+
+bool ServerConfig::readFile()
+{
+    RWMutexLock::LockGuard guard(mutex_);
+    bool ok = readFileLocked();
+    if (!ok) {
+        configLog(1, "Could not initialize configuration.");
+        configLog(1, "%s", errorText_.c_str());
+    }
+    return ok;
+}
+
+bool ServerConfig::readFileLocked()
+{
+    computeDefaults();
+    if (!locateDirectories())
+        return false;
+
+    FILE* file = std::fopen(configFilePath_.c_str(), "r");
+    if (!file) {
+        int err = errno;
+        setErrorText("Could not open config file.\n'" + configFilePath_ + "' could not be opened. Error (" +
+                     osText(err) + ")");
+        return false;
+    }
+    EntryMap map = readLines(file, "server.");
+    std::fclose(file);
+
+    int32_t jobs = maxConcurrentJobs_, threads = maxComparisonThreads_, waiting = nsortWaitingThreshold_;
+    uint32_t trace = traceFlags_;
+    uint64_t sortMemory = maxNsortMemory_, comparisonSortMemory = maxComparisonNsortMemory_;
+    // Values read before a failure stay in the fields.
+    auto keep = [&]() {
+        maxConcurrentJobs_ = jobs;
+        maxComparisonThreads_ = threads;
+        nsortWaitingThreshold_ = waiting;
+        traceFlags_ = trace;
+        maxNsortMemory_ = sortMemory;
+        maxComparisonNsortMemory_ = comparisonSortMemory;
+    };
+    bool ok = getInt32(map, "server.listen_port", &listenPort_, false, false) >= 0
+        && getString(map, "server.korvessa_data", &dataDirectory_, false) >= 0
+        && getString(map, "server.persistence_db_type", &dbType_, false) >= 0
+        && getString(map, "server.persistence_db_instance", &dbInstance_, false) >= 0
+        && getString(map, "server.persistence_db_username", &dbUsername_, false) >= 0
+        && getString(map, "server.persistence_db_password", &dbPassword_, false) >= 0
+        && getString(map, "server.persistence_db_name", &dbName_, false) >= 0
+        && getString(map, "server.persistence_db_port", &dbPort_, false) >= 0
+        && getString(map, "server.persistence.sarvex.kvn_admin", &kvnAdmin_, false) >= 0
+        && getInt32(map, "server.number_authorization_handles", &numberAuthorizationHandles_, false, false) >= 0
+        && getInt32(map, "server.authorization_handle_timeout", &authorizationHandleTimeout_, false, false) >= 0
+        && getInt32(map, "server.number_meta_session_handles", &numberMetaSessionHandles_, false, false) >= 0
+        && getInt32(map, "server.meta_session_handle_timeout", &metaSessionHandleTimeout_, false, false) >= 0
+        && getInt32(map, "server.max_concurrent_jobs", &jobs, false, false) >= 0
+        && getInt32(map, KEY_COMPARISION_THREADS, &threads, true, false) >= 0
+        && getUInt32(map, "server.worker_stack_size", &workerStackSize_, false, false) >= 0
+        && getUInt32(map, "server.runner_stack_size", &runnerStackSize_, false, false) >= 0
+        && getUInt32(map, "server.rowhash_stack_size", &rowhashStackSize_, false, false) >= 0
+        && getUInt32(map, "server.nsort_stack_size", &nsortStackSize_, false, false) >= 0
+        && getUInt32(map, "server.coos_stack_size", &coosStackSize_, false, false) >= 0
+        && getUInt32(map, "server.trace_flags", &trace, false, false) >= 0
+        && getUInt64(map, "server.max_nsort_memory", &sortMemory, true, true) >= 0
+        && getUInt64(map, "server.max_comparison_nsort_memory", &comparisonSortMemory, true, true) >= 0
+        && getInt32(map, "server.nsort_waiting_threshold", &waiting, true, false) >= 0
+        && getInt32(map, "server.nsort_compare_function_pool_size", &nsortCompareFunctionPoolSize_, true, false) >= 0;
+    keep();
+    if (!ok)
+        return false;
+
+    if (!map.empty()) {
+        for (const auto& entry : map)
+            setErrorText(format200("File %s, Line %d: Unrecognized option '%s'", configFilePath_.c_str(),
+                                   entry.second.first, entry.first.c_str()));
+        return false;
+    }
+
+    if (!sizeResources())
+        return false;
+
+    if (dataDirectory_.empty())
+        dataDirectory_ = rootDirectory_ + "/" + "data";
+    else
+        normalizePath(dataDirectory_);
+    if (!kvnAdmin_.empty())
+        normalizePath(kvnAdmin_);
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Shared helpers of the configuration tests: a scratch directory, files in it,
+// and a fixed free-memory figure for the sizing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes the text into the named file, creating parent directories.
+    std::string write(const std::string& name, const std::string& text) const;
+    void mkdirs(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Sets the free-memory override for the lifetime of the object.
+class MemoryOverride {
+public:
+    explicit MemoryOverride(uint64_t bytes);
+    ~MemoryOverride();
+};
+
+const uint64_t TWO_GB = 2147483648ULL;
+
+// Reads a configuration text through -c with the given free memory.
+std::unique_ptr<ServerConfig> readConfig(const ScratchDir& dir, const std::string& text, bool* ok,
+                                         uint64_t freeBytes = TWO_GB);
+
+// The log of the test process: a file that the program-wide logger writes to.
+// A mark taken before an action lets the test read the entries it wrote.
+struct LogEntry {
+    std::string kind;   // "INFO", "ERROR" or "WARNING"
+    std::string text;
+};
+size_t logMark();
+std::vector<LogEntry> logSince(size_t mark);
+std::vector<std::string> logTextsSince(size_t mark);
