@@ -1,5 +1,7 @@
 #include "platform/db/RWDBCursor.h"
 
+#include "platform/kit/RWDateTime.h"
+
 namespace rwdb {
 void assignValue(const RWDBValue& v, std::string& out) { out = v.asString(); }
 void assignValue(const RWDBValue& v, int& out) { out = v.asInt(); }
@@ -11,6 +13,7 @@ void assignValue(const RWDBValue& v, unsigned long long& out) { out = v.asUnsign
 void assignValue(const RWDBValue& v, double& out) { out = v.asDouble(); }
 void assignValue(const RWDBValue& v, RWDBDateTime& out) { out = v.asDateTime(); }
 void assignValue(const RWDBValue& v, RWDBValue& out) { out = v; }
+void assignValue(const RWDBValue& v, RWDateTime& out) { out = v.asDateTime().toDateTime(); }
 }  // namespace rwdb
 
 RWDBCursor::RWDBCursor()

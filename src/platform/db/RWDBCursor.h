@@ -22,6 +22,7 @@ void assignValue(const RWDBValue& v, unsigned long long& out);
 void assignValue(const RWDBValue& v, double& out);
 void assignValue(const RWDBValue& v, RWDBDateTime& out);
 void assignValue(const RWDBValue& v, RWDBValue& out);
+void assignValue(const RWDBValue& v, RWDateTime& out);  // NULL gives a null date-time
 }  // namespace rwdb
 
 class RWDBCursor {

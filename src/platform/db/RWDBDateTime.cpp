@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/kit/RWDateTime.h"
+
 namespace {
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -96,4 +98,12 @@ std::string RWDBDateTime::asString() const {
 bool RWDBDateTime::operator==(const RWDBDateTime& o) const {
   if (valid_ != o.valid_) return false;
   return !valid_ || toEpochMillis() == o.toEpochMillis();
+}
+
+RWDBDateTime::RWDBDateTime(const RWDateTime& dt) {
+  if (dt.isValid()) *this = fromEpochMillis(dt.milliSeconds());
+}
+
+RWDateTime RWDBDateTime::toDateTime() const {
+  return valid_ ? RWDateTime::fromMilliseconds(toEpochMillis()) : RWDateTime(RWDateTime::setNull);
 }

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 
+class RWDateTime;
+
 class RWDBDateTime {
 public:
   RWDBDateTime() = default;  // invalid
   RWDBDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                int second = 0, int millisecond = 0);
+
+  // From the kit's date-time; unset and null give the invalid value.
+  explicit RWDBDateTime(const RWDateTime& dt);
 
   static RWDBDateTime fromEpochMillis(int64_t millis);
   static RWDBDateTime now();
@@ -26,6 +31,8 @@ public:
   int millisecond() const { return millisecond_; }
 
   int64_t toEpochMillis() const;
+  // The kit's date-time of this moment; the invalid value gives a null one.
+  RWDateTime toDateTime() const;
   // "YYYY-MM-DD HH:MM:SS.mmm"; empty when invalid.
   std::string asString() const;
 

@@ -26,6 +26,7 @@ public:
   RWDBExpr(const char* v) : RWDBExpr(RWDBValue(v)) {}
   RWDBExpr(const std::string& v) : RWDBExpr(RWDBValue(v)) {}
   RWDBExpr(const RWDBDateTime& v) : RWDBExpr(RWDBValue(v)) {}
+  RWDBExpr(const RWDateTime& v) : RWDBExpr(RWDBValue(v)) {}
   // Scalar sub-select: the selector's one column of its one row.
   explicit RWDBExpr(const RWDBSelector& scalar);
   explicit RWDBExpr(rwdb::ExprPtr node, std::string alias = {});

@@ -12,6 +12,8 @@ RWDBValue::RWDBValue(const RWDBDateTime& v) {
   }
 }
 
+RWDBValue::RWDBValue(const RWDateTime& v) : RWDBValue(RWDBDateTime(v)) {}
+
 RWDBValue RWDBValue::secret() const {
   RWDBValue v(*this);
   v.secret_ = true;

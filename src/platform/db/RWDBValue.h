@@ -24,6 +24,7 @@ public:
   RWDBValue(const char* v) : type_(String), s_(v ? v : "") {}
   RWDBValue(std::string v) : type_(String), s_(std::move(v)) {}
   RWDBValue(const RWDBDateTime& v);  // an invalid date-time is NULL
+  RWDBValue(const RWDateTime& v);    // unset or null is NULL
 
   static RWDBValue null() { return RWDBValue(); }
   // The same value, printed as "*****" in traces.
