@@ -1,6 +1,7 @@
 #include "app/korvessa2_0/core/repository/Persistence.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/core/repository/PersistenceImp.h"
+#include "app/korvessa2_0/core/repository/RepositorySetup.h"
 #include "platform/db/RWDBFunctions.h"
 #include "platform/db/RWDBManager.h"
 #include "platform/kit/RWCancellation.h"
@@ -32,12 +34,19 @@ const char* accessModule(DBType type) {
   }
 }
 
-std::string repositoryFile(const std::string& name) {
-  if (name.empty() || name[0] == '/') return name;
-  ServerConfig* config = ServerConfig::getInstance();
-  std::string dir = config ? config->getDataDirectory() : std::string();
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
+// The server as logged: an ODBC connection string given as the server keeps a
+// password out of the log.
+std::string loggableServer(const std::string& server) {
+  std::string out = server;
+  std::string upper;
+  for (char c : out) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (size_t pos = upper.find("PWD="); pos != std::string::npos; pos = upper.find("PWD=", pos + 1)) {
+    size_t end = out.find(';', pos);
+    if (end == std::string::npos) end = out.size();
+    out.replace(pos + 4, end - pos - 4, "*****");
+    upper.replace(pos + 4, end - pos - 4, "*****");
+  }
+  return out;
 }
 
 void logDateTime(const char* format, const RWDateTime& dt) {
@@ -60,7 +69,7 @@ Persistence::Persistence(int32_t maxConnections, DBType type, const std::string&
   b.server = server;
   b.user = user;
   b.password = password;
-  b.databaseName = type == DBTypeSarvexQtl ? repositoryFile(databaseName) : databaseName;
+  b.databaseName = type == DBTypeSarvexQtl ? RepositorySetup::repositoryFile(databaseName) : databaseName;
   b.validationStatement = type == DBTypeMsSql ? "select 1" : "select 1 from dual";
   std::string properties = port.empty() ? std::string() : "port=" + port;
   b.database = RWDBManager::database(b.accessLibrary, server, user, password, b.databaseName, properties);
@@ -190,7 +199,8 @@ bool Persistence::connect() {
   PersistenceImp& b = imp();
   DBConnection conn(*this);
   if (!conn.isValid()) {
-    Logger::log(logger, Logger::Error, 0, "Could not connect to persistence database: %s", b.server.c_str());
+    Logger::log(logger, Logger::Error, 0, "Could not connect to persistence database: %s",
+                loggableServer(b.server).c_str());
     Logger::log(logger, Logger::Error, 0, "RW error (%d): %s", conn.getErrorCode(), conn.getErrorMessage().c_str());
     if (conn.getVendorError1() != 0) {
       Logger::log(logger, Logger::Error, 0, "Database specfic error (%ld): %s", conn.getVendorError1(),

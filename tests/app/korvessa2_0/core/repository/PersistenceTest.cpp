@@ -4,6 +4,10 @@
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/core/repository/RepositorySetup.h"
+
+#include <cstdio>
+#include <unistd.h>
 #include "support/RepositoryTestSupport.h"
 
 TEST(PersistenceTypes, NamesMatchExactly) {
@@ -70,4 +74,38 @@ TEST(DBConnectionDefault, UnconnectedConnectionFailsEveryStatement) {
   DBSelectorCursor cur = c.cursor(s);
   EXPECT_EQ(c.fetch(cur), -1);
   EXPECT_TRUE(korvtest::logContains(mark, "SQL TRACE: SELECT t1.\"A\" FROM \"T\" t1"));
+}
+
+TEST(RepositorySetupCreate, FreshEmbeddedRepositoryConnectsAndIsNotCreatedTwice) {
+  std::string path = korvtest::freshFilePath("korv_setup");
+  std::string error;
+  ASSERT_TRUE(RepositorySetup::create(DBTypeSarvexQtl, "", "", "", path, "", error)) << error;
+  EXPECT_FALSE(RepositorySetup::create(DBTypeSarvexQtl, "", "", "", path, "", error));
+  EXPECT_NE(error.find("exists already"), std::string::npos) << error;
+  EXPECT_FALSE(RepositorySetup::create(DBTypeUnknown, "", "", "", path, "", error));
+  {
+    Persistence p(2, DBTypeSarvexQtl, "", "", "", path, "");
+    size_t mark = korvtest::logMark();
+    ASSERT_TRUE(p.connect());
+    EXPECT_TRUE(p.isVersionCompatible());
+    EXPECT_EQ(p.getBootCount(), 1u);
+    EXPECT_TRUE(korvtest::logContains(mark, "\tlast boot date: never booted"));
+  }
+  std::remove(path.c_str());
+  std::remove((path + "-wal").c_str());
+  std::remove((path + "-shm").c_str());
+}
+
+TEST(PersistencePasswords, PasswordInAnOdbcServerTextIsMaskedInTheLog) {
+  size_t mark = korvtest::logMark();
+  Persistence p(1, DBTypeMsSql, "DRIVER={NoSuchDriver};PWD=Hidden1;SERVER=x", "u", "Hidden2", "db", "");
+  EXPECT_FALSE(p.connect());
+  auto lines = korvtest::logSince(mark);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.find("Hidden1"), std::string::npos) << l;
+    EXPECT_EQ(l.find("Hidden2"), std::string::npos) << l;
+  }
+  EXPECT_TRUE(korvtest::logContains(
+      mark, "Could not connect to persistence database: DRIVER={NoSuchDriver};PWD=*****;SERVER=x"));
 }
