@@ -101,3 +101,16 @@ TEST(SystemdUnit, DescriptionEscapesSpecifiers)
 }
 
 }  // namespace
+
+#include "platform/os/EventLog.h"
+
+namespace {
+
+TEST(EventLog, ReportingNeverFailsTheCaller)
+{
+    EventLog::report("QVS ER", EventLog::Information, 1000 + 0x20640000UL, "information entry");
+    EventLog::report("QVS ER", EventLog::Error, 0x20640001UL, "error entry with 100% in it");
+    EventLog::report(nullptr, EventLog::Warning, 0, nullptr);
+}
+
+}  // namespace

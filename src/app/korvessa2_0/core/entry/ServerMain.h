@@ -14,6 +14,9 @@ public:
     static int run(int argc, char** argv);
 
     void createLogger(const char* path, int flags);
+    // Scans the options and loads the configuration; false when start-up
+    // cannot go on (the reason has been logged).
+    bool parseCommandLine(int argc, char** argv);
     // Deletes the process-wide objects that exist, the logger last.
     void deleteSingletons();
 };
