@@ -45,6 +45,28 @@ std::string osText(int err)
     return CErrorContext::GetErrorContext()->GetOSErrorText(static_cast<uint32_t>(err));
 }
 
+// Takes the entry at `it` out of the map for the four number getters: 0 when
+// there is none; else 1, or -1 when the value does not parse. A value of
+// "default", where accepted, leaves *out as it was.
+template <typename T>
+int takeNumber(ServerConfig& config, ServerConfig::EntryMap& map, ServerConfig::EntryMap::iterator it, T* out,
+               bool acceptsDefault, bool allowsLetter,
+               bool (ServerConfig::*parse)(const ServerConfig::EntryMap::value_type&, T*, bool))
+{
+    if (it == map.end())
+        return 0;
+    int result = 1;
+    if (!(acceptsDefault && it->second.second == "default")) {
+        T v = 0;
+        if ((config.*parse)(*it, &v, allowsLetter))
+            *out = v;
+        else
+            result = -1;
+    }
+    map.erase(it);
+    return result;
+}
+
 } // namespace
 
 ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& prefix)
@@ -119,18 +141,7 @@ int ServerConfig::getInt32(EntryMap& map, const std::string& key, int32_t* out, 
             it = correct;
         }
     }
-    if (it == map.end())
-        return 0;
-    int result = 1;
-    if (!(acceptsDefault && it->second.second == "default")) {
-        int32_t v = 0;
-        if (parseInt32(*it, &v, allowsLetter))
-            *out = v;
-        else
-            result = -1;
-    }
-    map.erase(it);
-    return result;
+    return takeNumber(*this, map, it, out, acceptsDefault, allowsLetter, &ServerConfig::parseInt32);
 }
 
 int ServerConfig::getUInt32(EntryMap& map, const std::string& key, uint32_t* out, bool acceptsDefault,
@@ -138,19 +149,7 @@ int ServerConfig::getUInt32(EntryMap& map, const std::string& key, uint32_t* out
 {
     if (!out)
         return 0;
-    auto it = map.find(key);
-    if (it == map.end())
-        return 0;
-    int result = 1;
-    if (!(acceptsDefault && it->second.second == "default")) {
-        uint32_t v = 0;
-        if (parseUInt32(*it, &v, allowsLetter))
-            *out = v;
-        else
-            result = -1;
-    }
-    map.erase(it);
-    return result;
+    return takeNumber(*this, map, map.find(key), out, acceptsDefault, allowsLetter, &ServerConfig::parseUInt32);
 }
 
 int ServerConfig::getInt64(EntryMap& map, const std::string& key, int64_t* out, bool acceptsDefault,
@@ -158,19 +157,7 @@ int ServerConfig::getInt64(EntryMap& map, const std::string& key, int64_t* out, 
 {
     if (!out)
         return 0;
-    auto it = map.find(key);
-    if (it == map.end())
-        return 0;
-    int result = 1;
-    if (!(acceptsDefault && it->second.second == "default")) {
-        int64_t v = 0;
-        if (parseInt64(*it, &v, allowsLetter))
-            *out = v;
-        else
-            result = -1;
-    }
-    map.erase(it);
-    return result;
+    return takeNumber(*this, map, map.find(key), out, acceptsDefault, allowsLetter, &ServerConfig::parseInt64);
 }
 
 int ServerConfig::getUInt64(EntryMap& map, const std::string& key, uint64_t* out, bool acceptsDefault,
@@ -178,19 +165,7 @@ int ServerConfig::getUInt64(EntryMap& map, const std::string& key, uint64_t* out
 {
     if (!out)
         return 0;
-    auto it = map.find(key);
-    if (it == map.end())
-        return 0;
-    int result = 1;
-    if (!(acceptsDefault && it->second.second == "default")) {
-        uint64_t v = 0;
-        if (parseUInt64(*it, &v, allowsLetter))
-            *out = v;
-        else
-            result = -1;
-    }
-    map.erase(it);
-    return result;
+    return takeNumber(*this, map, map.find(key), out, acceptsDefault, allowsLetter, &ServerConfig::parseUInt64);
 }
 
 // The four parsers convert with automatic base and then let readNumber judge
