@@ -6,13 +6,14 @@
 #include "platform/db/RWDBCriterion.h"
 #include "platform/db/RWDBResult.h"
 #include "platform/db/detail/Renderer.h"
+#include "platform/db/detail/Writer.h"
 
 class RWDBConnection;
 namespace rwdb {
 struct Rendered;
 }
 
-class RWDBDeleter {
+class RWDBDeleter : public rwdb::Writer<RWDBDeleter> {
 public:
   RWDBDeleter() = default;
   RWDBDeleter(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table);
@@ -20,13 +21,10 @@ public:
   RWDBDeleter& where(const RWDBCriterion& condition);
   RWDBCriterion where() const { return where_; }
 
-  RWDBResult execute(RWDBConnection& connection) const;
-  std::string asString(bool verbose = false) const;
-  std::string asString(const DBDialect& dialect, bool verbose = false) const;
-
 private:
+  friend class rwdb::Writer<RWDBDeleter>;
   rwdb::Rendered render(const DBDialect& dialect) const;
-  std::shared_ptr<const DBDialect> dialect_;
-  rwdb::TableRefPtr table_;
   RWDBCriterion where_;
 };
+
+extern template class rwdb::Writer<RWDBDeleter>;

@@ -9,10 +9,11 @@
 #include "platform/db/RWDBExpr.h"
 #include "platform/db/RWDBResult.h"
 #include "platform/db/detail/Renderer.h"
+#include "platform/db/detail/Writer.h"
 
 class RWDBConnection;
 
-class RWDBInserter {
+class RWDBInserter : public rwdb::Writer<RWDBInserter> {
 public:
   class ColumnSlot {
   public:
@@ -32,14 +33,11 @@ public:
   RWDBInserter& set(const std::string& column, const RWDBExpr& value);
   void clear() { values_.clear(); }
 
-  RWDBResult execute(RWDBConnection& connection) const;
-  std::string asString(bool verbose = false) const;
-  std::string asString(const DBDialect& dialect, bool verbose = false) const;
-
 private:
+  friend class rwdb::Writer<RWDBInserter>;
   rwdb::Rendered render(const DBDialect& dialect) const;
-  std::shared_ptr<const DBDialect> dialect_;
-  rwdb::TableRefPtr table_;
   std::vector<std::string> columns_;
   std::vector<std::pair<std::string, rwdb::ExprPtr>> values_;
 };
+
+extern template class rwdb::Writer<RWDBInserter>;

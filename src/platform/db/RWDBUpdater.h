@@ -9,13 +9,14 @@
 #include "platform/db/RWDBCriterion.h"
 #include "platform/db/RWDBResult.h"
 #include "platform/db/detail/Renderer.h"
+#include "platform/db/detail/Writer.h"
 
 class RWDBConnection;
 namespace rwdb {
 struct Rendered;
 }
 
-class RWDBUpdater {
+class RWDBUpdater : public rwdb::Writer<RWDBUpdater> {
 public:
   RWDBUpdater() = default;
   RWDBUpdater(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table);
@@ -25,14 +26,11 @@ public:
   RWDBUpdater& where(const RWDBCriterion& condition);
   RWDBCriterion where() const { return where_; }
 
-  RWDBResult execute(RWDBConnection& connection) const;
-  std::string asString(bool verbose = false) const;
-  std::string asString(const DBDialect& dialect, bool verbose = false) const;
-
 private:
+  friend class rwdb::Writer<RWDBUpdater>;
   rwdb::Rendered render(const DBDialect& dialect) const;
-  std::shared_ptr<const DBDialect> dialect_;
-  rwdb::TableRefPtr table_;
   std::vector<RWDBAssignment> assignments_;
   RWDBCriterion where_;
 };
+
+extern template class rwdb::Writer<RWDBUpdater>;

@@ -6,9 +6,42 @@
 #include "platform/db/RWDBUpdater.h"
 #include "platform/db/detail/DatabaseImpl.h"
 
+template <class Derived>
+RWDBResult rwdb::Writer<Derived>::execute(RWDBConnection& connection) const {
+  return connection.run(static_cast<const Derived&>(*this).render(connection.dialect()));
+}
+
+// The writer's own dialect, or the fallback one when it was made without one.
+template <class Derived>
+std::string rwdb::Writer<Derived>::asString(bool verbose) const {
+  return asString(dialect_ ? *dialect_ : *rwdb::fallbackDialect(), verbose);
+}
+
+// The SQL text; with verbose, the bound values listed after it.
+template <class Derived>
+std::string rwdb::Writer<Derived>::asString(const DBDialect& dialect, bool verbose) const {
+  rwdb::Rendered r = static_cast<const Derived&>(*this).render(dialect);
+  return verbose ? r.verbose() : r.sql;
+}
+
+template class rwdb::Writer<RWDBInserter>;
+template class rwdb::Writer<RWDBUpdater>;
+template class rwdb::Writer<RWDBDeleter>;
+
+namespace {
+
+// A statement that is not run: the writer was used wrongly.
+rwdb::Rendered invalidUsage(const std::string& text) {
+  rwdb::Rendered r;
+  r.status = RWDBStatus(RWDBStatus::invalidUsage, text);
+  return r;
+}
+
+}  // namespace
+
 RWDBInserter::RWDBInserter(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table,
                            std::vector<std::string> columns)
-    : dialect_(std::move(dialect)), table_(std::move(table)), columns_(std::move(columns)) {}
+    : Writer(std::move(dialect), std::move(table)), columns_(std::move(columns)) {}
 
 RWDBInserter& RWDBInserter::set(const std::string& column, const RWDBExpr& value) {
   for (auto& v : values_)
@@ -21,11 +54,7 @@ RWDBInserter& RWDBInserter::set(const std::string& column, const RWDBExpr& value
 }
 
 rwdb::Rendered RWDBInserter::render(const DBDialect& dialect) const {
-  if (!table_) {
-    rwdb::Rendered r;
-    r.status = RWDBStatus(RWDBStatus::invalidUsage, "Inserter has no table");
-    return r;
-  }
+  if (!table_) return invalidUsage("Inserter has no table");
   std::vector<std::string> cols;
   std::vector<rwdb::ExprPtr> vals;
   if (columns_.empty()) {
@@ -37,22 +66,13 @@ rwdb::Rendered RWDBInserter::render(const DBDialect& dialect) const {
     for (auto& v : values_) {
       bool declared = false;
       for (auto& c : columns_) declared = declared || c == v.first;
-      if (!declared) {
-        rwdb::Rendered r;
-        r.status = RWDBStatus(RWDBStatus::invalidUsage,
-                              "Inserter column " + v.first + " is not in its column list");
-        return r;
-      }
+      if (!declared) return invalidUsage("Inserter column " + v.first + " is not in its column list");
     }
     for (auto& c : columns_) {
       rwdb::ExprPtr val;
       for (auto& v : values_)
         if (v.first == c) val = v.second;
-      if (!val) {
-        rwdb::Rendered r;
-        r.status = RWDBStatus(RWDBStatus::invalidUsage, "No value for inserter column " + c);
-        return r;
-      }
+      if (!val) return invalidUsage("No value for inserter column " + c);
       cols.push_back(c);
       vals.push_back(val);
     }
@@ -60,21 +80,9 @@ rwdb::Rendered RWDBInserter::render(const DBDialect& dialect) const {
   return rwdb::Renderer(dialect).insert(*table_, cols, vals);
 }
 
-RWDBResult RWDBInserter::execute(RWDBConnection& connection) const {
-  return connection.run(render(connection.dialect()));
-}
-
-std::string RWDBInserter::asString(bool verbose) const {
-  return asString(dialect_ ? *dialect_ : *rwdb::fallbackDialect(), verbose);
-}
-
-std::string RWDBInserter::asString(const DBDialect& dialect, bool verbose) const {
-  rwdb::Rendered r = render(dialect);
-  return verbose ? r.verbose() : r.sql;
-}
 
 RWDBUpdater::RWDBUpdater(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table)
-    : dialect_(std::move(dialect)), table_(std::move(table)) {}
+    : Writer(std::move(dialect), std::move(table)) {}
 
 RWDBUpdater& RWDBUpdater::operator<<(const RWDBAssignment& a) {
   assignments_.push_back(a);
@@ -91,11 +99,7 @@ RWDBUpdater& RWDBUpdater::where(const RWDBCriterion& condition) {
 }
 
 rwdb::Rendered RWDBUpdater::render(const DBDialect& dialect) const {
-  if (!table_) {
-    rwdb::Rendered r;
-    r.status = RWDBStatus(RWDBStatus::invalidUsage, "Updater has no table");
-    return r;
-  }
+  if (!table_) return invalidUsage("Updater has no table");
   std::vector<std::string> cols;
   std::vector<rwdb::ExprPtr> vals;
   for (auto& a : assignments_) {
@@ -105,21 +109,9 @@ rwdb::Rendered RWDBUpdater::render(const DBDialect& dialect) const {
   return rwdb::Renderer(dialect).update(*table_, cols, vals, where_.node());
 }
 
-RWDBResult RWDBUpdater::execute(RWDBConnection& connection) const {
-  return connection.run(render(connection.dialect()));
-}
-
-std::string RWDBUpdater::asString(bool verbose) const {
-  return asString(dialect_ ? *dialect_ : *rwdb::fallbackDialect(), verbose);
-}
-
-std::string RWDBUpdater::asString(const DBDialect& dialect, bool verbose) const {
-  rwdb::Rendered r = render(dialect);
-  return verbose ? r.verbose() : r.sql;
-}
 
 RWDBDeleter::RWDBDeleter(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table)
-    : dialect_(std::move(dialect)), table_(std::move(table)) {}
+    : Writer(std::move(dialect), std::move(table)) {}
 
 RWDBDeleter& RWDBDeleter::where(const RWDBCriterion& condition) {
   where_ = condition;
@@ -127,23 +119,6 @@ RWDBDeleter& RWDBDeleter::where(const RWDBCriterion& condition) {
 }
 
 rwdb::Rendered RWDBDeleter::render(const DBDialect& dialect) const {
-  if (!table_) {
-    rwdb::Rendered r;
-    r.status = RWDBStatus(RWDBStatus::invalidUsage, "Deleter has no table");
-    return r;
-  }
+  if (!table_) return invalidUsage("Deleter has no table");
   return rwdb::Renderer(dialect).remove(*table_, where_.node());
-}
-
-RWDBResult RWDBDeleter::execute(RWDBConnection& connection) const {
-  return connection.run(render(connection.dialect()));
-}
-
-std::string RWDBDeleter::asString(bool verbose) const {
-  return asString(dialect_ ? *dialect_ : *rwdb::fallbackDialect(), verbose);
-}
-
-std::string RWDBDeleter::asString(const DBDialect& dialect, bool verbose) const {
-  rwdb::Rendered r = render(dialect);
-  return verbose ? r.verbose() : r.sql;
 }
