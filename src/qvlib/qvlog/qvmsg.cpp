@@ -531,9 +531,11 @@ bool CMessageFactory::LoadBundle(const char* packageName) {
     if (U_FAILURE(status)) ok = false;
   }
 
-  if (ok) {
+  // Class and code severities are tables of severity names; an entry the check
+  // refuses is reported with the format given and fails the load.
+  auto readSeverityTable = [&](const char* tableKey, const char* badEntryFormat, auto accept) {
     status = U_ZERO_ERROR;
-    UResourceBundle* table = ures_getByKey(m_Bundle, "MessageClassSeverity", nullptr, &status);
+    UResourceBundle* table = ures_getByKey(m_Bundle, tableKey, nullptr, &status);
     UResourceBundle* entry = nullptr;
     while (ok && U_SUCCESS(status) && ures_hasNext(table)) {
       entry = ures_getNextResource(table, entry, &status);
@@ -542,8 +544,8 @@ bool CMessageFactory::LoadBundle(const char* packageName) {
       int32_t n = 0;
       const UChar* value = ures_getString(entry, &n, &status);
       char* name = U_SUCCESS(status) ? convertToCodepage(icu::UnicodeString(value, n), &status) : nullptr;
-      if (!name || std::strlen(key) != 2 || !SetSeverity(key, nullptr, name)) {
-        printLine("The ICU resource bundle, '%s', has a bad class severity '%s'.\n", packageName, key);
+      if (!name || !accept(key, name)) {
+        printLine(badEntryFormat, packageName, key);
         ok = false;
       }
       std::free(name);
@@ -551,30 +553,21 @@ bool CMessageFactory::LoadBundle(const char* packageName) {
     ures_close(entry);
     ures_close(table);
     if (U_FAILURE(status)) ok = false;
+  };
+
+  if (ok) {
+    readSeverityTable("MessageClassSeverity", "The ICU resource bundle, '%s', has a bad class severity '%s'.\n",
+                      [&](const char* key, const char* name) {
+                        return std::strlen(key) == 2 && SetSeverity(key, nullptr, name);
+                      });
   }
 
   if (ok) {
-    status = U_ZERO_ERROR;
-    UResourceBundle* table = ures_getByKey(m_Bundle, "MessageCodeSeverity", nullptr, &status);
-    UResourceBundle* entry = nullptr;
-    while (ok && U_SUCCESS(status) && ures_hasNext(table)) {
-      entry = ures_getNextResource(table, entry, &status);
-      if (U_FAILURE(status)) break;
-      const char* key = ures_getKey(entry);
-      int32_t n = 0;
-      const UChar* value = ures_getString(entry, &n, &status);
-      char* name = U_SUCCESS(status) ? convertToCodepage(icu::UnicodeString(value, n), &status) : nullptr;
-      bool good = name && std::strlen(key) == 5 && m_ClassSeverities.count(classKey(key)) != 0 &&
-                  SetSeverity(key, key + 2, name);
-      if (!good) {
-        printLine("The ICU resource bundle, '%s', has a bad code severity '%s'.\n", packageName, key);
-        ok = false;
-      }
-      std::free(name);
-    }
-    ures_close(entry);
-    ures_close(table);
-    if (U_FAILURE(status)) ok = false;
+    readSeverityTable("MessageCodeSeverity", "The ICU resource bundle, '%s', has a bad code severity '%s'.\n",
+                      [&](const char* key, const char* name) {
+                        return std::strlen(key) == 5 && m_ClassSeverities.count(classKey(key)) != 0 &&
+                               SetSeverity(key, key + 2, name);
+                      });
   }
 
   if (!ok) {
