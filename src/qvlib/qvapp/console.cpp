@@ -119,12 +119,19 @@ void qvPrintTimestampedMessage(int messageNumber, const char* text, int severity
     return;
   }
   char timeText[64];
+  qvConsoleTimestamp(timeText, sizeof(timeText));
+  qvConsolePrintf("%-20s %-12s %d  %s.\n", timeText, qvSeverityLabel(severity), messageNumber, body.c_str());
+}
+
+void qvConsoleTimestamp(char* out, size_t size) {
   time_t now = std::time(nullptr);
   struct tm local;
   localtime_r(&now, &local);
-  std::strftime(timeText, sizeof(timeText), "%Y-%m-%d %H:%M:%S ", &local);
-  const char* kind = severity == 2 ? "QVS WARNING" : severity == 3 ? "QVS ERROR" : "QVS INFO";
-  qvConsolePrintf("%-20s %-12s %d  %s.\n", timeText, kind, messageNumber, body.c_str());
+  std::strftime(out, size, "%Y-%m-%d %H:%M:%S ", &local);
+}
+
+const char* qvSeverityLabel(int severity) {
+  return severity == 2 ? "QVS WARNING" : severity == 3 ? "QVS ERROR" : "QVS INFO";
 }
 
 void qvPauseWithTitle(const char* titleSuffix) {

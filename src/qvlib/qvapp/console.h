@@ -17,6 +17,11 @@ int qvConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 // One event-log entry of the source "QVS ER", event id number + 0x20640000.
 void qvReportEvent(int messageNumber, const char* text, int severity);
 void qvPrintTimestampedMessage(int messageNumber, const char* text, int severity);
+// What the timestamped console lines start with: the local time as
+// "YYYY-MM-DD hh:mm:ss " and the label of a severity (2 warning, 3 error,
+// anything else information).
+void qvConsoleTimestamp(char* out, size_t size);
+const char* qvSeverityLabel(int severity);
 // Writes the title suffix and "Press enter to continue...", then waits for Enter.
 void qvPauseWithTitle(const char* titleSuffix);
 

@@ -204,11 +204,8 @@ void output_evt(int messageNumber, const char* id, char* text, int severity) {
   }
 
   char timeText[64];
-  time_t now = std::time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  std::strftime(timeText, sizeof(timeText), "%Y-%m-%d %H:%M:%S ", &local);
-  const char* kind = severity == 2 ? "QVS WARNING" : severity == 3 ? "QVS ERROR" : "QVS INFO";
+  qvConsoleTimestamp(timeText, sizeof(timeText));
+  const char* kind = qvSeverityLabel(severity);
 
   if (!isQuietNumber(messageNumber)) {
     qvConsolePrintf("\n%-20s %-12s %6s  %s.\n", timeText, kind, id, text);
