@@ -521,34 +521,35 @@ static char *formatElements(const time_elements *te, const char *format, char *o
     return out;
 }
 
-static const char kTextForm[] = "%04hd-%02hd-%02hd %02hd:%02hd:%02hd.%03hd%03hd";
-
-char *TIMECNV_jts_to_text(int64_t jts, char *out)
+// The local time of a timestamp in one of the text forms.
+static char *formatLocal(int64_t jts, const char *format, char *out, size_t length)
 {
     time_elements te;
     TIMECNV_jts_to_local_elements(jts, &te);
-    return formatElements(&te, kTextForm, out, 26);
+    return formatElements(&te, format, out, length);
+}
+
+static const char kTextForm[] = "%04hd-%02hd-%02hd %02hd:%02hd:%02hd.%03hd%03hd";
+static const char kColonForm[] = "%04hd-%02hd-%02hd:%02hd:%02hd:%02hd.%03hd%03hd";
+
+char *TIMECNV_jts_to_text(int64_t jts, char *out)
+{
+    return formatLocal(jts, kTextForm, out, 26);
 }
 
 char *TIMECNV_jts_to_dashed_text(int64_t jts, char *out)
 {
-    time_elements te;
-    TIMECNV_jts_to_local_elements(jts, &te);
-    return formatElements(&te, "%04hd-%02hd-%02hd-%02hd.%02hd.%02hd.%03hd%03hd", out, 26);
+    return formatLocal(jts, "%04hd-%02hd-%02hd-%02hd.%02hd.%02hd.%03hd%03hd", out, 26);
 }
 
 char *TIMECNV_jts_to_colon_text(int64_t jts, char *out)
 {
-    time_elements te;
-    TIMECNV_jts_to_local_elements(jts, &te);
-    return formatElements(&te, "%04hd-%02hd-%02hd:%02hd:%02hd:%02hd.%03hd%03hd", out, 26);
+    return formatLocal(jts, kColonForm, out, 26);
 }
 
 char *TIMECNV_jts_to_colon_text_seconds(int64_t jts, char *out)
 {
-    time_elements te;
-    TIMECNV_jts_to_local_elements(jts, &te);
-    return formatElements(&te, "%04hd-%02hd-%02hd:%02hd:%02hd:%02hd.%03hd%03hd", out, 19);
+    return formatLocal(jts, kColonForm, out, 19);
 }
 
 char *TIMECNV_jts_to_text_gmt(int64_t jts, char *out)
