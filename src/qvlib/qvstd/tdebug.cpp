@@ -260,10 +260,12 @@ static std::string timestamp()
     return buf;
 }
 
-// The prefix of a writer with source position; false when the module filter
-// suppresses the call.
+// The prefix of a writer with source position; false when tracing is not
+// active or the module filter suppresses the call.
 static bool buildPrefix(const char *file, long line, std::string &prefix)
 {
+    if (!TDEBUG_isActive())
+        return false;
     prefix = timestamp();
     char tail[64];
     if (file != nullptr && file[0] != '\0') {
@@ -413,18 +415,14 @@ static void labelledDump(const std::string &lead, const char *text, bool withLen
 
 void TDEBUG_traceString(const char *file, long line, const char *text)
 {
-    if (!TDEBUG_isActive() || TDEBUG_strLength(text) == 0)
-        return;
     std::string prefix;
-    if (!buildPrefix(file, line, prefix))
+    if (TDEBUG_strLength(text) == 0 || !buildPrefix(file, line, prefix))
         return;
     writeRaw((prefix + text).c_str());
 }
 
 void TDEBUG_traceNumber(const char *file, long line, const char *text, int64_t value)
 {
-    if (!TDEBUG_isActive())
-        return;
     std::string prefix;
     if (!buildPrefix(file, line, prefix))
         return;
@@ -440,8 +438,6 @@ void TDEBUG_traceNumber(const char *file, long line, const char *text, int64_t v
 void TDEBUG_traceData(const char *file, long line, const char *text, int mode, const void *data,
                       int64_t length)
 {
-    if (!TDEBUG_isActive())
-        return;
     std::string prefix;
     if (!buildPrefix(file, line, prefix))
         return;
@@ -451,8 +447,6 @@ void TDEBUG_traceData(const char *file, long line, const char *text, int mode, c
 void TDEBUG_traceDump(const char *file, long line, const char *text, const void *data,
                       int64_t length)
 {
-    if (!TDEBUG_isActive())
-        return;
     std::string prefix;
     if (!buildPrefix(file, line, prefix))
         return;
