@@ -413,6 +413,19 @@ static void labelledDump(const std::string &lead, const char *text, bool withLen
 // ---------------------------------------------------------------------------
 // Writers
 
+// The number after its label and the separator; the number alone when the
+// label is empty or too long for a line.
+static std::string labelledNumber(const char *text, const char *separator, int64_t value)
+{
+    size_t len = TDEBUG_strLength(text);
+    char buf[320];
+    if (len == 0 || len >= 221)
+        std::snprintf(buf, sizeof(buf), "%" PRId64, value);
+    else
+        std::snprintf(buf, sizeof(buf), "%s%s%" PRId64, text, separator, value);
+    return buf;
+}
+
 void TDEBUG_traceString(const char *file, long line, const char *text)
 {
     std::string prefix;
@@ -426,13 +439,7 @@ void TDEBUG_traceNumber(const char *file, long line, const char *text, int64_t v
     std::string prefix;
     if (!buildPrefix(file, line, prefix))
         return;
-    size_t len = TDEBUG_strLength(text);
-    char buf[320];
-    if (len == 0 || len >= 221)
-        std::snprintf(buf, sizeof(buf), "%" PRId64, value);
-    else
-        std::snprintf(buf, sizeof(buf), "%s = %" PRId64, text, value);
-    writeRaw((prefix + buf).c_str());
+    writeRaw((prefix + labelledNumber(text, " = ", value)).c_str());
 }
 
 void TDEBUG_traceData(const char *file, long line, const char *text, int mode, const void *data,
@@ -498,13 +505,7 @@ void TDEBUG_writeLine(const char *text)
 
 void TDEBUG_writeNumber(const char *text, int64_t value)
 {
-    size_t len = TDEBUG_strLength(text);
-    char buf[320];
-    if (len == 0 || len >= 221)
-        std::snprintf(buf, sizeof(buf), "%" PRId64, value);
-    else
-        std::snprintf(buf, sizeof(buf), "%s %" PRId64, text, value);
-    TDEBUG_writeLine(buf);
+    TDEBUG_writeLine(labelledNumber(text, " ", value).c_str());
 }
 
 void TDEBUG_writeData(const char *text, const void *data, int64_t length)
