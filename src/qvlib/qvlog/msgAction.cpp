@@ -11,14 +11,6 @@
 
 namespace {
 
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
-
 bool actionReport(CMessage* message) {
   char id[7];
   message->GetId(id);
@@ -75,7 +67,7 @@ bool legacyOutput(CMessage* message, LegacyNumbered numbered, LegacyWithId withI
   } else {
     char id[7];
     message->GetId(id);
-    char* copy = copyText(text);
+    char* copy = strdup(text);
     withId(id, copy ? copy : text);
     std::free(copy);
   }
@@ -192,10 +184,10 @@ CAction::~CAction() {
 
 bool CAction::Init(const char* name, const char* argument) {
   std::free(m_Name);
-  m_Name = copyText(name);
+  m_Name = name ? strdup(name) : nullptr;
   if (argument) {
     std::free(m_Argument);
-    m_Argument = copyText(argument);
+    m_Argument = strdup(argument);
     return false;
   }
   if (!name) return false;

@@ -24,14 +24,6 @@ static CMessage* qvRaiseMessage1425(CSourceContext* source, int32_t position, co
 
 namespace {
 
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
-
 // A string of a bundle array, in the process's code page; empty on failure.
 std::string readString(UResourceBundle* entry, int32_t index, UErrorCode* status) {
   int32_t length = 0;
@@ -73,7 +65,7 @@ bool g_defaultCreatedHere = false;
 
 // ---- CMessageSeverity -------------------------------------------------------
 
-CMessageSeverity::CMessageSeverity(const char* name) : m_Name(copyText(name)) {}
+CMessageSeverity::CMessageSeverity(const char* name) : m_Name(name ? strdup(name) : nullptr) {}
 
 CMessageSeverity::~CMessageSeverity() {
   for (CAction* action : m_Actions) delete action;
@@ -292,7 +284,7 @@ const char* CMessage::GetText() {
   if (U_FAILURE(status)) result.remove();
   status = U_ZERO_ERROR;
   char* text = convertToCodepage(result, &status);
-  if (!text) text = copyText("");
+  if (!text) text = strdup("");
   std::free(m_Formatted);
   m_Formatted = text;
   return m_Formatted;
