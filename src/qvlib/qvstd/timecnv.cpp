@@ -378,6 +378,17 @@ int64_t TIMECNV_local_elements_to_jts(const time_elements *in)
     return TIMECNV_ctime_to_jts(static_cast<int64_t>(t)) + te.millisecond * 1000LL + te.microsecond;
 }
 
+// The date and time fields of a broken-down time, down to the second.
+static void setFromTm(const struct tm &f, time_elements *te)
+{
+    te->year = static_cast<int16_t>(f.tm_year + 1900);
+    te->month = static_cast<int16_t>(f.tm_mon + 1);
+    te->day = static_cast<int16_t>(f.tm_mday);
+    te->hour = static_cast<int16_t>(f.tm_hour);
+    te->minute = static_cast<int16_t>(f.tm_min);
+    te->second = static_cast<int16_t>(f.tm_sec);
+}
+
 void TIMECNV_jts_to_local_elements(int64_t jts, time_elements *te)
 {
     int64_t secs = (jts - TIMECNV_JTS_1970) / TIMECNV_MICROS_PER_SECOND;
@@ -387,12 +398,7 @@ void TIMECNV_jts_to_local_elements(int64_t jts, time_elements *te)
     }
     struct tm f;
     qvLocalTime(secs, &f);
-    te->year = static_cast<int16_t>(f.tm_year + 1900);
-    te->month = static_cast<int16_t>(f.tm_mon + 1);
-    te->day = static_cast<int16_t>(f.tm_mday);
-    te->hour = static_cast<int16_t>(f.tm_hour);
-    te->minute = static_cast<int16_t>(f.tm_min);
-    te->second = static_cast<int16_t>(f.tm_sec);
+    setFromTm(f, te);
     int64_t rest = jts % TIMECNV_MICROS_PER_SECOND;
     te->millisecond = static_cast<int16_t>(rest / 1000);
     te->microsecond = static_cast<int16_t>(rest % 1000);
@@ -402,12 +408,7 @@ void TIMECNV_current_local_elements(time_elements *te)
 {
     struct tm f;
     qvLocalTime(static_cast<int64_t>(std::time(nullptr)), &f);
-    te->year = static_cast<int16_t>(f.tm_year + 1900);
-    te->month = static_cast<int16_t>(f.tm_mon + 1);
-    te->day = static_cast<int16_t>(f.tm_mday);
-    te->hour = static_cast<int16_t>(f.tm_hour);
-    te->minute = static_cast<int16_t>(f.tm_min);
-    te->second = static_cast<int16_t>(f.tm_sec);
+    setFromTm(f, te);
     te->millisecond = 0;
     te->microsecond = 0;
 }
