@@ -29,6 +29,16 @@ void resetCompressor(ZSTREAM* z) {
     deflateReset(&z->zs);
 }
 
+// Runs one step of the stream into the room left after the *total bytes
+// already produced, and adds what it produced to *total; returns zlib's code.
+int runStep(ZSTREAM* z, int (*step)(ZSTREAM*), unsigned char* out, int32_t room, int32_t* total) {
+    z->output = out + *total;
+    z->outputRoom = room - *total;
+    int code = step(z);
+    *total += z->outputProduced;
+    return code;
+}
+
 }  // namespace
 
 int COMPUTL_init(COMPUTL_CTX* ctx, int compress, int decompress) {
@@ -66,10 +76,7 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
     // An empty message has nothing to feed (deflate would report no progress):
     // it is only flushed.
     while (length > 0) {
-        z->output = out + total;
-        z->outputRoom = room - total;
-        code = ZSTREAM_compress(z);
-        total += z->outputProduced;
+        code = runStep(z, ZSTREAM_compress, out, room, &total);
         if (code != Z_OK && code != Z_STREAM_END) {
             setText(ctx, "Compression function returned %ld\n", long(code));
             resetCompressor(z);
@@ -79,10 +86,7 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
     }
 
     do {
-        z->output = out + total;
-        z->outputRoom = room - total;
-        code = ZSTREAM_compressFlush(z);
-        total += z->outputProduced;
+        code = runStep(z, ZSTREAM_compressFlush, out, room, &total);
         if (code != Z_OK && code != Z_BUF_ERROR) {
             setText(ctx, "Compression flush function returned %d\n", code);
             resetCompressor(z);
@@ -121,11 +125,8 @@ int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* ou
     z->inputLength = length;
     int code;
     do {
-        z->output = out + total;
-        z->outputRoom = room - total;
         int32_t remainingBefore = z->inputLength > 0 ? z->inputLength : z->inputRemaining;
-        code = ZSTREAM_decompress(z);
-        total += z->outputProduced;
+        code = runStep(z, ZSTREAM_decompress, out, room, &total);
         if (code != Z_OK && code != Z_BUF_ERROR) {
             setText(ctx, "Decompression function returned %d\n", code);
             return 0;
@@ -134,10 +135,7 @@ int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* ou
     } while (z->inputRemaining > 0);
 
     do {
-        z->output = out + total;
-        z->outputRoom = room - total;
-        code = ZSTREAM_decompressFlush(z);
-        total += z->outputProduced;
+        code = runStep(z, ZSTREAM_decompressFlush, out, room, &total);
         if (code != Z_OK && code != Z_BUF_ERROR) {
             setText(ctx, "Decompression function returned %d\n", code);
             return 0;
