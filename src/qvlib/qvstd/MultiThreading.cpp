@@ -118,22 +118,22 @@ static int32_t mapThreadCode(int32_t code) {
   return code;
 }
 
-void Thread::IssueWarning(int32_t code) {
+// Raises a thread warning or error for an OS code: the code is mapped to the
+// number reported and the OS text for that number goes with it.
+static void raiseThreadCode(CMessage* (*raise)(CSourceContext*, int32_t, const char*, int), const char* function,
+                            int line, int32_t code) {
   int32_t mapped = mapThreadCode(code);
   CErrorContext* ec = CErrorContext::GetErrorContext();
   const char* text = ec ? ec->GetOSErrorText(static_cast<uint32_t>(mapped)) : "";
-  qvRaiseMessage543(
-      new CSourceContext(kComponent, kVersion, "qvs::qvlib::MultiThreading::Thread::IssueWarning", __LINE__), mapped,
-      text, 0);
+  raise(new CSourceContext(kComponent, kVersion, function, line), mapped, text, 0);
+}
+
+void Thread::IssueWarning(int32_t code) {
+  raiseThreadCode(qvRaiseMessage543, "qvs::qvlib::MultiThreading::Thread::IssueWarning", __LINE__, code);
 }
 
 void Thread::IssueError(int32_t code) {
-  int32_t mapped = mapThreadCode(code);
-  CErrorContext* ec = CErrorContext::GetErrorContext();
-  const char* text = ec ? ec->GetOSErrorText(static_cast<uint32_t>(mapped)) : "";
-  qvRaiseMessage542(
-      new CSourceContext(kComponent, kVersion, "qvs::qvlib::MultiThreading::Thread::IssueError", __LINE__), mapped,
-      text, 0);
+  raiseThreadCode(qvRaiseMessage542, "qvs::qvlib::MultiThreading::Thread::IssueError", __LINE__, code);
 }
 
 Mutex::Mutex(bool recursive) : m_mutex() {
