@@ -32,6 +32,15 @@ const RWDBStatus& notConnected() {
   static const RWDBStatus s(RWDBStatus::notConnected, "Not connected");
   return s;
 }
+
+// The backend's answer to a commit or a rollback: scrubbed of the database's
+// secret, the transaction over, a failure kept as the connection's status.
+RWDBStatus endTransaction(rwdb::ConnectionImpl& impl, RWDBStatus s) {
+  if (impl.db) s.scrub(impl.db->secret);
+  impl.inTransaction = false;
+  if (!s.isValid()) impl.status = s;
+  return s;
+}
 }  // namespace
 
 RWDBConnection::RWDBConnection(std::shared_ptr<rwdb::ConnectionImpl> impl)
@@ -82,20 +91,12 @@ RWDBStatus RWDBConnection::beginTransaction() {
 
 RWDBStatus RWDBConnection::commitTransaction() {
   if (!isValid()) return notConnected();
-  RWDBStatus s = impl_->conn->commit();
-  if (impl_->db) s.scrub(impl_->db->secret);
-  impl_->inTransaction = false;
-  if (!s.isValid()) impl_->status = s;
-  return s;
+  return endTransaction(*impl_, impl_->conn->commit());
 }
 
 RWDBStatus RWDBConnection::rollbackTransaction() {
   if (!isValid()) return notConnected();
-  RWDBStatus s = impl_->conn->rollback();
-  if (impl_->db) s.scrub(impl_->db->secret);
-  impl_->inTransaction = false;
-  if (!s.isValid()) impl_->status = s;
-  return s;
+  return endTransaction(*impl_, impl_->conn->rollback());
 }
 
 void RWDBConnection::close() {
