@@ -66,46 +66,42 @@ void RWDateTime::extract(std::tm* fields, const RWZone& zone) const
     zone.breakDown(static_cast<std::time_t>(floorDivide(milliseconds_, 1000)), fields);
 }
 
-int RWDateTime::year(const RWZone& zone) const
+// The broken-down fields of a time in a zone, for the field getters below.
+static std::tm fieldsIn(const RWDateTime& time, const RWZone& zone)
 {
     std::tm fields;
-    extract(&fields, zone);
-    return isValid() ? fields.tm_year + 1900 : 0;
+    time.extract(&fields, zone);
+    return fields;
+}
+
+int RWDateTime::year(const RWZone& zone) const
+{
+    return isValid() ? fieldsIn(*this, zone).tm_year + 1900 : 0;
 }
 
 int RWDateTime::month(const RWZone& zone) const
 {
-    std::tm fields;
-    extract(&fields, zone);
-    return isValid() ? fields.tm_mon + 1 : 0;
+    return isValid() ? fieldsIn(*this, zone).tm_mon + 1 : 0;
 }
 
 int RWDateTime::dayOfMonth(const RWZone& zone) const
 {
-    std::tm fields;
-    extract(&fields, zone);
-    return fields.tm_mday;
+    return fieldsIn(*this, zone).tm_mday;
 }
 
 int RWDateTime::hour(const RWZone& zone) const
 {
-    std::tm fields;
-    extract(&fields, zone);
-    return fields.tm_hour;
+    return fieldsIn(*this, zone).tm_hour;
 }
 
 int RWDateTime::minute(const RWZone& zone) const
 {
-    std::tm fields;
-    extract(&fields, zone);
-    return fields.tm_min;
+    return fieldsIn(*this, zone).tm_min;
 }
 
 int RWDateTime::second(const RWZone& zone) const
 {
-    std::tm fields;
-    extract(&fields, zone);
-    return fields.tm_sec;
+    return fieldsIn(*this, zone).tm_sec;
 }
 
 int RWDateTime::milliSecond() const
