@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/kit/RWCondition.h"
+#include "platform/kit/RWReadersWriterLock.h"
+#include "platform/kit/RWThreadFunction.h"
+
+namespace {
+
+TEST(RWCondition, TimedWaitReportsTimeoutOrSignal)
+{
+    RWMutexLock mutex;
+    RWCondition condition(mutex);
+    RWMutexLock::LockGuard guard(mutex);
+    EXPECT_EQ(condition.wait(50), RW_THR_TIMEOUT);
+
+    bool ready = false;
+    RWThreadFunction signaller = RWThreadFunction::make([&] {
+        RWMutexLock::LockGuard inner(mutex);
+        ready = true;
+        condition.signal();
+    });
+    signaller.start();
+    while (!ready)
+        ASSERT_NE(condition.wait(20000), RW_THR_TIMEOUT);
+    RWMutexLock::UnlockGuard letGo(mutex);
+    signaller.join();
+}
+
+TEST(RWReadersWriterLock, ReadersShareAndAWriterWaitsForThem)
+{
+    RWReadersWriterLock lock;
+    lock.acquireRead();
+    std::atomic<bool> secondReader{false};
+    RWThreadFunction reader = RWThreadFunction::make([&] {
+        RWReadersWriterLock::ReadLockGuard guard(lock);
+        secondReader = true;
+    });
+    reader.start();
+    ASSERT_EQ(reader.join(10000), RW_THR_COMPLETED);
+    EXPECT_TRUE(secondReader.load());
+
+    std::atomic<bool> wrote{false};
+    RWThreadFunction writer = RWThreadFunction::make([&] {
+        RWReadersWriterLock::WriteLockGuard guard(lock);
+        wrote = true;
+    });
+    writer.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(wrote.load());
+    lock.release();
+    ASSERT_EQ(writer.join(10000), RW_THR_COMPLETED);
+    EXPECT_TRUE(wrote.load());
+
+    lock.acquireWrite();
+    lock.release();  // release ends the write hold of this thread
+    lock.acquireRead();
+    lock.release();
+}
+
+}  // namespace
