@@ -1,0 +1,112 @@
+#include "WireRoundTrip.h"
+
+#include "app/korvessa2_0/soap/ServiceSoapMode.h"
+#include "soapH.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// Owns one SOAP context set up as the service's programs set theirs up.
+class Context {
+ public:
+  explicit Context(const WireOptions &options) : soap_(soap_new1(kServiceSoapMode)) {
+    if (options.strict) soap_set_imode(soap_, SOAP_XML_STRICT);
+  }
+  ~Context() {
+    soap_destroy(soap_);
+    soap_end(soap_);
+    soap_free(soap_);
+  }
+  Context(const Context &) = delete;
+  Context &operator=(const Context &) = delete;
+  struct soap *get() const { return soap_; }
+
+ private:
+  struct soap *soap_;
+};
+
+// Reads the value; returns it (or null) and its type id, and the element name.
+void *readValue(struct soap *soap, const std::string &typeName, int &typeId, std::string &tag) {
+  if (typeName == "SOAP-ENV:Header") {
+    tag = typeName;
+    typeId = SOAP_TYPE_SOAP_ENV__Header;
+    if (soap_getheader(soap)) return nullptr;
+    return soap->header;
+  }
+  if (typeName == "SOAP-ENV:Fault") {
+    tag = typeName;
+    typeId = SOAP_TYPE_SOAP_ENV__Fault;
+    if (soap_getfault(soap)) return nullptr;
+    return soap->fault;
+  }
+  if (soap_peek_element(soap)) return nullptr;
+  tag = soap->tag;
+  if (!typeName.empty()) soap_strcpy(soap->type, sizeof(soap->type), typeName.c_str());
+  return soap_getelement(soap, nullptr, &typeId);
+}
+
+int writeValue(struct soap *soap, const void *value, int typeId, const std::string &tag) {
+  soap->encodingStyle = nullptr;
+  if (typeId == SOAP_TYPE_SOAP_ENV__Header) {
+    soap_serializeheader(soap);
+    if (soap_begin_send(soap) || soap_putheader(soap)) return soap->error;
+    return soap_end_send(soap);
+  }
+  if (typeId == SOAP_TYPE_SOAP_ENV__Fault) {
+    soap_serializefault(soap);
+    if (soap_begin_send(soap) || soap_putfault(soap)) return soap->error;
+    return soap_end_send(soap);
+  }
+  soap_markelement(soap, value, typeId);
+  if (soap_begin_send(soap) || soap_putelement(soap, value, tag.c_str(), 0, typeId))
+    return soap->error;
+  return soap_end_send(soap);
+}
+
+}  // namespace
+
+WireResult wireRoundTrip(const std::string &typeName, const std::string &input,
+                         const WireOptions &options) {
+  WireResult result;
+  Context context(options);
+  struct soap *soap = context.get();
+  std::istringstream in(input);
+  soap->is = &in;
+  std::string tag;
+  void *value = nullptr;
+  if (soap_begin_recv(soap) == SOAP_OK) {
+    if (options.envelope) {
+      // The header is read by the envelope frame itself, as the server reads it.
+      const bool header = typeName == "SOAP-ENV:Header";
+      if (soap_envelope_begin_in(soap) == SOAP_OK && soap_recv_header(soap) == SOAP_OK &&
+          soap_body_begin_in(soap) == SOAP_OK) {
+        if (header) {
+          tag = typeName;
+          result.typeId = SOAP_TYPE_SOAP_ENV__Header;
+          value = soap->header;
+          if (!value) soap->error = SOAP_NO_DATA;
+        } else {
+          value = readValue(soap, typeName, result.typeId, tag);
+        }
+      }
+      if (value && (soap_body_end_in(soap) || soap_envelope_end_in(soap))) value = nullptr;
+    } else {
+      value = readValue(soap, typeName, result.typeId, tag);
+    }
+    if (value && soap_end_recv(soap)) value = nullptr;
+  }
+  soap->is = nullptr;
+  if (!value) {
+    result.status = soap->error ? soap->error : SOAP_NO_DATA;
+    return result;
+  }
+  soap_set_version(soap, options.soap12 ? 2 : 1);
+  std::ostringstream out;
+  soap->os = &out;
+  result.status = writeValue(soap, value, result.typeId, tag);
+  soap->os = nullptr;
+  result.xml = out.str();
+  return result;
+}
