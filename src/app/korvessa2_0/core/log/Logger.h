@@ -5,6 +5,7 @@
 #include "platform/kit/RWHandleBase.h"
 
 class LoggerImp;
+struct soap;
 
 // The process-wide log writer: timestamped entries with a kind and a code,
 // written whole to any of standard output, standard error and a log file.
@@ -33,6 +34,9 @@ public:
 
     // Switches the log file; false (and the old file kept) when it fails.
     bool openLogFile(const char* path);
+    // Writes the SOAP runtime's description of the context's last fault to
+    // every target, without an entry header.
+    bool printSoapFault(struct soap* soap);
 
 private:
     LoggerImp& imp() const;

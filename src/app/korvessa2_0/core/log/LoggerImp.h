@@ -7,6 +7,8 @@
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWMutexLock.h"
 
+struct soap;
+
 // Body of the Logger: the open log file, its path, the target bits and the
 // lock that keeps entries whole.
 class LoggerImp : public RWBodyBase {
@@ -18,6 +20,7 @@ public:
     bool log(int kind, int code, const char* format, ...) __attribute__((format(printf, 4, 5)));
     void vlog(int kind, int code, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
     bool openLogFile(const char* path);
+    bool printSoapFault(struct soap* soap);
 
     int flags() const { return flags_; }
     const std::string& path() const { return path_; }
