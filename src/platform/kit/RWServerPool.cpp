@@ -45,10 +45,14 @@ public:
         setExecutionState(RW_THR_SERVER_WAIT);
     }
 
+    // A task enqueued after stop is never run (and joining it returns at once).
     void enqueue(const RWRunnable& task) override
     {
-        task.runnable().markQueued();
+        RWRunnableImp& runnable = task.runnable();
         std::lock_guard<std::mutex> lock(queueMutex_);
+        if (stopping_)
+            return;
+        runnable.markQueued();
         queue_.push_back(task);
         workAvailable_.notify_one();
     }

@@ -275,3 +275,21 @@ TEST(RWTThreadLocal, EachThreadHasItsOwnValue)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RWServerPool, TaskEnqueuedAfterStopNeverRunsAndJoiningItReturns)
+{
+    RWServerPool pool = RWServerPool::make(1);
+    pool.start();
+    pool.stop();
+    pool.join();
+    std::atomic<bool> ran{false};
+    RWRunnableFunction late = RWRunnableFunction::make([&] { ran = true; });
+    pool.enqueue(late);
+    EXPECT_EQ(late.join(10000), RW_THR_COMPLETED);
+    EXPECT_FALSE(ran.load());
+    EXPECT_EQ(pool.entries(), 0u);
+}
+
+}  // namespace

@@ -18,9 +18,13 @@ public:
     // Megabytes of sort memory not reserved.
     uint32_t getAvailableMemory() const;
 
+    // Clears the process-wide pointer when it names this object.
+    ~NSortLibrary();
+    NSortLibrary(const NSortLibrary&) = delete;
+    NSortLibrary& operator=(const NSortLibrary&) = delete;
+
 private:
     NSortLibrary();
-    ~NSortLibrary() = default;
 
     mutable RWMutexLock lock_;
     uint32_t availableMemory_ = 0;

@@ -94,6 +94,8 @@ bool LoggerImp::openLogFile(const char* path)
         return false;
     }
     log(Logger::Info, 0, "Closing log file '%s'.\nOpening log file '%s'.", path_.c_str(), path);
+    // Under the lock, so that an entry of another thread never meets a closed stream.
+    RWMutexLock::LockGuard guard(lock_);
     if (file_)
         std::fclose(file_);
     file_ = file;

@@ -211,3 +211,41 @@ TEST(ServerConfigRead, LongLinesAreReadInPieces)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerConfigRead, BothSpellingsOfTheThreadKeyAreReported)
+{
+    ScratchDir dir;
+    size_t mark = logMark();
+    bool ok = false;
+    auto cfg = readConfig(dir,
+                          "server.max_concurrent_comparison_threads 5\n"
+                          "server.max_concurrent_comparision_threads 6\n",
+                          &ok, 8ULL << 30);
+    ASSERT_TRUE(ok) << cfg->getErrorText();
+    EXPECT_EQ(5, cfg->getMaxConcurrentComparisonThreads());
+    auto lines = logTextsSince(mark);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("Found both server.max_concurrent_comparision_threads and server.max_concurrent_comparison_threads "
+              "in korvessa.cfg.",
+              lines[0]);
+    EXPECT_EQ("server.max_concurrent_comparison_threads will take precedence.", lines[1]);
+}
+
+TEST(ServerConfigRead, FailureIsLoggedWithTheErrorText)
+{
+    ScratchDir dir;
+    size_t mark = logMark();
+    bool ok = true;
+    readConfig(dir, "server.listen_port = 4150\n", &ok);
+    EXPECT_FALSE(ok);
+    auto entries = logSince(mark);
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ("ERROR", entries[0].kind);
+    EXPECT_EQ("Could not initialize configuration.", entries[0].text);
+    EXPECT_EQ("ERROR", entries[1].kind);
+    EXPECT_EQ("Line 1: Error reading number '= 4150'", entries[1].text);
+}
+
+} // namespace

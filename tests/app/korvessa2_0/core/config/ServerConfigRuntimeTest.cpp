@@ -213,3 +213,41 @@ TEST(ServerConfigDump, EveryValueWithThePasswordMasked)
 }
 
 } // namespace
+
+#include <thread>
+
+namespace {
+
+TEST(ServerConfigRuntime, ResetsWhileOtherThreadsRead)
+{
+    ScratchDir dir;
+    auto cfg = emptyConfig(dir);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                uint64_t m = cfg->getMaxNsortMemory();
+                // Only whole values ever written are seen.
+                EXPECT_TRUE(m == 419430400u || m == 0x100000000ULL || m == 0xFFFFFFFFULL) << m;
+                (void)cfg->isTraceOn(ServerConfig::TRACE_SQL);
+            }
+        });
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 3; ++i)
+        writers.emplace_back([&, i] {
+            for (int n = 0; n < 200; ++n) {
+                EXPECT_TRUE(cfg->setValue(n % 2 ? "server.max_nsort_memory 4G" : "server.max_nsort_memory 0xFFFFFFFF"));
+                EXPECT_TRUE(cfg->setValue("server.trace_flags " + std::to_string(i + n)));
+                EXPECT_FALSE(cfg->setValue("server.max_concurrent_jobs x"));
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+    EXPECT_EQ("Line 0: Error reading number 'x'", cfg->getErrorText());
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "app/korvessa2_0/core/entry/ProgramEntry.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/korvessa2_0/core/entry/EntryOptions.h"
+#include "app/korvessa2_0/core/entry/ProductInfo.h"
+#include "app/korvessa2_0/core/entry/SavedCommandLine.h"
+#include "app/korvessa2_0/core/entry/ServerMain.h"
+#include "app/korvessa2_0/core/entry/ServiceControl.h"
+#include "app/korvessa2_0/core/entry/ServiceInstaller.h"
+#include "platform/os/ProgramFile.h"
+
+namespace {
+
+// The folder of the program file: the first argument up to its last
+// separator, or where the running program lies when it has none.
+std::string programDirectory(const char* firstArgument)
+{
+    std::string path = firstArgument ? firstArgument : "";
+    std::string::size_type separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) {
+        path = programFilePath();
+        separator = path.find_last_of('/');
+        if (separator == std::string::npos)
+            return ".";
+    }
+    return separator == 0 ? std::string("/") : path.substr(0, separator);
+}
+
+int startAsService(const EntryOptions& options, int argc, char** argv)
+{
+    if (!options.haveName || !options.haveRoot) {
+        std::fputs("-start_service requires '-name <service_name> -root <korvessa_root>'\n", stdout);
+        std::fflush(stdout);
+        return 1;
+    }
+    setServiceName(options.name);
+    const std::string directory = programDirectory(argc > 0 ? argv[0] : nullptr);
+    if (chdir(directory.c_str()) != 0) {
+        std::printf("Cannot change directory to '%s'\n", directory.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
+    return ServerMain::run(argc, argv);
+}
+
+}  // namespace
+
+int korvessaEntry(int argc, char** argv)
+{
+    SavedCommandLine::save(argc, argv);
+    const EntryOptions options = EntryOptions::scan(argc, argv);
+    if (options.version) {
+        std::printf("%s - %s - %s\n", ProductInfo::productName, ProductInfo::version, ProductInfo::build);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (options.installService) {
+        installService(options);
+        return 1;
+    }
+    if (options.uninstallService) {
+        removeService(options);
+        return 1;
+    }
+    if (options.startService)
+        return startAsService(options, argc, argv);
+    return ServerMain::run(argc, argv);
+}

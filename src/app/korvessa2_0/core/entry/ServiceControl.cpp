@@ -1,0 +1,177 @@
+#include "app/korvessa2_0/core/entry/ServiceControl.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "platform/kit/RWCondition.h"
+#include "platform/kit/RWMutexLock.h"
+#include "platform/os/StopSignalWatcher.h"
+
+namespace {
+
+enum ServiceState : unsigned long {
+    SERVICE_STOPPED = 1,
+    SERVICE_START_PENDING = 2,
+    SERVICE_STOP_PENDING = 3,
+    SERVICE_RUNNING = 4,
+    SERVICE_CONTINUE_PENDING = 5,
+    SERVICE_PAUSE_PENDING = 6,
+    SERVICE_PAUSED = 7
+};
+
+const unsigned long SERVICE_WIN32 = 0x30;
+const unsigned long SERVICE_ACCEPT_STOP = 0x1;
+const unsigned long SERVICE_ACCEPT_PAUSE_CONTINUE = 0x2;
+
+struct ServiceStatus {
+    unsigned long serviceType = SERVICE_WIN32;
+    unsigned long currentState = SERVICE_STOPPED;
+    unsigned long controlsAccepted = 0;
+    unsigned long win32ExitCode = 0;
+    unsigned long serviceSpecificExitCode = 0;
+    unsigned long checkPoint = 0;
+    unsigned long waitHint = 0;
+};
+
+std::string theServiceName;
+ServiceStatus status;
+bool haveStatusHandle = false;
+int registerError = 0;
+bool stopHandled = false;
+RWMutexLock statusLock;
+RWCondition stopCondition(statusLock);
+
+const char* stateName(unsigned long state)
+{
+    switch (state) {
+    case SERVICE_STOPPED: return "stopped";
+    case SERVICE_START_PENDING: return "start pending";
+    case SERVICE_STOP_PENDING: return "stop pending";
+    case SERVICE_RUNNING: return "running";
+    case SERVICE_CONTINUE_PENDING: return "continue pending";
+    case SERVICE_PAUSE_PENDING: return "pause pending";
+    case SERVICE_PAUSED: return "paused";
+    default: return "unknown";
+    }
+}
+
+// The stand-in of telling the service control manager: the record goes to
+// the log. Called with statusLock held.
+void setServiceStatus()
+{
+    const char* format = "Service '%s' status: %s (controls accepted %lu, exit code %lu, check point %lu, wait hint %lu)";
+    if (logger) {
+        Logger::log(logger, 0, 0, format, theServiceName.c_str(), stateName(status.currentState),
+                    status.controlsAccepted, status.win32ExitCode, status.checkPoint, status.waitHint);
+    } else {
+        // Laid out like a log entry: a line break first, none after.
+        std::printf("\n");
+        std::printf(format, theServiceName.c_str(), stateName(status.currentState), status.controlsAccepted,
+                    status.win32ExitCode, status.checkPoint, status.waitHint);
+        std::fflush(stdout);
+    }
+}
+
+void setStatus(unsigned long state, unsigned long controls, unsigned long waitHint)
+{
+    status.serviceType = SERVICE_WIN32;
+    status.currentState = state;
+    status.controlsAccepted = controls;
+    status.win32ExitCode = 0;
+    status.serviceSpecificExitCode = 0;
+    status.checkPoint = 0;
+    status.waitHint = waitHint;
+}
+
+// Asks the running server to stop without waiting for its jobs.
+void requestServerStop()
+{
+    stopHandled = true;
+    stopCondition.signalAll();
+}
+
+}  // namespace
+
+void setServiceName(const std::string& name) { theServiceName = name.substr(0, 200); }
+
+const char* serviceName() { return theServiceName.c_str(); }
+
+bool isRunningAsService() { return !theServiceName.empty(); }
+
+bool registerServiceControlHandler()
+{
+    errno = 0;
+    haveStatusHandle = StopSignalWatcher::start([](int) { serviceControlHandler(SERVICE_CONTROL_STOP); });
+    registerError = haveStatusHandle ? 0 : errno;
+    return haveStatusHandle;
+}
+
+void serviceControlHandler(unsigned long control)
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+        status.currentState = SERVICE_STOP_PENDING;
+        status.win32ExitCode = 0;
+        status.checkPoint = 0;
+        status.waitHint = 0;
+        setServiceStatus();
+        requestServerStop();
+        status.currentState = SERVICE_STOPPED;
+        break;
+    case SERVICE_CONTROL_PAUSE:
+        status.currentState = SERVICE_PAUSED;
+        break;
+    case SERVICE_CONTROL_CONTINUE:
+        status.currentState = SERVICE_RUNNING;
+        break;
+    case SERVICE_CONTROL_INTERROGATE:
+        break;
+    default:
+        std::printf(" [%s] Unrecognized opcode %ld\n", theServiceName.c_str(), static_cast<long>(control));
+        std::fflush(stdout);
+        break;
+    }
+    setServiceStatus();
+}
+
+void reportServiceStarting()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    if (!haveStatusHandle) {
+        std::printf(" [%s] RegisterServiceCtrlDispatcher (%d)\n", theServiceName.c_str(), registerError);
+        std::fflush(stdout);
+        return;
+    }
+    setStatus(SERVICE_START_PENDING, 0, 10000);
+    setServiceStatus();
+}
+
+void reportServiceRunning()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    setStatus(SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE, 0);
+    setServiceStatus();
+}
+
+void reportServiceStopped()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    setStatus(SERVICE_STOPPED, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE, 0);
+    setServiceStatus();
+}
+
+void waitForServiceStop()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    while (!stopHandled)
+        stopCondition.wait();
+}
+
+unsigned long serviceState()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    return status.currentState;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// Running as a service: the service name, the control handler and the status
+// reports. On this platform SIGTERM and SIGINT are the stop control, and each
+// status report is written to the server log (to standard output while there
+// is no logger).
+
+// Service control codes.
+enum ServiceControlCode : unsigned long {
+    SERVICE_CONTROL_STOP = 1,
+    SERVICE_CONTROL_PAUSE = 2,
+    SERVICE_CONTROL_CONTINUE = 3,
+    SERVICE_CONTROL_INTERROGATE = 4
+};
+
+// The service name (at most 200 characters); empty when not a service.
+void setServiceName(const std::string& name);
+const char* serviceName();
+bool isRunningAsService();
+
+// Starts taking stop signals as the stop control. False when that failed;
+// the starting report then says so instead of reporting.
+bool registerServiceControlHandler();
+
+void serviceControlHandler(unsigned long control);
+
+void reportServiceStarting();
+void reportServiceRunning();
+void reportServiceStopped();
+
+// Blocks until the stop control has been handled.
+void waitForServiceStop();
+
+// The current state of the status record (the SERVICE_* state numbers).
+unsigned long serviceState();

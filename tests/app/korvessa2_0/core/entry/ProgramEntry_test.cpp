@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+
+namespace {
+
+const std::string versionLine = "Sarvex Amberfield Korvessa Server - Version 3.0.0.2 - Build 001\n";
+
+class ProgramEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services_ = temp_.path() + "/services";
+        setenv("KORVESSA_SERVICE_DIR", services_.c_str(), 1);
+    }
+
+    struct Result {
+        int status;
+        std::string output;
+    };
+
+    Result run(const std::vector<std::string>& args)
+    {
+        ProgramRun program(temp_.path(), args);
+        const int status = program.wait();
+        return {status, program.output()};
+    }
+
+    std::string record(const std::string& name) const { return readFile(services_ + "/" + name + ".record"); }
+    std::string unit(const std::string& name) const { return readFile(services_ + "/" + name + ".service"); }
+
+    TempFolder temp_;
+    std::string services_;
+};
+
+TEST_F(ProgramEntryTest, VersionWinsWhereverItStands)
+{
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"-version"},
+        {"-install_service", "-name", "Comp/1", "-root", "/tmp/kv", "-version"},
+        {"-uninstall_service", "-version", "-name", "x"},
+        {"-name", "-version"},
+        {"-start_service", "-version"},
+    };
+    for (const auto& args : commandLines) {
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 0) << args.front();
+        EXPECT_EQ(result.output, versionLine) << args.front();
+    }
+    EXPECT_FALSE(fileExists(services_));
+}
+
+TEST_F(ProgramEntryTest, InstallRegistersTheServiceWithItsCommandLine)
+{
+    const Result result = run({"-install_service", "-name", "Comp/1", "-root", "/tmp/kv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Service ('Comp_1') created.\n");
+    const std::string text = record("Comp_1");
+    EXPECT_NE(text.find("\nBinaryPathName=\"/tmp/kv/server/bin/korvessa\" -name \"Comp/1\" -root \"/tmp/kv\" "
+                        "-start_service\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nDisplayName=Comp/1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nDescription=Korvessa 3.0 Server\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nStartType=auto\n"), std::string::npos) << text;
+    const std::string unitText = unit("Comp_1");
+    EXPECT_NE(unitText.find("\nExecStart=\"/tmp/kv/server/bin/korvessa\" -name \"Comp/1\" -root \"/tmp/kv\" "
+                            "-start_service\n"),
+              std::string::npos)
+        << unitText;
+    EXPECT_NE(unitText.find("WantedBy=multi-user.target"), std::string::npos);
+
+    const Result again = run({"-install_service", "-name", "Comp/1", "-root", "/tmp/kv"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "Service 'Comp_1' already exists.\n");
+    // Service names do not differ by case alone.
+    EXPECT_EQ(run({"-install_service", "-name", "COMP\\1", "-root", "/tmp/kv"}).output,
+              "Service 'COMP_1' already exists.\n");
+
+    const Result removed = run({"-uninstall_service", "-name", "Comp/1"});
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_EQ(removed.output, "Delete Windows Service ('Comp_1') deleted.\n");
+    EXPECT_FALSE(fileExists(services_ + "/Comp_1.record"));
+    EXPECT_FALSE(fileExists(services_ + "/Comp_1.service"));
+
+    const Result gone = run({"-uninstall_service", "-name", "Comp/1"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.output, "Cannot open Windows Service ('Comp_1')\n");
+}
+
+TEST_F(ProgramEntryTest, MissingOptionsPrintTheRequirementAndExitOne)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"-install_service", "-name", "x"}, "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
+        {{"-install_service", "-root", "/r"}, "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
+        {{"-install_service", "-root", "/r", "-name"},
+         "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
+        {{"-uninstall_service"}, "-uninstall_service requires '-name <service_name>'\n"},
+        {{"-start_service", "-name", "x"}, "-start_service requires '-name <service_name> -root <korvessa_root>'\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 1) << c.output;
+        EXPECT_EQ(result.output, c.output);
+    }
+    EXPECT_FALSE(fileExists(services_ + "/x.record"));
+}
+
+TEST_F(ProgramEntryTest, DisplayNameAndStartTypeAreRegistered)
+{
+    EXPECT_EQ(run({"-install_service", "-manual_start", "-name", "A", "-display_name", "Shown", "-root", "/r"}).output,
+              "Service ('A') created.\n");
+    EXPECT_NE(record("A").find("\nDisplayName=Shown\n"), std::string::npos);
+    EXPECT_NE(record("A").find("\nStartType=demand\n"), std::string::npos);
+    EXPECT_EQ(unit("A").find("[Install]"), std::string::npos);
+
+    const Result clash = run({"-install_service", "-name", "B", "-display_name", "shown", "-root", "/r"});
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_EQ(clash.output,
+              "The display name ('shown') already exists in the service control manager database either as a service "
+              "name or as another display name.");
+    EXPECT_FALSE(fileExists(services_ + "/B.record"));
+}
+
+TEST_F(ProgramEntryTest, UnsafeNamesAndRootsAreRefusedAndNothingIsWritten)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"-install_service", "-name", "..", "-root", "/r"},
+         "The handle to the specified service control The specified service name ('..') is invalid."},
+        {{"-install_service", "-name", "a\"b", "-root", "/r"},
+         "The handle to the specified service control The specified service name ('a\"b') is invalid."},
+        {{"-install_service", "-name", "line\nbreak", "-root", "/r"},
+         "The handle to the specified service control The specified service name ('line\nbreak') is invalid."},
+        {{"-install_service", "-name", "ok", "-root", "/r\" -c \"/tmp/other.cfg"},
+         "A parameter that was specified is invalid."},
+        {{"-install_service", "-name", "ok", "-display_name", "two\nlines", "-root", "/r"},
+         "A parameter that was specified is invalid."},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.output);
+    }
+    EXPECT_EQ(readFile(services_ + "/ok.record"), "");
+    EXPECT_FALSE(fileExists(services_ + "/ok.service"));
+}
+
+TEST_F(ProgramEntryTest, UnitCommandLineIsTakenLiterallyBySystemd)
+{
+    EXPECT_EQ(run({"-install_service", "-name", "P", "-root", "/opt/a%n$HOME\\x"}).output, "Service ('P') created.\n");
+    EXPECT_NE(record("P").find("BinaryPathName=\"/opt/a%n$HOME\\x/server/bin/korvessa\""), std::string::npos);
+    EXPECT_NE(unit("P").find("ExecStart=\"/opt/a%%n$$HOME\\\\x/server/bin/korvessa\" -name \"P\" -root "
+                             "\"/opt/a%%n$$HOME\\\\x\" -start_service\n"),
+              std::string::npos)
+        << unit("P");
+}
+
+TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)
+{
+    const std::string notAFolder = temp_.path() + "/plain-file";
+    { std::FILE* f = std::fopen(notAFolder.c_str(), "w"); std::fclose(f); }
+    setenv("KORVESSA_SERVICE_DIR", notAFolder.c_str(), 1);
+    EXPECT_EQ(run({"-install_service", "-name", "x", "-root", "/r"}).output,
+              "Cannot open Windows Service Control Manager\n");
+    setenv("KORVESSA_SERVICE_DIR", (temp_.path() + "/never-made").c_str(), 1);
+    const Result result = run({"-uninstall_service", "-name", "x"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Cannot open Windows Service Control Manager\n");
+}
+
+TEST_F(ProgramEntryTest, ConsoleRunCreatesTheLogInTheCurrentFolderAndEndsCleanly)
+{
+    const Result result = run({});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(fileExists(temp_.path() + "/korvessa.log"));
+}
+
+}  // namespace

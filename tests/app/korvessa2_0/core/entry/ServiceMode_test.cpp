@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ProgramRun.h"
+
+namespace {
+
+class ServiceModeTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        bin_ = temp_.path() + "/server/bin";
+        ASSERT_EQ(std::system(("mkdir -p '" + bin_ + "'").c_str()), 0);
+        ASSERT_EQ(symlink(KORVESSA_BIN, (bin_ + "/korvessa").c_str()), 0);
+    }
+
+    TempFolder temp_;
+    std::string bin_;
+};
+
+TEST_P(ServiceModeTest, StopSignalEndsTheServiceWithTheStatusReportsLogged)
+{
+    // Started as the service manager would: from another folder, by full path.
+    ProgramRun service(temp_.path(), {"-name", "Comp/1", "-root", temp_.path(), "-start_service"},
+                       bin_ + "/korvessa");
+    const std::string log = bin_ + "/korvessa.log";
+    ASSERT_TRUE(waitForText(log, "status: running")) << service.output();
+    service.signal(GetParam());
+    EXPECT_EQ(service.wait(20000), 0);
+
+    const std::string output = service.output();
+    EXPECT_NE(output.find("Service 'Comp/1' status: start pending (controls accepted 0, exit code 0, check point 0, "
+                          "wait hint 10000)"),
+              std::string::npos)
+        << output;
+    const std::string text = readFile(log);
+    const size_t running = text.find("KORVESSA INFO    000000 Service 'Comp/1' status: running (controls accepted 3");
+    const size_t stopping = text.find("Service 'Comp/1' status: stop pending");
+    const size_t stopped = text.find("Service 'Comp/1' status: stopped");
+    ASSERT_NE(running, std::string::npos) << text;
+    ASSERT_NE(stopping, std::string::npos) << text;
+    ASSERT_NE(stopped, std::string::npos) << text;
+    EXPECT_LT(running, stopping);
+    EXPECT_LT(stopping, stopped);
+    // The last report comes after the logger is gone.
+    EXPECT_NE(output.rfind("Service 'Comp/1' status: stopped"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, ServiceModeTest, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(ServiceModeStart, FailedChangeOfDirectoryIsReportedWithANonZeroStatus)
+{
+    TempFolder temp;
+    ProgramRun service(temp.path(), {"-name", "x", "-root", "/r", "-start_service"}, "/nonexistent/dir/korvessa");
+    EXPECT_EQ(service.wait(), 1);
+    EXPECT_EQ(service.output(), "Cannot change directory to '/nonexistent/dir'\n");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/os/ServiceControlManager.h"
+#include "platform/os/SystemdUnit.h"
+
+namespace {
+
+class ServiceFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korv-services-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        setenv("KORVESSA_SERVICE_DIR", (root_ + "/a/b/services").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        chmod(root_.c_str(), 0700);
+        std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    static ServiceRecord record(const std::string& name, const std::string& display)
+    {
+        ServiceRecord r;
+        r.serviceName = name;
+        r.displayName = display;
+        r.description = "Korvessa 3.0 Server";
+        r.binaryPathName = "\"/k/server/bin/korvessa\" -name \"" + name + "\" -root \"/k\" -start_service";
+        return r;
+    }
+
+    std::string root_;
+};
+
+TEST_F(ServiceFolder, OpenForChangeCreatesTheFolderAndReadingDoesNot)
+{
+    ServiceControlManager reader;
+    EXPECT_FALSE(reader.open(false));
+    ServiceControlManager writer;
+    EXPECT_TRUE(writer.open(true));
+    EXPECT_EQ(ServiceControlManager::folder(), root_ + "/a/b/services");
+    EXPECT_TRUE(reader.open(false));
+}
+
+TEST_F(ServiceFolder, RecordsRoundTripAndNamesCompareWithoutCase)
+{
+    ServiceControlManager manager;
+    ASSERT_TRUE(manager.open(true));
+    ServiceRecord written = record("Comp_1", "Comp/1");
+    written.autoStart = false;
+    ASSERT_EQ(manager.create(written), ServiceControlManager::Outcome::Done);
+    ServiceRecord read;
+    ASSERT_TRUE(manager.read("comp_1", read));
+    EXPECT_EQ(read.serviceName, "Comp_1");
+    EXPECT_EQ(read.displayName, "Comp/1");
+    EXPECT_EQ(read.binaryPathName, written.binaryPathName);
+    EXPECT_FALSE(read.autoStart);
+    EXPECT_EQ(manager.create(record("COMP_1", "Other")), ServiceControlManager::Outcome::ServiceExists);
+    EXPECT_EQ(manager.create(record("Other", "comp_1")), ServiceControlManager::Outcome::DisplayNameExists);
+    EXPECT_EQ(manager.remove("COMP_1"), ServiceControlManager::Outcome::Done);
+    EXPECT_EQ(manager.remove("Comp_1"), ServiceControlManager::Outcome::NoSuchService);
+}
+
+TEST_F(ServiceFolder, ReadOnlyFolderGivesAccessDenied)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write into a read-only folder";
+    ServiceControlManager manager;
+    ASSERT_TRUE(manager.open(true));
+    chmod((root_ + "/a/b/services").c_str(), 0555);
+    EXPECT_EQ(manager.create(record("X", "X")), ServiceControlManager::Outcome::AccessDenied);
+    chmod((root_ + "/a/b/services").c_str(), 0755);
+}
+
+TEST(ServiceName, OnlyFileSafeNamesAreValid)
+{
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\"b", "tab\there"})
+        EXPECT_FALSE(ServiceControlManager::isValidServiceName(bad)) << bad;
+    EXPECT_FALSE(ServiceControlManager::isValidServiceName(std::string(257, 'n')));
+    for (const std::string& good : {std::string("Comp_1"), std::string("a b"), std::string("x.y"), std::string("..."),
+                                    std::string(256, 'n')})
+        EXPECT_TRUE(ServiceControlManager::isValidServiceName(good)) << good;
+}
+
+TEST(SystemdUnit, DescriptionEscapesSpecifiers)
+{
+    ServiceRecord r;
+    r.serviceName = "S";
+    r.displayName = "100%";
+    r.description = "Korvessa 3.0 Server";
+    r.binaryPathName = "\"/k\" -start_service";
+    const std::string unit = systemdUnitText(r);
+    EXPECT_NE(unit.find("Description=Korvessa 3.0 Server (100%%)\n"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("ExecStart=\"/k\" -start_service\n"), std::string::npos) << unit;
+}
+
+}  // namespace
+
+#include "platform/os/EventLog.h"
+
+namespace {
+
+TEST(EventLog, ReportingNeverFailsTheCaller)
+{
+    EventLog::report("QVS ER", EventLog::Information, 1000 + 0x20640000UL, "information entry");
+    EventLog::report("QVS ER", EventLog::Error, 0x20640001UL, "error entry with 100% in it");
+    EventLog::report(nullptr, EventLog::Warning, 0, nullptr);
+}
+
+}  // namespace
