@@ -15,14 +15,26 @@
 #include <unistd.h>
 #include <vector>
 
+#include "qvlib/qvlog/msgContext.h"
+#include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvstd/fileutl.h"
 #include "qvlib/qvstd/strutl.h"
 #include "qvlib/qvstd/tdebug.h"
 #include "qvlib/qvstd/timeutl.h"
 
-static void raiseCannotRemoveFile(const char *function, int line, const char *path);
-static void raiseSystemCallFailed(const char *function, int line, const char *call, bool keep);
-static void raiseChildEnded(const char *function, int line);
+static const char kComponent[] = "qvapp.util.pcs";
+static const char kVersion[] = "pcsutl.cpp 1.0";
+
+static CMessage *qvRaiseMessage1084(CSourceContext *source, const char *call, int mode);
+static CMessage *qvRaiseMessage1093(CSourceContext *source, const char *path, int mode);
+static CMessage *qvRaiseMessage1136(CSourceContext *source, int mode);
+
+// Raises a message in keep mode and adds it to the calling thread's error context.
+static void keepMessage(CMessage *message)
+{
+    if (message != nullptr)
+        CErrorContext::GetErrorContext()->AddMessage(message);
+}
 
 #define TRACE_ENTRY(name) \
     if (TDEBUG_on(0x1000)) TDEBUG_traceString(__FILE__, __LINE__, name)
@@ -144,7 +156,7 @@ int processCreateStatus(const char *path, int *descriptor)
     }
     *descriptor = fd;
     if (fd < 0) {
-        qvRaiseCannotCreateFile("processCreateStatus", __LINE__, path);
+        qvRaisePcsMessage1091(QV_SOURCE_CONTEXT(kComponent, kVersion, "processCreateStatus"), path, QV_MSG_POST);
         return 0;
     }
     return 1;
@@ -161,7 +173,7 @@ int processUpdateStatus(const char *path, int descriptor, const char *line)
               write(descriptor, text.c_str(), n) == static_cast<ssize_t>(n);
     if (!ok) {
         qvClose(descriptor);
-        qvRaiseCannotWriteFile("processUpdateStatus", __LINE__, path);
+        qvRaisePcsMessage1096(QV_SOURCE_CONTEXT(kComponent, kVersion, "processUpdateStatus"), path, QV_MSG_POST);
         return 0;
     }
     return 1;
@@ -211,7 +223,7 @@ int qvDeregisterProcess(const char *path, int *descriptor)
     *descriptor = qvClose(*descriptor);
     int rc = std::remove(path);
     if (rc != 0)
-        raiseCannotRemoveFile("qvDeregisterProcess", __LINE__, path);
+        qvRaiseMessage1093(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvDeregisterProcess"), path, QV_MSG_POST);
     return rc;
 }
 
@@ -320,14 +332,14 @@ int qvInitProcessStartupParams(qvProcessStartupParams *params, const char *execP
     size_t cl = std::strlen(cmdLine);
     // Texts that do not fit their fields are refused, never cut.
     if (el > 260) {
-        qvRaiseTextTooLong("adjustExecPath", __LINE__, 261, static_cast<int32_t>(el));
+        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "adjustExecPath"), 261, static_cast<int32_t>(el), QV_MSG_POST);
         ok = 0;
     } else {
         // Programs here carry no ".exe": the path is taken as given.
         std::memcpy(params->execPath, execPath, el + 1);
     }
     if (cl >= 1000) {
-        qvRaiseTextTooLong("qvInitProcessStartupParams", __LINE__, 1000, static_cast<int32_t>(cl));
+        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvInitProcessStartupParams"), 1000, static_cast<int32_t>(cl), QV_MSG_POST);
         ok = 0;
     } else if (ok) {
         std::snprintf(params->cmdLine, sizeof(params->cmdLine), "%s %s", params->execPath, cmdLine);
@@ -357,7 +369,7 @@ int qvSetFileDescToKeep(qvProcessStartupParams *params, int handle, const char *
     }
     size_t n = std::strlen(fileDescOptionStr);
     if (n >= 1000) {
-        qvRaiseTextTooLong("qvSetFileDescToKeep", __LINE__, 1000, static_cast<int32_t>(n));
+        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvSetFileDescToKeep"), 1000, static_cast<int32_t>(n), QV_MSG_POST);
         params->keepHandle = -1;
         return 0;
     }
@@ -418,7 +430,7 @@ static int dupSocketHandle(int handle)
 {
     int copy = dup(handle);   // without close-on-exec: the child inherits it
     if (copy < 0)
-        raiseSystemCallFailed("dupSocketHandle", __LINE__, "dup", false);
+        qvRaiseMessage1084(QV_SOURCE_CONTEXT(kComponent, kVersion, "dupSocketHandle"), "dup", QV_MSG_POST);
     return copy;
 }
 
@@ -500,7 +512,7 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
         close(params->inheritedHandle);   // the child has its own copy now
     }
     if (pid < 0) {
-        raiseSystemCallFailed("createProcess", __LINE__, "execv", true);
+        keepMessage(qvRaiseMessage1084(QV_SOURCE_CONTEXT(kComponent, kVersion, "createProcess"), "execv", QV_MSG_KEEP));
         params->childPid = -1;
         params->childHandle = -1;
         return -1;
@@ -512,7 +524,7 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r < 0) {
-            raiseSystemCallFailed("createProcess", __LINE__, "waitpid", true);
+            keepMessage(qvRaiseMessage1084(QV_SOURCE_CONTEXT(kComponent, kVersion, "createProcess"), "waitpid", QV_MSG_KEEP));
             params->childPid = -1;
             params->childHandle = -1;
             return -1;
@@ -521,7 +533,7 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
             params->childExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             params->childPid = -1;
             params->childHandle = -1;
-            raiseChildEnded("createProcess", __LINE__);
+            keepMessage(qvRaiseMessage1136(QV_SOURCE_CONTEXT(kComponent, kVersion, "createProcess"), QV_MSG_KEEP));
             return -1;
         }
     }
@@ -537,45 +549,32 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-void qvRaiseCannotCreateFile(const char *function, int line, const char *path)
+CMessage *qvRaisePcsMessage1091(CSourceContext *source, const char *path, int mode)
 {
-    (void)function;
-    (void)line;
-    (void)path;
+    return qvRaiseMessage(source, 1091, mode, path);
 }
 
-void qvRaiseCannotWriteFile(const char *function, int line, const char *path)
+CMessage *qvRaisePcsMessage1096(CSourceContext *source, const char *path, int mode)
 {
-    (void)function;
-    (void)line;
-    (void)path;
+    return qvRaiseMessage(source, 1096, mode, path);
 }
 
-void qvRaiseTextTooLong(const char *function, int line, int32_t limit, int32_t length)
+CMessage *qvRaisePcsMessage1072(CSourceContext *source, int32_t limit, int32_t length, int mode)
 {
-    (void)function;
-    (void)line;
-    (void)limit;
-    (void)length;
+    return qvRaiseMessage(source, 1072, mode, limit, length);
 }
 
-static void raiseCannotRemoveFile(const char *function, int line, const char *path)
+static CMessage *qvRaiseMessage1084(CSourceContext *source, const char *call, int mode)
 {
-    (void)function;
-    (void)line;
-    (void)path;
+    return qvRaiseMessage(source, 1084, mode, call);
 }
 
-static void raiseSystemCallFailed(const char *function, int line, const char *call, bool keep)
+static CMessage *qvRaiseMessage1093(CSourceContext *source, const char *path, int mode)
 {
-    (void)function;
-    (void)line;
-    (void)call;
-    (void)keep;
+    return qvRaiseMessage(source, 1093, mode, path);
 }
 
-static void raiseChildEnded(const char *function, int line)
+static CMessage *qvRaiseMessage1136(CSourceContext *source, int mode)
 {
-    (void)function;
-    (void)line;
+    return qvRaiseMessage(source, 1136, mode);
 }

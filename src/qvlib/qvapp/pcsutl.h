@@ -50,9 +50,14 @@ int32_t qvGetChildPid(const qvProcessStartupParams *params);
 int32_t qvGetChildExitCode(const qvProcessStartupParams *params);
 int32_t qvStartProcess(qvProcessStartupParams *params);
 
-// Message wrappers other modules raise through.
-void qvRaiseCannotCreateFile(const char *function, int line, const char *path);   // 1091
-void qvRaiseCannotWriteFile(const char *function, int line, const char *path);    // 1096
-void qvRaiseTextTooLong(const char *function, int line, int32_t limit, int32_t length); // 1072
+class CMessage;
+class CSourceContext;
+
+// Message wrappers other modules raise through: 1091 a file cannot be
+// created or opened, 1096 a file cannot be written, 1072 a text exceeds its
+// field (the limit and the length).
+CMessage *qvRaisePcsMessage1091(CSourceContext *source, const char *path, int mode);
+CMessage *qvRaisePcsMessage1096(CSourceContext *source, const char *path, int mode);
+CMessage *qvRaisePcsMessage1072(CSourceContext *source, int32_t limit, int32_t length, int mode);
 
 #endif

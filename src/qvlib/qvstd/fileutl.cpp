@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "qvlib/qvapp/pcsutl.h"
+#include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvstd/memutl.h"
 #include "qvlib/qvstd/strutl.h"
 #include "qvlib/qvstd/tdebug.h"
 #include "qvlib/qvstd/timecnv.h"
 
-static void raiseCloseFailed(const char *function, int line, int descriptor);
+static const char kComponent[] = "qvstd.util.file";
+static const char kVersion[] = "fileutl.cpp 1.0";
+
+static CMessage *qvRaiseMessage1077(CSourceContext *source, int32_t descriptor, int mode);
 
 static inline bool isSeparator(char c)
 {
@@ -39,7 +43,7 @@ FILE *qvOpenFile(const char *path, const char *mode)
     errno = 0;
     FILE *f = std::fopen(path, mode);
     if (f == nullptr)
-        qvRaiseCannotCreateFile("qvOpenFile", __LINE__, path);
+        qvRaisePcsMessage1091(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvOpenFile"), path, QV_MSG_POST);
     return f;
 }
 
@@ -57,7 +61,7 @@ FILE *qvFclose(FILE *stream)
     // The stream is released even when the close reports a failure, so the
     // close is never repeated (a second one would free it twice).
     if (std::fclose(stream) != 0)
-        raiseCloseFailed("qvFclose", __LINE__, fd);
+        qvRaiseMessage1077(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvFclose"), fd, QV_MSG_POST);
     return nullptr;
 }
 
@@ -67,7 +71,7 @@ int qvClose(int descriptor)
         return -1;
     // The descriptor is released even when close is interrupted: never repeat.
     if (close(descriptor) != 0)
-        raiseCloseFailed("qvClose", __LINE__, descriptor);
+        qvRaiseMessage1077(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvClose"), descriptor, QV_MSG_POST);
     return -1;
 }
 
@@ -623,9 +627,7 @@ void qvHexDump(FILE *stream, const void *data, long startOffset, long length)
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static void raiseCloseFailed(const char *function, int line, int descriptor)
+static CMessage *qvRaiseMessage1077(CSourceContext *source, int32_t descriptor, int mode)
 {
-    (void)function;
-    (void)line;
-    (void)descriptor;
+    return qvRaiseMessage(source, 1077, mode, descriptor);
 }

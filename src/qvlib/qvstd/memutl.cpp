@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvstd/tdebug.h"
 
 static const char kComponent[] = "qvstd.util.mem";
+static const char kVersion[] = "memutl.cpp 1.0";
 
-static void raiseNoMemory(const char *function, int line, const char *call, int32_t bytes);
+static CMessage *qvRaiseMessage1088(CSourceContext *source, const char *call, int32_t bytes, int mode);
 
 #define TRACE_ENTRY(name) \
     if (TDEBUG_on(0x1000)) TDEBUG_traceString(__FILE__, __LINE__, name)
@@ -25,7 +27,7 @@ void *qvMalloc(int32_t bytes)
         return nullptr;
     void *p = std::malloc(static_cast<size_t>(bytes));
     if (p == nullptr) {
-        raiseNoMemory("qvMalloc", __LINE__, "malloc", bytes);
+        qvRaiseMessage1088(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvMalloc"), "malloc", bytes, QV_MSG_POST);
         return nullptr;
     }
     TRACE_NUM("pointer allocated", reinterpret_cast<uintptr_t>(p));
@@ -42,7 +44,7 @@ void *qvCalloc(int32_t bytes)
         return nullptr;
     void *p = std::calloc(static_cast<size_t>(bytes), 1);
     if (p == nullptr) {
-        raiseNoMemory("qvCalloc", __LINE__, "calloc", bytes);
+        qvRaiseMessage1088(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvCalloc"), "calloc", bytes, QV_MSG_POST);
         return nullptr;
     }
     TRACE_NUM("pointer allocated", reinterpret_cast<uintptr_t>(p));
@@ -61,7 +63,7 @@ void *qvCallocStandard(int32_t nelem, int32_t nsize)
         return nullptr;
     void *p = std::calloc(static_cast<size_t>(nelem), static_cast<size_t>(nsize));
     if (p == nullptr && nelem != 0 && nsize != 0) {
-        raiseNoMemory("qvCallocStandard", __LINE__, "calloc", nelem * nsize);
+        qvRaiseMessage1088(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvCallocStandard"), "calloc", nelem * nsize, QV_MSG_POST);
         return nullptr;
     }
     TRACE_NUM("pointer allocated", reinterpret_cast<uintptr_t>(p));
@@ -83,7 +85,7 @@ void *qvRealloc(void *block, int32_t bytes)
     TRACE_NUM("pointer before realloc", reinterpret_cast<uintptr_t>(block));
     void *p = std::realloc(block, static_cast<size_t>(bytes));
     if (p == nullptr) {
-        raiseNoMemory("qvRealloc", __LINE__, "realloc", bytes);
+        qvRaiseMessage1088(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvRealloc"), "realloc", bytes, QV_MSG_POST);
         return nullptr;
     }
     TRACE_NUM("pointer after realloc", reinterpret_cast<uintptr_t>(p));
@@ -195,11 +197,7 @@ int32_t qvMemDump(char *output, const void *data, int32_t length, int32_t bytesL
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static void raiseNoMemory(const char *function, int line, const char *call, int32_t bytes)
+static CMessage *qvRaiseMessage1088(CSourceContext *source, const char *call, int32_t bytes, int mode)
 {
-    (void)kComponent;
-    (void)function;
-    (void)line;
-    (void)call;
-    (void)bytes;
+    return qvRaiseMessage(source, 1088, mode, call, bytes);
 }

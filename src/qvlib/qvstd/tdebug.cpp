@@ -1,6 +1,8 @@
 // Debug trace state, trace file writers and the internal assertion handler.
 #include "qvlib/qvstd/tdebug.h"
 
+#include "qvlib/qvlog/qvmsg.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -9,6 +11,12 @@
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
+
+static const char kComponent[] = "qvstd.tdebug";
+static const char kVersion[] = "tdebug.cpp 1.0";
+
+static CMessage *qvRaiseMessage1239(CSourceContext *source, const char *text, int mode);
+static CMessage *qvRaiseMessage1240(CSourceContext *source, const char *text, int mode);
 
 TDEBUG_State g_tdebugState = {0, 0, 0, 0, 0, 0, 0, 0, 1, 100000, 100, 500000, 0, {{0}}, 0};
 TDEBUG_File g_tdebugFile = {0, 0, nullptr, 0, {{0}}};
@@ -76,6 +84,16 @@ void TDEBUG_assert(const char *expression, const char *file, long line)
     std::fflush(stderr);
     std::fprintf(stdout, "%s\n", text);
     std::fflush(stdout);
+    qvRaiseMessage1239(QV_SOURCE_CONTEXT(kComponent, kVersion, "TDEBUG_assert"), text, QV_MSG_POST);
+}
+
+void m_doWriteErrorMsg(const char *text)
+{
+    if (text == nullptr || text[0] == '\0') {
+        TDEBUG_assert("psText != NULL && psText[0] != '\\0'", __FILE__, __LINE__);
+        return;
+    }
+    qvRaiseMessage1240(QV_SOURCE_CONTEXT(kComponent, kVersion, "m_doWriteErrorMsg"), text, QV_MSG_POST);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,4 +553,17 @@ void TDEBUG_writeDump(const char *text, const void *data, int64_t length)
         std::snprintf(line, sizeof(line), "%-75.75s | %s", hex.c_str(), chars.c_str());
         writeRaw(line);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Messages raised by this file
+
+static CMessage *qvRaiseMessage1239(CSourceContext *source, const char *text, int mode)
+{
+    return qvRaiseMessage(source, 1239, mode, text);
+}
+
+static CMessage *qvRaiseMessage1240(CSourceContext *source, const char *text, int mode)
+{
+    return qvRaiseMessage(source, 1240, mode, text);
 }

@@ -7,9 +7,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvstd/tdebug.h"
 
-static void raiseTimestampOutOfRange(const char *function, int line, int64_t jts);
+static const char kComponent[] = "qvstd.conv.time";
+static const char kVersion[] = "timecnv.cpp 1.0";
+
+static CMessage *qvRaiseMessage1158(CSourceContext *source, int64_t jts, int mode);
 
 static const int kDaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 static const int kMaxDaysPerMonth[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -295,7 +299,7 @@ void jts_to_tm_ext(int64_t jts, time_elements *te, int16_t local)
     if (local != 0)
         t += local_offset_now();
     if (!TIMECNV_jts_is_valid(t))
-        raiseTimestampOutOfRange("jts_to_tm_ext", __LINE__, jts);
+        qvRaiseMessage1158(QV_SOURCE_CONTEXT(kComponent, kVersion, "jts_to_tm_ext"), jts, QV_MSG_POST);
     int64_t day = (t + TIMECNV_MICROS_HALF_DAY) / TIMECNV_MICROS_PER_DAY;
     julian_day_to_date(static_cast<int32_t>(day), &te->year, &te->month, &te->day);
     int64_t micros = t - (day * TIMECNV_MICROS_PER_DAY - TIMECNV_MICROS_HALF_DAY);
@@ -653,9 +657,7 @@ char *TIMECNV_u64_to_text(uint64_t value, char *out)
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static void raiseTimestampOutOfRange(const char *function, int line, int64_t jts)
+static CMessage *qvRaiseMessage1158(CSourceContext *source, int64_t jts, int mode)
 {
-    (void)function;
-    (void)line;
-    (void)jts;
+    return qvRaiseMessage(source, 1158, mode, jts);
 }
