@@ -9,10 +9,10 @@
 #include <pthread.h>
 #include <string>
 #include <sys/utsname.h>
-#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/os/EventLog.h"
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvlog/qvmsg.h"
@@ -37,13 +37,13 @@ const char* const kVersionRecord = "Version 10.4.0.19 Build 003\tLinux\t \t";
 const char* const kNoticeLine = "Finds the rows that differ between two database tables";
 
 // The trace category of console and event-log lines.
-const uint32_t kReportTraceMask = 0x0001;
+const uint32_t kReportTraceMask = TDEBUG_INF;
 
 void traceTagged(const char* tag, const char* text) {
   if (!TDEBUG_isActive() || !TDEBUG_on(kReportTraceMask)) return;
-  // The trace file writers come with the debug trace module.
-  (void)tag;
-  (void)text;
+  std::string line(tag);
+  line += text;
+  TDEBUG_traceString(__FILE__, __LINE__, line.c_str());
 }
 
 void discardPendingInput() {
@@ -100,9 +100,9 @@ int qvConsolePrintf(const char* format, ...) {
 }
 
 void qvReportEvent(int messageNumber, const char* text, int severity) {
-  int priority = severity == 2 ? LOG_WARNING : severity == 3 ? LOG_ERR : LOG_INFO;
-  unsigned eventId = static_cast<unsigned>(messageNumber) + 0x20640000u;
-  syslog(LOG_USER | priority, "QVS ER %u: %s", eventId, text ? text : "");
+  EventLog::Type type = severity == 2 ? EventLog::Warning : severity == 3 ? EventLog::Error : EventLog::Information;
+  unsigned long eventId = static_cast<unsigned long>(static_cast<unsigned>(messageNumber) + 0x20640000u);
+  EventLog::report("QVS ER", type, eventId, text ? text : "");
   traceTagged("[log]", text ? text : "");
 }
 

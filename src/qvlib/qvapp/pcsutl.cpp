@@ -386,16 +386,19 @@ int qvSetProcessCheckDelay(qvProcessStartupParams *params, int delay)
 
 int32_t qvGetChildHandle(const qvProcessStartupParams *params)
 {
+    TRACE_ENTRY("qvGetChildHandle");
     return params->childHandle;
 }
 
 int32_t qvGetChildPid(const qvProcessStartupParams *params)
 {
+    TRACE_ENTRY("qvGetChildPid");
     return params->childPid;
 }
 
 int32_t qvGetChildExitCode(const qvProcessStartupParams *params)
 {
+    TRACE_ENTRY("qvGetChildExitCode");
     return params->childExitCode;
 }
 

@@ -34,6 +34,7 @@ int processOpenFileShared(const char *path, int *descriptor);
 int qvDeregisterProcess(const char *path, int *descriptor);
 int qvGetProcessStatus(const char *processType, const char *group, int subdirectory,
                        char *statusText, char *lineBuffer);
+// value holds at least as many characters as text.
 int qvGetProcessParamStr(const char *text, const char *name, char *value);
 void qvHandleSignals();
 int qvGetHostName(char *buffer, size_t size);

@@ -11,8 +11,10 @@
 #ifndef NDEBUG
 #define CDI_CHECK(cond, text) \
     ((cond) ? true : (TDEBUG_assert(text, __FILE__, __LINE__), false))
+#define CDI_FAIL(text) TDEBUG_assert(text, __FILE__, __LINE__)
 #else
 #define CDI_CHECK(cond, text) (cond)
+#define CDI_FAIL(text) ((void)0)
 #endif
 
 static const char kGE0[] = "value >= 0";
@@ -208,7 +210,7 @@ int32_t CDataItem::GetInt32() const
     case BoolType:
         return m_Value.b ? -1 : 0;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         return 0;
     }
 }
@@ -226,7 +228,7 @@ uint32_t CDataItem::GetUInt32() const
     case BoolType:
         return m_Value.b ? 0xFFFFFFFFu : 0;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         return 0;
     }
 }
@@ -246,7 +248,7 @@ int64_t CDataItem::GetInt64() const
     case BoolType:
         return m_Value.b ? -1 : 0;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         return 0;
     }
 }
@@ -265,7 +267,7 @@ uint64_t CDataItem::GetUInt64() const
     case BoolType:
         return m_Value.b ? ~static_cast<uint64_t>(0) : 0;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         return 0;
     }
 }
@@ -305,7 +307,7 @@ void CDataItem::SetInt32(int32_t value)
         m_Value.b = value != 0;
         break;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         break;
     }
 }
@@ -332,7 +334,7 @@ void CDataItem::SetUInt32(uint32_t value)
         m_Value.b = value != 0;
         break;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         break;
     }
 }
@@ -364,7 +366,7 @@ void CDataItem::SetInt64(int64_t value)
         m_Value.b = value != 0;
         break;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         break;
     }
 }
@@ -393,7 +395,7 @@ void CDataItem::SetUInt64(uint64_t value)
         m_Value.b = value != 0;
         break;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         break;
     }
 }
@@ -415,7 +417,7 @@ void CDataItem::SetBoolean(bool value)
         m_Value.b = value;
         break;
     default:
-        CDI_CHECK(false, "m_Type is an integer or boolean type");
+        CDI_FAIL("m_Type is an integer or boolean type");
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 
@@ -30,9 +31,10 @@ bool actionReport(CMessage* message) {
 bool actionNothing(CMessage*) { return false; }
 
 bool actionEnd(CMessage*) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::exit(12);
+  // Other threads may still run: end without running static destructors
+  // under their feet, after flushing every stream.
+  std::fflush(nullptr);
+  _exit(12);
 }
 
 void printContext(CContext* context, bool withLabels) {

@@ -692,9 +692,18 @@ __attribute__((noinline)) int captureBacktrace(void** addresses, int maximum) {
   void* frames[128];
   int wanted = maximum + 1 < 128 ? maximum + 1 : 128;
   int count = backtrace(frames, wanted);
-  // Frame 0 is this routine; the first recorded frame is its caller.
+  // Record nothing up to and including the frame that lies in this routine
+  // (an instrumented build may put frames of its own before it).
+  int first = 1;
+  for (int i = 0; i < count; ++i) {
+    Dl_info info;
+    if (dladdr(frames[i], &info) != 0 && info.dli_saddr == reinterpret_cast<void*>(&captureBacktrace)) {
+      first = i + 1;
+      break;
+    }
+  }
   int stored = 0;
-  for (int i = 1; i < count && stored < maximum; ++i) addresses[stored++] = frames[i];
+  for (int i = first; i < count && stored < maximum; ++i) addresses[stored++] = frames[i];
   return stored;
 }
 

@@ -54,7 +54,7 @@ typedef int32_t (*ThreadFunction)(int32_t userValue);
 // A thread function run to completion on the caller's thread.
 class Thread {
  public:
-  static const uint32_t NotStarted = 0xBAD00102u;
+  static constexpr uint32_t NotStarted = 0xBAD00102u;
 
   explicit Thread(ThreadFunction function);
   virtual ~Thread() {}

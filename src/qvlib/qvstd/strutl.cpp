@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "qvlib/qvstd/col_def.h"
 #include "qvlib/qvstd/memutl.h"
 #include "qvlib/qvstd/tdebug.h"
+#include "qvlib/qvstd/timecnv.h"
 
 #define TRACE_ENTRY(name) \
     if (TDEBUG_on(0x1000)) TDEBUG_traceString(__FILE__, __LINE__, name)
@@ -619,4 +621,36 @@ int qvNextQuotedToken(char **cursor, int *end, char quote, char **token, char *e
     *w = '\0';
     *token = text;
     return result;
+}
+
+// Converts one datetime text into the form of the format column: 0 when
+// converted, -1 when the text is no datetime, -3 when it failed the check.
+static int toDbTimestamp(const char *text, char *buffer, const col_def *format)
+{
+    col_def source;
+    std::memset(&source, 0, sizeof(source));
+    int length = static_cast<int>(std::strlen(text));
+    if (TIMECNV_recognize_datetime(&source, text, length) != 0)
+        return -1;
+    int r = TIMECNV_convert_to_db_timestamp(text, &source, length, format, 1, buffer);
+    return r == 1 ? 0 : r;
+}
+
+char *qvNextDateTimeToken(char **cursor, int *end, int *status, char *buffer, const col_def *format)
+{
+    char *token = qvNextToken(cursor, end);
+    *status = toDbTimestamp(token, buffer, format);
+    if (*status != 0 || *end)
+        return token;
+    // A date may be followed by its time: try both tokens as one text.
+    qvUngetToken(cursor, end, token);
+    char *two = qvNextTwoTokens(cursor, end);
+    std::string converted(format->bin_len + 1, '\0');
+    if (toDbTimestamp(two, &converted[0], format) == 0) {
+        std::memcpy(buffer, converted.data(), converted.size());
+        return two;
+    }
+    // Not a timestamp: keep the single token and leave the next one unread.
+    qvUngetToken(cursor, end, two);
+    return qvNextToken(cursor, end);
 }

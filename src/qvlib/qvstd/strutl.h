@@ -77,5 +77,11 @@ char *qvNextToken(char **cursor, int *end);
 char *qvNextTwoTokens(char **cursor, int *end);
 void qvUngetToken(char **result, int *end, char *token);
 int qvNextQuotedToken(char **cursor, int *end, char quote, char **token, char *errorText);
+// Takes a date, time or timestamp token and converts it into buffer in the
+// form of the format column (buffer holds its bin_len characters and a
+// terminator); status 0 when it converted. A date followed by a time is
+// taken as one timestamp.
+struct col_def;
+char *qvNextDateTimeToken(char **cursor, int *end, int *status, char *buffer, const col_def *format);
 
 #endif

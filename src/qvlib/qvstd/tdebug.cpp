@@ -145,12 +145,22 @@ int TDEBUG_switch()
     return TDEBUG_openCurrent(0);
 }
 
+static void qvStrnCopyBase(char (&out)[254], const char *text)
+{
+    size_t n = std::strlen(text);
+    if (n > sizeof(out) - 1)
+        n = sizeof(out) - 1;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
 void TDEBUG_buildFileNames(const char *baseName)
 {
+    // At most 253 characters of the base name are used.
     char base[254];
-    std::snprintf(base, sizeof(base), "%s", baseName != nullptr && baseName[0] ? baseName : "T");
+    qvStrnCopyBase(base, baseName != nullptr && baseName[0] ? baseName : "T");
     for (int i = 0; i < TDEBUG_MAX_FILES; ++i)
-        std::snprintf(g_tdebugFile.names[i], sizeof(g_tdebugFile.names[i]), "%s%02d", base, i);
+        std::snprintf(g_tdebugFile.names[i], sizeof(g_tdebugFile.names[i]), "%.253s%02d", base, i);
 }
 
 void TDEBUG_selectCurrentFile()

@@ -45,7 +45,7 @@ struct TDEBUG_File {
     int32_t lines;
     FILE *stream;
     int32_t index;
-    char names[TDEBUG_MAX_FILES][TDEBUG_NAME_LEN - 1];
+    char names[TDEBUG_MAX_FILES][TDEBUG_NAME_LEN];   // 255 characters and a terminator
 };
 
 extern TDEBUG_State g_tdebugState;

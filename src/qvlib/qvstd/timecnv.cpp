@@ -6,14 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "qvlib/qvlog/qvmsg.h"
+#include "qvlib/qvstd/col_def.h"
 #include "qvlib/qvstd/tdebug.h"
 
 static const char kComponent[] = "qvstd.conv.time";
 static const char kVersion[] = "timecnv.cpp 1.0";
 
 static CMessage *qvRaiseMessage1158(CSourceContext *source, int64_t jts, int mode);
+static CMessage *qvRaiseMessage1149(CSourceContext *source, const char *value, int mode);
+static CMessage *qvRaiseMessage1150(CSourceContext *source, const char *value, int mode);
 
 static const int kDaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 static const int kMaxDaysPerMonth[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -655,9 +659,121 @@ char *TIMECNV_u64_to_text(uint64_t value, char *out)
 }
 
 // ---------------------------------------------------------------------------
+// Datetime column texts
+
+const char TIMECNV_DEFAULT_DATETIME[] = "1900-01-01:00:00:00.000000000 +00:00";
+static const int kDefaultLength = 36;
+
+int TIMECNV_qualifier_offset(int16_t field)
+{
+    static const int offsets[] = {0, 5, 8, 11, 14, 17, 20, 30, 34};
+    return field >= 0 && field <= 8 ? offsets[field] : 0;
+}
+
+bool TIMECNV_match_digit_pattern(const char *pattern, int start, const char *data, int length)
+{
+    int plen = static_cast<int>(std::strlen(pattern));
+    if (start < 0 || length < 0 || start + length > plen)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        bool p = pattern[start + i] >= '0' && pattern[start + i] <= '9';
+        bool d = data[i] >= '0' && data[i] <= '9';
+        if (p != d)
+            return false;
+    }
+    return true;
+}
+
+int TIMECNV_recognize_datetime(col_def *column, const char *text, int length)
+{
+    struct Form {
+        int length;
+        int16_t first, last;
+    };
+    static const Form forms[] = {
+        {7, 0, 1},  {10, 0, 2}, {13, 0, 3}, {16, 0, 4}, {19, 0, 5}, {23, 0, 6},
+        {29, 0, 6}, {33, 0, 7}, {36, 0, 8}, {5, 3, 4},  {8, 3, 5},  {18, 3, 6},
+    };
+    for (const Form &f : forms) {
+        if (f.length != length)
+            continue;
+        int start = TIMECNV_qualifier_offset(f.first);
+        if (!TIMECNV_match_digit_pattern(TIMECNV_DEFAULT_DATETIME, start, text, length))
+            return -1;
+        column->most_sig_dt = f.first;
+        column->least_sig_dt = f.last;
+        return 0;
+    }
+    return -1;
+}
+
+int TIMECNV_convert_to_db_timestamp(const char *source, const col_def *sourceColumn, int sourceLength,
+                                    const col_def *targetColumn, int check, char *output)
+{
+    if (TDEBUG_on(TDEBUG_SYS | TDEBUG_DTL)) {
+        TDEBUG_traceString(__FILE__, __LINE__, "In time conversion");
+        TDEBUG_traceNumber(__FILE__, __LINE__, "Source len in", sourceLength);
+    }
+    std::string value(source, sourceLength > 0 ? static_cast<size_t>(sourceLength) : 0);
+    if (check) {
+        if (sourceColumn->most_sig_dt == 3 &&
+            (sourceLength < 6 || source[2] != ':' || source[5] != ':')) {
+            qvRaiseMessage1149(QV_SOURCE_CONTEXT(kComponent, kVersion, "TIMECNV_convert_to_db_timestamp"),
+                               value.c_str(), QV_MSG_POST);
+            return -3;
+        }
+        if (sourceColumn->most_sig_dt == 0 && sourceLength > 0 &&
+            (sourceLength < 8 || source[4] != '-' || source[7] != '-')) {
+            qvRaiseMessage1150(QV_SOURCE_CONTEXT(kComponent, kVersion, "TIMECNV_convert_to_db_timestamp"),
+                               value.c_str(), QV_MSG_POST);
+            return -3;
+        }
+    }
+    char text[kDefaultLength + 1];
+    std::memcpy(text, TIMECNV_DEFAULT_DATETIME, sizeof(text));
+    if (TDEBUG_on(TDEBUG_DTL))
+        TDEBUG_traceData(__FILE__, __LINE__, "Default date string", 1, text, kDefaultLength);
+    // The source lies over the default text from its first field; what does
+    // not fit the default text is left out.
+    int sourceOffset = TIMECNV_qualifier_offset(sourceColumn->most_sig_dt);
+    int n = sourceLength;
+    if (n > kDefaultLength - sourceOffset)
+        n = kDefaultLength - sourceOffset;
+    if (n > 0)
+        std::memcpy(text + sourceOffset, source, static_cast<size_t>(n));
+    int targetOffset = TIMECNV_qualifier_offset(targetColumn->most_sig_dt);
+    if (targetColumn->most_sig_dt == 0 && targetColumn->bin_len > 10)
+        text[10] = ' ';
+    int targetLength = static_cast<int>(targetColumn->bin_len);
+    if (targetLength > kDefaultLength - targetOffset)
+        targetLength = kDefaultLength - targetOffset;
+    if (TDEBUG_on(TDEBUG_DTL)) {
+        TDEBUG_traceData(__FILE__, __LINE__, "Default date string updated by src", 1, text, kDefaultLength);
+        TDEBUG_traceNumber(__FILE__, __LINE__, "Source offset", sourceOffset);
+        TDEBUG_traceNumber(__FILE__, __LINE__, "Targ offset", targetOffset);
+        TDEBUG_traceNumber(__FILE__, __LINE__, "Targ len", targetLength);
+    }
+    std::memcpy(output, text + targetOffset, static_cast<size_t>(targetLength));
+    output[targetLength] = '\0';
+    if (TDEBUG_on(TDEBUG_DTL))
+        TDEBUG_traceData(__FILE__, __LINE__, "Targ ptr", 1, output, targetLength);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
 // Messages raised by this file
 
 static CMessage *qvRaiseMessage1158(CSourceContext *source, int64_t jts, int mode)
 {
     return qvRaiseMessage(source, 1158, mode, jts);
+}
+
+static CMessage *qvRaiseMessage1149(CSourceContext *source, const char *value, int mode)
+{
+    return qvRaiseMessage(source, 1149, mode, value);
+}
+
+static CMessage *qvRaiseMessage1150(CSourceContext *source, const char *value, int mode)
+{
+    return qvRaiseMessage(source, 1150, mode, value);
 }

@@ -102,4 +102,14 @@ char *TIMECNV_seconds_to_hms(int32_t seconds, char *out);
 int32_t TIMECNV_hms_to_seconds(const char *text);
 char *TIMECNV_u64_to_text(uint64_t value, char *out);
 
+// Datetime column texts. Qualifier fields: 0 year, 1 month, 2 day, 3 hour,
+// 4 minute, 5 second, 6 fraction, 7 time-zone hour, 8 time-zone minute.
+struct col_def;
+extern const char TIMECNV_DEFAULT_DATETIME[];   // "1900-01-01:00:00:00.000000000 +00:00"
+int TIMECNV_qualifier_offset(int16_t field);
+bool TIMECNV_match_digit_pattern(const char *pattern, int start, const char *data, int length);
+int TIMECNV_recognize_datetime(col_def *column, const char *text, int length);
+int TIMECNV_convert_to_db_timestamp(const char *source, const col_def *sourceColumn, int sourceLength,
+                                    const col_def *targetColumn, int check, char *output);
+
 #endif

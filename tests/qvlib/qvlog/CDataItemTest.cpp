@@ -5,7 +5,16 @@
 
 #include "qvlib/qvlog/CDataItem.h"
 
-TEST(CDataItem, IntegerReadsAcrossKinds)
+// A read or write that breaks a range rule is asserted in debug builds (where
+// a second assertion ends the process) and gives 0 or changes nothing in
+// release builds; the release behaviour is checked only there.
+#ifdef NDEBUG
+#define RELEASE_ONLY(name) name
+#else
+#define RELEASE_ONLY(name) DISABLED_##name
+#endif
+
+TEST(CDataItem, RELEASE_ONLY(IntegerReadsAcrossKinds))
 {
     struct Case {
         CDataItem item;
@@ -34,14 +43,14 @@ TEST(CDataItem, IntegerReadsAcrossKinds)
     }
 }
 
-TEST(CDataItem, NonIntegerKindsReadAsZero)
+TEST(CDataItem, RELEASE_ONLY(NonIntegerKindsReadAsZero))
 {
     CDataItem s("abc");
     EXPECT_EQ(s.GetInt32(), 0);
     EXPECT_EQ(s.GetUInt64(), 0u);
 }
 
-TEST(CDataItem, WritesKeepTheKindAndFollowTheRangeRules)
+TEST(CDataItem, RELEASE_ONLY(WritesKeepTheKindAndFollowTheRangeRules))
 {
     CDataItem u64(uint64_t(0));
     u64.SetBoolean(true);
@@ -130,7 +139,7 @@ TEST(CDataItem, OwnedTextIsCopiedAndReferredTextShared)
     EXPECT_FALSE(owned.IsOwned());
 }
 
-TEST(CDataItem, PointersAndArrays)
+TEST(CDataItem, RELEASE_ONLY(PointersAndArrays))
 {
     int x = 0;
     CDataItem p(static_cast<const void *>(&x));
@@ -142,4 +151,13 @@ TEST(CDataItem, PointersAndArrays)
     EXPECT_EQ(a2.GetArray(), &arr);   // never owned, so both refer to one list
     EXPECT_EQ(a.GetPointer(), &arr);
     EXPECT_EQ(p.GetArray(), nullptr);
+}
+
+TEST(CDataItem, ReadsWithinTheRangeRules)
+{
+    EXPECT_EQ(CDataItem(int64_t(-1)).GetInt32(), -1);
+    EXPECT_EQ(CDataItem(uint32_t(0x80000000u)).GetInt64(), 2147483648ll);
+    EXPECT_EQ(CDataItem(true).GetInt32(), -1);
+    EXPECT_EQ(CDataItem(true).GetUInt32(), 0xFFFFFFFFu);
+    EXPECT_EQ(CDataItem(int32_t(-7)).GetInt64(), -7);
 }

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unicode/putil.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +72,30 @@ TEST_F(Catalog, CheckReportsABadCatalogWithoutEndingTheProcess) {
         std::exit(loaded ? 0 : 5);
       },
       ::testing::ExitedWithCode(5), "wrong version(.|\n)*check gave 0");
+}
+
+TEST_F(Catalog, PackageFileInTheWorkingDirectoryBecomesTheDataDirectory) {
+  EXPECT_EXIT(
+      {
+        unsetenv("ICU_DATA");
+        useApplication("qvlog-no-such-application");
+        char pattern[] = "/tmp/qvlogdataXXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir) std::exit(7);
+        {
+          std::ifstream in("korvessa.dat", std::ios::binary);
+          std::ofstream out(std::string(dir) + "/qvMessage.dat", std::ios::binary);
+          out << in.rdbuf();
+        }
+        if (chdir(dir) != 0) std::exit(8);
+        bool loaded = qvCheckMessageCatalog();
+        const char* dataDir = u_getDataDirectory();
+        std::fprintf(stderr, "loaded %d data directory %s\n", loaded ? 1 : 0, dataDir);
+        std::remove((std::string(dir) + "/qvMessage.dat").c_str());
+        rmdir(dir);
+        std::exit(loaded && std::strcmp(dataDir, dir) == 0 ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "loaded 1 data directory /tmp/qvlogdata");
 }
 
 TEST_F(Catalog, CheckAcceptsTheInstalledCatalog) {

@@ -8,6 +8,7 @@
 namespace {
 struct ErrorLogToTemp {
     std::string path;
+    pid_t owner = getpid();   // forked children leave the file to the test program
     ErrorLogToTemp()
     {
         if (std::getenv("QVSERRLOG") != nullptr)
@@ -17,7 +18,7 @@ struct ErrorLogToTemp {
     }
     ~ErrorLogToTemp()
     {
-        if (!path.empty())
+        if (!path.empty() && getpid() == owner)
             std::remove(path.c_str());
     }
 } errorLogToTemp;

@@ -230,3 +230,37 @@ TEST(Strutl, QuotedTokens)
         EXPECT_STREQ(error, c.error) << c.in;
     }
 }
+
+#include "qvlib/qvstd/col_def.h"
+
+TEST(Strutl, NextDateTimeToken)
+{
+    col_def format;
+    std::memset(&format, 0, sizeof(format));
+    format.most_sig_dt = 0;
+    format.bin_len = 19;
+    struct Case {
+        const char *in;
+        int status;
+        const char *token, *converted, *rest;
+    };
+    const Case cases[] = {
+        {"2024-01-05 10:20:30 NEXT", 0, "2024-01-05 10:20:30", "2024-01-05 10:20:30", "NEXT"},
+        {"2024-01-05 NEXT", 0, "2024-01-05", "2024-01-05 00:00:00", "NEXT"},
+        {"2024-01-05", 0, "2024-01-05", "2024-01-05 00:00:00", ""},
+        {"10:20:30 NEXT", 0, "10:20:30", "1900-01-01 10:20:30", "NEXT"},
+        {"10:20 NEXT", -3, "10:20", "", "NEXT"},   // a time needs its seconds
+        {"NOTADATE 10:20", -1, "NOTADATE", "", "10:20"},
+    };
+    for (const Case &c : cases) {
+        std::vector<char> buf(c.in, c.in + std::strlen(c.in) + 1);
+        char *cur = buf.data();
+        int end = 0, status = 99;
+        char out[32] = "";
+        char *tok = qvNextDateTimeToken(&cur, &end, &status, out, &format);
+        EXPECT_EQ(status, c.status) << c.in;
+        EXPECT_STREQ(tok, c.token) << c.in;
+        EXPECT_STREQ(out, c.converted) << c.in;
+        EXPECT_STREQ(cur, c.rest) << c.in;
+    }
+}

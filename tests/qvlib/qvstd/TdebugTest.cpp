@@ -311,8 +311,9 @@ TEST(TdebugAssert, WrittenToTheTraceWhenActive)
         TDEBUG_assert("x > 0", "f.cpp", 5);
     });
     EXPECT_EQ(r.status, 0);
+    // The two report lines come first; raising the message may trace more.
     auto l = lines(tmp.read("trc00"));
-    ASSERT_EQ(l.size(), 2u);
+    ASSERT_GE(l.size(), 2u);
     EXPECT_EQ(body(l[0]), "Assertion <x > 0> failed at line 5 in f.cpp");
     EXPECT_EQ(body(l[1]), "Program Abended");
 }

@@ -238,3 +238,73 @@ TEST(Timecnv, ElementHelpers)
     EXPECT_EQ(neg.hour, 0);
     EXPECT_EQ(neg.minute, 0);
 }
+
+#include "qvlib/qvstd/col_def.h"
+
+TEST(Timecnv, QualifierOffsets)
+{
+    EXPECT_EQ(TIMECNV_qualifier_offset(4), 14);
+    EXPECT_EQ(TIMECNV_qualifier_offset(8), 34);
+    EXPECT_EQ(TIMECNV_qualifier_offset(9), 0);
+    EXPECT_EQ(TIMECNV_qualifier_offset(-1), 0);
+}
+
+TEST(Timecnv, RecognizeDatetimeTexts)
+{
+    struct Case {
+        const char *text;
+        int result;
+        int16_t first, last;
+    };
+    const Case cases[] = {
+        {"2024-01-05:10:20", 0, 0, 4},
+        {"10:20", 0, 3, 4},
+        {"10:20:30", 0, 3, 5},
+        {"2024-01-05", 0, 0, 2},
+        {"2024-01-05 10:20:30", 0, 0, 5},
+        {"2024-01", 0, 0, 1},
+        {"2024-01-05:10:20:30.123", 0, 0, 6},
+        {"2024-0x-05", -1, 7, 7},
+        {"12345", -1, 7, 7},
+        {"2024-01-05 10", 0, 0, 3},
+        {"abc", -1, 7, 7},
+    };
+    for (const Case &c : cases) {
+        col_def col;
+        std::memset(&col, 0, sizeof(col));
+        col.most_sig_dt = 7;
+        col.least_sig_dt = 7;
+        EXPECT_EQ(TIMECNV_recognize_datetime(&col, c.text, static_cast<int>(std::strlen(c.text))), c.result) << c.text;
+        EXPECT_EQ(col.most_sig_dt, c.first) << c.text;
+        EXPECT_EQ(col.least_sig_dt, c.last) << c.text;
+    }
+}
+
+TEST(Timecnv, ConvertToDbTimestamp)
+{
+    col_def src, dst;
+    std::memset(&src, 0, sizeof(src));
+    std::memset(&dst, 0, sizeof(dst));
+    char out[40];
+    // A time laid over the default date, read as year to fraction.
+    src.most_sig_dt = 3;
+    dst.most_sig_dt = 0;
+    dst.bin_len = 26;
+    EXPECT_EQ(TIMECNV_convert_to_db_timestamp("10:20:30", &src, 8, &dst, 1, out), 1);
+    EXPECT_STREQ(out, "1900-01-01 10:20:30.000000");
+    // A date read as a date.
+    src.most_sig_dt = 0;
+    dst.bin_len = 10;
+    EXPECT_EQ(TIMECNV_convert_to_db_timestamp("2024-02-29", &src, 10, &dst, 1, out), 1);
+    EXPECT_STREQ(out, "2024-02-29");
+    // Checks.
+    src.most_sig_dt = 3;
+    EXPECT_EQ(TIMECNV_convert_to_db_timestamp("10-20-30", &src, 8, &dst, 1, out), -3);
+    src.most_sig_dt = 0;
+    EXPECT_EQ(TIMECNV_convert_to_db_timestamp("2024:01:05", &src, 10, &dst, 1, out), -3);
+    // A target reaching past the default text is cut at its end.
+    dst.most_sig_dt = 7;
+    dst.bin_len = 50;
+    EXPECT_EQ(TIMECNV_convert_to_db_timestamp("2024-01-05", &src, 10, &dst, 0, out), 1);
+    EXPECT_STREQ(out, "+00:00");
+}

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,10 @@ TEST(SoapWire, StrictReadingRefusesMissingRequiredChild) {
   WireOptions strict;
   strict.strict = true;
   EXPECT_EQ(roundTrip("qv:RunId", partial, strict).status, SOAP_OCCURS);
+  // A nil structure is taken as defaults, and refused when reading strictly.
+  const std::string nil = "<qv:RunId" + kNs + " xsi:nil=\"true\"/>";
+  EXPECT_EQ(roundTrip("qv:RunId", nil).status, SOAP_OK);
+  EXPECT_EQ(roundTrip("qv:RunId", nil, strict).status, SOAP_NULL);
 }
 
 TEST(SoapWire, WrongXsiTypeOnChildFailsTheRead) {
@@ -185,6 +191,107 @@ TEST(SoapWire, DateTimeIsWrittenAsUtcWithZ) {
   ASSERT_EQ(member.status, SOAP_OK);
   EXPECT_NE(member.xml.find("<qv:creation-date xsi:type=\"xsd:dateTime\">2026-01-02T03:04:05Z<"),
             std::string::npos);
+}
+
+TEST(SoapWire, RunningStatsCountersAreAllWrittenAsAttributes) {
+  // The counters of running statistics in their declared order (deletes,
+  // inserts, updates before the confirm step; inserts, deletes, updates after
+  // it). On the wire attributes come before the children; their order among
+  // themselves is the runtime's.
+  const std::vector<std::string> attributes = {
+      "compare-pairs-total",
+      "compare-pairs-pending",
+      "compare-pairs-running",
+      "compare-pairs-with-errors",
+      "compare-pairs-with-oos",
+      "compare-pairs-with-no-oos",
+      "compare-pairs-cancelled",
+      "num-comparisons-executed",
+      "num-rows-oos",
+      "comparison-phase",
+      "rows-from-source",
+      "rows-from-target",
+      "rows-into-source-sort",
+      "rows-into-target-sort",
+      "bytes-from-source",
+      "bytes-from-target",
+      "bytes-into-source-sort",
+      "bytes-into-target-sort",
+      "deletes-OOS-before-COOS",
+      "inserts-OOS-before-COOS",
+      "updates-OOS-before-COOS",
+      "deletes-OOS-before-COOS-in-bytes",
+      "inserts-OOS-before-COOS-in-bytes",
+      "updates-OOS-before-COOS-in-bytes",
+      "inserts-OOS",
+      "deletes-OOS",
+      "updates-OOS",
+      "inserts-OOS-in-bytes",
+      "deletes-OOS-in-bytes",
+      "updates-OOS-in-bytes",
+      "inserts-insync-after-in-flight",
+      "deletes-insync-after-in-flight",
+      "updates-insync-after-in-flight",
+      "inserts-insync-after-in-flight-in-bytes",
+      "deletes-insync-after-in-flight-in-bytes",
+      "updates-insync-after-in-flight-in-bytes",
+      "updates-still-changing",
+      "updates-still-changing-in-bytes",
+      "insync-before-OOS",
+      "insync-before-OOS-in-bytes"};
+  ASSERT_EQ(attributes.size(), 40u);
+  std::string input = "<qv:RunningStats" + kNs;
+  for (const std::string &a : attributes) {
+    std::string value = a == "comparison-phase" ? "qvComparisonPhaseFinished" : "1";
+    input += " qv:" + a + "=\"" + value + "\"";
+  }
+  input += "><qv:name>job</qv:name></qv:RunningStats>";
+  WireResult r = roundTrip("qv:RunningStats", input);
+  ASSERT_EQ(r.status, SOAP_OK);
+  for (const std::string &a : attributes) {
+    std::size_t at = r.xml.find(" qv:" + a + "=");
+    ASSERT_NE(at, std::string::npos) << a;
+    EXPECT_LT(at, r.xml.find("<qv:run-id")) << a;
+  }
+}
+
+TEST(SoapWire, RunningStatsMembersInDeclaredOrder) {
+  const std::vector<std::size_t> offsets = {
+      offsetof(qv__RunningStats, deletes_OOS_before_COOS), offsetof(qv__RunningStats, inserts_OOS_before_COOS),
+      offsetof(qv__RunningStats, updates_OOS_before_COOS), offsetof(qv__RunningStats, inserts_OOS),
+      offsetof(qv__RunningStats, deletes_OOS),             offsetof(qv__RunningStats, updates_OOS),
+      offsetof(qv__RunningStats, insync_before_OOS_in_bytes), offsetof(qv__RunningStats, error),
+  };
+  for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << i;
+}
+
+// The server writes each response twice, once to count its length and once to
+// send it: both passes give the same bytes.
+TEST(SoapWire, WritingTwiceGivesTheSameBytes) {
+  struct soap *soap = soap_new1(kServiceSoapMode);
+  qv__RunningStats stats;
+  soap_default_qv__RunningStats(soap, &stats);
+  int total = 4, pending = 1;
+  ULONG64 rows = 18446744073709551615ULL;
+  stats.compare_pairs_total = &total;
+  stats.compare_pairs_pending = &pending;
+  stats.num_rows_oos = &rows;
+  stats.name = const_cast<char *>("job");
+  std::string written[2];
+  for (std::string &text : written) {
+    std::ostringstream out;
+    soap->os = &out;
+    soap_serialize_qv__RunningStats(soap, &stats);
+    ASSERT_EQ(soap_begin_send(soap), SOAP_OK);
+    ASSERT_EQ(soap_put_qv__RunningStats(soap, &stats, "qv:RunningStats", ""), SOAP_OK);
+    ASSERT_EQ(soap_end_send(soap), SOAP_OK);
+    text = out.str();
+  }
+  soap->os = nullptr;
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_NE(written[0].find("qv:num-rows-oos=\"18446744073709551615\""), std::string::npos);
+  soap_end(soap);
+  soap_free(soap);
 }
 
 }  // namespace

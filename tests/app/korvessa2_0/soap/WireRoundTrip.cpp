@@ -27,6 +27,21 @@ class Context {
   struct soap *soap_;
 };
 
+// The element name with its prefix replaced by the namespace table's prefix for
+// the same namespace, so that the value is written back under a declared name.
+std::string tableTag(struct soap *soap, const std::string &tag) {
+  const std::size_t colon = tag.find(':');
+  const std::string prefix = colon == std::string::npos ? "" : tag.substr(0, colon);
+  const Namespace *table = soap->local_namespaces ? soap->local_namespaces : soap->namespaces;
+  for (const soap_nlist *np = soap->nlist; np && table; np = np->next) {
+    if (prefix == np->id) {
+      if (np->index >= 0) return std::string(table[np->index].id) + ":" + tag.substr(colon + 1);
+      break;
+    }
+  }
+  return tag;
+}
+
 // Reads the value; returns it (or null) and its type id, and the element name.
 void *readValue(struct soap *soap, const std::string &typeName, int &typeId, std::string &tag) {
   if (typeName == "SOAP-ENV:Header") {
@@ -42,12 +57,29 @@ void *readValue(struct soap *soap, const std::string &typeName, int &typeId, std
     return soap->fault;
   }
   if (soap_peek_element(soap)) return nullptr;
-  tag = soap->tag;
-  if (!typeName.empty()) soap_strcpy(soap->type, sizeof(soap->type), typeName.c_str());
+  tag = tableTag(soap, soap->tag);
+  if (!typeName.empty()) {
+    // Read as the named type: it stands in for the element's xsi:type. Its
+    // prefix is taken from the namespace table and bound under a prefix of
+    // our own, since the input may use any prefix or none for it.
+    std::string name = typeName;
+    const std::size_t colon = name.find(':');
+    const Namespace *table = soap->local_namespaces ? soap->local_namespaces : soap->namespaces;
+    for (const Namespace *ns = table; colon != std::string::npos && ns && ns->id; ++ns) {
+      if (name.compare(0, colon, ns->id) == 0 && std::strlen(ns->id) == colon) {
+        soap_push_namespace(soap, "korv-wire", ns->ns);
+        name = "korv-wire" + name.substr(colon);
+        break;
+      }
+    }
+    soap_strcpy(soap->type, sizeof(soap->type), name.c_str());
+  }
   return soap_getelement(soap, nullptr, &typeId);
 }
 
-int writeValue(struct soap *soap, const void *value, int typeId, const std::string &tag) {
+// Writes the value back, inside an envelope (with the header read) when asked.
+int writeValue(struct soap *soap, const void *value, int typeId, const std::string &tag,
+               bool inEnvelope) {
   soap->encodingStyle = nullptr;
   if (typeId == SOAP_TYPE_SOAP_ENV__Header) {
     soap_serializeheader(soap);
@@ -60,8 +92,16 @@ int writeValue(struct soap *soap, const void *value, int typeId, const std::stri
     return soap_end_send(soap);
   }
   soap_markelement(soap, value, typeId);
-  if (soap_begin_send(soap) || soap_putelement(soap, value, tag.c_str(), 0, typeId))
+  if (soap_begin_send(soap)) return soap->error;
+  if (inEnvelope) {
+    soap_serializeheader(soap);
+    if (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) ||
+        soap_putelement(soap, value, tag.c_str(), 0, typeId) || soap_body_end_out(soap) ||
+        soap_envelope_end_out(soap))
+      return soap->error;
+  } else if (soap_putelement(soap, value, tag.c_str(), 0, typeId)) {
     return soap->error;
+  }
   return soap_end_send(soap);
 }
 
@@ -105,7 +145,7 @@ WireResult wireRoundTrip(const std::string &typeName, const std::string &input,
   soap_set_version(soap, options.soap12 ? 2 : 1);
   std::ostringstream out;
   soap->os = &out;
-  result.status = writeValue(soap, value, result.typeId, tag);
+  result.status = writeValue(soap, value, result.typeId, tag, options.envelope);
   soap->os = nullptr;
   result.xml = out.str();
   return result;

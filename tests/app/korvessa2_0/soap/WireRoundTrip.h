@@ -10,7 +10,8 @@ struct WireOptions {
   bool strict = false;    // read with SOAP_XML_STRICT
   bool envelope = false;  // the input is a whole SOAP envelope; the value is
                           // its header ("SOAP-ENV:Header") or the first
-                          // element of its body
+                          // element of its body, and a body value is written
+                          // back in an envelope with the header
 };
 
 struct WireResult {

@@ -16,14 +16,16 @@
 int main(int argc, char **argv) {
   WireOptions options;
   const char *typeName = nullptr;
+  bool usage = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--soap12")) options.soap12 = true;
     else if (!std::strcmp(argv[i], "--strict")) options.strict = true;
     else if (!std::strcmp(argv[i], "--envelope")) options.envelope = true;
-    else if (!typeName) typeName = argv[i];
-    else typeName = nullptr, i = argc;
+    else if (!typeName && argv[i][0] != '-') typeName = argv[i];
+    else if (!typeName && !std::strcmp(argv[i], "-")) typeName = argv[i];
+    else usage = true;
   }
-  if (!typeName) {
+  if (usage || !typeName) {
     std::fprintf(stderr,
                  "usage: korv_soap_wire [--soap12] [--strict] [--envelope] <type-name | ->\n");
     return 2;

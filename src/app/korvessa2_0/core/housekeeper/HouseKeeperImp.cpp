@@ -71,24 +71,24 @@ void HouseKeeperImp::add(const RWFunctor0& functor, int32_t interval) {
 
 void HouseKeeperImp::remove(const RWFunctor0& functor) {
   RWMutexLock::LockGuard guard(lock_);
-  auto found = [&] {
-    return std::find_if(janitors_.begin(), janitors_.end(),
-                        [&](const Janitor& j) { return j.body().functor == functor; });
-  };
-  auto it = found();
+  const auto it = std::find_if(janitors_.begin(), janitors_.end(),
+                               [&](const Janitor& j) { return j.body().functor == functor; });
   if (it == janitors_.end()) return;
-  if (it->body().due) {
+  const Janitor janitor = *it;
+  JanitorImp& body = janitor.body();
+  if (body.due) {
     // Only the first remover waits for the run to end; others give up.
-    if (it->body().waiters > 0) return;
-    Janitor waitedFor = *it;
-    ++waitedFor.body().waiters;
-    while (waitedFor.body().due) janitorDone_.wait();
-    --waitedFor.body().waiters;
-    it = std::find_if(janitors_.begin(), janitors_.end(),
-                      [&](const Janitor& j) { return &j.body() == &waitedFor.body(); });
-    if (it == janitors_.end()) return;
+    if (body.waiters > 0) return;
+    ++body.waiters;
+    try {
+      while (body.due) janitorDone_.wait();
+    } catch (...) {
+      --body.waiters;
+      throw;
+    }
+    --body.waiters;
   }
-  janitors_.erase(it);
+  janitors_.erase(std::remove(janitors_.begin(), janitors_.end(), janitor), janitors_.end());
 }
 
 void HouseKeeperImp::recordRun(const Janitor& janitor, uint64_t tick) {

@@ -1,18 +1,19 @@
 // The 82 operations in dispatch order, each with its response wrapper. The
-// request wrapper of an operation is named after it (struct qv__RunJob); an
-// operation without request fields takes one unused placeholder argument.
+// request wrapper of an operation is named after it (struct qv__RunJob) and
+// holds its parameters; an operation without request fields has no parameter
+// besides its response.
 
 struct qv__SessionStartResponse { };
 int qv__SessionStart(xsd__string password 1, struct qv__SessionStartResponse &result);
 
 struct qv__SessionStopResponse { };
-int qv__SessionStop(void *_, struct qv__SessionStopResponse &result);
+int qv__SessionStop(struct qv__SessionStopResponse &result);
 
 struct qv__MetaSessionStartResponse { };
-int qv__MetaSessionStart(void *_, struct qv__MetaSessionStartResponse &result);
+int qv__MetaSessionStart(struct qv__MetaSessionStartResponse &result);
 
 struct qv__MetaSessionStopResponse { };
-int qv__MetaSessionStop(void *_, struct qv__MetaSessionStopResponse &result);
+int qv__MetaSessionStop(struct qv__MetaSessionStopResponse &result);
 
 struct qv__CheckMgrConnectionResponse {
   xsd__string type 0;
@@ -60,7 +61,7 @@ int qv__Admin(xsd__string cmd 1, xsd__string arg1 0, xsd__string arg2 0, xsd__st
 struct qv__ConnectionListOpenResponse {
   xsd__unsignedLong connection_list_handle;
 };
-int qv__ConnectionListOpen(void *_, struct qv__ConnectionListOpenResponse &result);
+int qv__ConnectionListOpen(struct qv__ConnectionListOpenResponse &result);
 
 struct qv__ConnectionListCloseResponse { };
 int qv__ConnectionListClose(xsd__unsignedLong connection_list_handle, struct qv__ConnectionListCloseResponse &result);
@@ -87,7 +88,7 @@ int qv__ConnectionGet(xsd__string name 1, struct qv__ConnectionGetResponse &resu
 struct qv__GroupListOpenResponse {
   xsd__unsignedLong group_list_handle;
 };
-int qv__GroupListOpen(void *_, struct qv__GroupListOpenResponse &result);
+int qv__GroupListOpen(struct qv__GroupListOpenResponse &result);
 
 struct qv__GroupListCloseResponse { };
 int qv__GroupListClose(xsd__unsignedLong group_list_handle, struct qv__GroupListCloseResponse &result);
@@ -114,7 +115,7 @@ int qv__GroupGet(xsd__string name 1, struct qv__GroupGetResponse &result);
 struct qv__ProfileListOpenResponse {
   xsd__unsignedLong profile_list_handle;
 };
-int qv__ProfileListOpen(void *_, struct qv__ProfileListOpenResponse &result);
+int qv__ProfileListOpen(struct qv__ProfileListOpenResponse &result);
 
 struct qv__ProfileListCloseResponse { };
 int qv__ProfileListClose(xsd__unsignedLong profile_list_handle, struct qv__ProfileListCloseResponse &result);
@@ -141,7 +142,7 @@ int qv__ProfileGet(xsd__string name 1, struct qv__ProfileGetResponse &result);
 struct qv__JobListOpenResponse {
   xsd__unsignedLong job_list_handle;
 };
-int qv__JobListOpen(void *_, struct qv__JobListOpenResponse &result);
+int qv__JobListOpen(struct qv__JobListOpenResponse &result);
 
 struct qv__JobListCloseResponse { };
 int qv__JobListClose(xsd__unsignedLong job_list_handle, struct qv__JobListCloseResponse &result);
@@ -287,7 +288,7 @@ int qv__PerformanceStatsGet(xsd__int job_id, xsd__int group_id, xsd__int compare
 struct qv__UserPreferenceListOpenResponse {
   xsd__unsignedLong user_preference_list_handle;
 };
-int qv__UserPreferenceListOpen(void *_, struct qv__UserPreferenceListOpenResponse &result);
+int qv__UserPreferenceListOpen(struct qv__UserPreferenceListOpenResponse &result);
 
 struct qv__UserPreferenceListCloseResponse { };
 int qv__UserPreferenceListClose(xsd__unsignedLong user_preference_list_handle, struct qv__UserPreferenceListCloseResponse &result);
@@ -314,7 +315,7 @@ int qv__UserPreferenceGet(xsd__string name 1, struct qv__UserPreferenceGetRespon
 struct qv__FavoriteListOpenResponse {
   xsd__unsignedLong favorites_list_handle;
 };
-int qv__FavoriteListOpen(void *_, struct qv__FavoriteListOpenResponse &result);
+int qv__FavoriteListOpen(struct qv__FavoriteListOpenResponse &result);
 
 struct qv__FavoriteListCloseResponse { };
 int qv__FavoriteListClose(xsd__unsignedLong favorites_list_handle, struct qv__FavoriteListCloseResponse &result);

@@ -70,8 +70,9 @@ TEST(ServerConfigRuntime, ResetExamples)
         size_t mark = logMark();
         EXPECT_EQ(rc.stored, cfg->setValue(rc.text));
         EXPECT_EQ(rc.lines, logTextsSince(mark));
-        if (*rc.error)
+        if (*rc.error) {
             EXPECT_EQ(rc.error, cfg->getErrorText());
+        }
         if (rc.check)
             rc.check(*cfg);
     }

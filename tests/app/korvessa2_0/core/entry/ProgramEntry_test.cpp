@@ -182,6 +182,8 @@ TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)
 
 TEST_F(ProgramEntryTest, ConsoleRunCreatesTheLogInTheCurrentFolderAndEndsCleanly)
 {
+    // A configuration in the current folder, all defaults.
+    { std::FILE* f = std::fopen((temp_.path() + "/korvessa.cfg").c_str(), "w"); std::fclose(f); }
     const Result result = run({});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(fileExists(temp_.path() + "/korvessa.log"));

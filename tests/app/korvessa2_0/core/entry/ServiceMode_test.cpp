@@ -15,6 +15,10 @@ protected:
         bin_ = temp_.path() + "/server/bin";
         ASSERT_EQ(std::system(("mkdir -p '" + bin_ + "'").c_str()), 0);
         ASSERT_EQ(symlink(KORVESSA_BIN, (bin_ + "/korvessa").c_str()), 0);
+        // A root the server accepts: its configuration file, all defaults.
+        ASSERT_EQ(std::system(("mkdir -p '" + temp_.path() + "/shared/conf' '" + temp_.path() + "/shared/logs' && touch '" + temp_.path() +
+                               "/shared/conf/korvessa.cfg'").c_str()),
+                  0);
     }
 
     TempFolder temp_;
@@ -26,7 +30,8 @@ TEST_P(ServiceModeTest, StopSignalEndsTheServiceWithTheStatusReportsLogged)
     // Started as the service manager would: from another folder, by full path.
     ProgramRun service(temp_.path(), {"-name", "Comp/1", "-root", temp_.path(), "-start_service"},
                        bin_ + "/korvessa");
-    const std::string log = bin_ + "/korvessa.log";
+    // Once the configuration is read the log moves to the root's logs folder.
+    const std::string log = temp_.path() + "/shared/logs/korvessa.log";
     ASSERT_TRUE(waitForText(log, "status: running")) << service.output();
     service.signal(GetParam());
     EXPECT_EQ(service.wait(20000), 0);

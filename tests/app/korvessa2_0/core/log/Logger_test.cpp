@@ -82,6 +82,18 @@ TEST_F(LoggerTest, KindsHaveTheirSixteenCharacterLabels)
         << text;
 }
 
+TEST_F(LoggerTest, KindOutsideTheTableIsWrittenAsInformation)
+{
+    {
+        Logger log(path("odd.log").c_str(), Logger::ToFile);
+        Logger::log(&log, 3, 0, "odd kind");
+        Logger::log(&log, -1, 0, "negative kind");
+    }
+    const std::string text = readFile(path("odd.log"));
+    EXPECT_NE(text.find("KORVESSA INFO    000000 odd kind"), std::string::npos) << text;
+    EXPECT_NE(text.find("KORVESSA INFO    000000 negative kind"), std::string::npos) << text;
+}
+
 struct Routing {
     int flags;
     bool out;
