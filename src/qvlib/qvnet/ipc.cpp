@@ -2,6 +2,7 @@
 #include "qvlib/qvnet/ipc.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +13,14 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "qvlib/qvapp/pcsutl.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvnet/wsacodes.h"
+#include "qvlib/qvstd/timecnv.h"
 #include "qvlib/qvstd/ptrace.h"
 
 namespace {
@@ -32,6 +34,7 @@ void keepMessage1106(const char* function, int line, const char* agent, int32_t 
 void keepMessage1107(const char* function, int line, int32_t code, const char* text);
 
 const char kProtocolError[] = "ERROR\tProtocol Error";
+const int64_t kFirstFrameRoom = 1024 * 1024;
 
 void setError(IPC_HANDLE* h, int kind, const char* text) {
     h->errorKind = kind;
@@ -145,10 +148,11 @@ bool resolveHost(const char* host, in_addr* out) {
     return true;
 }
 
+// Monotonic microseconds, for time-outs.
 int64_t nowMicros() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int64_t(tv.tv_sec) * 1000000 + tv.tv_usec;
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 // Binds a fresh socket of the kind to the wildcard address and port:
@@ -257,6 +261,8 @@ int IPC_bind_socket(IPC_HANDLE* h) {
 
 int IPC_client_open(IPC_HANDLE* h, const char* destination) {
     IPC_init_err(h);
+    // A record opened again must not leak the socket it still holds.
+    if (h->client) IPC_closesocket(&h->dataSocket);
     h->dataSocket = -1;
     h->listenSocket = -1;
     h->connected = 0;
@@ -383,17 +389,29 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
             IPC_closesocket(&h->dataSocket);
             return h->errorKind;
         }
-        if (!DYNBUF_reserve(rb, n)) {
-            char text[100];
-            snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
-            setSocketError(h, IPC_OP_RECV, WSAENOBUFS, text);
-            h->connected = 0;
-            IPC_closesocket(&h->dataSocket);
-            return h->errorKind;
+        // The buffer grows as the bytes arrive (at least doubling), so a peer
+        // that announces a large frame and sends little holds little memory.
+        int32_t got = 0;
+        while (got < n) {
+            rb->length = got;  // growth keeps what has arrived
+            int64_t want = std::max<int64_t>(int64_t(rb->capacity) * 2, kFirstFrameRoom);
+            if (want > n) want = n;
+            if (!DYNBUF_reserve(rb, int32_t(want))) {
+                char text[100];
+                snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
+                setSocketError(h, IPC_OP_RECV, WSAENOBUFS, text);
+                h->connected = 0;
+                IPC_closesocket(&h->dataSocket);
+                return h->errorKind;
+            }
+            int32_t upTo = std::min<int32_t>(n, rb->capacity);
+            if (got < upTo) {
+                r = recvAll(h->dataSocket, rb->data + got, upTo - got);
+                if (r == 0) return peerClosed(h, count);
+                if (r < 0) return receiveFailed(h, count);
+                got = upTo;
+            }
         }
-        r = recvAll(h->dataSocket, rb->data, n);
-        if (r == 0) return peerClosed(h, count);
-        if (r < 0) return receiveFailed(h, count);
         rb->length = n;
         *count = n;
         return 0;
@@ -595,7 +613,7 @@ int IPC_get_dynamic_port_list(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* p
     int32_t n = list->count;
     if (n > 256) n = 256;
     if (n > 0) {
-        int64_t now = nowMicros();
+        int64_t now = TIMECNV_current_jts();
         int32_t start = (list->next >= 0 && list->next < n) ? list->next : 0;
         for (int32_t k = 0; k < n; ++k) {
             int32_t i = (start + k) % n;

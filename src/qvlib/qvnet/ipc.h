@@ -62,7 +62,7 @@ struct IPC_HANDLE {
 
 // Dynamic port list of the server side.
 struct IPC_DYNAMIC_PORT {
-    int64_t lastRelease;  // microseconds
+    int64_t lastRelease;  // Julian timestamp of the last release
     int32_t state;        // -1 = handed out
     uint16_t port;
     int32_t protocol;

@@ -17,6 +17,7 @@ const int32_t kCompressReserve = 2000;
 const int32_t kConnectAttempts = 6;
 const int32_t kRetryPause = 200;        // hundredths of a second
 const int32_t kManagerTimeout = 6000;   // hundredths of a second
+const int64_t kMaxDeflateRatio = 1032;
 
 // Messages and the error context (end of file).
 void post1108(int32_t compressedLength, const char* text);
@@ -28,6 +29,14 @@ void zeroCounters(IPCLONG_COUNTERS* c) {
     c->messages = 0;
     c->payloadBytes = 0;
     c->wireBytes = 0;
+}
+
+// The first line of a text, cut to the connection's error text field.
+void setFirstLine(IPC_HANDLE* h, const char* text) {
+    size_t n = strcspn(text, "\n");
+    if (n >= sizeof h->errorText) n = sizeof h->errorText - 1;
+    memcpy(h->errorText, text, n);
+    h->errorText[n] = '\0';
 }
 
 int terminated(IPCLONG_CONN* conn) {
@@ -43,8 +52,7 @@ int dropConnection(IPCLONG_CONN* conn, const char* text) {
     IPC_HANDLE* h = &conn->connection;
     h->errorKind = IPC_ERR_SOCKET;
     h->socketErrorCode = 0;
-    snprintf(h->errorText, sizeof h->errorText, "%s", text);
-    h->errorText[strcspn(h->errorText, "\n")] = '\0';
+    setFirstLine(h, text);
     h->connected = 0;
     IPC_closesocket(&h->dataSocket);
     return 0;
@@ -135,8 +143,7 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length) {
     if (!COMPUTL_pack(&conn->compression, message, length, b->data + 9, &produced, b->capacity - 9)) {
         post1109(length, conn->compression.errorText);
         // Nothing is sent for a message that could not be compressed.
-        snprintf(h->errorText, sizeof h->errorText, "%s", conn->compression.errorText);
-        h->errorText[strcspn(h->errorText, "\n")] = '\0';
+        setFirstLine(h, conn->compression.errorText);
         h->errorKind = IPC_ERR_SOCKET;
         b->length = 0;
         return 0;
@@ -171,7 +178,10 @@ int unpack_msg(IPCLONG_CONN* conn) {
     unsigned char flag = static_cast<unsigned char>(rb->data[0]);
     int32_t inner = DYNBUF_getInt32(rb->data + 1, 1);
     if (flag == IPCLONG_COMPRESSED_FLAG) {
-        if (inner < 0 || inner > IPC_MAX_FRAME_LENGTH)
+        // Deflate expands at most about 1032:1, and each message stands alone
+        // after its full flush: a larger claim cannot be true.
+        int64_t possible = int64_t(count - IPCLONG_HEADER_LENGTH) * kMaxDeflateRatio + 64;
+        if (inner < 0 || inner > IPC_MAX_FRAME_LENGTH || inner > possible)
             return protocolError(conn, "Compressed message length %ld out of range", inner);
         DYNBUF* ib = &conn->inflateBuffer;
         ib->length = 0;

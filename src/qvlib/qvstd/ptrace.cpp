@@ -366,9 +366,6 @@ namespace {
 const char kVersion[] = "ptrace.cpp 1.0";
 const char kComponent[] = "qvstd.ptrace";
 
-CMessage* qvRaiseMessage1091(CSourceContext* source, const char* name, int mode) {
-    return qvRaiseMessage(source, 1091, mode, name);
-}
 CMessage* qvRaiseMessage1236(CSourceContext* source, const char* name, int mode) {
     return qvRaiseMessage(source, 1236, mode, name);
 }
@@ -409,7 +406,7 @@ void report1241(char* messageOut, int32_t index) {
 }
 
 void report1091(char* messageOut, const char* name) {
-    report(qvRaiseMessage1091(QV_SOURCE_CONTEXT(kComponent, kVersion, "gtrace_start"), name, QV_MSG_KEEP),
+    report(qvRaisePcsMessage1091(QV_SOURCE_CONTEXT(kComponent, kVersion, "gtrace_start"), name, QV_MSG_KEEP),
            messageOut);
 }
 
@@ -421,6 +418,8 @@ void post1237(const char* name) {
     qvRaiseMessage1237(QV_SOURCE_CONTEXT(kComponent, kVersion, "close_trace"), name, QV_MSG_POST);
 }
 
-void post1096(const char* name) { qvRaiseCannotWriteFile("writeTrace", __LINE__, name); }
+void post1096(const char* name) {
+    qvRaisePcsMessage1096(QV_SOURCE_CONTEXT(kComponent, kVersion, "writeTrace"), name, QV_MSG_POST);
+}
 
 }  // namespace

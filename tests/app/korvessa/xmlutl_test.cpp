@@ -197,6 +197,19 @@ TEST(XmlutlXPath, SelectionsWalkBothWays) {
     XMLUTL_freeDocument(&doc);
 }
 
+TEST(XmlutlPrint, TreeLinesArePaddedWithValuesAndAttributes) {
+    XMLUTL_DOC doc{};
+    const char text[] = "<r a='1' b='2'><c>txt</c><d>  </d></r>";
+    ASSERT_EQ(XMLUTL_parseMemoryDoc(text, int32_t(strlen(text)), &doc), 1);
+    testing::internal::CaptureStdout();
+    XMLUTL_printTree(doc.root, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, std::string("r") + std::string(29, ' ') + " a=1 b=2\n" +
+                       "  c" + std::string(27, ' ') + " value=txt \n" +
+                       "  d" + std::string(27, ' ') + "\n");
+    XMLUTL_freeDocument(&doc);
+}
+
 TEST(XmlutlParamMap, ImportsAndAbstractTypesAreExpanded) {
     TempDir dir;
     std::string extra = dir.write("extra.xml", "<extra wc='true'/>");

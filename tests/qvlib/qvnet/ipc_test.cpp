@@ -98,6 +98,26 @@ TEST(IpcClientOpen, NameAndDottedAddressBothConnect) {
     }
 }
 
+TEST(IpcClientOpen, OpeningAgainClosesTheOldConnection) {
+    int served = 0;
+    bool firstClosed = false;
+    LoopbackPeer* peer = new LoopbackPeer(
+        [&](int fd) {
+            if (served++ == 0) {
+                pollfd p{fd, POLLIN, 0};
+                char c;
+                firstClosed = poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
+            }
+        },
+        2);
+    Handle t;
+    ASSERT_EQ(IPC_client_open(&t.h, peer->destination().c_str()), 0);
+    ASSERT_EQ(IPC_client_open(&t.h, peer->destination().c_str()), 0);
+    delete peer;  // joins the peer
+    EXPECT_TRUE(firstClosed);
+    EXPECT_EQ(served, 2);
+}
+
 TEST(IpcTwoByteMode, WriteAddsTheLengthAndReadStripsIt) {
     std::string seen;
     LoopbackPeer peer([&](int fd) {
@@ -208,6 +228,36 @@ TEST(IpcFourByteMode, LargeFrameArrivesWhole) {
     EXPECT_FALSE(DYNBUF_isOverrun(&t.h.receiveBuffer));
 }
 
+TEST(IpcFourByteMode, FrameLargerThanTheFirstRoomGrowsAsItArrives) {
+    std::vector<unsigned char> payload(3 * 1024 * 1024 + 17);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 13 + (i >> 16));
+    LoopbackPeer peer([&](int fd) {
+        writeAll(fd, be32(uint32_t(payload.size())));
+        writeAll(fd, payload.data(), payload.size());
+        waitForClose(fd);
+    });
+    Handle t(IPC_MODE_4BYTE);
+    ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
+    int32_t count = 0;
+    EXPECT_EQ(IPC_read(&t.h, nullptr, 0, &count, 500), 0);
+    ASSERT_EQ(count, int32_t(payload.size()));
+    EXPECT_EQ(memcmp(t.h.receiveBuffer.data, payload.data(), payload.size()), 0);
+}
+
+TEST(IpcFourByteMode, AnnouncedFrameIsNotAllocatedBeforeItsBytesArrive) {
+    LoopbackPeer peer([](int fd) {
+        writeAll(fd, be32(200 * 1024 * 1024));
+        writeAll(fd, "only a few bytes", 16);
+    });
+    Handle t(IPC_MODE_4BYTE);
+    ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
+    int32_t count = -1;
+    EXPECT_EQ(IPC_read(&t.h, nullptr, 0, &count, 500), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(t.h.connected, 0);
+    EXPECT_LE(t.h.receiveBuffer.capacity, 2 * 1024 * 1024);
+}
+
 TEST(IpcFourByteMode, ZeroLengthFrameIsAnEmptyMessage) {
     LoopbackPeer peer([](int fd) {
         writeAll(fd, be32(0));
@@ -313,6 +363,53 @@ TEST(IpcServer, AcceptsAndRepliesOnAChosenPort) {
     IPC_close_handle(&server);
 }
 
+TEST(IpcServer, DatagramsAreAnsweredToTheirSender) {
+    IPC_HANDLE server{};
+    server.protocol = 17;  // anything but TCP is UDP
+    IPC_DYNAMIC_PORT_LIST list{};
+    ASSERT_EQ(IPC_server_open(&server, &list), 0) << server.errorText;
+    std::thread client([port = server.port] {
+        IPC_HANDLE c{};
+        c.protocol = 17;
+        std::string dest = "127.0.0.1." + std::to_string(port);
+        if (IPC_client_open(&c, dest.c_str()) != 0) return;
+        char reply[50];
+        int32_t count = 0;
+        EXPECT_EQ(IPC_client_writeread(&c, "ping", 4, reply, sizeof reply, &count, 500), 0) << c.errorText;
+        EXPECT_EQ(std::string(reply, size_t(count)), "pong");
+        IPC_close_handle(&c);
+    });
+    char buf[50];
+    int32_t count = 0;
+    EXPECT_EQ(IPC_server_read(&server, buf, sizeof buf, &count, 500), 0) << server.errorText;
+    EXPECT_EQ(std::string(buf, size_t(count)), "ping");
+    EXPECT_EQ(IPC_server_reply(&server, "pong", 4), 0);
+    client.join();
+    IPC_close_handle(&server);
+}
+
+TEST(IpcServer, DynamicPortListHandsOutAFreeReleasedPort) {
+    uint16_t freePort = closedPort();
+    IPC_DYNAMIC_PORT_LIST list{};
+    list.minimumAge = 1000000;  // one second
+    list.count = 4;
+    list.entries[0] = {0, -1, uint16_t(freePort + 1), IPC_PROTOCOL_TCP, 0};            // handed out
+    list.entries[1] = {INT64_MAX / 2, 0, uint16_t(freePort + 2), IPC_PROTOCOL_TCP, 0};  // released just now
+    list.entries[2] = {0, 0, uint16_t(freePort + 3), 17, 0};                            // other kind
+    list.entries[3] = {0, 0, freePort, IPC_PROTOCOL_TCP, 0};
+    uint16_t port = 0;
+    int32_t index = -1;
+    char text[100] = "";
+    ASSERT_EQ(IPC_get_dynamic_port_list(&list, IPC_PROTOCOL_TCP, &port, &index, text), 1) << text;
+    EXPECT_EQ(port, freePort);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(list.entries[3].state, -1);
+    EXPECT_EQ(list.next, 0);
+    EXPECT_EQ(IPC_get_dynamic_port_list(&list, IPC_PROTOCOL_TCP, &port, &index, text), 0);
+    EXPECT_STREQ(text, "No Dynamic Ports Available");
+    EXPECT_EQ(port, 0);
+}
+
 // ---- starting an agent through a fake manager ----
 
 struct KeptMessages {
@@ -398,7 +495,9 @@ TEST(IpcDynamicPort, RepliesThatNameNoPortOrRefuse) {
                                             nullptr, &port, 500),
                   c.result)
             << c.reply;
-        if (c.result) EXPECT_EQ(port, c.port) << c.reply;
+        if (c.result) {
+            EXPECT_EQ(port, c.port) << c.reply;
+        }
         EXPECT_EQ(kept.last(), c.text) << c.reply;
     }
 }

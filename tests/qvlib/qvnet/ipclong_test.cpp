@@ -200,6 +200,7 @@ TEST(IpclongRead, BadFramesAreRefusedWithoutLargeAllocations) {
         {"plain flag, negative inner length", {0, 0, 0, 8, 'P', 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'}},
         {"3-byte frame", {0, 0, 0, 3, 0x43, 0, 0}},
         {"compressed, announcing 256 MiB + 1", {0, 0, 0, 7, 0x43, 0x10, 0, 0, 1, 0x02, 0x00}},
+        {"compressed, claiming more than deflate can give", {0, 0, 0, 7, 0x43, 0x01, 0, 0, 0, 0x02, 0x00}},
         {"compressed, garbage data", {0, 0, 0, 9, 0x43, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"compressed, more data than announced", {}},
     };
@@ -207,7 +208,7 @@ TEST(IpclongRead, BadFramesAreRefusedWithoutLargeAllocations) {
         RawDeflater d;
         Bytes f = compressedFrame(d, std::string(200000, 'z'));
         f[5] = 0, f[6] = 0, f[7] = 0, f[8] = 10;  // claims 10 bytes
-        cases[6].frame = f;
+        cases[7].frame = f;
     }
     for (const Case& c : cases) {
         LoopbackPeer peer([&](int fd) {
