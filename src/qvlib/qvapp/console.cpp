@@ -36,11 +36,10 @@ const char* const kBuildLine = "Linux on Sep 20 2009 21:30:26";
 const char* const kVersionRecord = "Version 10.4.0.19 Build 003\tLinux\t \t";
 const char* const kNoticeLine = "Finds the rows that differ between two database tables";
 
-// The trace category of console and event-log lines.
-const uint32_t kReportTraceMask = TDEBUG_INF;
-
 void traceTagged(const char* tag, const char* text) {
-  if (!TDEBUG_isActive() || !TDEBUG_on(kReportTraceMask)) return;
+  // Console and event-log lines belong to the trace's log mode, in which the
+  // trace file records what the program reported.
+  if (!TDEBUG_isActive() || !g_tdebugState.logMode) return;
   std::string line(tag);
   line += text;
   TDEBUG_traceString(__FILE__, __LINE__, line.c_str());
@@ -150,7 +149,7 @@ int qvAskExitOrContinue() {
 }
 
 bool console_handler(int event) {
-  qvGlobalSettingsRecord* settings = qvGetGlobalSettings();
+  qvGlobalSettings* settings = qvGetGlobalSettings();
   switch (event) {
     case QV_CTRL_C_EVENT:
     case QV_CTRL_BREAK_EVENT:

@@ -153,7 +153,12 @@ const char* CContext::GetName(ContextItemID id) {
   return found == registry.names.end() ? nullptr : found->second;
 }
 
-void CContext::AddItem(CContextItem* item) { m_Items[item->GetID()] = item; }
+void CContext::AddItem(CContextItem* item) {
+  CContextItem*& slot = m_Items[item->GetID()];
+  // An id added twice keeps the newer item; the older one is not leaked.
+  if (slot && slot != item) delete slot;
+  slot = item;
+}
 
 bool CContext::RemoveItem(ContextItemID id) {
   CContextItem* item = nullptr;

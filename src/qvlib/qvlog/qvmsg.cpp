@@ -334,15 +334,16 @@ void* CMessage::BuildRecord() {
 // ---- CMessageFactory --------------------------------------------------------
 
 CMessageFactory::CMessageFactory()
-    : m_Locale(icu::Locale::getDefault()), m_Bundle(nullptr), m_CatalogData(nullptr) {}
+    : m_Locale(icu::Locale::getDefault()), m_Bundle(nullptr), m_CatalogData(nullptr), m_CatalogDataRegistered(false) {}
 
 CMessageFactory::~CMessageFactory() {
   for (auto& entry : m_Templates) delete entry.second;
   for (auto& entry : m_ClassSeverities) delete entry.second;
   for (CMessageSeverity* severity : m_Severities) delete severity;
   if (m_Bundle) ures_close(m_Bundle);
-  // m_CatalogData is not freed: once registered with ICU as application data,
-  // ICU reads it for the rest of the process.
+  // Data registered with ICU as application data is read by ICU for the rest
+  // of the process, so only unregistered data is freed.
+  if (!m_CatalogDataRegistered) std::free(m_CatalogData);
 }
 
 CMessageFactory* CMessageFactory::GetDefault() {
@@ -409,8 +410,9 @@ int findCatalogFile(const char* baseName, int count, const char* const* director
 }
 
 bool CMessageFactory::ReadDataFile(const char* path) {
-  std::free(m_CatalogData);
+  if (!m_CatalogDataRegistered) std::free(m_CatalogData);
   m_CatalogData = nullptr;
+  m_CatalogDataRegistered = false;
   struct stat info;
   if (stat(path, &info) != 0 || info.st_size <= 0) return false;
   size_t size = static_cast<size_t>(info.st_size);
@@ -450,6 +452,7 @@ bool CMessageFactory::LoadBundle(const char* packageName) {
   if (findCatalogFile(application.c_str(), 2, directories, path) < 2 && ReadDataFile(path.c_str())) {
     UErrorCode status = U_ZERO_ERROR;
     udata_setAppData(packageName, m_CatalogData, &status);
+    m_CatalogDataRegistered = U_SUCCESS(status);
     if (U_FAILURE(status)) {
       printLine("Cannot load ICU resource bundle '%s', error code %lu - %s\n", path.c_str(),
                 static_cast<unsigned long>(status), u_errorName(status));

@@ -202,6 +202,7 @@ class CMessageFactory {
   std::map<uint32_t, CMessageClassSeverity*> m_ClassSeverities;
   std::vector<CMessageSeverity*> m_Severities;
   char* m_CatalogData;
+  bool m_CatalogDataRegistered;  // ICU reads registered data until the process ends
 };
 
 // Loads the default catalog when that has not happened yet and tells whether it

@@ -5,7 +5,7 @@
 
 namespace {
 
-qvGlobalSettingsRecord settings;
+qvGlobalSettings settings;
 std::once_flag settingsOnce;
 
 // Called with the user name after GLOBALS was read; nothing listens here.
@@ -44,7 +44,7 @@ void qvInitGlobalSettings() {
   readGlobalConfigFile();
 }
 
-qvGlobalSettingsRecord* qvGetGlobalSettings() {
+qvGlobalSettings* qvGetGlobalSettings() {
   ensureInitialised();
   return &settings;
 }

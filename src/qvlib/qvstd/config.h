@@ -22,7 +22,7 @@ struct qvColumnOutputOptions {
   int32_t optionC;
 };
 
-struct qvGlobalSettingsRecord {
+struct qvGlobalSettings {
   int16_t abendStatus;
   int32_t pauseBeforeExit;
   char programName[264];
@@ -68,7 +68,7 @@ struct qvGlobalSettingsRecord {
 // Zero-fills the record, sets the defaults, marks it initialised and reads the
 // GLOBALS file of the working directory.
 void qvInitGlobalSettings();
-qvGlobalSettingsRecord* qvGetGlobalSettings();
+qvGlobalSettings* qvGetGlobalSettings();
 char* qvGetProgramName();
 FILE** qvGetReportFile();
 const char* qvGetManagerName();

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <regex>
 #include <string>
 
 #include "qvlib/qvapp/console.h"
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 #include "qvlib/qvlog/msgContext.h"
+#include "qvlib/qvstd/tdebug.h"
 
 namespace {
 
@@ -77,6 +82,27 @@ TEST(Console, SaveOSErrorCodeKeepsErrno) {
   qvSaveOSErrorCode();
   EXPECT_EQ(errno, EPIPE);
   EXPECT_EQ(CErrorContext::GetErrorContext()->FindItem(ErrOSErrorCode)->GetUInt32(), static_cast<uint32_t>(EPIPE));
+}
+
+TEST(Console, LinesReachTheTraceInLogMode) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const std::string base = "qvapp_console_trc";
+  EXPECT_EXIT(
+      {
+        TDEBUG_reset();
+        TDEBUG_buildFileNames(base.c_str());
+        g_tdebugState.logMode = 1;
+        TDEBUG_start(1);
+        qvConsoleWrite("reported line\n");
+        TDEBUG_closeFile();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(base + "00");
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_NE(all.str().find("[rpt]reported line"), std::string::npos) << all.str();
+  std::remove((base + "00").c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // describe a message.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -201,6 +202,23 @@ TEST(AppContext, DescribesThisProcess) {
   EXPECT_TRUE(app.FindItem(AppOperatingNormally)->GetBoolean());
   EXPECT_GT(app.FindItem(ProcessMemoryPhysical)->GetUInt32(), 0u);
   EXPECT_GE(app.FindItem(ProcessClockTime)->GetDateTime().tv_sec, 0);
+}
+
+// Started again with a long argument by the test below, this program only
+// reports whether it holds the command line cut to 4095 characters.
+const bool g_commandLineChild = [] {
+  if (std::getenv("QVLOG_COMMAND_LINE_CHILD")) {
+    std::string line = CAppContext::GetAppContext().FindItem(ProcessCommandLine)->GetString();
+    std::exit(line.size() == 4095 && line.back() == 'a' ? 0 : 1);
+  }
+  return true;
+}();
+
+TEST(AppContext, CommandLineOf5000CharactersIsHeldAsItsFirst4095) {
+  std::string exe = CAppContext::GetAppContext().FindItem(ProcessExecutable)->GetString();
+  std::string command = "QVLOG_COMMAND_LINE_CHILD=1 '" + exe + "' " +
+                        std::string(5000, 'a') + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(AppContext, OnlyTheInstanceItemsCanBeSet) {

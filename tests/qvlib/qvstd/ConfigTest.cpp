@@ -9,7 +9,7 @@
 namespace {
 
 TEST(GlobalSettings, DefaultsWithoutAGlobalsFile) {
-  qvGlobalSettingsRecord* settings = qvGetGlobalSettings();
+  qvGlobalSettings* settings = qvGetGlobalSettings();
   EXPECT_EQ(settings->initialised, 1);
   EXPECT_STREQ(qvGetManagerName(), "QVSMGR");
   EXPECT_STREQ(settings->userName, "QVSUSER");
