@@ -6,6 +6,7 @@
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/RandomSeed.h"
 #include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWRunnableSelf.h"
 #include "platform/kit/RWThreadId.h"
 
 bool KorvessaServer::startListener(int port)

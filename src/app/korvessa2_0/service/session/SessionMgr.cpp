@@ -41,21 +41,15 @@ void SessionMgr::destroyInstance()
 
 SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
                        int32_t idleTimeout)
-    : idleTimeout_(idleTimeout),
-      tableSize_(tableSize),
-      janitorTicks_(janitorTicks),
-      sessions_("Session Manager", idleTimeout, tableSize, traceOn(ServerConfig::TRACE_SESSION_TABLE)),
-      houseKeeper_(houseKeeper),
-      janitorFunctor_([this] { janitor(); })
+    : sessions_("Session Manager", houseKeeper, tableSize, janitorTicks, idleTimeout,
+                traceOn(ServerConfig::TRACE_SESSION_TABLE))
 {
-    houseKeeper_.add(janitorFunctor_, janitorTicks_);
 }
 
 SessionMgr::~SessionMgr()
 {
     if (theSessionMgr == this)
         theSessionMgr = nullptr;
-    houseKeeper_.remove(janitorFunctor_);
 }
 
 bool SessionMgr::initPassword()

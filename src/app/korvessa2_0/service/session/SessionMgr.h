@@ -2,9 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/core/handles/HandleMgrJanitor.h"
-#include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
-#include "platform/kit/RWFunctor0.h"
+#include "app/korvessa2_0/core/handles/ExpiringHandleTable.h"
 
 class Session;
 
@@ -38,10 +36,5 @@ private:
     SessionMgr& operator=(const SessionMgr&) = delete;
 
     std::string password_;
-    int32_t idleTimeout_;
-    int32_t tableSize_;
-    int32_t janitorTicks_;
-    HandleMgrJanitor sessions_;
-    HouseKeeper houseKeeper_;
-    RWFunctor0 janitorFunctor_;
+    ExpiringHandleTable sessions_;
 };
