@@ -14,6 +14,8 @@ class NSortLibrary {
 public:
     // Creates the object on the first call and returns it.
     static NSortLibrary* instance();
+    // The existing object, or null.
+    static NSortLibrary* getInstance();
 
     // Replaces the unreserved sort memory by the byte count in whole megabytes.
     // Memory held by reservations in force is not subtracted.

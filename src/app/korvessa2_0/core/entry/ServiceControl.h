@@ -30,6 +30,8 @@ void reportServiceStarting();
 void reportServiceRunning();
 void reportServiceStopped();
 
+// True once the stop control has been handled.
+bool serviceStopRequested();
 // Blocks until the stop control has been handled.
 void waitForServiceStop();
 
