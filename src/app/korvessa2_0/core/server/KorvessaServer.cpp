@@ -8,27 +8,8 @@
 #include "platform/kit/RWRunnableSelf.h"
 
 namespace {
-KorvessaServer* theServer = nullptr;
 const unsigned long kPoolStartTimeoutMs = 120000;
 } // namespace
-
-KorvessaServer* KorvessaServer::instance(int poolSize)
-{
-    if (!theServer)
-        theServer = new KorvessaServer(poolSize);
-    return theServer;
-}
-
-KorvessaServer* KorvessaServer::getInstance()
-{
-    return theServer;
-}
-
-void KorvessaServer::destroyInstance()
-{
-    delete theServer;
-    theServer = nullptr;
-}
 
 KorvessaServer::KorvessaServer(int poolSize)
     : workerAttribute_(makeThreadAttribute(Worker)),
@@ -68,8 +49,6 @@ KorvessaServer::~KorvessaServer()
         timerStop_ = true;
         timerThread_.join();
     }
-    if (theServer == this)
-        theServer = nullptr;
 }
 
 bool KorvessaServer::start()
