@@ -109,3 +109,18 @@ TEST(PersistencePasswords, PasswordInAnOdbcServerTextIsMaskedInTheLog) {
   EXPECT_TRUE(korvtest::logContains(
       mark, "Could not connect to persistence database: DRIVER={NoSuchDriver};PWD=*****;SERVER=x"));
 }
+
+TEST(PersistencePool, FailingValidationNeverStopsTheHandOut) {
+  KORV_TEST_REPOSITORY(repo, "sqlite", 2);
+  ASSERT_TRUE(repo.exec("DROP TABLE DUAL"));
+  // The first acquisition takes its connection untested; later ones replace
+  // failing connections until as many as the pool holds were tried.
+  for (int i = 0; i < 3; ++i) {
+    DBConnection c(repo.persistence());
+    EXPECT_TRUE(c.isValid()) << i;
+  }
+  DBConnection a(repo.persistence());
+  DBConnection b(repo.persistence());
+  EXPECT_TRUE(a.isValid());
+  EXPECT_TRUE(b.isValid());
+}

@@ -297,3 +297,18 @@ TEST_P(RepositoryCases, StatementTracePrintsPlaceholdersAndValues) {
   conn.execute(good);
   EXPECT_TRUE(conn.hasError());
 }
+
+TEST_P(RepositoryCases, UpdateOrDeleteMatchingNoRowIsASuccess) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 2);
+  ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
+  DBConnection conn(repo.persistence());
+  RWDBTable t = conn.table("T_ROWS");
+  RWDBUpdater up = t.updater();
+  up << t["ID"].assign(t["ID"] + 1);
+  up.where(t["ID"] == 99);
+  conn.execute(up);
+  RWDBDeleter del = t.deleter();
+  del.where(t["ID"] == 99);
+  conn.execute(del);
+  EXPECT_FALSE(conn.hasError());
+}
