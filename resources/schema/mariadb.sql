@@ -1,4 +1,5 @@
--- Repository schema of a MariaDB repository. Date-times are UTC.
+-- Repository schema of a MariaDB repository. Date-times are UTC, DATETIME(3);
+-- the server writes CREATE_DATE and MODIFY_DATE itself on insert.
 
 CREATE TABLE KORVESSA_CONTROL (
   LASTBOOT_DATE DATETIME(3) NULL,

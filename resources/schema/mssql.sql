@@ -1,4 +1,6 @@
--- Repository schema of a Microsoft SQL Server repository. Date-times are UTC.
+-- Repository schema of a Microsoft SQL Server repository. Date-times are UTC,
+-- DATETIME2(3); CREATE_DATE and MODIFY_DATE are filled by column defaults:
+-- DEFAULT SYSUTCDATETIME().
 
 CREATE TABLE KORVESSA_CONTROL (
   LASTBOOT_DATE DATETIME2(3) NULL,

@@ -1,5 +1,7 @@
 -- Repository schema of the embedded repository (SQLite).
--- Date-times are UTC text "YYYY-MM-DD HH:MM:SS.mmm".
+-- Date-times are UTC text "YYYY-MM-DD HH:MM:SS.mmm". This repository fills
+-- CREATE_DATE and MODIFY_DATE by column defaults (the server does not write
+-- them on insert): DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')).
 
 CREATE TABLE KORVESSA_CONTROL (
   LASTBOOT_DATE TEXT NULL,

@@ -3,6 +3,7 @@
 #include "IdiomSuite.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -36,7 +37,8 @@ void DbIdioms::SetUp() {
                                   server_.user, server_.password, mariaDbName_, server_.properties());
     }
   } else {
-    std::string path = korvtest::freshFilePath("korv_idioms");
+    sqlitePath_ = korvtest::freshFilePath("korv_idioms");
+    const std::string& path = sqlitePath_;
     RWDBManager::database("sqlite", "", "", "", path, "create=1").connection();
     if (p == "sqlite")
       db_ = RWDBManager::database("sqlite", "", "", "", path);
@@ -92,6 +94,8 @@ void DbIdioms::TearDown() {
   conn_ = RWDBConnection();
   db_ = RWDBDatabase();
   if (!mariaDbName_.empty()) korvtest::dropMariaDbDatabase(server_, mariaDbName_);
+  if (!sqlitePath_.empty())
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((sqlitePath_ + suffix).c_str());
 }
 
 void DbIdioms::exec(const std::string& sql) {

@@ -21,4 +21,5 @@ protected:
   RWDBConnection conn_;
   korvtest::MariaDbServer server_;
   std::string mariaDbName_;
+  std::string sqlitePath_;
 };

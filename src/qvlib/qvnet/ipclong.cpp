@@ -1,0 +1,276 @@
+// Long-message channel (component "qvnet.ipclong").
+#include "qvlib/qvnet/ipclong.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "qvlib/qvlog/msgContext.h"
+#include "qvlib/qvlog/qvmsg.h"
+#include "qvlib/qvnet/wsacodes.h"
+#include "qvlib/qvstd/timeutl.h"
+
+namespace {
+
+const int32_t kBufferSize = 50000;
+const int32_t kPlainReserve = 10;
+const int32_t kCompressReserve = 2000;
+const int32_t kConnectAttempts = 6;
+const int32_t kRetryPause = 200;        // hundredths of a second
+const int32_t kManagerTimeout = 6000;   // hundredths of a second
+const int64_t kMaxDeflateRatio = 1032;
+
+// Messages and the error context (end of file).
+void post1108(int32_t compressedLength, const char* text);
+void post1109(int32_t length, const char* text);
+void takeKeptError(IPC_HANDLE* h);
+void pause(int32_t hundredths);
+
+void zeroCounters(IPCLONG_COUNTERS* c) {
+    c->messages = 0;
+    c->payloadBytes = 0;
+    c->wireBytes = 0;
+}
+
+// The first line of a text, cut to the connection's error text field.
+void setFirstLine(IPC_HANDLE* h, const char* text) {
+    size_t n = strcspn(text, "\n");
+    if (n >= sizeof h->errorText) n = sizeof h->errorText - 1;
+    memcpy(h->errorText, text, n);
+    h->errorText[n] = '\0';
+}
+
+int terminated(IPCLONG_CONN* conn) {
+    IPC_HANDLE* h = &conn->connection;
+    if (h->errorText[0] == '\0')
+        snprintf(h->errorText, sizeof h->errorText, "connection terminated (error %d)", h->errorKind);
+    return 0;
+}
+
+// A frame that breaks the protocol: the stream is out of step, so the
+// connection is closed and must be opened again. The text keeps its first line.
+int dropConnection(IPCLONG_CONN* conn, const char* text) {
+    IPC_HANDLE* h = &conn->connection;
+    h->errorKind = IPC_ERR_SOCKET;
+    h->socketErrorCode = 0;
+    setFirstLine(h, text);
+    h->connected = 0;
+    IPC_closesocket(&h->dataSocket);
+    return 0;
+}
+
+int protocolError(IPCLONG_CONN* conn, const char* format, long value) {
+    char text[100];
+    snprintf(text, sizeof text, format, value);
+    return dropConnection(conn, text);
+}
+
+}  // namespace
+
+int IPCLONG_init(IPCLONG_CONN* conn) {
+    if (conn->compress) {
+        COMPUTL_init(&conn->compression, 1, 1);
+        DYNBUF_init(&conn->inflateBuffer, kBufferSize, kCompressReserve);
+        DYNBUF_init(&conn->deflateBuffer, kBufferSize, kCompressReserve);
+    }
+    DYNBUF_init(&conn->connection.receiveBuffer, kBufferSize, kPlainReserve);
+    DYNBUF_init(&conn->sendBuffer, kBufferSize, kPlainReserve);
+    conn->connection.readMode = IPC_MODE_4BYTE;
+    conn->connection.protocol = IPC_PROTOCOL_TCP;
+    if (!conn->keepHandlePort) conn->connection.port = conn->agentPort;
+    zeroCounters(&conn->received);
+    zeroCounters(&conn->sent);
+    return 1;
+}
+
+int IPCLONG_open(IPCLONG_CONN* conn) {
+    conn->ok = 0;
+    IPC_HANDLE* h = &conn->connection;
+    const char* host = conn->host ? conn->host : "";
+    if (conn->agentPort == 0) {
+        uint16_t port = 0;
+        if (!IPC_retrieve_dynamic_port(host, conn->managerPort, conn->program, conn->agentName,
+                                       conn->parameters, conn->extraText, &port, kManagerTimeout)) {
+            takeKeptError(h);
+            return 0;
+        }
+        conn->agentPort = port;
+    }
+    char dest[300];
+    snprintf(dest, sizeof dest, "%s.%hu", host, conn->agentPort);
+    conn->openRetries = 0;
+    while (IPC_client_open(h, dest) != 0) {
+        if (conn->openRetries >= kConnectAttempts - 1) return 0;
+        pause(kRetryPause);
+        ++conn->openRetries;
+    }
+    conn->ok = 1;
+    conn->openRetries = 0;
+    return 1;
+}
+
+int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length) {
+    IPC_HANDLE* h = &conn->connection;
+    if (length < 0 || length > IPC_MAX_FRAME_LENGTH - IPCLONG_HEADER_LENGTH) {
+        snprintf(h->errorText, sizeof h->errorText, "Message of %ld bytes cannot be sent", long(length));
+        h->errorKind = IPC_ERR_SOCKET;
+        return 0;
+    }
+    conn->sent.messages += 1;
+    conn->sent.payloadBytes += length;
+
+    if (!conn->compress) {
+        DYNBUF* b = &conn->sendBuffer;
+        b->length = 0;
+        if (DYNBUF_appendInt32(b, length, 1) < 0 || DYNBUF_append(b, message, length) < 0) {
+            snprintf(h->errorText, sizeof h->errorText, "No room for a message of %ld bytes", long(length));
+            h->errorKind = IPC_ERR_SOCKET;
+            return 0;
+        }
+        conn->sent.wireBytes += length;
+        DYNBUF_point(&conn->message, b->data, b->length);
+        return 1;
+    }
+
+    DYNBUF* b = &conn->deflateBuffer;
+    if (!DYNBUF_reserve(b, length + 4)) {
+        snprintf(h->errorText, sizeof h->errorText, "No room for a message of %ld bytes", long(length));
+        h->errorKind = IPC_ERR_SOCKET;
+        return 0;
+    }
+    b->data[4] = char(IPCLONG_COMPRESSED_FLAG);
+    DYNBUF_putInt32(b->data + 5, length, 1);
+    int32_t produced = 0;
+    if (!COMPUTL_pack(&conn->compression, message, length, b->data + 9, &produced, b->capacity - 9)) {
+        post1109(length, conn->compression.errorText);
+        // Nothing is sent for a message that could not be compressed.
+        setFirstLine(h, conn->compression.errorText);
+        h->errorKind = IPC_ERR_SOCKET;
+        b->length = 0;
+        return 0;
+    }
+    conn->sent.wireBytes += produced;
+    DYNBUF_putInt32(b->data, produced + IPCLONG_HEADER_LENGTH, 1);
+    b->length = produced + 9;
+    DYNBUF_point(&conn->message, b->data, b->length);
+    return 1;
+}
+
+int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length) {
+    IPC_HANDLE* h = &conn->connection;
+    IPC_init_err(h);
+    conn->ok = 0;
+    if (!pack_msg(conn, message, length)) return 0;
+    IPC_write_TCP(h, conn->message.data, conn->message.length);
+    if (h->errorKind != IPC_ERR_NONE || !h->connected) return terminated(conn);
+    conn->ok = 1;
+    return 1;
+}
+
+int unpack_msg(IPCLONG_CONN* conn) {
+    DYNBUF* rb = &conn->connection.receiveBuffer;
+    int32_t count = rb->length;
+    if (!conn->compress) {
+        DYNBUF_point(&conn->message, rb->data, count);
+        return 1;
+    }
+    if (count < IPCLONG_HEADER_LENGTH)
+        return protocolError(conn, "Frame of %ld bytes is shorter than its header", count);
+    unsigned char flag = static_cast<unsigned char>(rb->data[0]);
+    int32_t inner = DYNBUF_getInt32(rb->data + 1, 1);
+    if (flag == IPCLONG_COMPRESSED_FLAG) {
+        // Deflate expands at most about 1032:1, and each message stands alone
+        // after its full flush: a larger claim cannot be true.
+        int64_t possible = int64_t(count - IPCLONG_HEADER_LENGTH) * kMaxDeflateRatio + 64;
+        if (inner < 0 || inner > IPC_MAX_FRAME_LENGTH || inner > possible)
+            return protocolError(conn, "Compressed message length %ld out of range", inner);
+        DYNBUF* ib = &conn->inflateBuffer;
+        ib->length = 0;
+        if (!DYNBUF_reserve(ib, inner))
+            return protocolError(conn, "No room for a message of %ld bytes", inner);
+        int32_t produced = 0;
+        int32_t compressedLength = count - IPCLONG_HEADER_LENGTH;
+        if (!COMPUTL_unpack(&conn->compression, rb->data + IPCLONG_HEADER_LENGTH, compressedLength,
+                            ib->data, &produced, ib->capacity)) {
+            post1108(compressedLength, conn->compression.errorText);
+            DYNBUF_point(&conn->message, ib->data, 0);
+            return dropConnection(conn, conn->compression.errorText);
+        }
+        ib->length = produced;
+        DYNBUF_point(&conn->message, ib->data, produced);
+        return 1;
+    }
+    if (inner < 0 || inner > count - IPCLONG_HEADER_LENGTH)
+        return protocolError(conn, "Message length %ld exceeds its frame", inner);
+    DYNBUF_point(&conn->message, rb->data + IPCLONG_HEADER_LENGTH, inner);
+    return 1;
+}
+
+int IPCLONG_read(IPCLONG_CONN* conn, int32_t timeout) {
+    IPC_HANDLE* h = &conn->connection;
+    conn->ok = 0;
+    IPC_init_err(h);
+    int32_t count = 0;
+    IPC_read_TCP(h, nullptr, 0, &count, timeout);
+    if (h->errorKind != IPC_ERR_NONE || !h->connected) return terminated(conn);
+    conn->received.messages += 1;
+    conn->received.wireBytes += count;
+    if (!unpack_msg(conn)) return 0;
+    conn->received.payloadBytes += conn->message.length;
+    conn->ok = 1;
+    return 1;
+}
+
+int IPCLONG_close(IPCLONG_CONN* conn) {
+    IPC_close_handle(&conn->connection);
+    return 1;
+}
+
+int IPCLONG_serverOpen(IPCLONG_CONN* conn) {
+    conn->ok = 0;
+    IPC_DYNAMIC_PORT_LIST empty;
+    memset(&empty, 0, sizeof empty);
+    if (IPC_server_open(&conn->connection, &empty) != 0) return 0;
+    conn->ok = 1;
+    return 1;
+}
+
+// ---- messages ----
+
+namespace {
+
+const char kVersion[] = "ipclong.cpp 1.0";
+const char kComponent[] = "qvnet.ipclong";
+
+CMessage* qvRaiseMessage1108(CSourceContext* source, int32_t compressedLength, const char* text, int mode) {
+    return qvRaiseMessage(source, 1108, mode, compressedLength, text);
+}
+
+CMessage* qvRaiseMessage1109(CSourceContext* source, int32_t length, const char* text, int mode) {
+    return qvRaiseMessage(source, 1109, mode, length, text);
+}
+
+void post1108(int32_t compressedLength, const char* text) {
+    qvRaiseMessage1108(QV_SOURCE_CONTEXT(kComponent, kVersion, "unpack_msg"), compressedLength, text,
+                       QV_MSG_POST);
+}
+
+void post1109(int32_t length, const char* text) {
+    qvRaiseMessage1109(QV_SOURCE_CONTEXT(kComponent, kVersion, "pack_msg"), length, text, QV_MSG_POST);
+}
+
+// The agent start failed with a message kept in the error context: the
+// connection takes its code and text, and the kept messages are cleared.
+void takeKeptError(IPC_HANDLE* h) {
+    h->socketErrorCode = 0;
+    h->errorText[0] = '\0';
+    CErrorContext* ec = CErrorContext::GetErrorContext();
+    if (!ec) return;
+    if (CContextItem* item = ec->FindItem(ErrOSErrorCode))
+        h->socketErrorCode = IPC_wsaFromErrno(int(item->GetUInt32()));
+    if (const char* text = ec->GetMessageText(-1)) snprintf(h->errorText, sizeof h->errorText, "%s", text);
+    ec->ClearMessages();
+}
+
+void pause(int32_t hundredths) { qvSleep(hundredths); }
+
+}  // namespace

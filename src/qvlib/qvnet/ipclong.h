@@ -1,0 +1,49 @@
+// Long-message channel to an agent: one TCP connection with 4-byte length frames,
+// optionally compressing every message with one raw deflate stream per direction.
+#pragma once
+
+#include <cstdint>
+
+#include "app/korvessa/computl.h"
+#include "qvlib/qvnet/ipc.h"
+#include "qvlib/qvstd/dynbuf.h"
+
+const uint8_t IPCLONG_COMPRESSED_FLAG = 0x43;  // "C"
+const int32_t IPCLONG_HEADER_LENGTH = 5;       // flag and 4-byte message length
+
+struct IPCLONG_COUNTERS {
+    int32_t messages;
+    int64_t payloadBytes;  // messages as the caller sees them
+    int64_t wireBytes;     // frame payloads
+};
+
+struct IPCLONG_CONN {
+    int32_t ok;                   // 1 after the last open, read or write succeeded
+    IPC_HANDLE connection;        // read mode 101; its receive buffer gets each frame
+    DYNBUF inflateBuffer;         // decompressed message (compression on)
+    DYNBUF deflateBuffer;         // outgoing compressed frame (compression on)
+    DYNBUF sendBuffer;            // outgoing plain frame
+    DYNBUF message;               // view of the last message received or frame built
+    COMPUTL_CTX compression;
+    int32_t openRetries;          // connect attempts made in the current open
+    int32_t compress;             // non-zero: compress every message
+    uint16_t agentPort;           // 0 = ask the agent manager
+    uint16_t managerPort;
+    char* host;                   // host of the agent and its manager
+    int32_t keepHandlePort;       // 0: init copies the agent port into the connection
+    char* program;                // first field of the START request
+    char* agentName;              // name the agent is started under
+    char* extraText;              // TAB-ended fields appended to the START request
+    char* parameters;             // PARAMS field of the START request; none when null
+    IPCLONG_COUNTERS received;
+    IPCLONG_COUNTERS sent;
+};
+
+int IPCLONG_init(IPCLONG_CONN* conn);
+int IPCLONG_open(IPCLONG_CONN* conn);
+int IPCLONG_read(IPCLONG_CONN* conn, int32_t timeout);
+int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length);
+int IPCLONG_close(IPCLONG_CONN* conn);
+int IPCLONG_serverOpen(IPCLONG_CONN* conn);
+int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length);
+int unpack_msg(IPCLONG_CONN* conn);

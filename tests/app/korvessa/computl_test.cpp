@@ -1,0 +1,124 @@
+// Compression contexts and the zlib stream wrapper.
+#include "app/korvessa/computl.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Context {
+    COMPUTL_CTX ctx{};
+    Context() { EXPECT_EQ(COMPUTL_init(&ctx, 1, 1), 1) << ctx.errorText; }
+    ~Context() {
+        ZSTREAM_compressEnd(ctx.compress);
+        ZSTREAM_free(ctx.compress);
+        ZSTREAM_decompressEnd(ctx.decompress);
+        ZSTREAM_free(ctx.decompress);
+    }
+    std::vector<unsigned char> pack(const std::string& in, int32_t room) {
+        std::vector<unsigned char> out(size_t(room) + 16, 0xAA);
+        int32_t produced = -1;
+        if (!COMPUTL_pack(&ctx, in.data(), int32_t(in.size()), out.data(), &produced, room)) return {};
+        EXPECT_EQ(out[size_t(room)], 0xAA) << "wrote beyond the room";
+        out.resize(size_t(produced));
+        return out;
+    }
+};
+
+std::string pseudoRandom(size_t n) {
+    std::string s(n, '\0');
+    uint32_t x = 12345;
+    for (char& c : s) {
+        x = x * 1103515245 + 12345;
+        c = char(x >> 16);
+    }
+    return s;
+}
+
+TEST(Computl, MessagesRoundTripOnOneStreamPair) {
+    Context sender, receiver;
+    for (std::string msg : {std::string("short"), std::string(100000, 'r'), pseudoRandom(30000), std::string()}) {
+        auto packed = sender.pack(msg, int32_t(msg.size()) + 2000);
+        // Each message ends with the full-flush marker; an empty one right after
+        // a flush has nothing to add.
+        if (!msg.empty()) {
+            ASSERT_GE(packed.size(), 4u);
+            EXPECT_EQ(std::vector<unsigned char>(packed.end() - 4, packed.end()),
+                      (std::vector<unsigned char>{0, 0, 0xFF, 0xFF}));
+        }
+        std::string out(msg.size() + 100, '\0');
+        int32_t produced = -1;
+        ASSERT_EQ(COMPUTL_unpack(&receiver.ctx, packed.data(), int32_t(packed.size()), &out[0], &produced,
+                                 int32_t(out.size())),
+                  1)
+            << receiver.ctx.errorText;
+        EXPECT_EQ(out.substr(0, size_t(produced)), msg);
+    }
+}
+
+TEST(Computl, PackFailsWhenTheRoomIsTooSmallAndTheStreamStaysUsable) {
+    Context sender, receiver;
+    std::string noise = pseudoRandom(5000);
+    EXPECT_TRUE(sender.pack(noise, 100).empty());
+    EXPECT_NE(std::string(sender.ctx.errorText).find("compression failed, comp buf length"), std::string::npos)
+        << sender.ctx.errorText;
+    // The next message still decodes on a receiver that never saw the failed one.
+    auto packed = sender.pack("after the failure", 1000);
+    ASSERT_FALSE(packed.empty());
+    char out[100];
+    int32_t produced = 0;
+    ASSERT_EQ(COMPUTL_unpack(&receiver.ctx, packed.data(), int32_t(packed.size()), out, &produced, sizeof out), 1);
+    EXPECT_EQ(std::string(out, size_t(produced)), "after the failure");
+}
+
+TEST(Computl, UnpackRefusesGarbageAndOutputBeyondTheRoom) {
+    {
+        Context receiver;
+        unsigned char garbage[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        char out[100];
+        int32_t produced = 0;
+        EXPECT_EQ(COMPUTL_unpack(&receiver.ctx, garbage, sizeof garbage, out, &produced, sizeof out), 0);
+        EXPECT_STREQ(receiver.ctx.errorText, "Decompression function returned -3\n");
+    }
+    {
+        Context sender, receiver;
+        auto packed = sender.pack(std::string(5000, 'a'), 7000);
+        std::vector<char> out(4000 + 16, 'Z');
+        int32_t produced = 0;
+        EXPECT_EQ(COMPUTL_unpack(&receiver.ctx, packed.data(), int32_t(packed.size()), out.data(), &produced, 4000),
+                  0);
+        EXPECT_NE(std::string(receiver.ctx.errorText).find("decompressed buf length"), std::string::npos)
+            << receiver.ctx.errorText;
+        EXPECT_EQ(out[4000], 'Z');
+    }
+}
+
+TEST(Zstream, ErrorTextsAndObjectChecks) {
+    struct Case {
+        int code;
+        const char* text;
+    } cases[] = {{0, " 0: No error"},       {1, " 1: Stream end"},     {2, " 2: Need dictionary"},
+                 {-1, "-1: file error  "},  {-2, "-2: Stream error"},  {-3, "-3: Data error"},
+                 {-4, "-4: Memory error"},  {-5, "-5: Buffer error"},  {-6, "-6: Version error"},
+                 {7, "*** Unknown error number ***"}};
+    for (const Case& c : cases) {
+        char dest[32];
+        EXPECT_STREQ(ZSTREAM_errorText(c.code, dest), c.text);
+        EXPECT_STREQ(dest, c.text);
+    }
+    EXPECT_EQ(ZSTREAM_compress(nullptr), -4);
+    ZSTREAM* z = ZSTREAM_create();
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->level, 2);
+    EXPECT_EQ(z->owned, -1);
+    EXPECT_EQ(z->errorTextRoom, 256);
+    z->magic = 0;
+    EXPECT_EQ(ZSTREAM_compress(z), -6);
+    EXPECT_STREQ(z->errorText, "-6: Version error");
+    z->magic = ZSTREAM_MAGIC;
+    EXPECT_EQ(ZSTREAM_free(z), 0);
+}
+
+}  // namespace
