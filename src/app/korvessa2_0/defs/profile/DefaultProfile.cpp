@@ -6,28 +6,27 @@
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/defs/profile/QVProfileImp.h"
 
-namespace {
-QVProfile* defaultProfile = nullptr;
-}
+const char* const DefaultProfile::NAME = "$system-default";
+QVProfile* DefaultProfile::profile_ = nullptr;
 
-bool loadDefaultProfile() {
+bool DefaultProfile::load() {
   int status;
   {
     DBConnection pooled(*Persistence::instance());
     DBConnection none;
 
-    deleteDefaultProfile();
-    defaultProfile = new QVProfile(pooled);
+    destroy();
+    profile_ = new QVProfile(pooled);
 
     {
       DBTransaction transaction(pooled);
-      defaultProfile->setName("$system-default");
-      status = defaultProfile->load(true, true);
+      profile_->setName(NAME);
+      status = profile_->load(true, true);
       transaction.commit();
     }
-    // The profile lives as long as the server; it must not keep a pooled
-    // connection out of the pool. The pooled one goes back here.
-    defaultProfile->setDBConnection(none);
+    // The profile lives as long as the server and must not keep a pooled
+    // connection out of the pool.
+    profile_->setDBConnection(none);
   }
   if (status == QVProfileImp::Success) return true;
   if (status == QVProfileImp::NotFound)
@@ -40,9 +39,9 @@ bool loadDefaultProfile() {
   return false;
 }
 
-QVProfile* getDefaultProfile() { return defaultProfile; }
+QVProfile* DefaultProfile::get() { return profile_; }
 
-void deleteDefaultProfile() {
-  delete defaultProfile;
-  defaultProfile = nullptr;
+void DefaultProfile::destroy() {
+  delete profile_;
+  profile_ = nullptr;
 }

@@ -4,17 +4,24 @@
 // read afterwards. It holds no repository connection.
 class QVProfile;
 
-// The start-up step: draws a pooled connection from the process-wide
-// repository pool, makes a new profile on it the default profile, loads
-// "$system-default" by name with details inside a transaction of its own
-// (committed whatever the load answered), then detaches the profile from the
-// connection. False after logging why when the load failed; the default
-// profile then stays, empty.
-bool loadDefaultProfile();
+class DefaultProfile {
+public:
+  static const char* const NAME;  // "$system-default"
 
-// The default profile; null before loadDefaultProfile() and after
-// deleteDefaultProfile().
-QVProfile* getDefaultProfile();
+  // The start-up step: draws a pooled connection from the process-wide
+  // repository pool, makes a new profile on it the default profile, loads it
+  // by name with details inside a transaction of its own (committed whatever
+  // the load answered), then detaches the profile from the connection, which
+  // goes back to the pool. False, after logging why, when the load failed;
+  // the default profile then stays, empty.
+  static bool load();
 
-// The clean-up: deletes the default profile, if any, and resets the pointer.
-void deleteDefaultProfile();
+  // The default profile; null before load() and after destroy().
+  static QVProfile* get();
+
+  // The clean-up: deletes the default profile, if any, and resets the pointer.
+  static void destroy();
+
+private:
+  static QVProfile* profile_;
+};

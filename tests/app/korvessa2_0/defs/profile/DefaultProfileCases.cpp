@@ -31,7 +31,7 @@ public:
     if (!ok_) error_ = "process-wide pool is not valid";
   }
   ~ProcessRepository() {
-    deleteDefaultProfile();
+    DefaultProfile::destroy();
     delete Persistence::instance();
     if (!name_.empty()) korvtest::dropMariaDbDatabase(server_, name_);
     if (!path_.empty()) std::remove(path_.c_str());
@@ -70,9 +70,9 @@ TEST_P(DefaultProfileCases, FreshRepositoryGivesTheSystemDefault) {
   ASSERT_TRUE(repo.exec("INSERT INTO PROFILE_DETAILS (PROFILE_ID, PARAM_ID, PARAM_SUBID, PARAM_TYPE, "
                         "INT_VAL, STR_VAL) VALUES (0, 1301, 0, 'S ', 0, 'xml')"));
   size_t mark = korvtest::logMark();
-  EXPECT_EQ(getDefaultProfile(), nullptr);
-  ASSERT_TRUE(loadDefaultProfile());
-  QVProfile* profile = getDefaultProfile();
+  EXPECT_EQ(DefaultProfile::get(), nullptr);
+  ASSERT_TRUE(DefaultProfile::load());
+  QVProfile* profile = DefaultProfile::get();
   ASSERT_NE(profile, nullptr);
   EXPECT_EQ(profile->getName(), "$system-default");
   EXPECT_GE(profile->getId(), 2);
@@ -88,28 +88,28 @@ TEST_P(DefaultProfileCases, FreshRepositoryGivesTheSystemDefault) {
   EXPECT_TRUE(b.isValid());
   EXPECT_EQ(profile->load(true, false), 6);
 
-  deleteDefaultProfile();
-  EXPECT_EQ(getDefaultProfile(), nullptr);
+  DefaultProfile::destroy();
+  EXPECT_EQ(DefaultProfile::get(), nullptr);
 }
 
 TEST_P(DefaultProfileCases, MissingSystemDefaultIsNotFound) {
   KORV_PROCESS_REPOSITORY(repo, GetParam());
   ASSERT_TRUE(repo.exec("DELETE FROM PROFILES WHERE NAME = '$system-default'"));
   size_t mark = korvtest::logMark();
-  EXPECT_FALSE(loadDefaultProfile());
+  EXPECT_FALSE(DefaultProfile::load());
   std::vector<std::string> entries = korvtest::logEntriesSince(mark);
   EXPECT_NE(std::find(entries.begin(), entries.end(), std::string("ERROR ") + kNotFound), entries.end());
   EXPECT_FALSE(korvtest::logContains(mark, kBroken));
-  ASSERT_NE(getDefaultProfile(), nullptr);  // an empty default profile stays
-  EXPECT_EQ(getDefaultProfile()->size(), 0u);
-  EXPECT_EQ(getDefaultProfile()->getId(), 0);
+  ASSERT_NE(DefaultProfile::get(), nullptr);  // an empty default profile stays
+  EXPECT_EQ(DefaultProfile::get()->size(), 0u);
+  EXPECT_EQ(DefaultProfile::get()->getId(), 0);
 }
 
 TEST_P(DefaultProfileCases, FailedReadIsAConnectionError) {
   KORV_PROCESS_REPOSITORY(repo, GetParam());
   ASSERT_TRUE(repo.exec("DROP TABLE PROFILES"));
   size_t mark = korvtest::logMark();
-  EXPECT_FALSE(loadDefaultProfile());
+  EXPECT_FALSE(DefaultProfile::load());
   std::vector<std::string> entries = korvtest::logEntriesSince(mark);
   EXPECT_NE(std::find(entries.begin(), entries.end(), std::string("ERROR ") + kBroken), entries.end());
   EXPECT_FALSE(korvtest::logContains(mark, kNotFound));

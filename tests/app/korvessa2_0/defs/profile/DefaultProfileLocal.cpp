@@ -8,11 +8,11 @@
 TEST(DefaultProfile, UnreachableRepositoryIsAConnectionError) {
   Persistence::instance(2, DBTypeSarvexQtl, "", "", "", "/nonexistent-korvessa-dir/repository.db", "");
   size_t mark = korvtest::logMark();
-  EXPECT_FALSE(loadDefaultProfile());
+  EXPECT_FALSE(DefaultProfile::load());
   EXPECT_TRUE(korvtest::logContains(mark, kBroken));
   EXPECT_FALSE(korvtest::logContains(mark, kNotFound));
-  ASSERT_NE(getDefaultProfile(), nullptr);
-  deleteDefaultProfile();
+  ASSERT_NE(DefaultProfile::get(), nullptr);
+  DefaultProfile::destroy();
   delete Persistence::instance();
 }
 
@@ -20,8 +20,8 @@ TEST(DefaultProfile, NoRepositoryPoolIsAConnectionError) {
   // An empty pool hands out no connection.
   Persistence::instance();
   size_t mark = korvtest::logMark();
-  EXPECT_FALSE(loadDefaultProfile());
+  EXPECT_FALSE(DefaultProfile::load());
   EXPECT_TRUE(korvtest::logContains(mark, kBroken));
-  deleteDefaultProfile();
+  DefaultProfile::destroy();
   delete Persistence::instance();
 }

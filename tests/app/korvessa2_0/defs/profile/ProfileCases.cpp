@@ -151,6 +151,7 @@ TEST_P(ProfileCases, CreateStoresRowAndSettingsAndLoadReadsThemBack) {
   p.setDescription("Nightly checks");
   p.setValue(A::InitCompRptDtls, QVProfileValue("full", false));
   p.setValue(A::SortMem, QVProfileValue("12MB", true));  // flag ignored: stored as own
+  p.setValue(A::SortNumThreads, QVProfileValue("none", false));
   p.setValue(A::SourceTempDirectory, QVProfileValue("", false));
   p.setValue(A::ProfileGeneralMaxParallelCompares, QVProfileValue("-3", false));
   p.setValue(static_cast<A::QVProfileAttribute>(60), QVProfileValue("never stored", false));
@@ -160,7 +161,7 @@ TEST_P(ProfileCases, CreateStoresRowAndSettingsAndLoadReadsThemBack) {
   EXPECT_EQ(keyValue(repo.persistence()), 4);
 
   std::vector<Row> rows = detailRows(repo.persistence(), 4);
-  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0].paramId, 201);
   EXPECT_EQ(rows[0].type, "S ");
   EXPECT_EQ(rows[0].str, "full");
@@ -170,10 +171,13 @@ TEST_P(ProfileCases, CreateStoresRowAndSettingsAndLoadReadsThemBack) {
   EXPECT_EQ(rows[1].type, "I ");
   EXPECT_EQ(rows[1].intVal, 12);
   EXPECT_TRUE(rows[1].strNull);
-  EXPECT_EQ(rows[2].paramId, 904);
-  EXPECT_TRUE(rows[2].strNull);  // empty text is NULL
-  EXPECT_EQ(rows[3].paramId, 1303);
-  EXPECT_EQ(rows[3].intVal, -3);
+  EXPECT_EQ(rows[2].paramId, 903);
+  EXPECT_EQ(rows[2].intVal, 0);  // no number
+  EXPECT_EQ(rows[3].paramId, 904);
+  EXPECT_EQ(rows[3].type, "S ");
+  EXPECT_TRUE(rows[3].strNull);  // empty text is NULL
+  EXPECT_EQ(rows[4].paramId, 1303);
+  EXPECT_EQ(rows[4].intVal, -3);
 
   for (bool byName : {true, false}) {
     QVProfile q(c);
@@ -183,10 +187,11 @@ TEST_P(ProfileCases, CreateStoresRowAndSettingsAndLoadReadsThemBack) {
     EXPECT_EQ(q.getId(), 4);
     EXPECT_EQ(q.getDescription(), "Nightly checks");
     EXPECT_TRUE(q.isDetailsLoaded());
-    EXPECT_EQ(q.size(), 4u);
+    EXPECT_EQ(q.size(), 5u);
     EXPECT_EQ(q.getValue(A::InitCompRptDtls).getValue(), "full");
     EXPECT_EQ(q.getValue(A::SortMem).getValue(), "12");
     EXPECT_FALSE(q.getValue(A::SortMem).isDefault());
+    EXPECT_EQ(q.getValue(A::SortNumThreads).getValue(), "0");
     EXPECT_EQ(q.getValue(A::SourceTempDirectory).getValue(), "");
     EXPECT_EQ(q.getValue(A::ProfileGeneralMaxParallelCompares).getValue(), "-3");
     EXPECT_TRUE(q.getModifyDate().isValid());
@@ -457,4 +462,34 @@ TEST_P(ProfileCases, RemoveWithoutTheReferringTablesIsARepositoryFailure) {
   r.setName("lonely");
   EXPECT_EQ(r.remove(), 6);
   EXPECT_NE(findRow(profileRows(repo.persistence()), "lonely"), nullptr);
+}
+
+TEST_P(ProfileCases, NamesAreUniqueAndCompareExactly) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  {
+    DBConnection c(repo.persistence());
+    RWDBInserter ins = c.table("PROFILES").inserter();
+    ins.set("PROFILE_ID", 99);
+    ins.set("NAME", "$default");
+    ins.set("CREATE_DATE", rwdbSystemDateTime());
+    ins.set("MODIFY_DATE", rwdbSystemDateTime());
+    c.execute(ins);
+    EXPECT_TRUE(c.hasError()) << "a second $default was stored";
+  }
+  DBConnection c(repo.persistence());
+  QVProfile other(c);
+  other.setName("$DEFAULT");
+  ASSERT_EQ(other.create(), 0);  // another name, not the reserved one
+  QVProfile lower(c);
+  lower.setName("$default");
+  ASSERT_EQ(lower.load(true, false), 0);
+  EXPECT_NE(lower.getId(), other.getId());
+  QVProfile upper(c);
+  upper.setName("$DEFAULT");
+  // Stand-ins for the referring tables, so that remove can run.
+  ASSERT_TRUE(repo.exec("CREATE TABLE JOBS (NAME VARCHAR(100) NOT NULL, PROFILE_ID INT NOT NULL)"));
+  ASSERT_TRUE(repo.exec("CREATE TABLE COMPARE_PAIRS (NAME VARCHAR(100) NOT NULL, PROFILE_ID INT NOT NULL)"));
+  EXPECT_EQ(upper.remove(), 0);
+  EXPECT_EQ(upper.getId(), other.getId());
+  EXPECT_EQ(lower.load(true, false), 0);
 }
