@@ -30,8 +30,8 @@ KorvessaServer::KorvessaServer(int poolSize)
 
 KorvessaServer::~KorvessaServer()
 {
-    bool wasStarted = state_ == Started;
-    if (wasStarted) {
+    bool poolStarted = state_ != Created;
+    if (state_ == Started) {
         closeServingConnections();
         pool_.stop();
         state_ = Stopping;
@@ -39,7 +39,9 @@ KorvessaServer::~KorvessaServer()
     houseKeeper_.stop();
     if (housekeeperTask_.isValid())
         housekeeperTask_.join();
-    if (wasStarted)
+    // Also after waitForShutdown stopped it: no pool thread may still serve
+    // while the clean-up deletes what the operations use.
+    if (poolStarted)
         pool_.join();
     {
         RWMutexLock::LockGuard guard(activityLock_);
