@@ -5,8 +5,6 @@
 
 namespace {
 
-RunJobFactory* theFactory = nullptr;
-
 bool verbose()
 {
     ServerConfig* config = ServerConfig::getInstance();
@@ -18,31 +16,13 @@ bool verbose()
 RunJobFactory* RunJobFactory::instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
                                        int32_t idleTimeout)
 {
-    if (!theFactory)
-        theFactory = new RunJobFactory(houseKeeper, tableSize, janitorInterval, idleTimeout);
-    return theFactory;
-}
-
-RunJobFactory* RunJobFactory::getInstance()
-{
-    return theFactory;
-}
-
-void RunJobFactory::destroyInstance()
-{
-    delete theFactory;
+    return create(houseKeeper, tableSize, janitorInterval, idleTimeout);
 }
 
 RunJobFactory::RunJobFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
                              int32_t idleTimeout)
     : ExpiringHandleTable("Run Job Factory", houseKeeper, tableSize, janitorInterval, idleTimeout, verbose())
 {
-}
-
-RunJobFactory::~RunJobFactory()
-{
-    if (theFactory == this)
-        theFactory = nullptr;
 }
 
 bool RunJobFactory::stopRunningJobs(bool)

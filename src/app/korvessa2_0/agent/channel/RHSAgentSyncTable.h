@@ -1,18 +1,18 @@
 #pragma once
 #include <cstdint>
 
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "platform/kit/RWMutexLock.h"
 
 // The process-wide registry of agent managers, with the repository's boot
 // count as its id (so that agents started by this run of the server are told
 // apart from older ones). The per-manager companions come with the agent
 // connections.
-class RHSAgentSyncTable {
+class RHSAgentSyncTable : public ProcessWide<RHSAgentSyncTable> {
+    friend class ProcessWide<RHSAgentSyncTable>;
+
 public:
     static RHSAgentSyncTable* instance(int32_t bootCount);
-    static RHSAgentSyncTable* getInstance();
-    static void destroyInstance();
-    ~RHSAgentSyncTable();
 
     int32_t getId() const { return id_; }
 

@@ -10,10 +10,10 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/compare/NSortLibrary.h"
+#include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/crash/CrashDump.h"
 #include "app/korvessa2_0/core/crash/StackTrace.h"
-#include "app/korvessa2_0/core/entry/DefaultProfileStep.h"
 #include "app/korvessa2_0/core/entry/ProductInfo.h"
 #include "app/korvessa2_0/core/entry/SavedCommandLine.h"
 #include "app/korvessa2_0/core/entry/ServiceControl.h"
@@ -250,7 +250,7 @@ bool ServerMain::createRunJobFactory()
 
 bool ServerMain::loadDefaultProfile()
 {
-    return loadDefaultProfileStep();
+    return DefaultProfile::load();
 }
 
 void ServerMain::installMessageHooks()
@@ -265,7 +265,7 @@ void ServerMain::installMessageHooks()
 
 void ServerMain::deleteSingletons()
 {
-    deleteDefaultProfileStep();
+    DefaultProfile::destroy();
     KorvessaServer::destroyInstance();
     delete NSortLibrary::getInstance();
     RunJobFactory::destroyInstance();

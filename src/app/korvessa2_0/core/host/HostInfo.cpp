@@ -6,28 +6,6 @@
 #include "app/korvessa2_0/core/host/OsVersionRecord.h"
 #include "qvlib/qvnet/ipc.h"
 
-namespace {
-HostInfo* theHostInfo = nullptr;
-}
-
-HostInfo* HostInfo::instance()
-{
-    if (!theHostInfo)
-        theHostInfo = new HostInfo();
-    return theHostInfo;
-}
-
-HostInfo* HostInfo::getInstance()
-{
-    return theHostInfo;
-}
-
-void HostInfo::destroyInstance()
-{
-    delete theHostInfo;
-    theHostInfo = nullptr;
-}
-
 HostInfo::HostInfo()
 {
     IPC_init_sockets();

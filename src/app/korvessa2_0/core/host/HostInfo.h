@@ -1,17 +1,17 @@
 #pragma once
 #include <string>
 
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
+
 // Facts about the server and its machine that the start-up banner and the
 // reports print: host name, search path, working directory, listen port and
 // the product texts.
-class HostInfo {
+class HostInfo : public ProcessWide<HostInfo> {
+    friend class ProcessWide<HostInfo>;
+
 public:
     // The process-wide record, created on the first call.
-    static HostInfo* instance();
-    // The existing record, or null before the first instance() and after
-    // destroyInstance().
-    static HostInfo* getInstance();
-    static void destroyInstance();
+    static HostInfo* instance() { return create(); }
 
     void setPort(int port) { port_ = port; }
     void setProductName(const std::string& text) { productName_ = text; }
@@ -35,9 +35,9 @@ public:
     // A description of the operating system (name, release, machine, version).
     std::string getOsVersion() const;
 
+private:
     HostInfo();
 
-private:
     int port_ = 0;
     std::string hostName_;
     std::string productName_;

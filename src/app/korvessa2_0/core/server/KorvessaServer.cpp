@@ -8,27 +8,8 @@
 #include "platform/kit/RWRunnableSelf.h"
 
 namespace {
-KorvessaServer* theServer = nullptr;
 const unsigned long kPoolStartTimeoutMs = 120000;
 } // namespace
-
-KorvessaServer* KorvessaServer::instance(int poolSize)
-{
-    if (!theServer)
-        theServer = new KorvessaServer(poolSize);
-    return theServer;
-}
-
-KorvessaServer* KorvessaServer::getInstance()
-{
-    return theServer;
-}
-
-void KorvessaServer::destroyInstance()
-{
-    delete theServer;
-    theServer = nullptr;
-}
 
 KorvessaServer::KorvessaServer(int poolSize)
     : workerAttribute_(makeThreadAttribute(Worker)),
@@ -49,8 +30,8 @@ KorvessaServer::KorvessaServer(int poolSize)
 
 KorvessaServer::~KorvessaServer()
 {
-    bool wasStarted = state_ == Started;
-    if (wasStarted) {
+    bool poolStarted = state_ != Created;
+    if (state_ == Started) {
         closeServingConnections();
         pool_.stop();
         state_ = Stopping;
@@ -58,7 +39,9 @@ KorvessaServer::~KorvessaServer()
     houseKeeper_.stop();
     if (housekeeperTask_.isValid())
         housekeeperTask_.join();
-    if (wasStarted)
+    // Also after waitForShutdown stopped it: no pool thread may still serve
+    // while the clean-up deletes what the operations use.
+    if (poolStarted)
         pool_.join();
     {
         RWMutexLock::LockGuard guard(activityLock_);
@@ -68,8 +51,6 @@ KorvessaServer::~KorvessaServer()
         timerStop_ = true;
         timerThread_.join();
     }
-    if (theServer == this)
-        theServer = nullptr;
 }
 
 bool KorvessaServer::start()

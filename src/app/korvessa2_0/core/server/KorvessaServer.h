@@ -9,6 +9,7 @@
 #include "app/korvessa2_0/core/server/KorvessaThread.h"
 #include "app/korvessa2_0/core/server/QvService.h"
 #include "app/korvessa2_0/core/server/RunnableInfo.h"
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "platform/kit/RWCondition.h"
 #include "platform/kit/RWMutexLock.h"
 #include "platform/kit/RWRunnableFunction.h"
@@ -20,7 +21,9 @@
 // the listener, one serving task per accepted connection and the housekeeper;
 // a timer thread that keeps a cached clock; and the shutdown handshake between
 // whoever asks the server to stop and the server main that waits for it.
-class KorvessaServer {
+class KorvessaServer : public ProcessWide<KorvessaServer> {
+    friend class ProcessWide<KorvessaServer>;
+
 public:
     // Kinds of thread, for stack sizes and priorities.
     enum ThreadKind { Worker = 0, Runner = 1, RowHashReader = 2, Sorter = 3, ConfirmOutOfSync = 4 };
@@ -32,10 +35,7 @@ public:
     static const int kServingIdleSeconds = 60;
 
     // The process-wide server, created on the first call.
-    static KorvessaServer* instance(int poolSize);
-    // The existing server or null.
-    static KorvessaServer* getInstance();
-    static void destroyInstance();
+    static KorvessaServer* instance(int poolSize) { return create(poolSize); }
 
     bool start();
     bool startHousekeeper();
@@ -66,8 +66,6 @@ public:
 
 private:
     explicit KorvessaServer(int poolSize);
-    KorvessaServer(const KorvessaServer&) = delete;
-    KorvessaServer& operator=(const KorvessaServer&) = delete;
 
     void listener();
     void serveConnection(SOAP_SOCKET socket);
@@ -82,6 +80,8 @@ private:
     // Ends the reading side of every open serving connection, so that idle
     // keep-alive clients let go of their threads at shutdown.
     void closeServingConnections();
+    // Closes a served connection and frees what the call allocated.
+    void endConnection(struct soap* soap, SOAP_SOCKET socket);
 
     RWThreadAttribute workerAttribute_;
     int poolSize_;

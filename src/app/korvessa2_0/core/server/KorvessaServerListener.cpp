@@ -124,14 +124,14 @@ void KorvessaServer::soap_serve(SOAP_SOCKET socket)
     try {
         thread.service().serve();
     } catch (...) {
-        RWMutexLock::LockGuard guard(connectionsLock_);
-        openConnections_.erase(socket);
-        soap_force_closesock(soap);
-        soap_destroy(soap);
-        soap_end(soap);
-        registerThread(self, "idle()");
+        endConnection(soap, socket);
         throw;
     }
+    endConnection(soap, socket);
+}
+
+void KorvessaServer::endConnection(struct soap* soap, SOAP_SOCKET socket)
+{
     {
         RWMutexLock::LockGuard guard(connectionsLock_);
         openConnections_.erase(socket);
@@ -139,7 +139,7 @@ void KorvessaServer::soap_serve(SOAP_SOCKET socket)
     }
     soap_destroy(soap);
     soap_end(soap);
-    registerThread(self, "idle()");
+    registerThread(rwThreadId().hash(), "idle()");
 }
 
 void KorvessaServer::closeServingConnections()

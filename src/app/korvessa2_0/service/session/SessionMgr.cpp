@@ -11,8 +11,6 @@
 
 namespace {
 
-SessionMgr* theSessionMgr = nullptr;
-
 bool traceOn(uint32_t bit)
 {
     ServerConfig* config = ServerConfig::getInstance();
@@ -24,19 +22,7 @@ bool traceOn(uint32_t bit)
 SessionMgr* SessionMgr::instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
                                  int32_t idleTimeout)
 {
-    if (!theSessionMgr)
-        theSessionMgr = new SessionMgr(houseKeeper, tableSize, janitorTicks, idleTimeout);
-    return theSessionMgr;
-}
-
-SessionMgr* SessionMgr::getInstance()
-{
-    return theSessionMgr;
-}
-
-void SessionMgr::destroyInstance()
-{
-    delete theSessionMgr;
+    return create(houseKeeper, tableSize, janitorTicks, idleTimeout);
 }
 
 SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
@@ -44,12 +30,6 @@ SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_
     : sessions_("Session Manager", houseKeeper, tableSize, janitorTicks, idleTimeout,
                 traceOn(ServerConfig::TRACE_SESSION_TABLE))
 {
-}
-
-SessionMgr::~SessionMgr()
-{
-    if (theSessionMgr == this)
-        theSessionMgr = nullptr;
 }
 
 bool SessionMgr::initPassword()

@@ -3,18 +3,18 @@
 #include <string>
 
 #include "app/korvessa2_0/core/handles/ExpiringHandleTable.h"
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 
 class Session;
 
 // The authorization sessions of web-service clients and the service password
 // that admits them. One per process, made at start-up before the listener runs.
-class SessionMgr {
+class SessionMgr : public ProcessWide<SessionMgr> {
+    friend class ProcessWide<SessionMgr>;
+
 public:
     static SessionMgr* instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
                                 int32_t idleTimeout);
-    static SessionMgr* getInstance();
-    static void destroyInstance();
-    ~SessionMgr();
 
     // Reads password.txt from the configuration directory; true when the
     // password is not empty.
@@ -32,8 +32,6 @@ public:
 
 private:
     SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks, int32_t idleTimeout);
-    SessionMgr(const SessionMgr&) = delete;
-    SessionMgr& operator=(const SessionMgr&) = delete;
 
     std::string password_;
     ExpiringHandleTable sessions_;

@@ -1,17 +1,17 @@
 #pragma once
 #include <cstdint>
 
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "platform/kit/RWReadersWriterLock.h"
 
 // The server-wide registry of the live statistics of running jobs. This part
 // holds its life as a process-wide object; the registry comes with the run
 // statistics.
-class StatsMgr {
+class StatsMgr : public ProcessWide<StatsMgr> {
+    friend class ProcessWide<StatsMgr>;
+
 public:
     static StatsMgr* instance(int32_t count);
-    static StatsMgr* getInstance();
-    static void destroyInstance();
-    ~StatsMgr();
 
     int32_t getCount() const { return count_; }
     int32_t getSecondCount() const { return secondCount_; }
