@@ -31,6 +31,9 @@ KorvessaServer::KorvessaServer(int poolSize)
 KorvessaServer::~KorvessaServer()
 {
     bool poolStarted = state_ != Created;
+    // A stop requested before the listener started never ended it, and the
+    // pool cannot be joined while it runs.
+    stopListener();
     if (state_ == Started) {
         closeServingConnections();
         pool_.stop();
