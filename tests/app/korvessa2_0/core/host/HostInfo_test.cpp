@@ -58,9 +58,8 @@ TEST(HostInfoTest, MissingPathIsShownAsNull)
     const char* saved = std::getenv("PATH");
     const std::string path = saved ? saved : "";
     unsetenv("PATH");
-    HostInfo* withoutPath = new HostInfo();
-    EXPECT_EQ("NULL", withoutPath->getPath());
-    delete withoutPath;
+    EXPECT_EQ("NULL", HostInfo::instance()->getPath());
+    HostInfo::destroyInstance();
     setenv("PATH", path.c_str(), 1);
 
     HostInfo* host = HostInfo::instance();
