@@ -33,6 +33,9 @@ public:
     static const int kAcceptTimeoutSeconds = 2;
     // An idle keep-alive client gives its serving thread back after this long.
     static const int kServingIdleSeconds = 60;
+    // The wait for the request of a connection first served after the open
+    // connections were closed at shutdown.
+    static const int kStoppingIdleSeconds = 1;
 
     // The process-wide server, created on the first call.
     static KorvessaServer* instance(int poolSize) { return create(poolSize); }
@@ -111,6 +114,9 @@ private:
     std::map<unsigned, KorvessaThread> boundThreads_;
     RWMutexLock connectionsLock_;
     std::set<SOAP_SOCKET> openConnections_;
+    // Set by closeServingConnections; a connection served later waits only
+    // briefly for its request.
+    bool connectionsClosed_ = false;
     RWRunnableFunction housekeeperTask_;
     RWThreadFunction timerThread_;
     // The timer writes the slot that readers are not directed to, then

@@ -120,6 +120,14 @@ void KorvessaServer::soap_serve(SOAP_SOCKET socket)
     {
         RWMutexLock::LockGuard guard(connectionsLock_);
         openConnections_.insert(socket);
+        // Open connections were closed already: a request that has arrived is
+        // still answered, and an idle client gives the thread back at once
+        // instead of after the idle time-out.
+        if (connectionsClosed_) {
+            soap->recv_timeout = kStoppingIdleSeconds;
+            soap_clr_imode(soap, SOAP_IO_KEEPALIVE);
+            soap_clr_omode(soap, SOAP_IO_KEEPALIVE);
+        }
     }
     try {
         thread.service().serve();
@@ -145,6 +153,7 @@ void KorvessaServer::endConnection(struct soap* soap, SOAP_SOCKET socket)
 void KorvessaServer::closeServingConnections()
 {
     RWMutexLock::LockGuard guard(connectionsLock_);
+    connectionsClosed_ = true;
     for (SOAP_SOCKET socket : openConnections_)
         ::shutdown(socket, SHUT_RD);
 }

@@ -74,8 +74,10 @@ TEST_F(ServerProcessTest, StopWithIdleAndQueuedClientsEnds)
     ASSERT_TRUE(waitStarted(*run)) << run->output();
     auto clients = holdingClients(port_, 8);
     // Connected but silent, waiting in the pool's queue.
-    clients.emplace_back(new Client(port_));
-    ASSERT_TRUE(clients.back()->connected());
+    for (int i = 0; i < 3; ++i) {
+        clients.emplace_back(new Client(port_));
+        ASSERT_TRUE(clients.back()->connected());
+    }
     ASSERT_FALSE(HasFailure());
 
     const auto before = std::chrono::steady_clock::now();

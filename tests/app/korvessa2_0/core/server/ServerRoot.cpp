@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,8 +109,11 @@ Reply Client::read(int timeoutMs, std::string* text)
             continue;
         char buffer[4096];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0)
+        if (n <= 0) {
+            if (text)
+                *text = pending_ + " errno " + std::to_string(n < 0 ? errno : 0);
             return Reply::Closed;
+        }
         pending_.append(buffer, static_cast<size_t>(n));
     }
 }

@@ -50,8 +50,9 @@ TEST(ServerStopTest, DestructionEndsTheServingOfAConnectionThatWaitedInTheQueue)
     Client first(port), second(port);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // The listener's thread takes the first when the listener ends; the
-    // second is still queued when the open connections are closed.
-    Client queued(port), queuedLonger(port);
+    // others are still queued when the open connections are closed.
+    Client queued(port), queuedLonger(port), queuedWithRequest(port);
+    ASSERT_TRUE(queuedWithRequest.post("SessionStart"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     std::thread stopper([server] { server->shutdown(false); });
@@ -66,6 +67,9 @@ TEST(ServerStopTest, DestructionEndsTheServingOfAConnectionThatWaitedInTheQueue)
     EXPECT_EQ(Reply::Closed, second.read(kBoundMs));
     EXPECT_NE(Reply::Timeout, queued.read(2000)) << "a serving task outlived the server object";
     EXPECT_NE(Reply::Timeout, queuedLonger.read(2000)) << "a serving task outlived the server object";
+    // A request that waited in the queue is still answered.
+    std::string reply;
+    EXPECT_EQ(Reply::Answer, queuedWithRequest.read(kBoundMs, &reply)) << reply;
 }
 
 TEST(ServerStopTest, StopRequestedBeforeStartStillEndsTheListenerAtDestruction)
