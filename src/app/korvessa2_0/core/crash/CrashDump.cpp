@@ -41,13 +41,13 @@ StackStart startOf(const ucontext_t* context, void* const* frames, int count)
 void writeDumpFile(FILE* file, void* const* frames, int count, const StackStart& start)
 {
     fprintf(file, "korvessa crash dump, process %d\n", static_cast<int>(getpid()));
-    fprintf(file, "pc=(0x%016.16" PRIx64 "), sp=(0x%016.16" PRIx64 "), fp=(0x%016.16" PRIx64 ")\n\n",
+    fprintf(file, "pc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64 ")\n\n",
             start.pc, start.sp, start.fp);
     fprintf(file, "Stack:\n");
     for (int i = 0; i < count; ++i) {
         uintptr_t pc = reinterpret_cast<uintptr_t>(frames[i]);
         SymbolInfo symbol = resolveSymbol(i == 0 ? pc : pc - 1);
-        fprintf(file, "  0x%016.16" PRIx64 " %s at %s(%d)\n", static_cast<uint64_t>(pc),
+        fprintf(file, "  0x%.16" PRIx64 " %s at %s(%d)\n", static_cast<uint64_t>(pc),
                 symbol.function.empty() ? "-- ??? () --" : symbol.function.c_str(),
                 symbol.file.empty() ? "-- unknown file name --" : symbol.file.c_str(), symbol.line);
     }
@@ -85,7 +85,7 @@ void onTerminate()
 std::string crashDumpFileName(const struct tm& t)
 {
     char name[64];
-    snprintf(name, sizeof name, "korvessa%04.4d%02.2d%02.2d%02.2d%02.2d%02.2d.dmp", t.tm_year + 1900,
+    snprintf(name, sizeof name, "korvessa%.4d%.2d%.2d%.2d%.2d%.2d.dmp", t.tm_year + 1900,
              t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return name;
 }

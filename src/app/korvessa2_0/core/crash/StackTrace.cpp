@@ -58,7 +58,7 @@ bool printStackTrace(void* const* frames, int count, const StackStart& start, co
     if (title)
         Logger::log(logger, Logger::Info, 0, "%s", title);
     Logger::log(logger, Logger::Info, 0,
-                "====  pc=(0x%016.16" PRIx64 "), sp=(0x%016.16" PRIx64 "), fp=(0x%016.16" PRIx64 ") ====",
+                "====  pc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64 ") ====",
                 start.pc, start.sp, start.fp);
     for (int i = 0; i < count; ++i) {
         uintptr_t pc = reinterpret_cast<uintptr_t>(frames[i]);
@@ -68,7 +68,7 @@ bool printStackTrace(void* const* frames, int count, const StackStart& start, co
         }
         // A return address points after the call; look up the call itself.
         SymbolInfo symbol = resolveSymbol(i == 0 ? pc : pc - 1);
-        Logger::log(logger, Logger::Info, 0, "\t%s(pc=0x%016.16" PRIx64 ")() at %s(%d)",
+        Logger::log(logger, Logger::Info, 0, "\t%s(pc=0x%.16" PRIx64 ")() at %s(%d)",
                     symbol.function.empty() ? "-- ??? () --" : symbol.function.c_str(),
                     static_cast<uint64_t>(pc),
                     symbol.file.empty() ? "-- unknown file name --" : symbol.file.c_str(), symbol.line);

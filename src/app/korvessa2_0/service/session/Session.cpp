@@ -6,13 +6,13 @@
 
 void SessionImp::dump()
 {
-    Logger::log(logger, Logger::Info, 0, "\tHandle:            0x%016.16" PRIx64, getHandle());
-    Logger::log(logger, Logger::Info, 0, "\tCreate time:       0x%016.16" PRIx64,
+    Logger::log(logger, Logger::Info, 0, "\tHandle:            0x%.16" PRIx64, getHandle());
+    Logger::log(logger, Logger::Info, 0, "\tCreate time:       0x%.16" PRIx64,
                 static_cast<uint64_t>(getCreationTime()));
-    Logger::log(logger, Logger::Info, 0, "\tLast access time:  0x%016.16" PRIx64,
+    Logger::log(logger, Logger::Info, 0, "\tLast access time:  0x%.16" PRIx64,
                 static_cast<uint64_t>(getLastAccessTime()));
-    Logger::log(logger, Logger::Info, 0, "\tKey:               %08.8d", getKey());
-    Logger::log(logger, Logger::Info, 0, "\tData               0x%016.16" PRIxPTR,
+    Logger::log(logger, Logger::Info, 0, "\tKey:               %.8d", getKey());
+    Logger::log(logger, Logger::Info, 0, "\tData               0x%.16" PRIxPTR,
                 reinterpret_cast<uintptr_t>(data_));
 }
 

@@ -96,7 +96,7 @@ uint64_t SessionMgr::newAuthorizationHandle()
     }
     if (trace)
         Logger::log(logger, Logger::Info, 0,
-                    "SessionMgr::newAuthorizationHandle(). Returning (0x%016.16" PRIx64 ", 0x%016.16" PRIxPTR ")",
+                    "SessionMgr::newAuthorizationHandle(). Returning (0x%.16" PRIx64 ", 0x%.16" PRIxPTR ")",
                     handle, static_cast<uintptr_t>(0));
     return handle;
 }
@@ -104,7 +104,7 @@ uint64_t SessionMgr::newAuthorizationHandle()
 void SessionMgr::deleteAuthorizationHandle(uint64_t handle)
 {
     if (traceOn(ServerConfig::TRACE_SESSIONS))
-        Logger::log(logger, Logger::Info, 0, "SessionMgr::deleteAuthorizationHandle(0x%016.16" PRIx64 ")", handle);
+        Logger::log(logger, Logger::Info, 0, "SessionMgr::deleteAuthorizationHandle(0x%.16" PRIx64 ")", handle);
     sessions_.remove(handle);
 }
 
@@ -112,7 +112,7 @@ Session* SessionMgr::keepAuthorizationHandle(uint64_t handle)
 {
     Session* session = dynamic_cast<Session*>(sessions_.keep(handle));
     if (traceOn(ServerConfig::TRACE_SESSIONS))
-        Logger::log(logger, Logger::Info, 0, "SessionMgr::keepAuthorizationHandle(0x%016.16" PRIx64 ")", handle);
+        Logger::log(logger, Logger::Info, 0, "SessionMgr::keepAuthorizationHandle(0x%.16" PRIx64 ")", handle);
     return session;
 }
 
@@ -120,7 +120,7 @@ void SessionMgr::unKeepAuthorizationHandle(uint64_t handle)
 {
     sessions_.unkeep(handle);
     if (traceOn(ServerConfig::TRACE_SESSIONS))
-        Logger::log(logger, Logger::Info, 0, "SessionMgr::unKeepAuthorizationHandle(0x%016.16" PRIx64 ")", handle);
+        Logger::log(logger, Logger::Info, 0, "SessionMgr::unKeepAuthorizationHandle(0x%.16" PRIx64 ")", handle);
 }
 
 void SessionMgr::dump()
