@@ -2,7 +2,9 @@
 // the service stop, and start-up failures that must end the process non-zero.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "ServerProcessSupport.h"
 
@@ -62,6 +64,20 @@ TEST_F(ServerProcessTest, ServiceStopsOnSigtermWithCleanUpAndStatusZero)
     EXPECT_LT(pending, stopped);
     // The kept-alive client sees its connection end.
     EXPECT_EQ(Reply::Closed, client.read(kStopBoundMs));
+}
+
+TEST_F(ServerProcessTest, ServiceStoppedDuringStartUpStillEnds)
+{
+    makeRoot();
+    auto run = start(true);
+    // The stop control arrives while the server starts up (its configuration
+    // is read well before the listener starts).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!contains(run->output(), "Configuration runtime values") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run->signal(SIGTERM);
+    EXPECT_EQ(0, run->wait(kStopBoundMs)) << run->output();
+    EXPECT_TRUE(contains(run->output(), "Service 't' status: stopped")) << run->output();
 }
 
 TEST_F(ServerProcessTest, SecondServerOnTheSamePortCannotBindAndFails)
