@@ -102,15 +102,28 @@ TEST_F(ServerProcessTest, SecondServerOnTheSamePortCannotBindAndFails)
     EXPECT_EQ(Reply::Answer, client.read(10000));
 }
 
-TEST_F(ServerProcessTest, UnknownOptionEndsStartUpWithFailure)
+TEST_F(ServerProcessTest, BadOptionsEndStartUpWithFailure)
 {
     makeRoot();
-    auto run = start(false, {"-bogus"});
-    const int status = run->wait(30000);
-    EXPECT_NE(0, status);
-    EXPECT_NE(-1, status) << "did not end: " << run->output();
-    EXPECT_TRUE(contains(run->output(), "Unrecognized parameter '-bogus'")) << run->output();
-    EXPECT_FALSE(contains(run->output(), "Starting listener"));
+    const struct {
+        std::vector<std::string> options;
+        const char* line;
+    } cases[] = {
+        {{"-bogus"}, "Unrecognized parameter '-bogus'"},
+        {{"-root"}, "-root expected path"},
+        {{"-c"}, "-c expected filename"},
+        {{"-name"}, "-name expected name"},
+        {{"-display_name"}, "-display_name expected name"},
+    };
+    for (const auto& c : cases) {
+        // start() puts "-root <root>" first, so a lone option is the last argument.
+        auto run = start(false, c.options);
+        const int status = run->wait(30000);
+        EXPECT_NE(0, status) << c.line;
+        EXPECT_NE(-1, status) << "did not end: " << run->output();
+        EXPECT_TRUE(contains(run->output(), c.line)) << run->output();
+        EXPECT_FALSE(contains(run->output(), "Starting listener")) << c.line;
+    }
 }
 
 // Minimum and current versions around the server version 196612.
