@@ -4,10 +4,12 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
+#include "app/korvessa2_0/core/server/RandomSeed.h"
 #include "app/korvessa2_0/core/server/ThreadActivity.h"
 
 namespace {
@@ -113,4 +115,23 @@ TEST_F(ServerObjectTest, NowIsTheCreationTimeBeforeTheTimerRuns)
     EXPECT_NE(0, t);
     EXPECT_LE(t, static_cast<int64_t>(time(nullptr)));
     EXPECT_GE(t, static_cast<int64_t>(time(nullptr)) - 60);
+}
+
+TEST(RandomSeedTest, EachThreadSeedsOnceOnly)
+{
+    seedRandomOnce();
+    srand(12345);
+    const int expected = rand();
+    srand(12345);
+    seedRandomOnce(); // this thread is seeded already: the sequence stays
+    EXPECT_EQ(expected, rand());
+
+    int drawn = 0;
+    std::thread other([&drawn] {
+        srand(12345);
+        seedRandomOnce(); // a new thread seeds from the clock
+        drawn = rand();
+    });
+    other.join();
+    EXPECT_NE(expected, drawn);
 }
