@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -123,6 +124,27 @@ TEST_F(ServerProcessTest, BadOptionsEndStartUpWithFailure)
         EXPECT_NE(-1, status) << "did not end: " << run->output();
         EXPECT_TRUE(contains(run->output(), c.line)) << run->output();
         EXPECT_FALSE(contains(run->output(), "Starting listener")) << c.line;
+    }
+}
+
+TEST_F(ServerProcessTest, NoServicePasswordEndsStartUpWithFailure)
+{
+    makeRoot();
+    const std::string passwordFile = root() + "/shared/conf/password.txt";
+    for (const char* content : {"missing", "\n"}) {
+        std::remove(passwordFile.c_str());
+        if (std::string(content) != "missing") {
+            FILE* file = std::fopen(passwordFile.c_str(), "w");
+            ASSERT_NE(nullptr, file);
+            std::fputs(content, file);
+            std::fclose(file);
+        }
+        auto run = start(false);
+        const int status = run->wait(30000);
+        EXPECT_NE(0, status) << content;
+        EXPECT_NE(-1, status) << "did not end: " << run->output();
+        EXPECT_TRUE(contains(run->output(), "initPassword() ...")) << run->output();
+        EXPECT_FALSE(contains(run->output(), "Starting listener")) << content;
     }
 }
 
