@@ -94,6 +94,7 @@ int generate_mini_dump(const ucontext_t* context)
 {
     static std::mutex oneAtATime;
     std::lock_guard<std::mutex> guard(oneAtATime);
+    Logger::enterCrashMode();
 
     void* frames[kMaxFrames];
     int count = backtrace(frames, kMaxFrames);

@@ -266,6 +266,7 @@ void ServerMain::installMessageHooks()
 void ServerMain::deleteSingletons()
 {
     DefaultProfile::destroy();
+    ignoreFurtherStopControls();
     KorvessaServer::destroyInstance();
     delete NSortLibrary::getInstance();
     RunJobFactory::destroyInstance();

@@ -169,6 +169,12 @@ void reportServiceStopped()
     setServiceStatus();
 }
 
+void ignoreFurtherStopControls()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    stopHandled = true;
+}
+
 bool serviceStopRequested()
 {
     RWMutexLock::LockGuard guard(statusLock);

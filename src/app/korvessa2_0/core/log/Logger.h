@@ -37,6 +37,9 @@ public:
     // Writes the SOAP runtime's description of the context's last fault to
     // every target, without an entry header.
     bool printSoapFault(struct soap* soap);
+    // From now on entries wait for the entry lock only briefly, so that a
+    // thread that crashed while writing an entry can still log its crash.
+    static void enterCrashMode();
 
 private:
     LoggerImp& imp() const;

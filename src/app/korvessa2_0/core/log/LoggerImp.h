@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -26,8 +27,15 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // The entry lock; in crash mode it is waited for only briefly (false:
+    // not taken, the entry is written without it).
+    bool acquireEntryLock();
+    void releaseEntryLock();
+
     FILE* file_;
     std::string path_;
     int flags_;
     RWMutexLock lock_;
+    // The thread (kernel id) that holds lock_ for an entry, 0 when none.
+    std::atomic<long> entryOwner_{0};
 };

@@ -59,7 +59,7 @@ __attribute__((noinline)) void throwThroughNoexcept() noexcept
     throw std::runtime_error("escapes a noexcept function");
 }
 
-enum class Crash { Segv, Terminate };
+enum class Crash { Segv, Terminate, WhileLogging };
 
 struct CrashRun {
     std::string folder;
@@ -84,12 +84,23 @@ CrashRun crashInChild(Crash kind)
         installCrashHandlers();
         if (kind == Crash::Segv)
             crashThroughNullPointer();
+        else if (kind == Crash::WhileLogging)
+            // Crashes inside the logger, while it holds its entry lock.
+            Logger::log(logger, Logger::Info, 0, "%s", reinterpret_cast<const char*>(8));
         else
             throwThroughNoexcept();
         _exit(4);
     }
+    // A crash handler that hangs must fail the test, not hang it.
     int status = 0;
-    waitpid(child, &status, 0);
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 300) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        usleep(100000);
+    }
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
     run.log = readAll(logPath);
     run.dumps = dumpFiles(run.folder);
@@ -155,6 +166,15 @@ TEST(CrashDumpTest, TerminateWritesDumpAndLogsStackTrace)
     ASSERT_NE(std::string::npos, start) << run.log;
     EXPECT_NE(std::string::npos, run.log.find("throwThroughNoexcept", start));
     EXPECT_NE(std::string::npos, run.log.find("==== End of stacktrace ====", start));
+    removeFolder(run.folder);
+}
+
+TEST(CrashDumpTest, CrashInsideTheLoggerStillWritesDumpAndEnds)
+{
+    const CrashRun run = crashInChild(Crash::WhileLogging);
+    EXPECT_EQ(SIGSEGV, run.signal) << "the handler must not wait for the lock its own thread holds";
+    EXPECT_EQ(1u, run.dumps.size()) << run.log;
+    EXPECT_NE(std::string::npos, run.log.find("==== End of stacktrace ====")) << run.log;
     removeFolder(run.folder);
 }
 
