@@ -9,3 +9,35 @@ CREATE TABLE KORVESSA_CONTROL (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 INSERT INTO KORVESSA_CONTROL (LASTBOOT_DATE, BOOT_COUNT, MINIMUM_VERSION, CURRENT_VERSION)
   VALUES (NULL, 0, 196612, 196612);
+
+-- Profiles: one PROFILES row each, one PROFILE_DETAILS row per stored
+-- setting, and PROFILE_KEY holding the last id handed out. Profiles 0 and 1
+-- are the base profiles that lend every profile the settings it does not
+-- store; "$system-default" is the server's default profile. None of the seeded
+-- profiles stores a setting: a run takes the built-in defaults for those.
+-- Names compare exactly (binary collation), as on the other repositories;
+-- the two-character codes keep their blank (VARCHAR: CHAR would drop it).
+CREATE TABLE PROFILES (
+  PROFILE_ID INT NOT NULL PRIMARY KEY,
+  NAME VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
+  DESCRIPTION VARCHAR(2000) NULL,
+  CREATE_DATE DATETIME(3) NOT NULL,
+  MODIFY_DATE DATETIME(3) NOT NULL,
+  CONSTRAINT PROFILES_NAME UNIQUE (NAME)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE PROFILE_DETAILS (
+  PROFILE_ID INT NOT NULL,
+  PARAM_ID INT NOT NULL,
+  PARAM_SUBID INT NOT NULL DEFAULT 0,
+  PARAM_TYPE VARCHAR(2) NOT NULL,
+  INT_VAL INT NULL,
+  STR_VAL VARCHAR(4000) NULL,
+  PRIMARY KEY (PROFILE_ID, PARAM_ID, PARAM_SUBID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE PROFILE_KEY (PROFILE_ID INT NOT NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+INSERT INTO PROFILES (PROFILE_ID, NAME, DESCRIPTION, CREATE_DATE, MODIFY_DATE) VALUES
+  (0, '$system-base', NULL, UTC_TIMESTAMP(3), UTC_TIMESTAMP(3)),
+  (1, '$base', NULL, UTC_TIMESTAMP(3), UTC_TIMESTAMP(3)),
+  (2, '$system-default', NULL, UTC_TIMESTAMP(3), UTC_TIMESTAMP(3)),
+  (3, '$default', NULL, UTC_TIMESTAMP(3), UTC_TIMESTAMP(3));
+INSERT INTO PROFILE_KEY (PROFILE_ID) VALUES (3);

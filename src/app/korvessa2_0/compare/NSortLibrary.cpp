@@ -22,6 +22,11 @@ NSortLibrary* NSortLibrary::instance()
     return library;
 }
 
+NSortLibrary* NSortLibrary::getInstance()
+{
+    return g_instance.load();
+}
+
 NSortLibrary::~NSortLibrary()
 {
     NSortLibrary* self = this;

@@ -3,13 +3,19 @@
 // server-wide sort memory that is not reserved by running comparisons.
 
 #include <cstdint>
+#include <deque>
+#include <string>
 
+#include "app/korvessa2_0/compare/ComparisonFunction.h"
+#include "bigsort/BigSortApi.h"
 #include "platform/kit/RWMutexLock.h"
 
 class NSortLibrary {
 public:
     // Creates the object on the first call and returns it.
     static NSortLibrary* instance();
+    // The existing object, or null.
+    static NSortLibrary* getInstance();
 
     // Replaces the unreserved sort memory by the byte count in whole megabytes.
     // Memory held by reservations in force is not subtracted.
@@ -17,6 +23,25 @@ public:
 
     // Megabytes of sort memory not reserved.
     uint32_t getAvailableMemory() const;
+
+    // Loads the sort library, resolves its entry points and declares the pool
+    // of compare functions. A failure is logged and leaves the library not
+    // loaded; the server runs on without it. Always true.
+    bool load();
+    // The library's file name, looked up on the loader's search path.
+    static const char* libraryFileName();
+    bool isLoaded() const { return loadAttempted_ && !notLoaded_; }
+    std::string getErrorText() const { return errorText_; }
+    size_t freeSlotCount() const;
+
+    // Calls into the library; each refuses (false, or an empty text) with a
+    // log line when the library is not loaded.
+    bool callDefineCompare(const char* slotName, BigSortDefinition* definition);
+    bool callExec(BigSortDefinition* definition);
+    bool callSubmit(BigSortDefinition* definition);
+    bool callRetrieve(BigSortDefinition* definition);
+    bool callCleanup(BigSortDefinition* definition);
+    std::string callStats(BigSortDefinition* definition);
 
     // Clears the process-wide pointer when it names this object.
     ~NSortLibrary();
@@ -26,6 +51,26 @@ public:
 private:
     NSortLibrary();
 
+    bool resolveEntryPoints(void* module);
+    void declareCompareFunctions();
+    bool refuseCall();
+
+    BIGSORTINIT_t init_ = nullptr;
+    BIGSORTEXEC_t exec_ = nullptr;
+    BIGSORTSTATS_t stats_ = nullptr;
+    BIGSORTSUBMITUNSORTEDRECS_t submit_ = nullptr;
+    BIGSORTRETRIEVESORTEDRECS_t retrieve_ = nullptr;
+    BIGSORTCLEANUP_t cleanup_ = nullptr;
+    BIGSORTDECLARECOMPARE_t declareCompare_ = nullptr;
+    BIGSORTDEFINECOMPARE_t defineCompare_ = nullptr;
+    std::string errorText_;
+    bool notLoaded_ = false;
+    bool loadAttempted_ = false;
+
     mutable RWMutexLock lock_;
     uint32_t availableMemory_ = 0;
+    // Used as a stack: slots are taken from and put back at the back.
+    std::deque<ComparisonFunction*> freeSlots_;
+    // Every slot, allocated once by load and kept for the life of the process.
+    ComparisonFunction* slots_ = nullptr;
 };

@@ -1,28 +1,90 @@
 #include "app/korvessa2_0/core/entry/ServerMain.h"
 
+#include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/utsname.h>
 
+#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
+#include "app/korvessa2_0/compare/NSortLibrary.h"
+#include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/crash/CrashDump.h"
+#include "app/korvessa2_0/core/crash/StackTrace.h"
+#include "app/korvessa2_0/core/entry/ProductInfo.h"
 #include "app/korvessa2_0/core/entry/SavedCommandLine.h"
 #include "app/korvessa2_0/core/entry/ServiceControl.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/core/server/KorvessaServer.h"
+#include "app/korvessa2_0/core/server/RandomSeed.h"
+#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/service/session/SessionMgr.h"
+#include "app/korvessa2_0/stats/manager/StatsMgr.h"
+#include "app/korvessa2_0/stats/readers/StatsReaderFactory.h"
 #include "platform/kit/RWZone.h"
 #include "platform/kit/RWxmsg.h"
+#include "qvlib/qvlog/LegacyErrorHandling.h"
+#include "qvlib/qvlog/qvmsg.h"
+
+namespace {
+
+const int kServingPoolSize = 10;
+const int32_t kRepositoryPoolSize = 20;
+const int32_t kSessionJanitorTicks = 30;
+const int32_t kHandleTableSize = 100;
+const int32_t kHandleJanitorTicks = 480;
+const int32_t kHandleIdleSeconds = 3600;
+const int32_t kStatsMgrCount = 5000;
+const char* const kLabel = "None";
+const char* const kNotice = "Finds the rows that differ between a source and a target table.";
+
+// The name of the operating system the server runs on, for the banner.
+std::string platformName()
+{
+    struct utsname names;
+    return uname(&names) == 0 ? names.sysname : "Unknown";
+}
+
+void coreMessageHandler(int number, const char* text)
+{
+    Logger::log(logger, Logger::Info, 0, "Core layer warning/info : (%d), %s", number, text ? text : "");
+}
+
+void coreFatalHandler(int number, const char* text)
+{
+    Logger::log(logger, Logger::Info, 0, "Core layer fatal error: (%d), %s", number, text ? text : "");
+    if (currentStackTraceHook)
+        currentStackTraceHook();
+}
+
+void eventAdapter(int number, int, const char* text)
+{
+    coreMessageHandler(number, text);
+}
+
+void fatalAdapter(int number, int, const char* text)
+{
+    coreFatalHandler(number, text);
+}
+
+} // namespace
 
 ServerMain::ServerMain() = default;
 
-ServerMain::~ServerMain() { deleteSingletons(); }
-
-void ServerMain::createLogger(const char* path, int flags) { logger = Logger::instance(path, flags); }
-
-void ServerMain::deleteSingletons()
+ServerMain::~ServerMain()
 {
-    delete ServerConfig::getInstance();
-    delete logger;
-    logger = nullptr;
+    deleteSingletons();
+}
+
+void ServerMain::createLogger(const char* path, int flags)
+{
+    logger = Logger::instance(path, flags);
 }
 
 bool ServerMain::parseCommandLine(int argc, char** argv)
@@ -36,7 +98,7 @@ bool ServerMain::parseCommandLine(int argc, char** argv)
             if (i + 1 < argc) {
                 configFile = argv[++i];
             } else {
-                Logger::log(logger, 1, 0, "-c expected filename");
+                Logger::log(logger, Logger::Error, 0, "-c expected filename");
                 error = true;
             }
         } else if (std::strcmp(arg, "-install_service") == 0 || std::strcmp(arg, "-uninstall_service") == 0 ||
@@ -47,18 +109,18 @@ bool ServerMain::parseCommandLine(int argc, char** argv)
             if (i + 1 < argc) {
                 ++i;
             } else {
-                Logger::log(logger, 1, 0, "%s expected name", arg);
+                Logger::log(logger, Logger::Error, 0, "%s expected name", arg);
                 error = true;
             }
         } else if (std::strcmp(arg, "-root") == 0) {
             if (i + 1 < argc) {
                 root = argv[++i];
             } else {
-                Logger::log(logger, 1, 0, "-root expected path");
+                Logger::log(logger, Logger::Error, 0, "-root expected path");
                 error = true;
             }
         } else {
-            Logger::log(logger, 1, 0, "Unrecognized parameter '%s'", arg);
+            Logger::log(logger, Logger::Error, 0, "Unrecognized parameter '%s'", arg);
             error = true;
         }
     }
@@ -76,6 +138,188 @@ bool ServerMain::parseCommandLine(int argc, char** argv)
     return true;
 }
 
+bool ServerMain::printBanner()
+{
+    HostInfo* host = HostInfo::instance();
+    host->setPort(ServerConfig::getInstance()->getListenPort());
+    host->setProductName(ProductInfo::productName);
+    host->setVersion(ProductInfo::version);
+    host->setBuild(ProductInfo::build);
+    host->setLabel(kLabel);
+    host->setPlatform(platformName());
+    host->setNotice(kNotice);
+
+    Logger::log(logger, Logger::Info, 0, "%s %s %s", host->getProductName().c_str(), host->getVersion().c_str(),
+                host->getBuild().c_str());
+    Logger::log(logger, Logger::Info, 0, "%s for %s on %s %s", host->getPlatform().c_str(), host->getLabel().c_str(),
+                __DATE__, __TIME__);
+    Logger::log(logger, Logger::Info, 0, "%s listening on %d", host->getHostName().c_str(), host->getPort());
+    Logger::log(logger, Logger::Info, 0, "%s", host->getNotice().c_str());
+    Logger::log(logger, Logger::Info, 0, "Using %s: %s", "PATH", host->getPath().c_str());
+    Logger::log(logger, Logger::Info, 0, "Current working directory: %s", host->getCurrentDirectory().c_str());
+    return true;
+}
+
+void ServerMain::createServer(int poolSize)
+{
+    KorvessaServer::instance(poolSize);
+}
+
+void ServerMain::createSessionMgr()
+{
+    ServerConfig* config = ServerConfig::getInstance();
+    SessionMgr::instance(KorvessaServer::getInstance()->getHouseKeeper(), config->getNumberAuthorizationHandles(),
+                         kSessionJanitorTicks, config->getAuthorizationHandleTimeout());
+}
+
+void ServerMain::createMetaSessionFactory()
+{
+    ServerConfig* config = ServerConfig::getInstance();
+    MetaSessionFactory::instance(KorvessaServer::getInstance()->getHouseKeeper(),
+                                 config->getNumberMetaSessionHandles(), kSessionJanitorTicks,
+                                 config->getMetaSessionHandleTimeout());
+}
+
+bool ServerMain::connectPersistence(int32_t maxConnections, ServerConfig* config)
+{
+    DBType type = Persistence::dbTypeFromName(config->getPersistenceDbType());
+    if (type == DBTypeUnknown) {
+        Logger::log(logger, Logger::Error, 0, "Unrecognized database type '%s'",
+                    config->getPersistenceDbType().c_str());
+        return false;
+    }
+    if (type == DBTypeSarvexQtl && !config->getKvnAdmin().empty()) {
+        std::string setting = "KVN_ADMIN=" + config->getKvnAdmin();
+        setenv("KVN_ADMIN", config->getKvnAdmin().c_str(), 1);
+        Logger::log(logger, Logger::Info, 0, "Setting %s", setting.c_str());
+    }
+    persistence_ = Persistence::instance(maxConnections, type, config->getPersistenceDbInstance(),
+                                         config->getPersistenceDbUsername(), config->getPersistenceDbPassword(),
+                                         config->getPersistenceDbName(), config->getPersistenceDbPort());
+    bool connected = persistence_ && persistence_->isValid() && persistence_->connect();
+    if (!connected) {
+        Logger::log(logger, Logger::Error, 0, "Could not connect to the persistence database.");
+        return false;
+    }
+    if (!persistence_->isVersionCompatible()) {
+        Logger::log(logger, Logger::Error, 0, "The persistence database must be at least version '%" PRIu64 "'.",
+                    static_cast<uint64_t>(Persistence::SERVER_VERSION));
+        Logger::log(logger, Logger::Error, 0, "The persistence database has current version '%" PRIu64 "'.",
+                    persistence_->getCurrentVersion());
+        Logger::log(logger, Logger::Error, 0, "The persistence database has minimum version '%" PRIu64 "'.",
+                    persistence_->getMinimumVersion());
+        Logger::log(logger, Logger::Error, 0, "Your persistence database needs to be upgraded.");
+        return false;
+    }
+    return true;
+}
+
+void ServerMain::createAgentMgrRegistry()
+{
+    RHSAgentSyncTable::instance(static_cast<int32_t>(persistence_->getBootCount()));
+}
+
+bool ServerMain::loadSortLibrary()
+{
+    // A library that cannot be loaded is logged by load(); the server runs on
+    // and a run that needs it is refused when it reserves its sort memory.
+    NSortLibrary* library = NSortLibrary::instance();
+    if (!library->load()) {
+        Logger::log(logger, Logger::Error, 0, "%s", library->getErrorText().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ServerMain::createStatsMgr(int32_t count)
+{
+    return StatsMgr::instance(count) != nullptr;
+}
+
+bool ServerMain::createStatsReaderFactory()
+{
+    return StatsReaderFactory::instance(KorvessaServer::getInstance()->getHouseKeeper(), kHandleTableSize,
+                                        kHandleJanitorTicks, kHandleIdleSeconds) != nullptr;
+}
+
+bool ServerMain::createRunJobFactory()
+{
+    return RunJobFactory::instance(KorvessaServer::getInstance()->getHouseKeeper(), kHandleTableSize,
+                                   kHandleJanitorTicks, kHandleIdleSeconds) != nullptr;
+}
+
+bool ServerMain::loadDefaultProfile()
+{
+    return DefaultProfile::load();
+}
+
+void ServerMain::installMessageHooks()
+{
+    qvEventCallbacks* callbacks = qvGetEventCallback();
+    callbacks->eventCallback = eventAdapter;
+    callbacks->warningCallback = eventAdapter;
+    callbacks->fatalCallback = fatalAdapter;
+    callbacks->continueAfterCallback = 1;
+    qvSetFatalErrorCallback(coreFatalHandler);
+}
+
+void ServerMain::deleteSingletons()
+{
+    DefaultProfile::destroy();
+    ignoreFurtherStopControls();
+    KorvessaServer::destroyInstance();
+    delete NSortLibrary::getInstance();
+    RunJobFactory::destroyInstance();
+    StatsReaderFactory::destroyInstance();
+    StatsMgr::destroyInstance();
+    MetaSessionFactory::destroyInstance();
+    SessionMgr::destroyInstance();
+    HostInfo::destroyInstance();
+    RHSAgentSyncTable::destroyInstance();
+    delete persistence_;
+    persistence_ = nullptr;
+    delete ServerConfig::getInstance();
+    delete logger;
+    logger = nullptr;
+}
+
+bool ServerMain::startServer(bool asService)
+{
+    if (!qvCheckMessageCatalog()) {
+        Logger::log(logger, Logger::Error, 0, "The message catalog could not be loaded.");
+        return false;
+    }
+    if (!parseCommandLine(SavedCommandLine::argc(), SavedCommandLine::argv()))
+        return false;
+    printBanner();
+    seedRandomOnce();
+    createServer(kServingPoolSize);
+    // A stop control that arrived before the server object existed.
+    if (asService && serviceStopRequested())
+        KorvessaServer::getInstance()->shutdown(true);
+    createSessionMgr();
+    createMetaSessionFactory();
+    ServerConfig* config = ServerConfig::getInstance();
+    if (!connectPersistence(kRepositoryPoolSize, config))
+        return false;
+    createAgentMgrRegistry();
+    if (!loadSortLibrary() || !createStatsMgr(kStatsMgrCount) || !createStatsReaderFactory() ||
+        !createRunJobFactory() || !loadDefaultProfile())
+        return false;
+    KorvessaServer* server = KorvessaServer::getInstance();
+    if (!server->start() || !server->startHousekeeper())
+        return false;
+    if (!SessionMgr::getInstance()->initPassword())
+        return false;
+    if (!server->startListener(config->getListenPort()))
+        return false;
+    if (asService)
+        reportServiceRunning();
+    installMessageHooks();
+    Logger::log(logger, Logger::Info, 0, "**** SERVER STARTED ****");
+    return true;
+}
+
 int ServerMain::run(int, char**)
 {
     const bool asService = isRunningAsService();
@@ -83,6 +327,7 @@ int ServerMain::run(int, char**)
         registerServiceControlHandler();
         reportServiceStarting();
     }
+    installCrashHandlers();
     std::unique_ptr<ServerMain> server;
     int status = 0;
     try {
@@ -90,20 +335,19 @@ int ServerMain::run(int, char**)
         server.reset(new ServerMain());
         server->createLogger("korvessa.log", Logger::ToStdout | Logger::ToFile);
         // A start-up that cannot go on ends the process with a failure status.
-        if (!server->parseCommandLine(SavedCommandLine::argc(), SavedCommandLine::argv()))
+        if (server->startServer(asService))
+            KorvessaServer::getInstance()->waitForShutdown();
+        else
             status = 1;
-        else if (asService) {
-            reportServiceRunning();
-            waitForServiceStop();
-        }
     } catch (const KorvessaException& error) {
-        Logger::log(logger, 1, 0, "Caught KorvessaException::%s, msg : %s", error.getName(), error.getMessage());
+        Logger::log(logger, Logger::Error, 0, "Caught KorvessaException::%s, msg : %s", error.getName(),
+                    error.getMessage());
         status = 1;
     } catch (const RWxmsg& error) {
-        Logger::log(logger, 1, 0, "Caught RWxmsg, msg : %s", error.why());
+        Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, msg : %s", error.why());
         status = 1;
     } catch (...) {
-        Logger::log(logger, 1, 0, "Caught unrecognized exception!");
+        Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception!");
         status = 1;
     }
     server.reset();

@@ -1,8 +1,13 @@
 #pragma once
+#include <cstdint>
 
-// The server main: brings the server up, waits until it is asked to stop and
-// tears it down again, in the console or as a service. Its object lives for
-// the run; its destructor is the clean-up.
+class Persistence;
+class ServerConfig;
+
+// The server main: brings the server up in a fixed order, waits until it is
+// asked to stop and tears it down again in a fixed order, in the console or as
+// a service. Its object lives for the run; its destructor is the clean-up,
+// which deletes exactly the process-wide objects made so far.
 class ServerMain {
 public:
     ServerMain();
@@ -10,13 +15,33 @@ public:
     ServerMain(const ServerMain&) = delete;
     ServerMain& operator=(const ServerMain&) = delete;
 
-    // Runs the server; the options come from the saved command line.
+    // Runs the server; the options come from the saved command line. 0 after
+    // a normal run, 1 when start-up failed.
     static int run(int argc, char** argv);
 
     void createLogger(const char* path, int flags);
     // Scans the options and loads the configuration; false when start-up
     // cannot go on (the reason has been logged).
     bool parseCommandLine(int argc, char** argv);
+    bool printBanner();
+    void createServer(int poolSize);
+    void createSessionMgr();
+    void createMetaSessionFactory();
+    bool connectPersistence(int32_t maxConnections, ServerConfig* config);
+    void createAgentMgrRegistry();
+    bool loadSortLibrary();
+    bool createStatsMgr(int32_t count);
+    bool createStatsReaderFactory();
+    bool createRunJobFactory();
+    bool loadDefaultProfile();
+    void installMessageHooks();
     // Deletes the process-wide objects that exist, the logger last.
     void deleteSingletons();
+
+private:
+    // Every step from the banner to the started listener; false at the first
+    // step that fails (it has logged why).
+    bool startServer(bool asService);
+
+    Persistence* persistence_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "platform/kit/RWCondition.h"
 #include "platform/kit/RWMutexLock.h"
 #include "platform/os/StopSignalWatcher.h"
@@ -85,11 +86,16 @@ void setStatus(unsigned long state, unsigned long controls, unsigned long waitHi
     status.waitHint = waitHint;
 }
 
-// Asks the running server to stop without waiting for its jobs.
+// Asks the running server to stop without waiting for its jobs. A stop that
+// comes before the server object exists is picked up by the start-up.
 void requestServerStop()
 {
+    if (stopHandled)
+        return;
     stopHandled = true;
     stopCondition.signalAll();
+    if (KorvessaServer* server = KorvessaServer::getInstance())
+        server->shutdown(true);
 }
 
 }  // namespace
@@ -161,6 +167,18 @@ void reportServiceStopped()
     RWMutexLock::LockGuard guard(statusLock);
     setStatus(SERVICE_STOPPED, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE, 0);
     setServiceStatus();
+}
+
+void ignoreFurtherStopControls()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    stopHandled = true;
+}
+
+bool serviceStopRequested()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    return stopHandled;
 }
 
 void waitForServiceStop()

@@ -30,6 +30,11 @@ void reportServiceStarting();
 void reportServiceRunning();
 void reportServiceStopped();
 
+// From now on a stop control does not reach the server object: the clean-up
+// calls it before deleting that object. Waits for a stop being handled.
+void ignoreFurtherStopControls();
+// True once the stop control has been handled.
+bool serviceStopRequested();
 // Blocks until the stop control has been handled.
 void waitForServiceStop();
 

@@ -5,6 +5,7 @@
 #include "platform/kit/RWHandleBase.h"
 
 class LoggerImp;
+struct soap;
 
 // The process-wide log writer: timestamped entries with a kind and a code,
 // written whole to any of standard output, standard error and a log file.
@@ -33,6 +34,12 @@ public:
 
     // Switches the log file; false (and the old file kept) when it fails.
     bool openLogFile(const char* path);
+    // Writes the SOAP runtime's description of the context's last fault to
+    // every target, without an entry header.
+    bool printSoapFault(struct soap* soap);
+    // From now on entries wait for the entry lock only briefly, so that a
+    // thread that crashed while writing an entry can still log its crash.
+    static void enterCrashMode();
 
 private:
     LoggerImp& imp() const;

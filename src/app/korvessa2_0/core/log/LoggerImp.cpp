@@ -1,6 +1,9 @@
 #include "app/korvessa2_0/core/log/LoggerImp.h"
 
+#include <atomic>
 #include <cerrno>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "platform/kit/RWDateTime.h"
@@ -65,19 +68,62 @@ bool LoggerImp::log(int kind, int code, const char* format, ...)
     return true;
 }
 
+namespace {
+
+// Set when the process is crashing: the crashing thread may be the one that
+// holds the entry lock, so entries then wait for it only a short while.
+std::atomic<bool> crashing{false};
+
+} // namespace
+
+void Logger::enterCrashMode()
+{
+    crashing = true;
+}
+
+bool LoggerImp::acquireEntryLock()
+{
+    const long self = syscall(SYS_gettid);
+    if (crashing) {
+        // The crashing thread may have died inside an entry: it must not wait
+        // for itself, and others wait only briefly.
+        if (entryOwner_ == self)
+            return false;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (lock_.tryAcquire()) {
+                entryOwner_ = self;
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+    lock_.acquire();
+    entryOwner_ = self;
+    return true;
+}
+
+void LoggerImp::releaseEntryLock()
+{
+    entryOwner_ = 0;
+    lock_.release();
+}
+
 void LoggerImp::vlog(int kind, int code, const char* format, va_list args)
 {
     const RWDateTime now = RWDateTime::now();
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", now.year(), now.month(),
                   now.dayOfMonth(), now.hour(), now.minute(), now.second());
-    RWMutexLock::LockGuard guard(lock_);
+    const bool locked = acquireEntryLock();
     if (flags_ & Logger::ToStdout)
         writeEntry(stdout, stamp, kind, code, format, args);
     if (flags_ & Logger::ToStderr)
         writeEntry(stderr, stamp, kind, code, format, args);
     if ((flags_ & Logger::ToFile) && file_)
         writeEntry(file_, stamp, kind, code, format, args);
+    if (locked)
+        releaseEntryLock();
 }
 
 bool LoggerImp::openLogFile(const char* path)

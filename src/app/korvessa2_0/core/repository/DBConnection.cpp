@@ -203,6 +203,8 @@ RWDBStatus DBConnection::rollbackTransaction(bool endTransaction) {
 
 bool DBConnection::inTransaction() const { return imp().inTransaction; }
 
+Persistence DBConnection::getPersistence() const { return imp().persistence; }
+
 int DBConnection::getErrorCode() const {
   const DBConnectionImp& b = imp();
   return static_cast<int>(b.connection.isValid() ? b.lastStatus.errorCode() : b.connection.status().errorCode());

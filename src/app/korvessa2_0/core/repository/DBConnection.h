@@ -50,6 +50,10 @@ public:
   RWDBStatus rollbackTransaction(bool endTransaction);
   bool inTransaction() const;
 
+  // The pool this connection came from (an empty pool for a default one);
+  // definitions read its repository flags, such as hasDateDefaults().
+  Persistence getPersistence() const;
+
   int getErrorCode() const;
   std::string getErrorMessage() const;
   long getVendorError1() const;

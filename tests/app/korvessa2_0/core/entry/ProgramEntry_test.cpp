@@ -180,13 +180,13 @@ TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)
     EXPECT_EQ(result.output, "Cannot open Windows Service Control Manager\n");
 }
 
-TEST_F(ProgramEntryTest, ConsoleRunCreatesTheLogInTheCurrentFolderAndEndsCleanly)
+TEST_F(ProgramEntryTest, ConsoleRunThatCannotStartLogsWhyInTheCurrentFolderAndFails)
 {
-    // A configuration in the current folder, all defaults.
+    // A configuration in the current folder with no repository.
     { std::FILE* f = std::fopen((temp_.path() + "/korvessa.cfg").c_str(), "w"); std::fclose(f); }
     const Result result = run({});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(fileExists(temp_.path() + "/korvessa.log"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(readFile(temp_.path() + "/korvessa.log").find("Unrecognized database type ''"), std::string::npos);
 }
 
 }  // namespace

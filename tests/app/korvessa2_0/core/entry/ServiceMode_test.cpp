@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -8,6 +11,20 @@
 
 namespace {
 
+// A port nobody listens on right now.
+int freePort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
 class ServiceModeTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
@@ -15,10 +32,10 @@ protected:
         bin_ = temp_.path() + "/server/bin";
         ASSERT_EQ(std::system(("mkdir -p '" + bin_ + "'").c_str()), 0);
         ASSERT_EQ(symlink(KORVESSA_BIN, (bin_ + "/korvessa").c_str()), 0);
-        // A root the server accepts: its configuration file, all defaults.
-        ASSERT_EQ(std::system(("mkdir -p '" + temp_.path() + "/shared/conf' '" + temp_.path() + "/shared/logs' && touch '" + temp_.path() +
-                               "/shared/conf/korvessa.cfg'").c_str()),
-                  0);
+        // A root the server accepts, listening on a free loopback port.
+        const std::string command = std::string("bash '") + KORVESSA_NEW_ROOT + "' '" + temp_.path() +
+                                    "' --port " + std::to_string(freePort()) + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     TempFolder temp_;

@@ -1,0 +1,17 @@
+#include "app/korvessa2_0/core/handles/ExpiringHandleTable.h"
+
+ExpiringHandleTable::ExpiringHandleTable(const char* name, const HouseKeeper& houseKeeper, int32_t tableSize,
+                                         int32_t janitorInterval, int32_t idleTimeout, bool verbose)
+    : HandleMgrJanitor(name, idleTimeout, tableSize, verbose),
+      houseKeeper_(houseKeeper),
+      janitorInterval_(janitorInterval),
+      idleTimeout_(idleTimeout),
+      janitorFunctor_([this] { janitor(); })
+{
+    houseKeeper_.add(janitorFunctor_, janitorInterval_);
+}
+
+ExpiringHandleTable::~ExpiringHandleTable()
+{
+    houseKeeper_.remove(janitorFunctor_);
+}

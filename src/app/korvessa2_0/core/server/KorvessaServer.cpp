@@ -1,0 +1,159 @@
+#include "app/korvessa2_0/core/server/KorvessaServer.h"
+
+#include <ctime>
+
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWRunnableSelf.h"
+
+namespace {
+const unsigned long kPoolStartTimeoutMs = 120000;
+} // namespace
+
+KorvessaServer::KorvessaServer(int poolSize)
+    : workerAttribute_(makeThreadAttribute(Worker)),
+      poolSize_(poolSize),
+      pool_(RWServerPool::make(static_cast<size_t>(poolSize), workerAttribute_)),
+      houseKeeper_(kHousekeeperTickSeconds),
+      shutdownCondition_(shutdownLock_),
+      nextBinding_(0)
+{
+    readPriorities();
+    for (int i = 0; i < poolSize_; ++i)
+        servingThreads_.push_back(KorvessaThread(i));
+    nextBinding_ = poolSize_;
+    int64_t t = static_cast<int64_t>(time(nullptr));
+    timeSlots_[0] = t;
+    timeSlots_[1] = t;
+}
+
+KorvessaServer::~KorvessaServer()
+{
+    bool poolStarted = state_ != Created;
+    // A stop requested before the listener started never ended it, and the
+    // pool cannot be joined while it runs.
+    stopListener();
+    if (state_ == Started) {
+        closeServingConnections();
+        pool_.stop();
+        state_ = Stopping;
+    }
+    houseKeeper_.stop();
+    if (housekeeperTask_.isValid())
+        housekeeperTask_.join();
+    // Also after waitForShutdown stopped it: no pool thread may still serve
+    // while the clean-up deletes what the operations use.
+    if (poolStarted)
+        pool_.join();
+    {
+        RWMutexLock::LockGuard guard(activityLock_);
+        activities_.clear();
+    }
+    if (timerThread_.isValid()) {
+        timerStop_ = true;
+        timerThread_.join();
+    }
+}
+
+bool KorvessaServer::start()
+{
+    if (state_ == Started)
+        return true;
+    pool_.start();
+    RWWaitStatus status = pool_.wait(RW_THR_RUNNING | RW_THR_SERVER_WAIT, kPoolStartTimeoutMs);
+    bool started = false;
+    if (status == RW_THR_SIGNALED) {
+        RWExecutionState execution = pool_.getExecutionState();
+        started = execution == RW_THR_RUNNING || execution == RW_THR_SERVER_WAIT;
+    } else if (status == RW_THR_TIMEOUT) {
+        Logger::log(logger, Logger::Error, 999, "KorvessaServer main thread start timed out");
+    } else {
+        Logger::log(logger, Logger::Error, 999, "KorvessaServer main thread start unrecognized result");
+    }
+    if (started)
+        state_ = Started;
+    else
+        Logger::log(logger, Logger::Error, 999, "KorvessaServer main thread start failed to start");
+
+    timerStop_ = false;
+    timerThread_ = RWThreadFunction::make([this] { timer(); });
+    timerThread_.start();
+    return started;
+}
+
+void KorvessaServer::timer()
+{
+    Logger::log(logger, Logger::Info, 0, "Starting timer ...");
+    slotIndex_ = 0;
+    int64_t t = static_cast<int64_t>(time(nullptr));
+    for (;;) {
+        timeSlots_[slotIndex_].store(t, std::memory_order_relaxed);
+        publishedSlot_.store(&timeSlots_[slotIndex_], std::memory_order_release);
+        if (timerStop_)
+            break;
+        struct timespec second = {1, 0};
+        nanosleep(&second, nullptr);
+        slotIndex_ ^= 1;
+        t = static_cast<int64_t>(time(nullptr));
+    }
+}
+
+int64_t KorvessaServer::now() const
+{
+    std::atomic<int64_t>* slot = publishedSlot_.load(std::memory_order_acquire);
+    return slot ? slot->load(std::memory_order_relaxed) : timeSlots_[0].load(std::memory_order_relaxed);
+}
+
+bool KorvessaServer::startHousekeeper()
+{
+    if (state_ != Started && state_ != Stopping)
+        return false;
+    if (housekeeperStarted_)
+        return true;
+    houseKeeper_.start();
+    housekeeperTask_ = RWRunnableFunction::make([this] { housekeeper(); });
+    if (state_ == Stopping)
+        state_ = Started;
+    pool_.enqueue(housekeeperTask_);
+    houseKeeper_.go();
+    housekeeperStarted_ = true;
+    return true;
+}
+
+void KorvessaServer::stopHousekeeper()
+{
+    if (!housekeeperStarted_)
+        return;
+    houseKeeper_.stop();
+    housekeeperStarted_ = false;
+}
+
+void KorvessaServer::shutdown(bool noWait)
+{
+    if (state_ == Started) {
+        stopListener();
+        stopHousekeeper();
+        {
+            RWMutexLock::LockGuard guard(shutdownLock_);
+            shutdownNoWait_ = noWait;
+        }
+        if (RunJobFactory* factory = RunJobFactory::getInstance())
+            factory->stopRunningJobs(noWait);
+    }
+    RWMutexLock::LockGuard guard(shutdownLock_);
+    shutdownRequested_ = true;
+    shutdownCondition_.signal();
+}
+
+void KorvessaServer::waitForShutdown()
+{
+    RWMutexLock::LockGuard guard(shutdownLock_);
+    while (!shutdownRequested_)
+        shutdownCondition_.wait();
+    if (shutdownNoWait_)
+        pool_.requestCancellation();
+    state_ = Stopping;
+    closeServingConnections();
+    pool_.stop();
+}

@@ -1,0 +1,128 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
+#include "app/korvessa2_0/core/server/KorvessaThread.h"
+#include "app/korvessa2_0/core/server/QvService.h"
+#include "app/korvessa2_0/core/server/RunnableInfo.h"
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
+#include "platform/kit/RWCondition.h"
+#include "platform/kit/RWMutexLock.h"
+#include "platform/kit/RWRunnableFunction.h"
+#include "platform/kit/RWServerPool.h"
+#include "platform/kit/RWThreadAttribute.h"
+#include "platform/kit/RWThreadFunction.h"
+
+// The object that carries the web service: a pool of serving threads that runs
+// the listener, one serving task per accepted connection and the housekeeper;
+// a timer thread that keeps a cached clock; and the shutdown handshake between
+// whoever asks the server to stop and the server main that waits for it.
+class KorvessaServer : public ProcessWide<KorvessaServer> {
+    friend class ProcessWide<KorvessaServer>;
+
+public:
+    // Kinds of thread, for stack sizes and priorities.
+    enum ThreadKind { Worker = 0, Runner = 1, RowHashReader = 2, Sorter = 3, ConfirmOutOfSync = 4 };
+    enum State { Created = 0, Started = 1, Stopping = 2 };
+
+    static const int kHousekeeperTickSeconds = 240;
+    static const int kAcceptTimeoutSeconds = 2;
+    // An idle keep-alive client gives its serving thread back after this long.
+    static const int kServingIdleSeconds = 60;
+    // The wait for the request of a connection first served after the open
+    // connections were closed at shutdown.
+    static const int kStoppingIdleSeconds = 1;
+
+    // The process-wide server, created on the first call.
+    static KorvessaServer* instance(int poolSize) { return create(poolSize); }
+
+    bool start();
+    bool startHousekeeper();
+    bool startListener(int port);
+    void shutdown(bool noWait);
+    void waitForShutdown();
+
+    HouseKeeper getHouseKeeper() const { return houseKeeper_; }
+    // The current time in seconds since 1970 as last stored by the timer.
+    int64_t now() const;
+    int state() const { return state_; }
+
+    // Activity registry: what each thread does, by thread id hash.
+    void registerThread(unsigned hash, const char* text);
+    void setActivity(unsigned hash, const char* text);
+    const char* getActivity(unsigned hash);
+    void unregisterThread(unsigned hash);
+    void dumpActivities();
+
+    // Thread settings of a kind of thread.
+    RWThreadAttribute makeThreadAttribute(int kind) const;
+    // Priorities are not adjusted on this platform's default scheduler: the
+    // call only checks what it is given (see priorities below).
+    void setThreadPriority(const RWRunnable& thread, int kind);
+    bool prioritiesKnown() const { return prioritiesKnown_; }
+
+    ~KorvessaServer();
+
+private:
+    explicit KorvessaServer(int poolSize);
+
+    void listener();
+    void serveConnection(SOAP_SOCKET socket);
+    void soap_serve(SOAP_SOCKET socket);
+    void housekeeper();
+    void timer();
+    void stopListener();
+    void stopHousekeeper();
+    void readPriorities();
+    KorvessaThread bindServingThread();
+    bool stopRequested();
+    // Ends the reading side of every open serving connection, so that idle
+    // keep-alive clients let go of their threads at shutdown.
+    void closeServingConnections();
+    // Closes a served connection and frees what the call allocated.
+    void endConnection(struct soap* soap, SOAP_SOCKET socket);
+
+    RWThreadAttribute workerAttribute_;
+    int poolSize_;
+    RWServerPool pool_;
+    qv listenerService_;
+    SOAP_SOCKET listenSocket_ = SOAP_INVALID_SOCKET;
+    int normalPriority_ = 0;
+    int minimumPriority_ = 0;
+    int maximumPriority_ = 0;
+    bool prioritiesKnown_ = false;
+    std::atomic<int> state_{Created};
+    bool listenerStarted_ = false;
+    bool housekeeperStarted_ = false;
+    RWMutexLock listenerLock_;
+    bool listenerStop_ = false;
+    HouseKeeper houseKeeper_;
+    RWMutexLock shutdownLock_;
+    RWCondition shutdownCondition_;
+    bool shutdownNoWait_ = false;
+    bool shutdownRequested_ = false;
+    RWRunnableFunction listenerTask_;
+    RWMutexLock activityLock_;
+    std::map<unsigned, RunnableInfo> activities_;
+    RWMutexLock bindingLock_;
+    int nextBinding_;
+    std::vector<KorvessaThread> servingThreads_;
+    std::map<unsigned, KorvessaThread> boundThreads_;
+    RWMutexLock connectionsLock_;
+    std::set<SOAP_SOCKET> openConnections_;
+    // Set by closeServingConnections; a connection served later waits only
+    // briefly for its request.
+    bool connectionsClosed_ = false;
+    RWRunnableFunction housekeeperTask_;
+    RWThreadFunction timerThread_;
+    // The timer writes the slot that readers are not directed to, then
+    // publishes it; readers take the published slot without a lock.
+    std::atomic<int64_t> timeSlots_[2];
+    std::atomic<std::atomic<int64_t>*> publishedSlot_{nullptr};
+    int slotIndex_ = 0;
+    std::atomic<bool> timerStop_{false};
+};

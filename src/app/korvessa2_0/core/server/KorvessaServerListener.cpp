@@ -1,0 +1,169 @@
+// The listener task and the serving of accepted connections.
+#include "app/korvessa2_0/core/server/KorvessaServer.h"
+
+#include <sys/socket.h>
+
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/server/RandomSeed.h"
+#include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWRunnableSelf.h"
+#include "platform/kit/RWThreadId.h"
+
+bool KorvessaServer::startListener(int port)
+{
+    if (state_ != Started && state_ != Stopping)
+        return false;
+    if (listenerStarted_)
+        return true;
+    Logger::log(logger, Logger::Info, 0, "Starting listener on %d", port);
+    struct soap* soap = listenerService_.context();
+    // A quick restart must not wait for the old connections' TIME_WAIT.
+    soap->bind_flags = SO_REUSEADDR;
+    listenSocket_ = soap_bind(soap, nullptr, port, 100);
+    if (!soap_valid_socket(listenSocket_)) {
+        soap_done(soap);
+        Logger::log(logger, Logger::Error, 0, "Cannot bind to %d", port);
+        return false;
+    }
+    listenerTask_ = RWRunnableFunction::make([this] { listener(); });
+    pool_.enqueue(listenerTask_);
+    listenerStarted_ = true;
+    return true;
+}
+
+bool KorvessaServer::stopRequested()
+{
+    RWMutexLock::LockGuard guard(listenerLock_);
+    return listenerStop_;
+}
+
+void KorvessaServer::listener()
+{
+    seedRandomOnce();
+    unsigned self = rwThreadId().hash();
+    registerThread(self, "listener()");
+    struct soap* soap = listenerService_.context();
+    for (;;) {
+        soap->accept_timeout = kAcceptTimeoutSeconds;
+        SOAP_SOCKET socket = soap_accept(soap);
+        rwServiceCancellation();
+        if (stopRequested()) {
+            if (soap_valid_socket(socket))
+                soap_closesocket(socket);
+            break;
+        }
+        if (!soap_valid_socket(socket)) {
+            // A time-out reports error number 0 and is not worth a line.
+            if (soap->errnum != 0)
+                if (logger)
+                    logger->printSoapFault(soap);
+            continue;
+        }
+        serveConnection(socket);
+    }
+    soap_done(soap);
+    registerThread(self, "idle()");
+}
+
+void KorvessaServer::stopListener()
+{
+    if (!listenerStarted_)
+        return;
+    {
+        RWMutexLock::LockGuard guard(listenerLock_);
+        listenerStop_ = true;
+    }
+    listenerTask_.join();
+}
+
+void KorvessaServer::serveConnection(SOAP_SOCKET socket)
+{
+    if ((state_ != Started && state_ != Stopping) || stopRequested()) {
+        soap_closesocket(socket);
+        return;
+    }
+    pool_.enqueue(RWRunnableFunction::make([this, socket] { soap_serve(socket); }));
+}
+
+KorvessaThread KorvessaServer::bindServingThread()
+{
+    unsigned hash = rwThreadId().hash();
+    RWMutexLock::LockGuard guard(bindingLock_);
+    auto found = boundThreads_.find(hash);
+    if (found != boundThreads_.end())
+        return found->second;
+    KorvessaThread thread = servingThreads_.at(static_cast<size_t>(--nextBinding_));
+    thread.bind(rwRunnable());
+    boundThreads_.emplace(hash, thread);
+    return thread;
+}
+
+void KorvessaServer::soap_serve(SOAP_SOCKET socket)
+{
+    seedRandomOnce();
+    unsigned self = rwThreadId().hash();
+    KorvessaThread thread = bindServingThread();
+    registerThread(self, "soap_serve()");
+
+    struct soap* soap = thread.service().context();
+    soap->header = nullptr;
+    if (soap->fault)
+        soap_default_SOAP_ENV__Fault(soap, soap->fault);
+    soap->socket = socket;
+    soap->recv_timeout = kServingIdleSeconds;
+    soap->send_timeout = kServingIdleSeconds;
+    if (state_ == Stopping) {
+        // A connection taken during shutdown gets one answer, then is closed.
+        soap_clr_imode(soap, SOAP_IO_KEEPALIVE);
+        soap_clr_omode(soap, SOAP_IO_KEEPALIVE);
+    }
+    {
+        RWMutexLock::LockGuard guard(connectionsLock_);
+        openConnections_.insert(socket);
+        // Open connections were closed already: a request that has arrived is
+        // still answered, and an idle client gives the thread back at once
+        // instead of after the idle time-out.
+        if (connectionsClosed_) {
+            soap->recv_timeout = kStoppingIdleSeconds;
+            soap_clr_imode(soap, SOAP_IO_KEEPALIVE);
+            soap_clr_omode(soap, SOAP_IO_KEEPALIVE);
+        }
+    }
+    try {
+        thread.service().serve();
+    } catch (...) {
+        endConnection(soap, socket);
+        throw;
+    }
+    endConnection(soap, socket);
+}
+
+void KorvessaServer::endConnection(struct soap* soap, SOAP_SOCKET socket)
+{
+    {
+        RWMutexLock::LockGuard guard(connectionsLock_);
+        openConnections_.erase(socket);
+        soap_force_closesock(soap);
+    }
+    soap_destroy(soap);
+    soap_end(soap);
+    registerThread(rwThreadId().hash(), "idle()");
+}
+
+void KorvessaServer::closeServingConnections()
+{
+    RWMutexLock::LockGuard guard(connectionsLock_);
+    connectionsClosed_ = true;
+    for (SOAP_SOCKET socket : openConnections_)
+        ::shutdown(socket, SHUT_RD);
+}
+
+void KorvessaServer::housekeeper()
+{
+    Logger::log(logger, Logger::Info, 0, "Starting housekeeper()");
+    seedRandomOnce();
+    unsigned self = rwThreadId().hash();
+    registerThread(self, "housekeeper()");
+    houseKeeper_.run();
+    registerThread(self, "idle()");
+}

@@ -1,0 +1,220 @@
+#include "app/korvessa2_0/defs/repository/RecordSteps.h"
+
+#include <cctype>
+#include <climits>
+
+#include "app/korvessa2_0/core/repository/DBTransaction.h"
+#include "platform/db/RWDBFunctions.h"
+
+bool RecordSteps::isSet(const DBConnection& connection) {
+  return static_cast<const RWHandleBase&>(connection).isValid();
+}
+
+int RecordSteps::inTransaction(DBConnection& connection, const RecordCodes& codes,
+                               const std::function<int()>& steps, bool commitWhenNotFound) {
+  DBTransaction transaction(connection);
+  if (!connection.isValid() || transaction.beginFailed()) return codes.failure;
+  int status = steps();
+  if (status == Success) {
+    RWDBStatus s = transaction.commit();
+    return connection.isValid() && s.isValid() ? Success : codes.failure;
+  }
+  RWDBStatus s = commitWhenNotFound && status == codes.notFound ? transaction.commit()
+                                                                 : transaction.rollback();
+  if (!connection.isValid() || !s.isValid()) return codes.failure;
+  return status;
+}
+
+int RecordSteps::checkName(DBConnection& connection, const RWDBTable& table,
+                           const RWDBCriterion& sameName, const RecordCodes& codes) {
+  RWDBSelector select = connection.selector();
+  select << table["NAME"];
+  select.where(sameName);
+  DBSelectorReader reader = connection.reader(select);
+  int status = Success;
+  int rows = 0;
+  for (;;) {
+    int r = connection.fetch(reader);
+    if (r < 0) status = codes.failure;
+    if (r <= 0) break;
+    ++rows;
+  }
+  // A name that was seen exists, whatever happened after it.
+  return rows > 0 ? NameExists : status;
+}
+
+int RecordSteps::checkName(DBConnection& connection, const std::string& table,
+                           const std::string& name, const RecordCodes& codes) {
+  RWDBTable t = connection.table(table);
+  return checkName(connection, t, t["NAME"] == name, codes);
+}
+
+int RecordSteps::newId(DBConnection& connection, const std::string& keyTable,
+                       const std::string& idColumn, int32_t& id, const RecordCodes& codes) {
+  RWDBTable key = connection.table(keyTable);
+  RWDBUpdater update = key.updater();
+  update.set(idColumn, key[idColumn] + 1);
+  connection.execute(update);
+  if (connection.hasError()) return codes.failure;
+
+  RWDBSelector select = connection.selector();
+  select << key[idColumn];
+  DBSelectorReader reader = connection.reader(select);
+  int rows = 0;
+  for (;;) {
+    int r = connection.fetch(reader);
+    if (r < 0) return codes.failure;
+    if (r == 0) break;
+    id = reader[idColumn].asInt();
+    ++rows;
+  }
+  return rows == 0 ? codes.noKeyRow : Success;
+}
+
+int RecordSteps::readOneRow(DBConnection& connection, const RWDBSelector& selector,
+                            const std::function<void(const DBSelectorReader&)>& onRow,
+                            const RecordCodes& codes) {
+  DBSelectorReader reader = connection.reader(selector);
+  int rows = 0;
+  for (;;) {
+    int r = connection.fetch(reader);
+    // A failed read is a repository failure, never "not found".
+    if (r < 0) return codes.failure;
+    if (r == 0) break;
+    onRow(reader);
+    ++rows;
+  }
+  if (rows == 0) return codes.notFound;
+  if (rows > 1) return codes.moreThanOne;
+  return Success;
+}
+
+int RecordSteps::idByName(DBConnection& connection, const std::string& table,
+                          const std::string& idColumn, const std::string& name, int32_t& id,
+                          const RecordCodes& codes) {
+  RWDBTable t = connection.table(table);
+  RWDBSelector select = connection.selector();
+  select << t[idColumn];
+  select.where(t["NAME"] == name);
+  return readOneRow(
+      connection, select, [&](const DBSelectorReader& row) { id = row[idColumn].asInt(); }, codes);
+}
+
+int RecordSteps::checkModifyDate(DBConnection& connection, const std::string& table,
+                                 const std::string& idColumn, const std::string& name,
+                                 uint32_t token, int32_t& id, const RecordCodes& codes) {
+  RWDBTable t = connection.table(table);
+  RWDBSelector select = connection.selector();
+  select << t["MODIFY_DATE"] << t[idColumn];
+  select.where(t["NAME"] == name);
+  DBSelectorReader reader = connection.reader(select);
+  int rows = 0;
+  for (;;) {
+    int r = connection.fetch(reader);
+    if (r < 0) return codes.failure;
+    if (r == 0) break;
+    ++rows;
+    if (readDate(reader["MODIFY_DATE"]).hash() != token) return Changed;
+    id = reader[idColumn].asInt();
+  }
+  return rows == 0 ? codes.notFound : Success;
+}
+
+int RecordSteps::checkReferences(DBConnection& connection, const std::string& table,
+                                 const std::string& column, int32_t id, const RecordCodes& codes) {
+  RWDBTable t = connection.table(table);
+  RWDBSelector select = connection.selector();
+  select << t["NAME"];
+  select.where(t[column] == id);
+  DBSelectorReader reader = connection.reader(select);
+  int status = Success;
+  int rows = 0;
+  for (;;) {
+    int r = connection.fetch(reader);
+    if (r < 0) status = codes.failure;
+    if (r <= 0) break;
+    ++rows;
+  }
+  return rows > 0 ? codes.referenced : status;
+}
+
+int RecordSteps::executed(const DBConnection& connection, const RecordCodes& codes) {
+  return connection.hasError() ? codes.failure : Success;
+}
+
+void RecordSteps::addDateColumns(const DBConnection& connection, std::vector<std::string>& columns) {
+  if (connection.getPersistence().hasDateDefaults()) return;
+  columns.push_back("CREATE_DATE");
+  columns.push_back("MODIFY_DATE");
+}
+
+void RecordSteps::setDateValues(const DBConnection& connection, RWDBInserter& inserter) {
+  if (connection.getPersistence().hasDateDefaults()) return;
+  inserter.set("CREATE_DATE", rwdbSystemDateTime());
+  inserter.set("MODIFY_DATE", rwdbSystemDateTime());
+}
+
+RWDateTime RecordSteps::readDate(const RWDBValue& value) {
+  if (value.isNull()) return RWDateTime(RWDateTime::setNull);
+  return value.asDateTime().toDateTime();
+}
+
+RWDBExpr RecordSteps::textOrNull(const std::string& text) {
+  return text.empty() ? RWDBExpr() : RWDBExpr(text);
+}
+
+int32_t RecordSteps::toInt(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int RecordSteps::insertDetails(DBConnection& connection, const std::string& table,
+                               const std::string& ownerColumn, int32_t ownerId,
+                               bool withParamNumber, const std::vector<DetailEntry>& entries,
+                               const RecordCodes& codes) {
+  std::vector<std::string> columns{ownerColumn};
+  if (withParamNumber) columns.push_back("PARAM_NUMBER");
+  for (const char* c : {"PARAM_ID", "PARAM_SUBID", "PARAM_TYPE", "INT_VAL", "STR_VAL"})
+    columns.push_back(c);
+  RWDBInserter insert = connection.table(table).inserter(columns);
+  for (const DetailEntry& e : entries) {
+    if (e.paramId == 0) continue;
+    insert.set(ownerColumn, ownerId);
+    if (withParamNumber) insert.set("PARAM_NUMBER", e.paramNumber);
+    insert.set("PARAM_ID", e.paramId);
+    insert.set("PARAM_SUBID", 0);
+    if (e.isString) {
+      insert.set("PARAM_TYPE", "S ");
+      insert.set("INT_VAL", 0);
+      insert.set("STR_VAL", textOrNull(e.value));
+    } else {
+      insert.set("PARAM_TYPE", "I ");
+      insert.set("INT_VAL", toInt(e.value));
+      insert.set("STR_VAL", RWDBExpr());
+    }
+    connection.execute(insert);
+    if (connection.hasError()) return codes.failure;
+    insert.clear();
+  }
+  return Success;
+}
+
+int RecordSteps::deleteRows(DBConnection& connection, const std::string& table,
+                            const std::string& column, int32_t id, const RecordCodes& codes) {
+  RWDBTable t = connection.table(table);
+  RWDBDeleter remove = t.deleter();
+  remove.where(t[column] == id);
+  connection.execute(remove);
+  return executed(connection, codes);
+}

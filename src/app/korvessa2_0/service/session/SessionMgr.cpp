@@ -1,0 +1,136 @@
+#include "app/korvessa2_0/service/session/SessionMgr.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/service/session/Session.h"
+
+namespace {
+
+bool traceOn(uint32_t bit)
+{
+    ServerConfig* config = ServerConfig::getInstance();
+    return config && config->isTraceOn(bit);
+}
+
+} // namespace
+
+SessionMgr* SessionMgr::instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
+                                 int32_t idleTimeout)
+{
+    return create(houseKeeper, tableSize, janitorTicks, idleTimeout);
+}
+
+SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
+                       int32_t idleTimeout)
+    : sessions_("Session Manager", houseKeeper, tableSize, janitorTicks, idleTimeout,
+                traceOn(ServerConfig::TRACE_SESSION_TABLE))
+{
+}
+
+bool SessionMgr::initPassword()
+{
+    ServerConfig* config = ServerConfig::getInstance();
+    std::string directory = config ? config->getConfDirectory() : std::string(".");
+    return initPasswordFrom(directory + "/password.txt");
+}
+
+bool SessionMgr::initPasswordFrom(const std::string& path)
+{
+    Logger::log(logger, Logger::Info, 0, "initPassword() ...");
+    password_.clear();
+    FILE* file = fopen(path.c_str(), "r");
+    if (!file) {
+        Logger::log(logger, Logger::Info, 0, "Couldn't open password (%d)", errno);
+        return false;
+    }
+    bool readFailed = false;
+    char chunk[300];
+    for (;;) {
+        size_t n = fread(chunk, 1, sizeof chunk, file);
+        password_.append(chunk, n);
+        if (n < sizeof chunk) {
+            if (ferror(file)) {
+                Logger::log(logger, Logger::Info, 0, "Read failed (%d)", errno);
+                readFailed = true;
+            }
+            break;
+        }
+    }
+    fclose(file);
+    // Text mode: a carriage return before a line feed is not part of the text.
+    std::string text;
+    text.reserve(password_.size());
+    for (size_t i = 0; i < password_.size(); ++i) {
+        if (password_[i] == '\r' && i + 1 < password_.size() && password_[i + 1] == '\n')
+            continue;
+        text += password_[i];
+    }
+    password_.swap(text);
+    if (!readFailed && !password_.empty() && password_.back() == '\n')
+        password_.pop_back();
+    return !password_.empty();
+}
+
+bool SessionMgr::checkPassword(const char* password) const
+{
+    return password && password_ == password;
+}
+
+uint64_t SessionMgr::newAuthorizationHandle()
+{
+    bool trace = traceOn(ServerConfig::TRACE_SESSIONS);
+    if (trace)
+        Logger::log(logger, Logger::Info, 0, "SessionMgr::newAuthorizationHandle(). Entered");
+    Session* session = new Session();
+    uint64_t handle;
+    try {
+        handle = sessions_.insert(session);
+    } catch (const HandleMgrNoMoreHandles&) {
+        delete session;
+        throw;
+    }
+    if (trace)
+        Logger::log(logger, Logger::Info, 0,
+                    "SessionMgr::newAuthorizationHandle(). Returning (0x%.16" PRIx64 ", 0x%.16" PRIxPTR ")",
+                    handle, static_cast<uintptr_t>(0));
+    return handle;
+}
+
+void SessionMgr::deleteAuthorizationHandle(uint64_t handle)
+{
+    if (traceOn(ServerConfig::TRACE_SESSIONS))
+        Logger::log(logger, Logger::Info, 0, "SessionMgr::deleteAuthorizationHandle(0x%.16" PRIx64 ")", handle);
+    sessions_.remove(handle);
+}
+
+Session* SessionMgr::keepAuthorizationHandle(uint64_t handle)
+{
+    Session* session = dynamic_cast<Session*>(sessions_.keep(handle));
+    if (traceOn(ServerConfig::TRACE_SESSIONS))
+        Logger::log(logger, Logger::Info, 0, "SessionMgr::keepAuthorizationHandle(0x%.16" PRIx64 ")", handle);
+    return session;
+}
+
+void SessionMgr::unKeepAuthorizationHandle(uint64_t handle)
+{
+    sessions_.unkeep(handle);
+    if (traceOn(ServerConfig::TRACE_SESSIONS))
+        Logger::log(logger, Logger::Info, 0, "SessionMgr::unKeepAuthorizationHandle(0x%.16" PRIx64 ")", handle);
+}
+
+void SessionMgr::dump()
+{
+    Logger::log(logger, Logger::Info, 0, "===============================================");
+    Logger::log(logger, Logger::Info, 0, "Session MGR");
+    sessions_.dump();
+}
+
+void SessionMgr::janitor()
+{
+    sessions_.janitor();
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/korvessa2_0/core/handles/ExpiringHandleTable.h"
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
+
+class Session;
+
+// The authorization sessions of web-service clients and the service password
+// that admits them. One per process, made at start-up before the listener runs.
+class SessionMgr : public ProcessWide<SessionMgr> {
+    friend class ProcessWide<SessionMgr>;
+
+public:
+    static SessionMgr* instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
+                                int32_t idleTimeout);
+
+    // Reads password.txt from the configuration directory; true when the
+    // password is not empty.
+    bool initPassword();
+    // Reads the password from a file at the given path (the work of initPassword).
+    bool initPasswordFrom(const std::string& path);
+    bool checkPassword(const char* password) const;
+
+    uint64_t newAuthorizationHandle();
+    void deleteAuthorizationHandle(uint64_t handle);
+    Session* keepAuthorizationHandle(uint64_t handle);
+    void unKeepAuthorizationHandle(uint64_t handle);
+    void dump();
+    void janitor();
+
+private:
+    SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks, int32_t idleTimeout);
+
+    std::string password_;
+    ExpiringHandleTable sessions_;
+};

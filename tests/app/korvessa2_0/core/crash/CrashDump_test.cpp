@@ -1,0 +1,220 @@
+// Crash dumps and stack traces: a crashing child process writes its dump file
+// in its current directory and its stack trace into the log.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogCapture.h"
+#include "app/korvessa2_0/core/crash/CrashDump.h"
+#include "app/korvessa2_0/core/crash/StackTrace.h"
+#include "app/korvessa2_0/core/log/Logger.h"
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The dump files (korvessa*.dmp) in a folder.
+std::vector<std::string> dumpFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind("korvessa", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".dmp")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+__attribute__((noinline)) void crashThroughNullPointer()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+__attribute__((noinline)) void throwThroughNoexcept() noexcept
+{
+    throw std::runtime_error("escapes a noexcept function");
+}
+
+enum class Crash { Segv, Terminate, WhileLogging };
+
+struct CrashRun {
+    std::string folder;
+    int signal = 0;
+    std::string log;
+    std::vector<std::string> dumps;
+};
+
+// Forks a child that logs to a file, installs the crash handlers in a fresh
+// folder and crashes there.
+CrashRun crashInChild(Crash kind)
+{
+    CrashRun run;
+    char pattern[] = "/tmp/korv-crash-XXXXXX";
+    run.folder = mkdtemp(pattern);
+    const std::string logPath = run.folder + "/crash.log";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(run.folder.c_str()) != 0)
+            _exit(3);
+        logger = new Logger(logPath.c_str(), Logger::ToFile);
+        installCrashHandlers();
+        if (kind == Crash::Segv)
+            crashThroughNullPointer();
+        else if (kind == Crash::WhileLogging)
+            // Crashes inside the logger, while it holds its entry lock.
+            Logger::log(logger, Logger::Info, 0, "%s", reinterpret_cast<const char*>(8));
+        else
+            throwThroughNoexcept();
+        _exit(4);
+    }
+    // A crash handler that hangs must fail the test, not hang it.
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 300) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        usleep(100000);
+    }
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+    run.log = readAll(logPath);
+    run.dumps = dumpFiles(run.folder);
+    return run;
+}
+
+void removeFolder(const std::string& folder) { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+} // namespace
+
+TEST(CrashDumpTest, FileNameIsTheLocalTimeInFixedWidthFields)
+{
+    struct Case {
+        int year, month, day, hour, minute, second;
+        const char* name;
+    } cases[] = {
+        {2010, 3, 4, 5, 6, 7, "korvessa20100304050607.dmp"},
+        {1999, 12, 31, 23, 59, 59, "korvessa19991231235959.dmp"},
+        {2026, 1, 1, 0, 0, 0, "korvessa20260101000000.dmp"},
+    };
+    for (const Case& c : cases) {
+        struct tm t = {};
+        t.tm_year = c.year - 1900;
+        t.tm_mon = c.month - 1;
+        t.tm_mday = c.day;
+        t.tm_hour = c.hour;
+        t.tm_min = c.minute;
+        t.tm_sec = c.second;
+        EXPECT_EQ(c.name, crashDumpFileName(t));
+    }
+}
+
+TEST(CrashDumpTest, SegmentationFaultWritesDumpAndLogsStackTrace)
+{
+    const CrashRun run = crashInChild(Crash::Segv);
+    EXPECT_EQ(SIGSEGV, run.signal) << "the process must still end by its signal";
+    ASSERT_EQ(1u, run.dumps.size()) << run.log;
+    const std::string dump = readAll(run.folder + "/" + run.dumps[0]);
+    EXPECT_NE(std::string::npos, dump.find("crashThroughNullPointer")) << dump.substr(0, 3000);
+    EXPECT_NE(std::string::npos, dump.find("Memory map:"));
+    EXPECT_NE(std::string::npos, dump.find("[stack]")) << "the memory map of the process";
+
+    const size_t start = run.log.find("==== Start of stacktrace ====");
+    const size_t title = run.log.find("generate_mini_dump()", start);
+    const size_t frame = run.log.find("crashThroughNullPointer", start);
+    const size_t end = run.log.find("==== End of stacktrace ====", start);
+    ASSERT_NE(std::string::npos, start) << run.log;
+    EXPECT_LT(title, frame);
+    EXPECT_NE(std::string::npos, frame) << run.log;
+    EXPECT_LT(frame, end);
+    EXPECT_NE(std::string::npos, end) << run.log;
+    removeFolder(run.folder);
+}
+
+TEST(CrashDumpTest, TerminateWritesDumpAndLogsStackTrace)
+{
+    const CrashRun run = crashInChild(Crash::Terminate);
+    EXPECT_EQ(SIGABRT, run.signal);
+    ASSERT_EQ(1u, run.dumps.size()) << run.log;
+    const std::string dump = readAll(run.folder + "/" + run.dumps[0]);
+    EXPECT_NE(std::string::npos, dump.find("throwThroughNoexcept")) << dump.substr(0, 3000);
+    const size_t start = run.log.find("==== Start of stacktrace ====");
+    ASSERT_NE(std::string::npos, start) << run.log;
+    EXPECT_NE(std::string::npos, run.log.find("throwThroughNoexcept", start));
+    EXPECT_NE(std::string::npos, run.log.find("==== End of stacktrace ====", start));
+    removeFolder(run.folder);
+}
+
+TEST(CrashDumpTest, CrashInsideTheLoggerStillWritesDumpAndEnds)
+{
+    const CrashRun run = crashInChild(Crash::WhileLogging);
+    EXPECT_EQ(SIGSEGV, run.signal) << "the handler must not wait for the lock its own thread holds";
+    EXPECT_EQ(1u, run.dumps.size()) << run.log;
+    EXPECT_NE(std::string::npos, run.log.find("==== End of stacktrace ====")) << run.log;
+    removeFolder(run.folder);
+}
+
+namespace {
+std::atomic<bool> releaseWaiter{false};
+std::atomic<long> waiterId{0};
+
+__attribute__((noinline)) void waitInNamedFunction()
+{
+    waiterId = syscall(SYS_gettid);
+    while (!releaseWaiter)
+        usleep(1000);
+}
+} // namespace
+
+TEST(StackTraceTest, AnotherThreadsStackIsPrintedWithItsTitle)
+{
+    LogCapture log;
+    std::thread waiter(waitInNamedFunction);
+    while (waiterId == 0)
+        usleep(1000);
+    dumpThreadStack("==== the waiting thread ====", static_cast<unsigned long>(waiterId));
+    releaseWaiter = true;
+    waiter.join();
+    const std::string text = log.text();
+    const size_t start = text.find("==== Start of stacktrace ====");
+    ASSERT_NE(std::string::npos, start) << text;
+    const size_t title = text.find("==== the waiting thread ====", start);
+    const size_t frame = text.find("waitInNamedFunction", start);
+    EXPECT_LT(title, frame);
+    EXPECT_NE(std::string::npos, frame) << text;
+    EXPECT_LT(frame, text.find("==== End of stacktrace ===="));
+}
+
+TEST(StackTraceTest, ThreadThatDoesNotExistGivesOnlyTheFailureLine)
+{
+    LogCapture log;
+    // Beyond the kernel's largest thread id.
+    dumpThreadStack("nobody", 4194304u + 17u);
+    EXPECT_TRUE(log.contains("====  OpenThread() failed (")) << log.text();
+    EXPECT_FALSE(log.contains("Start of stacktrace"));
+    EXPECT_FALSE(log.contains("nobody"));
+}

@@ -1,0 +1,47 @@
+#include "ServerProcessSupport.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+void ServerProcessTest::makeRoot(const std::string& extraOptions)
+{
+    ASSERT_GT(port_, 0);
+    const std::string failure = servertest::makeRoot(root(), port_, extraOptions);
+    ASSERT_EQ("", failure);
+}
+
+std::unique_ptr<ProgramRun> ServerProcessTest::start(bool asService, const std::vector<std::string>& more)
+{
+    std::vector<std::string> args;
+    if (asService)
+        args = {"-name", "t", "-root", root(), "-start_service"};
+    else
+        args = {"-root", root()};
+    args.insert(args.end(), more.begin(), more.end());
+    return std::unique_ptr<ProgramRun>(new ProgramRun(folder_.path(), args));
+}
+
+bool ServerProcessTest::waitStarted(ProgramRun& run, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (contains(run.output(), "**** SERVER STARTED ****"))
+            return true;
+        // Ended (the status stays for ProgramRun::wait to collect).
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == run.pid())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string ServerProcessTest::readRootFile(const std::string& relative) const
+{
+    return readFile(root() + "/" + relative);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -1,0 +1,29 @@
+#pragma once
+// A fixture that lays out an installation root on a free port and runs the
+// built server on it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "ServerRoot.h"
+
+class ServerProcessTest : public ::testing::Test {
+protected:
+    // Makes the root; extra options go to new-root (a MariaDB repository).
+    void makeRoot(const std::string& extraOptions = "");
+    // Starts the server on the root, as the service "t" when asService.
+    std::unique_ptr<ProgramRun> start(bool asService, const std::vector<std::string>& more = {});
+    // True once the server logged that it started; false when it ended or the bound passed.
+    static bool waitStarted(ProgramRun& run, int timeoutMs = 30000);
+    std::string root() const { return folder_.path() + "/root"; }
+    std::string readRootFile(const std::string& relative) const;
+
+    TempFolder folder_;
+    int port_ = servertest::freePort();
+};
+
+bool contains(const std::string& text, const std::string& part);

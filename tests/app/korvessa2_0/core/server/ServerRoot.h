@@ -1,0 +1,38 @@
+#pragma once
+// Support for the tests that run the built server: installation roots made by
+// scripts/new-root, free loopback ports, and a raw HTTP client for SOAP posts.
+
+#include <string>
+
+namespace servertest {
+
+// A loopback port that nothing listens on at the moment of the call.
+int freePort();
+
+// Runs scripts/new-root for dir with the port and extra options; empty on
+// success, otherwise the script's output.
+std::string makeRoot(const std::string& dir, int port, const std::string& extraOptions = "");
+
+// What became of a request.
+enum class Reply { Answer, Closed, Timeout };
+
+// A raw TCP client of the server's port; the connection is closed with the object.
+class Client {
+public:
+    explicit Client(int port);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    bool connected() const { return fd_ >= 0; }
+    // Posts one SOAP request for the operation on the connection (HTTP/1.1, kept alive).
+    bool post(const std::string& operation);
+    // Waits for a whole SOAP envelope, the end of the connection, or the bound.
+    Reply read(int timeoutMs, std::string* text = nullptr);
+    void close();
+
+private:
+    int fd_ = -1;
+    std::string pending_;
+};
+
+} // namespace servertest

@@ -1,0 +1,88 @@
+// Stopping a server object in this process: after its destruction no serving
+// task, listener or pool thread of it is left running.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ServerRoot.h"
+#include "app/korvessa2_0/core/server/KorvessaServer.h"
+
+using servertest::Client;
+using servertest::Reply;
+
+namespace {
+
+const int kBoundMs = 15000;
+
+// True when a new listener (without address reuse) can take the port.
+bool portIsFree(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 1) == 0;
+    close(fd);
+    return bound;
+}
+
+long long millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(ServerStopTest, DestructionEndsTheServingOfAConnectionThatWaitedInTheQueue)
+{
+    const int port = servertest::freePort();
+    // Three pool threads: the listener and two serving threads.
+    KorvessaServer* server = KorvessaServer::instance(3);
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(server->startListener(port));
+    Client first(port), second(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The listener's thread takes the first when the listener ends; the
+    // others are still queued when the open connections are closed.
+    Client queued(port), queuedLonger(port), queuedWithRequest(port);
+    ASSERT_TRUE(queuedWithRequest.post("SessionStart"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    std::thread stopper([server] { server->shutdown(false); });
+    server->waitForShutdown();
+    stopper.join();
+    const auto start = std::chrono::steady_clock::now();
+    KorvessaServer::destroyInstance();
+    EXPECT_LT(millisecondsSince(start), kBoundMs);
+
+    // No thread of the destroyed server may still hold a connection.
+    EXPECT_EQ(Reply::Closed, first.read(kBoundMs));
+    EXPECT_EQ(Reply::Closed, second.read(kBoundMs));
+    EXPECT_NE(Reply::Timeout, queued.read(2000)) << "a serving task outlived the server object";
+    EXPECT_NE(Reply::Timeout, queuedLonger.read(2000)) << "a serving task outlived the server object";
+    // A request that waited in the queue is still answered.
+    std::string reply;
+    EXPECT_EQ(Reply::Answer, queuedWithRequest.read(kBoundMs, &reply)) << reply;
+}
+
+TEST(ServerStopTest, StopRequestedBeforeStartStillEndsTheListenerAtDestruction)
+{
+    const int port = servertest::freePort();
+    KorvessaServer* server = KorvessaServer::instance(3);
+    // A service stop control that arrives while the server starts up.
+    server->shutdown(true);
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(server->startListener(port));
+    server->waitForShutdown();
+    const auto start = std::chrono::steady_clock::now();
+    KorvessaServer::destroyInstance();
+    EXPECT_LT(millisecondsSince(start), kBoundMs);
+    EXPECT_TRUE(portIsFree(port)) << "the listener of the destroyed server still holds its port";
+}
