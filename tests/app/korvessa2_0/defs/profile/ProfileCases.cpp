@@ -228,7 +228,8 @@ TEST_P(ProfileCases, CreateWritesTheDatesAsTheRepositoryWants) {
   EXPECT_TRUE(sawInsert);
   EXPECT_TRUE(detailRows(repo.persistence(), p.getId()).empty());
 
-  const ProfileRow* row = findRow(profileRows(repo.persistence()), "dated");
+  const std::vector<ProfileRow> profiles = profileRows(repo.persistence());
+  const ProfileRow* row = findRow(profiles, "dated");
   ASSERT_NE(row, nullptr);
   EXPECT_TRUE(row->descriptionNull);
   ASSERT_TRUE(row->created.isValid());
@@ -367,7 +368,8 @@ TEST_P(ProfileCases, UpdateRewritesDescriptionAndSettings) {
   ASSERT_EQ(q.update(), 0);
   EXPECT_EQ(q.getId(), p.getId());
 
-  const ProfileRow* row = findRow(profileRows(repo.persistence()), "weekly");
+  const std::vector<ProfileRow> profiles = profileRows(repo.persistence());
+  const ProfileRow* row = findRow(profiles, "weekly");
   ASSERT_NE(row, nullptr);
   EXPECT_TRUE(row->descriptionNull);
   EXPECT_GT(row->modified, before);
@@ -399,7 +401,8 @@ TEST_P(ProfileCases, UpdateOfAProfileChangedByAnotherClientIsRefused) {
   mine.setDescription("mine");
   mine.setValue(A::SortMem, QVProfileValue("1", false));
   EXPECT_EQ(mine.update(), 2);
-  const ProfileRow* row = findRow(profileRows(repo.persistence()), "$default");
+  const std::vector<ProfileRow> profiles = profileRows(repo.persistence());
+  const ProfileRow* row = findRow(profiles, "$default");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->description, "theirs");
   EXPECT_TRUE(detailRows(repo.persistence(), row->id).empty());
