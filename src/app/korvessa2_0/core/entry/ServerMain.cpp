@@ -85,6 +85,7 @@ ServerMain::~ServerMain()
 void ServerMain::createLogger(const char* path, int flags)
 {
     logger = Logger::instance(path, flags);
+    setServiceLogger(logger);
 }
 
 bool ServerMain::parseCommandLine(int argc, char** argv)
@@ -266,7 +267,7 @@ void ServerMain::installMessageHooks()
 void ServerMain::deleteSingletons()
 {
     DefaultProfile::destroy();
-    ignoreFurtherStopControls();
+    setServiceServer(nullptr);
     KorvessaServer::destroyInstance();
     delete NSortLibrary::getInstance();
     RunJobFactory::destroyInstance();
@@ -279,6 +280,7 @@ void ServerMain::deleteSingletons()
     delete persistence_;
     persistence_ = nullptr;
     delete ServerConfig::getInstance();
+    setServiceLogger(nullptr);
     delete logger;
     logger = nullptr;
 }
@@ -295,7 +297,7 @@ bool ServerMain::startServer(bool asService)
     seedRandomOnce();
     createServer(kServingPoolSize);
     // A stop control that arrived before the server object existed.
-    if (asService && serviceStopRequested())
+    if (setServiceServer(KorvessaServer::getInstance()) && asService)
         KorvessaServer::getInstance()->shutdown(true);
     createSessionMgr();
     createMetaSessionFactory();

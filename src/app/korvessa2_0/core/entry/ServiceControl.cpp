@@ -41,6 +41,10 @@ ServiceStatus status;
 bool haveStatusHandle = false;
 int registerError = 0;
 bool stopHandled = false;
+// What the stop control reaches; both change only under statusLock, so a
+// stop never uses a logger or server that start-up or clean-up is changing.
+Logger* statusLogger = nullptr;
+KorvessaServer* statusServer = nullptr;
 RWMutexLock statusLock;
 RWCondition stopCondition(statusLock);
 
@@ -63,8 +67,8 @@ const char* stateName(unsigned long state)
 void setServiceStatus()
 {
     const char* format = "Service '%s' status: %s (controls accepted %lu, exit code %lu, check point %lu, wait hint %lu)";
-    if (logger) {
-        Logger::log(logger, 0, 0, format, theServiceName.c_str(), stateName(status.currentState),
+    if (statusLogger) {
+        Logger::log(statusLogger, 0, 0, format, theServiceName.c_str(), stateName(status.currentState),
                     status.controlsAccepted, status.win32ExitCode, status.checkPoint, status.waitHint);
     } else {
         // Laid out like a log entry: a line break first, none after.
@@ -94,8 +98,8 @@ void requestServerStop()
         return;
     stopHandled = true;
     stopCondition.signalAll();
-    if (KorvessaServer* server = KorvessaServer::getInstance())
-        server->shutdown(true);
+    if (statusServer)
+        statusServer->shutdown(true);
 }
 
 }  // namespace
@@ -169,15 +173,16 @@ void reportServiceStopped()
     setServiceStatus();
 }
 
-void ignoreFurtherStopControls()
+void setServiceLogger(Logger* serviceLogger)
 {
     RWMutexLock::LockGuard guard(statusLock);
-    stopHandled = true;
+    statusLogger = serviceLogger;
 }
 
-bool serviceStopRequested()
+bool setServiceServer(KorvessaServer* server)
 {
     RWMutexLock::LockGuard guard(statusLock);
+    statusServer = server;
     return stopHandled;
 }
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+class KorvessaServer;
+class Logger;
+
 // Running as a service: the service name, the control handler and the status
 // reports. On this platform SIGTERM and SIGINT are the stop control, and each
 // status report is written to the server log (to standard output while there
@@ -30,11 +33,13 @@ void reportServiceStarting();
 void reportServiceRunning();
 void reportServiceStopped();
 
-// From now on a stop control does not reach the server object: the clean-up
-// calls it before deleting that object. Waits for a stop being handled.
-void ignoreFurtherStopControls();
-// True once the stop control has been handled.
-bool serviceStopRequested();
+// The log the status reports go to (standard output while none is set) and
+// the server the stop control shuts down. Start-up sets them once they exist
+// and the clean-up clears them before it deletes them; each waits for a stop
+// control being handled. setServiceServer tells whether a stop control came
+// before, so that the caller stops the server itself.
+void setServiceLogger(Logger* serviceLogger);
+bool setServiceServer(KorvessaServer* server);
 // Blocks until the stop control has been handled.
 void waitForServiceStop();
 
