@@ -10,6 +10,24 @@ bool RecordSteps::isSet(const DBConnection& connection) {
   return static_cast<const RWHandleBase&>(connection).isValid();
 }
 
+namespace {
+
+// Reads every row the selector gives and counts them; a failed fetch ends the
+// reading and sets status to the failure code.
+int countRows(DBConnection& connection, const RWDBSelector& select, int failure, int& status) {
+  DBSelectorReader reader = connection.reader(select);
+  int rows = 0;
+  for (;;) {
+    int r = connection.fetch(reader);
+    if (r < 0) status = failure;
+    if (r <= 0) break;
+    ++rows;
+  }
+  return rows;
+}
+
+}  // namespace
+
 int RecordSteps::inTransaction(DBConnection& connection, const RecordCodes& codes,
                                const std::function<int()>& steps, bool commitWhenNotFound) {
   DBTransaction transaction(connection);
@@ -30,15 +48,8 @@ int RecordSteps::checkName(DBConnection& connection, const RWDBTable& table,
   RWDBSelector select = connection.selector();
   select << table["NAME"];
   select.where(sameName);
-  DBSelectorReader reader = connection.reader(select);
-  int status = Success;
-  int rows = 0;
-  for (;;) {
-    int r = connection.fetch(reader);
-    if (r < 0) status = codes.failure;
-    if (r <= 0) break;
-    ++rows;
-  }
+  int status = RecordSteps::Success;
+  const int rows = countRows(connection, select, codes.failure, status);
   // A name that was seen exists, whatever happened after it.
   return rows > 0 ? NameExists : status;
 }
@@ -126,15 +137,8 @@ int RecordSteps::checkReferences(DBConnection& connection, const std::string& ta
   RWDBSelector select = connection.selector();
   select << t["NAME"];
   select.where(t[column] == id);
-  DBSelectorReader reader = connection.reader(select);
-  int status = Success;
-  int rows = 0;
-  for (;;) {
-    int r = connection.fetch(reader);
-    if (r < 0) status = codes.failure;
-    if (r <= 0) break;
-    ++rows;
-  }
+  int status = RecordSteps::Success;
+  const int rows = countRows(connection, select, codes.failure, status);
   return rows > 0 ? codes.referenced : status;
 }
 
