@@ -1,0 +1,59 @@
+#pragma once
+// One conversation of the client with the server: a SOAP context and the header
+// that carries the session handles. The server hands the handles out in the
+// response headers of SessionStart and MetaSessionStart; every later request
+// carries them back.
+//
+// Each call is bracketed:
+//     soap_default_qv__XResponse(session.context(), &response);
+//     session.beginCall();
+//     if (soap_call_qv__X(session.context(), url, nullptr, ..., response) != SOAP_OK) {
+//         session.printFault("qv:X() failed");
+//         ...failure path...
+//     }
+//     session.endCall();
+// endCall frees everything of the call and closes its connection: the client
+// opens one connection per call.
+
+#include "app/korvcli/ConnectionSettings.h"
+#include "soapH.h"
+
+class ClientSession {
+public:
+    ClientSession();
+    ~ClientSession();
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+
+    struct soap* context() { return soap_; }
+
+    // The handles as the server last sent them.
+    const SOAP_ENV__Header& storedHeader() const { return stored_; }
+
+    // Attaches the stored handles to the next request.
+    void beginCall();
+    // Keeps the handles of the response header (when there was one), frees the
+    // call's memory, closes the connection and detaches the header.
+    void endCall();
+    // Prints the last call's fault after the caller's message; prints nothing
+    // when the call left no fault.
+    void printFault(const char* message);
+
+    // SessionStart with the settings' password, then MetaSessionStart.
+    bool startSession(const ConnectionSettings& settings);
+    // MetaSessionStop, then (only when that succeeded) SessionStop.
+    bool stopSession(const ConnectionSettings& settings);
+
+private:
+    struct soap* soap_;
+    SOAP_ENV__Header stored_;
+    SOAP_ENV__Header outgoing_;
+};
+
+// "-shutdown": opens a session and asks the server to stop once its running
+// jobs have ended. True once the session was opened.
+bool shutdownServer(const ConnectionSettings& settings);
+
+// "-query": opens a session, sends the administrative command and closes the
+// session again. True when every call succeeded.
+bool runAdminQuery(const ConnectionSettings& settings, const char* query);

@@ -1,0 +1,136 @@
+// The session and call bracket against a canned loopback peer: fault printing,
+// the handles carried from response headers into later requests, and one
+// connection per call.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "CannedHttpServer.h"
+#include "app/korvcli/ClientSession.h"
+
+namespace {
+
+ConnectionSettings settingsFor(int port)
+{
+    ConnectionSettings settings;
+    std::string url = "localhost:" + std::to_string(port);
+    settings.setUrl(url.c_str());
+    settings.setPassword("secret");
+    return settings;
+}
+
+std::string header(int authorization, int metaSession)
+{
+    return "<qv:authorization-handle>" + std::to_string(authorization) +
+           "</qv:authorization-handle><qv:metaSession-handle>" + std::to_string(metaSession) +
+           "</qv:metaSession-handle>";
+}
+
+std::string ok(const char* operation, const std::string& head = "")
+{
+    return CannedHttpServer::soapResponse(std::string("<qv:") + operation + "Response/>", head);
+}
+
+// A port with nobody listening: bound once, then released.
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+} // namespace
+
+TEST(ClientSession, WrongPasswordPrintsTheFaultAndStopsBeforeTheMetadataSession)
+{
+    CannedHttpServer server({CannedHttpServer::faultResponse("ErrBadPassword")});
+    testing::internal::CaptureStdout();
+    bool answered = runAdminQuery(settingsFor(server.port()), "show sessions");
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(answered);
+    const std::string expected = "qv:SessionStart() failed\n"
+                                 "SOAP_ENV_Fault/SOAP_ENV__Reason=nil\n"
+                                 "SOAP_ENV_Fault/SOAP_ENV__Detail/type=qv__Fault\n"
+                                 "\tqv__Fault/__size = 1\n"
+                                 "\t\tqv__Error/err_code = 7\n"
+                                 "\t\tqv__Error/err_params/__size = 0\n"
+                                 "SOAP_ENV_Fault/SOAP_ENV__Code=nil\n";
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    EXPECT_NE(out.find("Internal error."), std::string::npos) << "the runtime's own report follows";
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(out.find("secret"), std::string::npos) << "the password is never printed";
+}
+
+TEST(ClientSession, FaultParametersArePrintedWithTheirTypes)
+{
+    CannedHttpServer server(
+        {CannedHttpServer::faultResponse("ErrHandleRange", {{"xsd:string", "Authorization id"}, {"xsd:int", "0"}})});
+    ClientSession session;
+    testing::internal::CaptureStdout();
+    bool started = session.startSession(settingsFor(server.port()));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(started);
+    EXPECT_NE(out.find("\t\tqv__Error/err_code = 6\n"
+                       "\t\tqv__Error/err_params/__size = 2\n"
+                       "\t\tqv__ErrorParam/param_type = xsd:string\n"
+                       "\t\tqv__ErrorParam/param_value = Authorization id\n"
+                       "\t\tqv__ErrorParam/param_type = xsd:int\n"
+                       "\t\tqv__ErrorParam/param_value = 0\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(ClientSession, NoServerFailsWithTheRuntimesConnectionError)
+{
+    testing::internal::CaptureStdout();
+    bool answered = runAdminQuery(settingsFor(closedPort()), "show sessions");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(out.rfind("qv:SessionStart() failed\n", 0), 0u) << out;
+    EXPECT_NE(out.find("SOAP_ENV_Fault/SOAP_ENV__Detail=nil\n"), std::string::npos) << out;
+}
+
+TEST(ClientSession, HandlesFromResponseHeadersTravelInLaterRequestsOneConnectionEach)
+{
+    CannedHttpServer server({ok("SessionStart", header(77, 0)), ok("MetaSessionStart", header(77, 99)),
+                             ok("Admin"), // no header: the stored handles stay
+                             ok("MetaSessionStop", header(77, 99)), ok("SessionStop", header(77, 0))});
+    testing::internal::CaptureStdout();
+    bool answered = runAdminQuery(settingsFor(server.port()), "show sessions");
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(answered) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(server.connections(), 5);
+    std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_NE(requests[0].find(">secret</qv:password>"), std::string::npos);
+    EXPECT_NE(requests[1].find(">77</qv:authorization-handle>"), std::string::npos) << requests[1];
+    EXPECT_NE(requests[2].find(">99</qv:metaSession-handle>"), std::string::npos) << requests[2];
+    EXPECT_NE(requests[2].find("show sessions"), std::string::npos);
+    EXPECT_NE(requests[3].find(">99</qv:metaSession-handle>"), std::string::npos) << "kept across Admin";
+    EXPECT_NE(requests[4].find(">77</qv:authorization-handle>"), std::string::npos);
+}
+
+TEST(ClientSession, ShutdownCountsAsDoneOnceTheSessionIsOpenEvenWhenTheServerDropsTheCall)
+{
+    // The third connection gets no answer: the server went away while stopping.
+    CannedHttpServer server({ok("SessionStart", header(5, 0)), ok("MetaSessionStart", header(5, 6))});
+    testing::internal::CaptureStdout();
+    bool done = shutdownServer(settingsFor(server.port()));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(server.connections(), 3);
+    EXPECT_NE(server.requests()[2].find(">false</qv:no-wait>"), std::string::npos)
+        << server.requests()[2];
+}
