@@ -1,0 +1,180 @@
+// The client's command line as a user meets it: the program run as a child with
+// an argument list, its whole output and its exit code. No server is needed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef KORVCLI_PROGRAM
+#error KORVCLI_PROGRAM names the built program
+#endif
+#ifndef KORVCLI_GOLDEN_DIR
+#error KORVCLI_GOLDEN_DIR names the folder of expected usage texts
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ClientRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+// Runs korvcli with args in workDir; standard output and error apart.
+ClientRun runClient(const std::vector<std::string>& args, const fs::path& workDir)
+{
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        if (chdir(workDir.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(KORVCLI_PROGRAM));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KORVCLI_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ClientRun run;
+    run.err = slurp(err[0]); // small outputs: reading one pipe after the other cannot block the child
+    run.out = slurp(out[0]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string golden(const char* name)
+{
+    std::ifstream in(fs::path(KORVCLI_GOLDEN_DIR) / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class EmptyDir {
+public:
+    EmptyDir()
+    {
+        char pattern[] = "/tmp/korvcli-cmdline-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~EmptyDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+} // namespace
+
+TEST(ClientCommandLine, ArgumentListsGiveTheirTextAndExitCode)
+{
+    const std::string version = "Sarvex Amberfield Korvessa Command Line Interface - Version 3.0.0.2 - Build 001\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{}, "You must specify one of -shutdown or -job.\n", 1},
+        {{"-v", "-bogus"}, version, 0},
+        {{"-bogus", "-v"}, "Unrecognized command line flag '-bogus'\n", 1},
+        {{"-help", "-bogus"}, golden("help.txt"), 0},
+        {{"-helprun"}, golden("helprun.txt"), 0},
+        {{"-helprun", "-bogus"}, "Unrecognized command line flag '-bogus'\n" + golden("helprun.txt"), 0},
+        {{"-g", "G"}, "Run job command line flags require -job or -j\n", 1},
+        {{"-w"}, "Run job command line flags require -job or -j\n", 1},
+        {{"-shutdown", "-j", "J"}, "Illegal combination of command line flags.\n", 1},
+        {{"-query", "q", "-shutdown"}, "Illegal combination of command line flags.\n", 1},
+        {{"-j", "J", "-j", "K"}, "-job or -j already specified.\n", 1},
+        {{"-j", "J", "-wp", "-5"}, "-wp requires a number\n", 1},
+        {{"-j", "J", "-rN", "12abc"}, "Error reading number '12abc'-rN requires a number\n", 1},
+        {{"-j", "J", "-rN", "0"}, "-rN requires a number greater than 0\n", 1},
+        {{"-j"}, "-job or -j requires a job name\n", 1},
+        {{"-j", "J", "-pSA1"}, "-pSA1 requires a an ASCII start key\n", 1},
+        {{"-j", "J", "-rOx", "-rO2"}, "-rO2 cannot be specified with -rOb, -rOx, or -rO0\n", 1},
+        {{"-j", "J"},
+         "Cannot determine runtime environment.\n"
+         "Could not find korvessa.cfg or korvessa.loc in current directory.\n",
+         2},
+        {{"-shutdown", "-url", "localhost:1"},
+         "Cannot determine runtime environment.\n"
+         "Could not find korvessa.cfg or korvessa.loc in current directory.\n",
+         2},
+    };
+    EmptyDir dir;
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        ClientRun run = runClient(c.args, dir.path());
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, "") << "the client writes to standard output only";
+    }
+}
+
+TEST(ClientCommandLine, FlagRulesOfAJobRunStopBeforeAnyConnection)
+{
+    // Settings complete on the command line; nothing listens on the port, so a
+    // connection attempt would print a fault instead of the rule's message.
+    const std::vector<std::string> base = {"-url", "localhost:1", "-p", "pw", "-j", "J"};
+    struct Case {
+        std::vector<std::string> extra;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-c", "p1"}, "-c requires -g\n"},
+        {{"-g", "G1"}, "-g requires -c\n"},
+        {{"-rd0"}, "-rd0 and -rdN require -c\n"},
+        {{"-g", "G1", "-c", "p1", "-rd0", "-rdN", "5"}, "-rd0 and -rdN are not allowed together.\n"},
+    };
+    EmptyDir dir;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SCOPED_TRACE(c.message);
+        ClientRun run = runClient(args, dir.path());
+        EXPECT_EQ(run.out, "Connecting to: localhost:1\n" + c.message);
+        EXPECT_EQ(run.exitCode, 3);
+    }
+}
+
+TEST(ClientCommandLine, NoServerOnThePortExitsFive)
+{
+    EmptyDir dir;
+    ClientRun run = runClient({"-url", "localhost:1", "-p", "pw", "-query", "show sessions"}, dir.path());
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.out.rfind("Connecting to: localhost:1\nqv:SessionStart() failed\n", 0), 0u) << run.out;
+}
