@@ -1,0 +1,59 @@
+#include "app/korvessa2_0/service/errors/SoapFault.h"
+
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/repository/DBConnection.h"
+#include "soapH.h"
+
+void soapErrorToFault(const SoapError& errors, struct soap* soap)
+{
+    std::vector<ErrorElement> elements = errors.getElements();
+    if (elements.empty())
+        return;
+    soap_sender_fault_subcode(soap, errors.getFaultCode(), errors.getMessage(), nullptr);
+
+    qv__Fault* fault = soap_new_qv__Fault(soap);
+    soap_default_qv__Fault(soap, fault);
+    fault->errors.__size = static_cast<int>(elements.size());
+    fault->errors.__ptr = soap_new_qv__Error(soap, fault->errors.__size);
+    for (int i = 0; i < fault->errors.__size; ++i) {
+        const ErrorElement& element = elements[static_cast<size_t>(i)];
+        qv__Error& error = fault->errors.__ptr[i];
+        soap_default_qv__Error(soap, &error);
+        error.err_code = static_cast<qv__ErrorCode>(element.getCode());
+        error.err_params.__size = element.getParamCount();
+        error.err_params.__ptr = error.err_params.__size ? soap_new_qv__ErrorParam(soap, error.err_params.__size) : nullptr;
+        for (int p = 0; p < error.err_params.__size; ++p) {
+            qv__ErrorParam& param = error.err_params.__ptr[p];
+            soap_default_qv__ErrorParam(soap, &param);
+            param.param_type = soap_strdup(soap, element.getParamType(p));
+            param.param_value = soap_strdup(soap, element.getParamValue(p));
+        }
+    }
+    SOAP_ENV__Detail* detail = soap_new_SOAP_ENV__Detail(soap);
+    soap_default_SOAP_ENV__Detail(soap, detail);
+    detail->__type = SOAP_TYPE_qv__Fault;
+    detail->fault = fault;
+    // The SOAP 1.1 detail slot is used whatever the version of the request.
+    soap->fault->detail = detail;
+}
+
+int logNullElement(const char* elementName, const char* sourceFile, int line)
+{
+    return Logger::log(logger, Logger::Error, 0, "Unexpected null value for '%s' at %s.%d", elementName, sourceFile,
+                       line)
+               ? 1
+               : 0;
+}
+
+int addPersistenceError(SoapError& errors, const DBConnection& connection)
+{
+    errors.add(30, connection.getErrorCode(), connection.getErrorMessage().c_str());
+    long vendor1 = connection.getVendorError1();
+    if (vendor1 != 0) {
+        errors.add(30, static_cast<int>(vendor1), connection.getVendorMessage1().c_str());
+        long vendor2 = connection.getVendorError2();
+        if (vendor2 != 0)
+            errors.add(30, static_cast<int>(vendor2), connection.getVendorMessage2().c_str());
+    }
+    return 0;
+}
