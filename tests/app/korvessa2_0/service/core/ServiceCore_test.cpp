@@ -273,3 +273,46 @@ TEST_F(ServiceCoreTest, ClientQueryAndShutdown)
     EXPECT_EQ(server_->wait(), 0);
     server_.reset();
 }
+
+TEST_F(ServiceCoreTest, DescribeAnswersFromTheSettingsTables)
+{
+    uint64_t session = openSession();
+    SOAP_ENV__Header h = header(session, 0);
+    {
+        RawCall call;
+        qv__DescribeResponse r;
+        ASSERT_EQ(soap_call_qv__Describe(call.prepare(&h), url_.c_str(), nullptr, qvRunOptions, r), SOAP_OK);
+        EXPECT_EQ(r.name, 143);
+        ASSERT_EQ(r.groups.__size, 1);
+        const qv__ConfigGroup& group = r.groups.__ptr[0];
+        ASSERT_EQ(group.subGroups.__size, 3);
+        EXPECT_EQ(group.subGroups.__ptr[0].name, 144);
+        EXPECT_EQ(group.subGroups.__ptr[2].name, 148);
+        const qv__ConfigSubGroup& overrides = group.subGroups.__ptr[1];
+        EXPECT_EQ(overrides.name, 147);
+        std::vector<int> labels;
+        for (int i = 0; i < overrides.configItems.__size; ++i)
+            labels.push_back(overrides.configItems.__ptr[i].name);
+        EXPECT_EQ(labels, (std::vector<int>{51, 79, 76, 35, 40}));
+        const qv__ConfigItem& format = overrides.configItems.__ptr[3];
+        ASSERT_NE(format.default_enumeration_value, nullptr);
+        EXPECT_STREQ(format.default_enumeration_value, "binary");
+        ASSERT_NE(format.enumeration_values, nullptr);
+        EXPECT_EQ(format.enumeration_values->__size, 4);
+        const qv__ConfigItem& threads = overrides.configItems.__ptr[0];
+        ASSERT_NE(threads.min_intval, nullptr);
+        EXPECT_EQ(*threads.min_intval, 1);
+        EXPECT_EQ(*threads.max_intval, 20);
+        EXPECT_EQ(*threads.default_integer_value, 4);
+    }
+    {
+        RawCall call;
+        qv__DescribeResponse r;
+        ASSERT_EQ(soap_call_qv__Describe(call.prepare(&h), url_.c_str(), nullptr, qvConnectionSettings, r), SOAP_OK);
+        EXPECT_EQ(r.name, 123);
+        ASSERT_EQ(r.groups.__size, 1);
+        const qv__ConfigItem& timeout = r.groups.__ptr[0].subGroups.__ptr[0].configItems.__ptr[0];
+        EXPECT_EQ(timeout.name, 102);
+        EXPECT_EQ(*timeout.default_integer_value, 3600);
+    }
+}
