@@ -53,7 +53,7 @@ TEST_F(ServerProcessTest, EightOpenConnectionsAreServedAndANinthWaitsForOneToEnd
     ASSERT_EQ(Reply::Answer, clients[3]->read(kBoundMs, &answer));
     EXPECT_TRUE(contains(answer, "qv:ConnStart is not available")) << answer;
     ASSERT_EQ(Reply::Answer, ninth.read(kBoundMs, &answer));
-    EXPECT_TRUE(contains(answer, "qv:SessionStart is not available")) << answer;
+    EXPECT_TRUE(contains(answer, "qv:ErrBadPassword")) << answer;
 
     // The other seven are answered as well.
     for (size_t i = 0; i < clients.size(); ++i) {

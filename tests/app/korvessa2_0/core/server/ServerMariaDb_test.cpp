@@ -34,7 +34,7 @@ TEST_F(ServerProcessTest, ServiceOnMariaDbRepositoryStartsAnswersAndStops)
     ASSERT_TRUE(client.post("SessionStart"));
     std::string answer;
     ASSERT_EQ(Reply::Answer, client.read(10000, &answer));
-    EXPECT_TRUE(contains(answer, "qv:SessionStart is not available")) << answer;
+    EXPECT_TRUE(contains(answer, "qv:ErrBadPassword")) << answer;
 
     run->signal(SIGTERM);
     EXPECT_EQ(0, run->wait(15000)) << run->output();

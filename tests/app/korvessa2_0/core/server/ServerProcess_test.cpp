@@ -32,7 +32,7 @@ TEST_F(ServerProcessTest, ConsoleServerLogsStartUpAndAnswersSoapPost)
     ASSERT_EQ(Reply::Answer, client.read(10000, &answer));
     EXPECT_TRUE(contains(answer, "HTTP/1.1 200") || contains(answer, "HTTP/1.1 500")) << answer;
     EXPECT_TRUE(contains(answer, "<SOAP-ENV:Fault>")) << answer;
-    EXPECT_TRUE(contains(answer, "qv:SessionStart is not available")) << answer;
+    EXPECT_TRUE(contains(answer, "qv:ErrBadPassword")) << answer;
     // The log file in the root holds the start-up as well, and no password.
     const std::string password = readRootFile("shared/conf/password.txt");
     ASSERT_FALSE(password.empty());
