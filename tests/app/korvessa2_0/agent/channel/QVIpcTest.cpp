@@ -2,6 +2,7 @@
 #include "app/korvessa2_0/agent/channel/QVIpc.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <zlib.h>
 
 #include "ScriptedManager.h"
@@ -96,12 +97,12 @@ TEST(QVIpcConnect, StartRequestCarriesOptionsBeforeParams) {
 TEST(QVIpcExchange, RequestGoesOutCompressedAndReplyComesBack) {
     const std::string replyText = "<IPC code=\"0\"/>";
     Bytes firstFrame;
-    LoopbackPeer agent([&](int fd) {
+    auto agent = std::make_unique<LoopbackPeer>([&](int fd) {
         if (!readFrame4(fd, &firstFrame)) return;
         writeAll(fd, compressedFrame(replyText + '\0'));
         waitForClose(fd);
     });
-    ScriptedManager script(ScriptedManager::okReply(), agent.port());
+    ScriptedManager script(ScriptedManager::okReply(), agent->port());
     QVMgr mgr = managerAt(script);
     QVIpc channel = startingChannel(script.port());
     ASSERT_EQ(channel.connect(mgr), 0) << channel.getErrorText();
@@ -111,18 +112,19 @@ TEST(QVIpcExchange, RequestGoesOutCompressedAndReplyComesBack) {
     DynBuf buffer;
     ASSERT_TRUE(request.serialize(buffer, 0));
     std::string sent(buffer.data, size_t(buffer.length));
+    EXPECT_EQ(sent.back(), '\0');
     ASSERT_TRUE(channel.send(buffer.data, buffer.length)) << channel.getErrorText();
     ASSERT_TRUE(channel.receive(3000)) << channel.getErrorText();
+    EXPECT_TRUE(channel.hasReply());
+    EXPECT_EQ(std::string(channel.reply().data, size_t(channel.reply().length)), replyText + '\0');
 
+    channel = QVIpc();  // closes the connection, so that the agent ends
+    agent.reset();
     // Frame payload: "C", the message length, the raw-deflated message.
     ASSERT_GT(firstFrame.size(), 5u);
     EXPECT_EQ(firstFrame[0], 0x43);  // byte 4 of the frame
     EXPECT_EQ(readBe32(&firstFrame[1]), uint32_t(sent.size()));
     EXPECT_EQ(rawInflate(&firstFrame[5], firstFrame.size() - 5), sent);
-    EXPECT_EQ(sent.back(), '\0');
-
-    EXPECT_TRUE(channel.hasReply());
-    EXPECT_EQ(std::string(channel.reply().data, size_t(channel.reply().length)), replyText + '\0');
 }
 
 TEST(QVIpcConnect, PresetAgentPortSkipsTheStartRequest) {
