@@ -25,11 +25,22 @@ public:
         callbacks->continueAfterCallback = 1;
     }
     const std::vector<std::pair<int, std::string>> &all() const { return list(); }
+    // Numbers of the posted messages; console lines (number 0) are left out.
     std::vector<int> numbers() const
     {
         std::vector<int> out;
         for (const auto &m : list())
-            out.push_back(m.first);
+            if (m.first != 0)
+                out.push_back(m.first);
+        return out;
+    }
+    // Everything written to the console, in order.
+    std::string console() const
+    {
+        std::string out;
+        for (const auto &m : list())
+            if (m.first == 0)
+                out += m.second;
         return out;
     }
     // Text of the last message with the number; empty when none was posted.
