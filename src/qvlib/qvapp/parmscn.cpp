@@ -122,20 +122,17 @@ struct Words {
     }
 };
 
+// The words of a text, split by the library's one word splitter.
 Words splitWords(const std::string &text, const char *delimiters = kWordDelimiters)
 {
     Words words;
-    size_t p = 0;
-    while (p < text.size()) {
-        p = text.find_first_not_of(delimiters, p);
-        if (p == std::string::npos)
-            break;
-        size_t e = text.find_first_of(delimiters, p);
-        if (e == std::string::npos)
-            e = text.size();
-        words.list.push_back(text.substr(p, e - p));
-        p = e;
-    }
+    qvWordList list;
+    if (!qvWordListInit(&list, 100))
+        return words;
+    if (qvSplitWords(text.c_str(), static_cast<int32_t>(text.size()), &list, delimiters))
+        for (int32_t i = 0; i < list.count; ++i)
+            words.list.emplace_back(list.starts[i], static_cast<size_t>(list.lengths[i]));
+    qvWordListFree(&list);
     return words;
 }
 
