@@ -28,14 +28,6 @@ bool isAttribute(int value) { return value >= 1 && value <= QVConnection::LastAt
 
 }  // namespace
 
-QVConnectionImp::QVConnectionImp()
-    : createDate_(RWDateTime::now()), modifyDate_(RWDateTime::now()) {}
-
-QVConnectionImp::QVConnectionImp(const DBConnection& connection)
-    : connection_(connection), createDate_(RWDateTime::now()), modifyDate_(RWDateTime::now()) {}
-
-QVConnectionImp::~QVConnectionImp() = default;
-
 QVConnection::QVConnection(const DBConnection& connection)
     : RWHandleBase(new QVConnectionImp(connection)) {}
 QVConnection::QVConnection() : RWHandleBase(new QVConnectionImp()) {}
@@ -112,3 +104,8 @@ void QVConnection::setDatatypeFormat(const std::string& datatypeName, const QVFo
 void QVConnection::setDBConnection(const DBConnection& connection) {
   imp().connection_ = connection;
 }
+
+int QVConnection::create() { return imp().create(); }
+int QVConnection::load(bool byName, bool withDetails) { return imp().load(byName, withDetails); }
+int QVConnection::update() { return imp().update(); }
+int QVConnection::remove() { return imp().remove(); }

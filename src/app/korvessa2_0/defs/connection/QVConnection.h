@@ -89,6 +89,19 @@ public:
   // Moves the connection to another repository connection.
   void setDBConnection(const DBConnection& connection);
 
+  // Repository operations, each in one transaction on the connection's
+  // repository connection. Status: 0 success, 1 name already exists,
+  // 2 changed since it was read, 3 still referenced by a group or job,
+  // 4 not found, 5 bad argument (also a text longer than its column),
+  // 6 repository failure, 7 the database type may not change,
+  // 8 more than one row, or the key table has no row.
+  // The logon password is stored encrypted; an update without a password (or
+  // with an empty one) keeps the stored one.
+  int create();
+  int load(bool byName, bool withDetails);
+  int update();
+  int remove();
+
 private:
   QVConnectionImp& imp() const;
 };
