@@ -30,8 +30,18 @@ QVProfileImp::~QVProfileImp() = default;
 
 // ---- entry points
 
+bool QVProfileImp::textsFit() const {
+  using R = RecordSteps;
+  if (!R::fits(name_, R::kNameLength) || !R::fits(description_, R::kDescriptionLength))
+    return false;
+  for (const auto& [attribute, value] : values_)
+    if (!R::fits(value.getValue(), R::kValueLength)) return false;
+  return true;
+}
+
 int QVProfileImp::create() {
-  if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0)
+  if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0 ||
+      !textsFit())
     return BadArgument;
   if (!connection_.isValid()) return RepositoryFailure;
   return RecordSteps::inTransaction(connection_, codes, [this] {
@@ -62,7 +72,7 @@ int QVProfileImp::load(bool byName, bool withDetails) {
 }
 
 int QVProfileImp::update() {
-  if (!RecordSteps::isSet(connection_) || name_.empty()) return BadArgument;
+  if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit()) return BadArgument;
   if (!connection_.isValid()) return RepositoryFailure;
   return RecordSteps::inTransaction(connection_, codes, [this] {
     int status = checkModifyDate();

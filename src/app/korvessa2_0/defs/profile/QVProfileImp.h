@@ -43,6 +43,9 @@ public:
 private:
   friend class QVProfile;
 
+  // Every text fits its repository column.
+  bool textsFit() const;
+
   int checkName();
   int newId();
   int insertRow();

@@ -167,6 +167,14 @@ RWDBExpr RecordSteps::textOrNull(const std::string& text) {
   return text.empty() ? RWDBExpr() : RWDBExpr(text);
 }
 
+bool RecordSteps::fits(const std::string& text, size_t maxCharacters) {
+  if (text.size() <= maxCharacters) return true;
+  size_t characters = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++characters;  // continuation bytes belong to the character before
+  return characters <= maxCharacters;
+}
+
 int32_t RecordSteps::toInt(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

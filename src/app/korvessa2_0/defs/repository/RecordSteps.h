@@ -100,6 +100,14 @@ public:
   // The text, or NULL when it is empty.
   static RWDBExpr textOrNull(const std::string& text);
 
+  // Longest texts the repository columns take, in characters: names (and
+  // other short texts), descriptions, attribute and setting values.
+  static const size_t kNameLength = 255;
+  static const size_t kDescriptionLength = 2000;
+  static const size_t kValueLength = 4000;
+  // True when the UTF-8 text has at most maxCharacters characters.
+  static bool fits(const std::string& text, size_t maxCharacters);
+
   // The integer a text spells as atoi reads it: leading white space, an
   // optional sign, the leading digits; 0 when there are none. Values beyond
   // the 32-bit range stop at its ends.

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <list>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
+#include "app/korvessa2_0/defs/profile/QVProfileList.h"
+#include "app/korvessa2_0/defs/profile/QVProfileListImp.h"
 #include "platform/db/RWDBFunctions.h"
 #include "support/RepositoryTestSupport.h"
 
@@ -414,9 +418,6 @@ TEST_P(ProfileCases, UpdateOfAProfileChangedByAnotherClientIsRefused) {
 
 TEST_P(ProfileCases, RemoveDeletesUnreferencedProfilesOnly) {
   KORV_TEST_REPOSITORY(repo, GetParam(), 4);
-  // Stand-ins for the tables of jobs and compare pairs, which refer to profiles.
-  ASSERT_TRUE(repo.exec("CREATE TABLE JOBS (NAME VARCHAR(100) NOT NULL, PROFILE_ID INT NOT NULL)"));
-  ASSERT_TRUE(repo.exec("CREATE TABLE COMPARE_PAIRS (NAME VARCHAR(100) NOT NULL, PROFILE_ID INT NOT NULL)"));
   DBConnection c(repo.persistence());
   auto make = [&](const std::string& name) {
     QVProfile p(c);
@@ -428,9 +429,16 @@ TEST_P(ProfileCases, RemoveDeletesUnreferencedProfilesOnly) {
   int free = make("free");
   int byJob = make("used-by-job");
   int byPair = make("used-by-pair");
-  ASSERT_TRUE(repo.exec("INSERT INTO JOBS (NAME, PROFILE_ID) VALUES ('j', " + std::to_string(byJob) + ")"));
-  ASSERT_TRUE(repo.exec("INSERT INTO COMPARE_PAIRS (NAME, PROFILE_ID) VALUES ('p', " +
-                        std::to_string(byPair) + ")"));
+  // A job and a compare pair that refer to the two profiles.
+  ASSERT_TRUE(repo.exec(
+      "INSERT INTO JOBS (JOB_ID, NAME, PROFILE_ID, CREATE_DATE, MODIFY_DATE) VALUES (1, 'j', " +
+      std::to_string(byJob) + ", CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"));
+  ASSERT_TRUE(repo.exec(
+      "INSERT INTO COMPARE_PAIRS (COMPARE_PAIR_ID, GROUP_ID, NAME, EXCLUDE, SRC_TABLE_NAME, "
+      "TARG_TABLE_NAME, PKEY_SYSTEM_MAPPED, COLS_SYSTEM_MAPPED, PROFILE_ID, "
+      "DELTA_PROCESSING_ENABLED, CREATE_DATE, MODIFY_DATE, VALIDATION_DATE) VALUES (1, 1, 'p', "
+      "'N ', 's', 't', 'N ', 'N ', " +
+      std::to_string(byPair) + ", 'N ', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"));
 
   struct Case {
     const char* name;
@@ -455,12 +463,13 @@ TEST_P(ProfileCases, RemoveDeletesUnreferencedProfilesOnly) {
   EXPECT_EQ(gone.load(true, true), 4);
 }
 
-TEST_P(ProfileCases, RemoveWithoutTheReferringTablesIsARepositoryFailure) {
+TEST_P(ProfileCases, RemoveWhenAReferringTableCannotBeReadIsARepositoryFailure) {
   KORV_TEST_REPOSITORY(repo, GetParam(), 4);
   DBConnection c(repo.persistence());
   QVProfile p(c);
   p.setName("lonely");
   ASSERT_EQ(p.create(), 0);
+  ASSERT_TRUE(repo.exec("DROP TABLE JOBS"));
   QVProfile r(c);
   r.setName("lonely");
   EXPECT_EQ(r.remove(), 6);
@@ -489,10 +498,46 @@ TEST_P(ProfileCases, NamesAreUniqueAndCompareExactly) {
   EXPECT_NE(lower.getId(), other.getId());
   QVProfile upper(c);
   upper.setName("$DEFAULT");
-  // Stand-ins for the referring tables, so that remove can run.
-  ASSERT_TRUE(repo.exec("CREATE TABLE JOBS (NAME VARCHAR(100) NOT NULL, PROFILE_ID INT NOT NULL)"));
-  ASSERT_TRUE(repo.exec("CREATE TABLE COMPARE_PAIRS (NAME VARCHAR(100) NOT NULL, PROFILE_ID INT NOT NULL)"));
   EXPECT_EQ(upper.remove(), 0);
   EXPECT_EQ(upper.getId(), other.getId());
   EXPECT_EQ(lower.load(true, false), 0);
+}
+
+TEST_P(ProfileCases, ListShowsEveryProfileButTheBaseOnes) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  QVProfile weekly(c);
+  weekly.setName("weekly");
+  weekly.setDescription("each week");
+  ASSERT_EQ(weekly.create(), 0);
+
+  QVProfileListImp list(DBConnection(repo.persistence()));
+  EXPECT_TRUE(list.fetch(1).empty());
+  EXPECT_EQ(list.getLastStatus(), 2);
+  ASSERT_EQ(list.open(), 0);
+  EXPECT_EQ(list.open(), 2);
+  // "$base" and "$system-base" sort first and are passed over without
+  // counting toward the batch.
+  std::list<QVProfile> first = list.fetch(2);
+  std::vector<std::string> names;
+  for (const QVProfile& p : first) names.push_back(p.getName());
+  EXPECT_EQ(names, (std::vector<std::string>{"$default", "$system-default"}));
+  EXPECT_FALSE(list.isDone());
+  std::list<QVProfile> second = list.fetch(2);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second.front().getName(), "weekly");
+  EXPECT_EQ(second.front().getDescription(), "each week");
+  EXPECT_EQ(second.front().getId(), weekly.getId());
+  EXPECT_TRUE(list.isDone());
+  EXPECT_TRUE(list.fetch(2).empty());
+
+  QVProfileListHolder holder{DBConnection(repo.persistence())};
+  ASSERT_EQ(holder.open(), 0);
+  std::unique_ptr<QVProfileList> owned(holder.release());
+  EXPECT_EQ(owned->fetch(0).size(), 0u);
+  EXPECT_EQ(owned->fetch(10).size(), 3u);
+  const size_t mark = korvtest::logMark();
+  owned->dump();
+  EXPECT_EQ(korvtest::logSince(mark),
+            (std::vector<std::string>{std::string(38, '='), "QVProfileList"}));
 }

@@ -161,6 +161,23 @@ TEST(QVProfileTest, ArgumentChecksBeforeTheRepository) {
        [](QVProfile& p) { p.setName("$default"); }, 3},
       {"remove $Default (names are exact)", [](QVProfile& p) { return p.remove(); },
        [](QVProfile& p) { p.setName("$Default"); }, 6},
+      // Texts longer than their repository columns.
+      {"create with a 256-character name", [](QVProfile& p) { return p.create(); },
+       [](QVProfile& p) { p.setName(std::string(256, 'n')); }, 5},
+      {"create with a 255-character name, no repository", [](QVProfile& p) { return p.create(); },
+       [](QVProfile& p) { p.setName(std::string(255, 'n')); }, 6},
+      {"create with 255 two-byte characters, no repository",
+       [](QVProfile& p) { return p.create(); },
+       [](QVProfile& p) { p.setName([] { std::string s; for (int i = 0; i < 255; ++i) s += "\xc3\xa9"; return s; }()); }, 6},
+      {"create with a 2001-character description", [](QVProfile& p) { return p.create(); },
+       [](QVProfile& p) { p.setName("a"); p.setDescription(std::string(2001, 'd')); }, 5},
+      {"update with a 4001-character setting", [](QVProfile& p) { return p.update(); },
+       [](QVProfile& p) {
+         p.setName("a");
+         p.setValue(QVProfile::SourceTempDirectory, QVProfileValue(std::string(4001, 'v'), false));
+       }, 5},
+      {"update with a 2001-character description", [](QVProfile& p) { return p.update(); },
+       [](QVProfile& p) { p.setName("a"); p.setDescription(std::string(2001, 'd')); }, 5},
   };
   for (const Case& c : cases) {
     QVProfile p;

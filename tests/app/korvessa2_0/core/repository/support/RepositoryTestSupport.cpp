@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -61,6 +62,8 @@ const std::string& logPath() {
     std::string p = std::string("/tmp/korv-repo-test-") + std::to_string(getpid()) + ".log";
     std::remove(p.c_str());
     logger = Logger::instance(p.c_str(), Logger::ToFile);
+    // The file lives as long as the test program: nothing stays in /tmp.
+    std::atexit([] { std::remove(logPath().c_str()); });
     return p;
   }();
   return path;

@@ -1,0 +1,60 @@
+#pragma once
+// The shape every definition list shares (connections, profiles, groups,
+// jobs, favourites): a cursor over the main table in NAME order, opened once
+// and read onward in batches by fetch, on one pooled repository connection
+// that the list keeps for its whole life.
+//
+// Status of open and close: 0 done, 2 no repository connection or the list
+// is not in the right open state, 3 the repository connection is not valid.
+// A fetch reports nothing itself: it returns what it gathered and leaves the
+// reason for an early end in lastStatus (1 a required column was NULL, 2 the
+// list was not open, 3 repository failure; nothing resets it). Rows a list
+// skips do not count toward a batch, so a client that stops at the first
+// short batch has seen every row.
+// No locks: a list is used by one request at a time.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/korvessa2_0/core/handles/HandleObjImp.h"
+#include "app/korvessa2_0/core/repository/DBConnection.h"
+#include "platform/db/RWDBSchema.h"
+
+class DefinitionListImp : public HandleObjImp {
+public:
+  DefinitionListImp(const DBConnection& connection, std::string className);
+  ~DefinitionListImp() override;
+
+  int open();
+  int close();
+  int32_t getLastStatus() const { return lastStatus_; }
+  bool isOpen() const { return open_; }
+  bool isDone() const { return done_; }
+  // Logs a line of 38 "=" and the list's class name.
+  void dump() override;
+
+protected:
+  // What a fetched row gives: an object, nothing (the row is passed over and
+  // does not count), or the end of the batch (a required column is NULL).
+  enum RowResult { Take, Skip, Stop };
+
+  // The select of the list's columns on its main table, ordered by NAME.
+  virtual RWDBSelector query() = 0;
+  // Binds the list's row buffers to the open cursor.
+  virtual void bindBuffers(DBSelectorCursor& cursor) = 0;
+
+  // Reads rows until n were taken, the rows end (done) or onRow stops. With
+  // n of 0 or less nothing is read.
+  void fetchRows(int n, const std::function<RowResult()>& onRow);
+  bool isNull(const std::string& column) const { return cursor_.isNull(column); }
+
+  DBConnection connection_;
+
+private:
+  std::string className_;
+  DBSelectorCursor cursor_;
+  RWDBSchema schema_;
+  int32_t lastStatus_ = 0;
+  bool open_ = false;
+  bool done_ = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Parameter: "sqlite" or "mariadb". Each test gets a connection key file of
+// its own in a temporary folder that is removed afterwards.
+class ConnectionCases : public ::testing::TestWithParam<std::string> {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string folder_;
+};

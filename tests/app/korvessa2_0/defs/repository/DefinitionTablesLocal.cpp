@@ -1,0 +1,3 @@
+#include "DefinitionTablesCases.h"
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, DefinitionTablesCases, ::testing::Values("sqlite"));
