@@ -10,8 +10,10 @@
 // destruction, so it never runs on a table that is gone.
 class ExpiringHandleTable : public HandleMgrJanitor {
 public:
+    // `clock` gives the table's current second (tests pass their own).
     ExpiringHandleTable(const char* name, const HouseKeeper& houseKeeper, int32_t tableSize,
-                        int32_t janitorInterval, int32_t idleTimeout, bool verbose);
+                        int32_t janitorInterval, int32_t idleTimeout, bool verbose,
+                        SecondsClock clock = systemSeconds);
     ~ExpiringHandleTable();
 
     int32_t getJanitorInterval() const { return janitorInterval_; }
