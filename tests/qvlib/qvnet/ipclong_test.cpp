@@ -3,6 +3,7 @@
 #include "qvlib/qvnet/ipclong.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -255,12 +256,17 @@ TEST(IpclongRead, CompressedMessageThatInflatesBeyondItsStatedLengthIsRefused) {
 TEST(IpclongRead, BadCompressedFramesPostMessage1108Once) {
     Channel ch(1, true);
     const Bytes garbage = {0x43, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF};
+    // Posted messages go to the console (standard output and error).
+    fflush(stdout);
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < 100; ++i) {
         DYNBUF_set(&ch.c.connection.receiveBuffer, garbage.data(), int32_t(garbage.size()));
         EXPECT_EQ(unpack_msg(&ch.c), 0);
     }
-    const std::string posted = testing::internal::GetCapturedStderr();
+    fflush(stdout);
+    fflush(stderr);
+    const std::string posted = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
     size_t found = 0;
     for (size_t at = posted.find("cannot be decompressed"); at != std::string::npos;
          at = posted.find("cannot be decompressed", at + 1))

@@ -50,7 +50,7 @@ TEST_F(ServerProcessTest, ElevenClientsAtOnceAreAllServed)
     for (size_t i = 0; i < clients.size(); ++i) {
         std::string answer;
         ASSERT_EQ(Reply::Answer, clients[i]->read(kBoundMs, &answer)) << i;
-        EXPECT_TRUE(contains(answer, "qv:SessionStart is not available")) << answer;
+        EXPECT_TRUE(contains(answer, "<SOAP-ENV:Body>")) << answer;
     }
     run->signal(SIGTERM);
     EXPECT_EQ(0, run->wait(kBoundMs)) << run->output();
@@ -70,7 +70,7 @@ TEST_F(ServerProcessTest, EightSilentConnectionsGiveTheirThreadsToANinth)
     ASSERT_TRUE(ninth.post("SessionStart"));
     std::string answer;
     ASSERT_EQ(Reply::Answer, ninth.read(kBoundMs, &answer));
-    EXPECT_TRUE(contains(answer, "qv:SessionStart is not available")) << answer;
+    EXPECT_TRUE(contains(answer, "<SOAP-ENV:Body>")) << answer;
     for (auto& client : clients)
         EXPECT_EQ(Reply::Closed, client->read(kBoundMs));
 

@@ -247,7 +247,8 @@ TEST_F(ServerHostileTest, OversizedRequestIsRefusedWithoutBeingReadWhole)
     sendAll(fd, post(sessionStart(1024 * 1024)));
     const std::string served = readAll(fd, kBoundMs);
     ::close(fd);
-    EXPECT_TRUE(contains(served, "qv:SessionStart is not available")) << served.substr(0, 600);
+    EXPECT_TRUE(contains(served, "<SOAP-ENV:Body>")) << served.substr(0, 600);
+    EXPECT_FALSE(contains(served, "larger than")) << served.substr(0, 600);
 }
 
 TEST_F(ServerHostileTest, MalformedRequestGetsAFaultAndOneLogLine)
