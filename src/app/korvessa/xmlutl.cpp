@@ -72,10 +72,20 @@ std::string vformat(size_t limit, const char* format, va_list ap) {
     return buf.data();
 }
 
+// What the error callback finds through the parser context: the caller's
+// record and the length of the text it gave. The parser's own input may be a
+// converted copy of another length (a UTF-16 text becomes UTF-8), so the line
+// is looked up in the caller's text within the caller's length only.
+struct ParseErrorTarget {
+    XMLUTL_PARSE_ERROR* error;
+    int32_t length;
+};
+
 void parseErrorCallback(void* ctx, const char* format, ...) {
     xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(ctx);
-    XMLUTL_PARSE_ERROR* err = static_cast<XMLUTL_PARSE_ERROR*>(parser->_private);
-    if (!err) return;
+    ParseErrorTarget* target = static_cast<ParseErrorTarget*>(parser->_private);
+    if (!target || !target->error) return;
+    XMLUTL_PARSE_ERROR* err = target->error;
     if (err->errorCount++ > 0) return;
     va_list ap;
     va_start(ap, format);
@@ -84,9 +94,7 @@ void parseErrorCallback(void* ctx, const char* format, ...) {
     err->line = parser->input ? parser->input->line : 0;
     // Locate that line in the source.
     const char* src = err->source;
-    const char* end = src + (parser->input && parser->input->end && parser->input->base
-                                 ? parser->input->end - parser->input->base
-                                 : 0);
+    const char* end = src + target->length;
     const char* p = src;
     for (int32_t n = 1; n < err->line && p < end; ++p)
         if (*p == '\n') ++n;
@@ -192,7 +200,8 @@ xmlDocPtr XMLUTL_parseMemory(const char* text, int32_t length, XMLUTL_PARSE_ERRO
     ctxt->recovery = 0;
     ctxt->sax->error = parseErrorCallback;
     ctxt->sax->serror = nullptr;
-    ctxt->_private = error;
+    ParseErrorTarget target = {error, length};
+    ctxt->_private = &target;
     xmlParseDocument(ctxt);
     xmlDocPtr doc = ctxt->myDoc;
     if (!ctxt->wellFormed || error->errorCount > 0) {

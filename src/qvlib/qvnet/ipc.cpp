@@ -67,9 +67,29 @@ void setStreamOptions(int s) {
     setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
 }
 
-// One receive, an interrupted call repeated: >0 bytes, 0 peer closed, -1 failed.
-ssize_t recvSome(int s, void* buf, size_t n) {
+// Monotonic microseconds, for time-outs.
+int64_t nowMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+const int64_t kNoDeadline = -1;
+const ssize_t kTimedOut = -2;
+
+// One receive, an interrupted call repeated: >0 bytes, 0 peer closed, -1
+// failed, kTimedOut when nothing came before the deadline (microseconds on
+// the monotonic clock, kNoDeadline to wait without limit).
+ssize_t recvSome(int s, void* buf, size_t n, int64_t deadline) {
     for (;;) {
+        if (deadline != kNoDeadline) {
+            int64_t left = deadline - nowMicros();
+            if (left < 0) left = 0;
+            pollfd p{s, POLLIN, 0};
+            int ready = poll(&p, 1, int((left + 999) / 1000));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) return kTimedOut;
+        }
         ssize_t r = recv(s, buf, n, 0);
         if (r < 0 && errno == EINTR) continue;
         return r;
@@ -95,11 +115,21 @@ int receiveFailed(IPC_HANDLE* h, int32_t* count) {
     return h->errorKind;
 }
 
-// Reads exactly n bytes: 1 done, 0 peer closed, -1 failed.
-int recvAll(int s, char* buf, int32_t n) {
+// The frame did not complete before the read's deadline: what arrived of it
+// cannot be matched with what follows, so the connection is closed.
+int frameTimedOut(IPC_HANDLE* h, int32_t* count) {
+    *count = 0;
+    setError(h, IPC_ERR_TIMEOUT, "Timeout waiting for message");
+    h->connected = 0;
+    IPC_closesocket(&h->dataSocket);
+    return IPC_ERR_TIMEOUT;
+}
+
+// Reads exactly n bytes: 1 done, 0 peer closed, -1 failed, kTimedOut.
+int recvAll(int s, char* buf, int32_t n, int64_t deadline) {
     int32_t got = 0;
     while (got < n) {
-        ssize_t r = recvSome(s, buf + got, size_t(n - got));
+        ssize_t r = recvSome(s, buf + got, size_t(n - got), deadline);
         if (r <= 0) return int(r);
         got += int32_t(r);
     }
@@ -146,13 +176,6 @@ bool resolveHost(const char* host, in_addr* out) {
     *out = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
     freeaddrinfo(res);
     return true;
-}
-
-// Monotonic microseconds, for time-outs.
-int64_t nowMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 // Binds a fresh socket of the kind to the wildcard address and port:
@@ -370,6 +393,9 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
         h->connected = 1;
     }
 
+    // One deadline covers the whole frame: a peer that starts a frame and
+    // goes silent cannot hold the reader past the caller's time-out.
+    const int64_t deadline = timeout < 0 ? kNoDeadline : nowMicros() + int64_t(timeout) * 10000;
     int w = IPC_wait_sock_event(h, h->dataSocket, timeout);
     if (w != 0) return h->errorKind;
 
@@ -377,7 +403,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
         DYNBUF* rb = &h->receiveBuffer;
         rb->length = 0;
         unsigned char header[4];
-        int r = recvAll(h->dataSocket, reinterpret_cast<char*>(header), 4);
+        int r = recvAll(h->dataSocket, reinterpret_cast<char*>(header), 4, deadline);
+        if (r == kTimedOut) return frameTimedOut(h, count);
         if (r == 0) return peerClosed(h, count);
         if (r < 0) return receiveFailed(h, count);
         int32_t n = DYNBUF_getInt32(header, 1);
@@ -406,7 +433,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
             }
             int32_t upTo = std::min<int32_t>(n, rb->capacity);
             if (got < upTo) {
-                r = recvAll(h->dataSocket, rb->data + got, upTo - got);
+                r = recvAll(h->dataSocket, rb->data + got, upTo - got, deadline);
+                if (r == kTimedOut) return frameTimedOut(h, count);
                 if (r == 0) return peerClosed(h, count);
                 if (r < 0) return receiveFailed(h, count);
                 got = upTo;
@@ -421,7 +449,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
         int32_t got = 0;
         for (;;) {
             if (got >= capacity) return peerClosed(h, count);  // full without a NUL
-            ssize_t r = recvSome(h->dataSocket, buffer + got, size_t(capacity - got));
+            ssize_t r = recvSome(h->dataSocket, buffer + got, size_t(capacity - got), deadline);
+            if (r == kTimedOut) return frameTimedOut(h, count);
             if (r == 0) return peerClosed(h, count);
             if (r < 0) return receiveFailed(h, count);
             got += int32_t(r);
@@ -438,7 +467,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     int32_t got = 0;
     for (;;) {
         if (got >= limit) return peerClosed(h, count);  // the frame cannot complete
-        ssize_t r = recvSome(h->dataSocket, frame + got, size_t(limit - got));
+        ssize_t r = recvSome(h->dataSocket, frame + got, size_t(limit - got), deadline);
+        if (r == kTimedOut) return frameTimedOut(h, count);
         if (r == 0) return peerClosed(h, count);
         if (r < 0) return receiveFailed(h, count);
         got += int32_t(r);

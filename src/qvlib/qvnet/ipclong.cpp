@@ -79,6 +79,7 @@ int IPCLONG_init(IPCLONG_CONN* conn) {
     if (!conn->keepHandlePort) conn->connection.port = conn->agentPort;
     zeroCounters(&conn->received);
     zeroCounters(&conn->sent);
+    conn->unpackFailurePosted = 0;
     return 1;
 }
 
@@ -189,11 +190,23 @@ int unpack_msg(IPCLONG_CONN* conn) {
             return protocolError(conn, "No room for a message of %ld bytes", inner);
         int32_t produced = 0;
         int32_t compressedLength = count - IPCLONG_HEADER_LENGTH;
+        // The room is exactly the stated length: a message that inflates to
+        // more fails inside the unpack instead of filling the buffer.
         if (!COMPUTL_unpack(&conn->compression, rb->data + IPCLONG_HEADER_LENGTH, compressedLength,
-                            ib->data, &produced, ib->capacity)) {
-            post1108(compressedLength, conn->compression.errorText);
+                            ib->data, &produced, inner)) {
+            if (!conn->unpackFailurePosted) {
+                conn->unpackFailurePosted = 1;
+                post1108(compressedLength, conn->compression.errorText);
+            }
             DYNBUF_point(&conn->message, ib->data, 0);
             return dropConnection(conn, conn->compression.errorText);
+        }
+        if (produced != inner) {
+            DYNBUF_point(&conn->message, ib->data, 0);
+            char text[100];
+            snprintf(text, sizeof text, "Compressed message of %ld bytes inflated to %ld", long(inner),
+                     long(produced));
+            return dropConnection(conn, text);
         }
         ib->length = produced;
         DYNBUF_point(&conn->message, ib->data, produced);

@@ -37,6 +37,7 @@ struct IPCLONG_CONN {
     char* parameters;             // PARAMS field of the START request; none when null
     IPCLONG_COUNTERS received;
     IPCLONG_COUNTERS sent;
+    int32_t unpackFailurePosted;  // message 1108 went out since init: a bad peer cannot flood the console
 };
 
 int IPCLONG_init(IPCLONG_CONN* conn);

@@ -242,7 +242,7 @@ int DYNBUF_readBuffer(DYNBUF* buf, DYNBUF* other, int bigEndian) {
     return 1;
 }
 
-int DYNBUF_readColumn(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* length,
+int DYNBUF_readColumn(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
                       int16_t* firstExtra, int16_t* secondExtra, char** value) {
     int32_t headerBytes = 4 + (firstExtra ? 2 : 0) + (secondExtra ? 2 : 0);
     if (!remains(buf, headerBytes)) return 0;
@@ -254,32 +254,53 @@ int DYNBUF_readColumn(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* length,
     if (id) *id = colId;
     if (firstExtra) *firstExtra = DYNBUF_getInt16(p + 4, bigEndian);
     if (secondExtra) *secondExtra = DYNBUF_getInt16(p + 6, bigEndian);
-    if (length) *length = int16_t(valueLength);
+    if (length) *length = uint16_t(valueLength);
     if (value) *value = buf->data + buf->cursor + headerBytes;
     buf->cursor += headerBytes + valueLength;
     return 1;
 }
 
-int DYNBUF_readColumnCopy(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* length,
-                          int16_t* firstExtra, int16_t* secondExtra, void* destination) {
+namespace {
+
+// Locates the column and checks that its value fits the destination before
+// anything moves: a value too long leaves the cursor where it was.
+bool locateForCopy(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* n, int16_t* firstExtra,
+                   int16_t* secondExtra, char** value, size_t destinationSize) {
+    int32_t before = buf->cursor;
+    if (!DYNBUF_readColumn(buf, bigEndian, id, n, firstExtra, secondExtra, value)) return false;
+    if (*n > destinationSize) {
+        buf->cursor = before;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DYNBUF_readColumnCopy(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
+                          int16_t* firstExtra, int16_t* secondExtra, void* destination,
+                          size_t destinationSize) {
     char* value = nullptr;
-    int16_t n = 0;
-    if (!DYNBUF_readColumn(buf, bigEndian, id, &n, firstExtra, secondExtra, &value)) return 0;
+    uint16_t n = 0;
+    if (!locateForCopy(buf, bigEndian, id, &n, firstExtra, secondExtra, &value,
+                       destination ? destinationSize : SIZE_MAX))
+        return 0;
     if (length) *length = n;
-    if (destination && n > 0) std::memcpy(destination, value, size_t(uint16_t(n)));
+    if (destination && n > 0) std::memcpy(destination, value, n);
     return 1;
 }
 
-int DYNBUF_readColumnValue(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* length,
-                           int16_t* firstExtra, void* destination) {
+int DYNBUF_readColumnValue(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
+                           int16_t* firstExtra, void* destination, size_t destinationSize) {
     char* value = nullptr;
-    int16_t n = 0;
-    if (!DYNBUF_readColumn(buf, bigEndian, id, &n, firstExtra, nullptr, &value)) return 0;
+    uint16_t n = 0;
+    if (!locateForCopy(buf, bigEndian, id, &n, firstExtra, nullptr, &value,
+                       destination ? destinationSize : SIZE_MAX))
+        return 0;
     if (length) *length = n;
     if (destination && n > 0) {
-        std::memcpy(destination, value, size_t(uint16_t(n)));
-        if (bigEndian && !hostIsBigEndian())
-            reverseBytes(static_cast<unsigned char*>(destination), uint16_t(n));
+        std::memcpy(destination, value, n);
+        if (bigEndian && !hostIsBigEndian()) reverseBytes(static_cast<unsigned char*>(destination), n);
     }
     return 1;
 }

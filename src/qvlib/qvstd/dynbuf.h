@@ -2,6 +2,7 @@
 // reader for length-prefixed column values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DYNBUF {
@@ -46,11 +47,14 @@ int DYNBUF_readBytes(DYNBUF* buf, void* destination, int32_t n);
 int DYNBUF_readBuffer(DYNBUF* buf, DYNBUF* other, int bigEndian);
 
 // Column layout at the cursor: 2-byte id, 2-byte length (extras plus value),
-// the extras asked for (2 bytes each), then the value. Each returns 1, or 0
-// for a column that does not fit in the content (cursor unchanged).
-int DYNBUF_readColumn(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* length,
+// the extras asked for (2 bytes each), then the value. Lengths are unsigned:
+// a value may take up to 65535 bytes. Each returns 1, or 0 for a column that
+// does not fit in the content or, for the copies, in the destination's size
+// (cursor unchanged).
+int DYNBUF_readColumn(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
                       int16_t* firstExtra, int16_t* secondExtra, char** value);
-int DYNBUF_readColumnCopy(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* length,
-                          int16_t* firstExtra, int16_t* secondExtra, void* destination);
-int DYNBUF_readColumnValue(DYNBUF* buf, int bigEndian, int16_t* id, int16_t* length,
-                           int16_t* firstExtra, void* destination);
+int DYNBUF_readColumnCopy(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
+                          int16_t* firstExtra, int16_t* secondExtra, void* destination,
+                          size_t destinationSize);
+int DYNBUF_readColumnValue(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
+                           int16_t* firstExtra, void* destination, size_t destinationSize);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -95,6 +97,29 @@ TEST(XmlutlParse, TextThatIsNotXml) {
     EXPECT_GE(err.errorCount, 1);
     EXPECT_EQ(err.line, 1);
     EXPECT_EQ(std::string(err.lineStart, size_t(err.lineLength)), "not xml at all");
+}
+
+// A UTF-16 text is converted before parsing, and the converted copy is
+// longer than the caller's bytes: the error line is still looked up in the
+// caller's text and within its length. The text sits in a buffer of exactly
+// its size so that a read past it shows under AddressSanitizer.
+TEST(XmlutlParse, ErrorLineOfAConvertedTextStaysWithinTheGivenLength) {
+    // A little-endian byte order mark and ten characters that take 3 bytes
+    // each in UTF-8: 22 bytes that are not XML.
+    std::vector<char> text = {'\xFF', '\xFE'};
+    for (int i = 0; i < 10; ++i) {
+        text.push_back('\x00');
+        text.push_back('\x4E');
+    }
+    ASSERT_EQ(text.size(), 22u);
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    memcpy(exact.get(), text.data(), text.size());
+    XMLUTL_PARSE_ERROR err;
+    EXPECT_EQ(XMLUTL_parseMemory(exact.get(), int32_t(text.size()), &err), nullptr);
+    EXPECT_GE(err.errorCount, 1);
+    ASSERT_NE(err.lineStart, nullptr);
+    EXPECT_GE(err.lineStart, exact.get());
+    EXPECT_LE(err.lineStart + err.lineLength, exact.get() + text.size());
 }
 
 TEST(XmlutlParse, WellFormedReplyParses) {

@@ -3,6 +3,7 @@
 #include "qvlib/qvnet/ipc.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -286,6 +287,43 @@ TEST(IpcFourByteMode, OutOfRangeLengthsAreRefusedBeforeAllocating) {
         EXPECT_EQ(t.h.errorKind, IPC_ERR_SOCKET);
         EXPECT_EQ(t.h.connected, 0);
         EXPECT_LE(t.h.receiveBuffer.capacity, 50000);
+    }
+}
+
+// A peer that starts a frame and goes silent: the time-out covers the whole
+// frame, and the connection, now out of step, is closed.
+TEST(IpcRead, FrameStartedThenSilentTimesOutWithinTheDeadline) {
+    struct Case {
+        const char* what;
+        int mode;
+        int32_t timeout;  // hundredths of a second
+        std::vector<unsigned char> sent;
+    } cases[] = {
+        {"4-byte mode, 2 of the 4 header bytes", IPC_MODE_4BYTE, 200, {0, 0}},
+        {"4-byte mode, header and half the payload", IPC_MODE_4BYTE, 200, {0, 0, 0, 8, 'a', 'b', 'c', 'd'}},
+        {"2-byte mode, 1 of the 2 header bytes", IPC_MODE_2BYTE, 50, {0}},
+        {"2-byte mode, header and half the payload", IPC_MODE_2BYTE, 50, {0, 8, 'a', 'b', 'c', 'd'}},
+        {"NUL mode, text without its NUL", IPC_MODE_NUL_END, 50, {'a', 'b', 'c'}},
+    };
+    for (const Case& c : cases) {
+        LoopbackPeer peer([&](int fd) {
+            writeAll(fd, c.sent);
+            waitForClose(fd, 10000);
+        });
+        Handle t(c.mode);
+        ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
+        char buffer[100];
+        int32_t count = -1;
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(IPC_read(&t.h, buffer, sizeof buffer, &count, c.timeout), IPC_ERR_TIMEOUT) << c.what;
+        const auto took = std::chrono::steady_clock::now() - before;
+        EXPECT_LT(took, std::chrono::milliseconds(c.timeout * 10 + 1000)) << c.what;
+        EXPECT_GE(took, std::chrono::milliseconds(c.timeout * 10 - 100)) << c.what;
+        EXPECT_EQ(count, 0) << c.what;
+        EXPECT_EQ(t.h.errorKind, IPC_ERR_TIMEOUT) << c.what;
+        EXPECT_STREQ(t.h.errorText, "Timeout waiting for message") << c.what;
+        EXPECT_EQ(t.h.connected, 0) << c.what;
+        EXPECT_EQ(t.h.dataSocket, -1) << c.what;
     }
 }
 

@@ -2,6 +2,8 @@
 // direction, replies compressed or plain, and frames a bad peer might send.
 #include "qvlib/qvnet/ipclong.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -225,6 +227,51 @@ TEST(IpclongRead, BadFramesAreRefusedWithoutLargeAllocations) {
         EXPECT_LE(ch.c.connection.receiveBuffer.capacity, 300000) << c.what;
         EXPECT_LE(ch.c.inflateBuffer.capacity, 300000) << c.what;
     }
+}
+
+// A message must inflate to exactly the length its header states.
+TEST(IpclongRead, CompressedMessageThatInflatesBeyondItsStatedLengthIsRefused) {
+    for (uint32_t stated : {10u, 39999u, 40001u}) {
+        RawDeflater d;
+        Bytes f = compressedFrame(d, std::string(40000, 'y'));
+        Bytes len = be32(stated);
+        std::copy(len.begin(), len.end(), f.begin() + 5);
+        LoopbackPeer peer([&](int fd) {
+            writeAll(fd, f);
+            waitForClose(fd);
+        });
+        Channel ch(peer.port(), true);
+        ASSERT_EQ(IPCLONG_open(&ch.c), 1);
+        EXPECT_EQ(IPCLONG_read(&ch.c, 500), 0) << stated;
+        EXPECT_EQ(ch.c.ok, 0) << stated;
+        EXPECT_EQ(ch.c.message.length, 0) << stated;
+        EXPECT_EQ(ch.c.connection.connected, 0) << stated;
+        EXPECT_EQ(ch.c.connection.dataSocket, -1) << stated;
+        EXPECT_NE(ch.c.connection.errorText[0], '\0') << stated;
+    }
+}
+
+// A peer that sends nothing but bad compressed frames posts message 1108
+// once per connection, not once per frame.
+TEST(IpclongRead, BadCompressedFramesPostMessage1108Once) {
+    Channel ch(1, true);
+    const Bytes garbage = {0x43, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF};
+    // Posted messages go to the console (standard output and error).
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i) {
+        DYNBUF_set(&ch.c.connection.receiveBuffer, garbage.data(), int32_t(garbage.size()));
+        EXPECT_EQ(unpack_msg(&ch.c), 0);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const std::string posted = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    size_t found = 0;
+    for (size_t at = posted.find("cannot be decompressed"); at != std::string::npos;
+         at = posted.find("cannot be decompressed", at + 1))
+        ++found;
+    EXPECT_EQ(found, 1u) << posted;
 }
 
 TEST(IpclongRead, SilentPeerTimesOut) {

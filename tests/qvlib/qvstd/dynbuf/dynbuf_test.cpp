@@ -122,7 +122,8 @@ TEST(Dynbuf, ColumnsWithExtras) {
     DYNBUF b;
     DYNBUF_init(&b, 0, 0);
     DYNBUF_point(&b, column.data(), int32_t(column.size()));
-    int16_t id = 0, len = 0, e1 = 0, e2 = 0;
+    int16_t id = 0, e1 = 0, e2 = 0;
+    uint16_t len = 0;
     char* value = nullptr;
     ASSERT_EQ(DYNBUF_readColumn(&b, 1, &id, &len, &e1, &e2, &value), 1);
     EXPECT_EQ(id, 7);
@@ -135,7 +136,7 @@ TEST(Dynbuf, ColumnsWithExtras) {
     // One extra only: the value takes 8 bytes.
     b.cursor = 0;
     char copy[16] = {};
-    ASSERT_EQ(DYNBUF_readColumnCopy(&b, 1, &id, &len, &e1, nullptr, copy), 1);
+    ASSERT_EQ(DYNBUF_readColumnCopy(&b, 1, &id, &len, &e1, nullptr, copy, sizeof copy), 1);
     EXPECT_EQ(len, 8);
     EXPECT_EQ(std::string(copy, 8), "\x22\x22value!");
 
@@ -143,7 +144,7 @@ TEST(Dynbuf, ColumnsWithExtras) {
     Bytes number = {0, 1, 0, 6, 0, 3, 0x01, 0x02, 0x03, 0x04};
     DYNBUF_point(&b, number.data(), int32_t(number.size()));
     int32_t n = 0;
-    ASSERT_EQ(DYNBUF_readColumnValue(&b, 1, &id, &len, &e1, &n), 1);
+    ASSERT_EQ(DYNBUF_readColumnValue(&b, 1, &id, &len, &e1, &n, sizeof n), 1);
     EXPECT_EQ(len, 4);
     EXPECT_EQ(n, 0x01020304);
 
@@ -156,6 +157,34 @@ TEST(Dynbuf, ColumnsWithExtras) {
     Bytes tiny = {0, 1, 0, 2, 0, 0, 0, 0};
     DYNBUF_point(&b, tiny.data(), int32_t(tiny.size()));
     EXPECT_EQ(DYNBUF_readColumn(&b, 1, &id, &len, &e1, &e2, &value), 0);
+}
+
+TEST(Dynbuf, LongColumnsReadAsUnsignedAndCopiesKeepToTheirDestination) {
+    // Values of 32768 bytes and more: the 2-byte length is unsigned.
+    for (uint16_t valueLength : {uint16_t(32767), uint16_t(32768), uint16_t(40000), uint16_t(65535)}) {
+        Bytes column = {0, 9, uint8_t(valueLength >> 8), uint8_t(valueLength)};
+        column.resize(column.size() + valueLength, 'q');
+        DYNBUF b;
+        DYNBUF_init(&b, 0, 0);
+        DYNBUF_point(&b, column.data(), int32_t(column.size()));
+        int16_t id = 0;
+        uint16_t len = 0;
+        char* value = nullptr;
+        ASSERT_EQ(DYNBUF_readColumn(&b, 1, &id, &len, nullptr, nullptr, &value), 1) << valueLength;
+        EXPECT_EQ(len, valueLength);
+        EXPECT_EQ(b.cursor, 4 + valueLength);
+
+        // A destination one byte short is refused and nothing moves.
+        std::vector<char> dest(valueLength - 1, '\0');
+        b.cursor = 0;
+        EXPECT_EQ(DYNBUF_readColumnCopy(&b, 1, &id, &len, nullptr, nullptr, dest.data(), dest.size()), 0);
+        EXPECT_EQ(b.cursor, 0);
+        EXPECT_EQ(DYNBUF_readColumnValue(&b, 1, &id, &len, nullptr, dest.data(), dest.size()), 0);
+        EXPECT_EQ(b.cursor, 0);
+        dest.push_back('\0');
+        EXPECT_EQ(DYNBUF_readColumnCopy(&b, 1, &id, &len, nullptr, nullptr, dest.data(), dest.size()), 1);
+        EXPECT_EQ(dest.back(), 'q');
+    }
 }
 
 TEST(Dynbuf, PointingAnOwningBufferRaises1112AndStillPoints) {

@@ -1,11 +1,13 @@
 #include "app/korvessa2_0/core/entry/ServerMain.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
@@ -266,9 +268,13 @@ void ServerMain::installMessageHooks()
 
 void ServerMain::deleteSingletons()
 {
+    // A thread left in an operation may still use any of them.
+    if (keepEverything_)
+        return;
     DefaultProfile::destroy();
     setServiceServer(nullptr);
-    KorvessaServer::destroyInstance();
+    if (!keepServer_)
+        KorvessaServer::destroyInstance();
     delete NSortLibrary::getInstance();
     RunJobFactory::destroyInstance();
     StatsReaderFactory::destroyInstance();
@@ -281,6 +287,8 @@ void ServerMain::deleteSingletons()
     persistence_ = nullptr;
     delete ServerConfig::getInstance();
     setServiceLogger(nullptr);
+    if (keepServer_)
+        return;
     delete logger;
     logger = nullptr;
 }
@@ -337,10 +345,14 @@ int ServerMain::run(int, char**)
         server.reset(new ServerMain());
         server->createLogger("korvessa.log", Logger::ToStdout | Logger::ToFile);
         // A start-up that cannot go on ends the process with a failure status.
-        if (server->startServer(asService))
-            KorvessaServer::getInstance()->waitForShutdown();
-        else
+        if (server->startServer(asService)) {
+            KorvessaServer* running = KorvessaServer::getInstance();
+            running->waitForShutdown();
+            server->keepServer_ = running->servingThreadsLeft();
+            server->keepEverything_ = running->operationsLeft() > 0;
+        } else {
             status = 1;
+        }
     } catch (const KorvessaException& error) {
         Logger::log(logger, Logger::Error, 0, "Caught KorvessaException::%s, msg : %s", error.getName(),
                     error.getMessage());
@@ -352,8 +364,15 @@ int ServerMain::run(int, char**)
         Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception!");
         status = 1;
     }
+    const bool threadsLeft = server && server->keepServer_;
     server.reset();
     if (asService)
         reportServiceStopped();
+    if (threadsLeft) {
+        // Serving threads still run: the process ends here, before exit's
+        // clean-up of static objects could pull anything from under them.
+        std::fflush(nullptr);
+        _exit(status);
+    }
     return status;
 }

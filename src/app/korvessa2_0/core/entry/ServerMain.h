@@ -42,6 +42,11 @@ private:
     // Every step from the banner to the started listener; false at the first
     // step that fails (it has logged why).
     bool startServer(bool asService);
+    // What the clean-up must leave to serving threads that did not stop in
+    // time: the server object and the logger always, and everything else
+    // too when one of them was inside an operation.
+    bool keepServer_ = false;
+    bool keepEverything_ = false;
 
     Persistence* persistence_ = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 
 #include <ctime>
+#include <string>
 
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/server/ServingLimits.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
@@ -20,8 +22,14 @@ KorvessaServer::KorvessaServer(int poolSize)
       nextBinding_(0)
 {
     readPriorities();
-    for (int i = 0; i < poolSize_; ++i)
+    ServingGuard::Host host;
+    host.othersWaiting = [this] { return pool_.entries() > 0; };
+    host.stopping = [this] { return stopping_.load(); };
+    host.gate = &gate_;
+    for (int i = 0; i < poolSize_; ++i) {
         servingThreads_.push_back(KorvessaThread(i));
+        guards_.emplace_back(new ServingGuard(servingThreads_.back().service().context(), host));
+    }
     nextBinding_ = poolSize_;
     int64_t t = static_cast<int64_t>(time(nullptr));
     timeSlots_[0] = t;
@@ -131,6 +139,8 @@ void KorvessaServer::stopHousekeeper()
 
 void KorvessaServer::shutdown(bool noWait)
 {
+    if (!stopping_.exchange(true))
+        stopRequestedMs_ = ServingGuard::nowMs();
     if (state_ == Started) {
         stopListener();
         stopHousekeeper();
@@ -154,6 +164,36 @@ void KorvessaServer::waitForShutdown()
     if (shutdownNoWait_)
         pool_.requestCancellation();
     state_ = Stopping;
+    stopping_ = true;
     closeServingConnections();
     pool_.stop();
+    RWMutexLock::UnlockGuard unlocked(shutdownLock_);
+    joinServingThreads();
+}
+
+void KorvessaServer::joinServingThreads()
+{
+    int64_t requested = stopRequestedMs_;
+    if (requested == 0)
+        requested = ServingGuard::nowMs();
+    const int64_t left = requested + ServingLimits::kStopGraceMs - ServingGuard::nowMs();
+    if (pool_.join(static_cast<unsigned long>(left > 100 ? left : 100)) == RW_THR_COMPLETED)
+        return;
+    // A thread still busy now may stay busy for long (a request the runtime
+    // is still taking apart): the clean-up goes on without it, and it never
+    // reaches an operation.
+    servingThreadsLeft_ = true;
+    operationsLeft_ = gate_.close();
+    RWMutexLock::LockGuard guard(activityLock_);
+    int count = 0;
+    for (const auto& entry : activities_) {
+        if (std::string(entry.second.text()) == "idle()")
+            continue;
+        ++count;
+        Logger::log(logger, Logger::Error, 0, "Thread %8.8u did not stop in time: %s", entry.first,
+                    entry.second.text());
+    }
+    Logger::log(logger, Logger::Error, 0,
+                "%d serving threads did not stop in time (%d in an operation); shutting down without them", count,
+                operationsLeft_);
 }

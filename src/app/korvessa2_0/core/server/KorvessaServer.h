@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "app/korvessa2_0/core/server/KorvessaThread.h"
 #include "app/korvessa2_0/core/server/QvService.h"
 #include "app/korvessa2_0/core/server/RunnableInfo.h"
+#include "app/korvessa2_0/core/server/ServingGate.h"
+#include "app/korvessa2_0/core/server/ServingGuard.h"
 #include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "platform/kit/RWCondition.h"
 #include "platform/kit/RWMutexLock.h"
@@ -31,11 +34,6 @@ public:
 
     static const int kHousekeeperTickSeconds = 240;
     static const int kAcceptTimeoutSeconds = 2;
-    // An idle keep-alive client gives its serving thread back after this long.
-    static const int kServingIdleSeconds = 60;
-    // The wait for the request of a connection first served after the open
-    // connections were closed at shutdown.
-    static const int kStoppingIdleSeconds = 1;
 
     // The process-wide server, created on the first call.
     static KorvessaServer* instance(int poolSize) { return create(poolSize); }
@@ -44,7 +42,15 @@ public:
     bool startHousekeeper();
     bool startListener(int port);
     void shutdown(bool noWait);
+    // Returns once the serving threads have ended, or when the stop's grace
+    // (ServingLimits::kStopGraceMs) has passed: those left are logged, and
+    // none of them starts an operation any more.
     void waitForShutdown();
+    // After waitForShutdown: threads that had not ended, and of those, how
+    // many were inside an operation. The server object must then outlive the
+    // process's clean-up, as they still use it.
+    bool servingThreadsLeft() const { return servingThreadsLeft_; }
+    int operationsLeft() const { return operationsLeft_; }
 
     HouseKeeper getHouseKeeper() const { return houseKeeper_; }
     // The current time in seconds since 1970 as last stored by the timer.
@@ -72,7 +78,7 @@ private:
 
     void listener();
     void serveConnection(SOAP_SOCKET socket);
-    void soap_serve(SOAP_SOCKET socket);
+    void soap_serve(SOAP_SOCKET socket, int64_t acceptedMs);
     void housekeeper();
     void timer();
     void stopListener();
@@ -85,6 +91,10 @@ private:
     void closeServingConnections();
     // Closes a served connection and frees what the call allocated.
     void endConnection(struct soap* soap, SOAP_SOCKET socket);
+    // Waits for the pool threads within the stop's grace; logs those left.
+    void joinServingThreads();
+    // Connections past the waiting bound are closed; one line a minute says how many.
+    void refuseConnection(SOAP_SOCKET socket);
 
     RWThreadAttribute workerAttribute_;
     int poolSize_;
@@ -114,9 +124,19 @@ private:
     std::map<unsigned, KorvessaThread> boundThreads_;
     RWMutexLock connectionsLock_;
     std::set<SOAP_SOCKET> openConnections_;
-    // Set by closeServingConnections; a connection served later waits only
-    // briefly for its request.
-    bool connectionsClosed_ = false;
+    // One guard per serving-thread object, same index: the limits its
+    // context serves under.
+    std::vector<std::unique_ptr<ServingGuard>> guards_;
+    ServingGate gate_;
+    // Set when a stop is requested; serving threads see it within a wait slice.
+    std::atomic<bool> stopping_{false};
+    std::atomic<int64_t> stopRequestedMs_{0};
+    bool servingThreadsLeft_ = false;
+    int operationsLeft_ = 0;
+    // Connections refused past the waiting bound since the last line about them.
+    RWMutexLock refusedLock_;
+    long refusedConnections_ = 0;
+    int64_t refusedLoggedMs_ = 0;
     RWRunnableFunction housekeeperTask_;
     RWThreadFunction timerThread_;
     // The timer writes the slot that readers are not directed to, then

@@ -3,8 +3,11 @@
 
 #include <sys/socket.h>
 
+#include <string>
+
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/RandomSeed.h"
+#include "app/korvessa2_0/core/server/ServingLimits.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
 #include "platform/kit/RWThreadId.h"
@@ -73,6 +76,9 @@ void KorvessaServer::stopListener()
         RWMutexLock::LockGuard guard(listenerLock_);
         listenerStop_ = true;
     }
+    // Wakes the listener from its accept at once instead of at its next time-out.
+    if (soap_valid_socket(listenSocket_))
+        ::shutdown(listenSocket_, SHUT_RDWR);
     listenerTask_.join();
 }
 
@@ -82,7 +88,30 @@ void KorvessaServer::serveConnection(SOAP_SOCKET socket)
         soap_closesocket(socket);
         return;
     }
-    pool_.enqueue(RWRunnableFunction::make([this, socket] { soap_serve(socket); }));
+    if (pool_.entries() >= ServingLimits::kMaxWaitingConnections) {
+        refuseConnection(socket);
+        return;
+    }
+    const int64_t acceptedMs = ServingGuard::nowMs();
+    pool_.enqueue(RWRunnableFunction::make([this, socket, acceptedMs] { soap_serve(socket, acceptedMs); }));
+}
+
+void KorvessaServer::refuseConnection(SOAP_SOCKET socket)
+{
+    soap_closesocket(socket);
+    const int64_t now = ServingGuard::nowMs();
+    long refused = 0;
+    {
+        RWMutexLock::LockGuard guard(refusedLock_);
+        ++refusedConnections_;
+        if (refusedLoggedMs_ != 0 && now - refusedLoggedMs_ < 60000)
+            return;
+        refused = refusedConnections_;
+        refusedConnections_ = 0;
+        refusedLoggedMs_ = now;
+    }
+    Logger::log(logger, Logger::Error, 0, "%u connections wait for a serving thread: %ld new connections closed",
+                ServingLimits::kMaxWaitingConnections, refused);
 }
 
 KorvessaThread KorvessaServer::bindServingThread()
@@ -98,7 +127,7 @@ KorvessaThread KorvessaServer::bindServingThread()
     return thread;
 }
 
-void KorvessaServer::soap_serve(SOAP_SOCKET socket)
+void KorvessaServer::soap_serve(SOAP_SOCKET socket, int64_t acceptedMs)
 {
     seedRandomOnce();
     unsigned self = rwThreadId().hash();
@@ -106,36 +135,34 @@ void KorvessaServer::soap_serve(SOAP_SOCKET socket)
     registerThread(self, "soap_serve()");
 
     struct soap* soap = thread.service().context();
+    ServingGuard& guard = *guards_.at(static_cast<size_t>(thread.index()));
     soap->header = nullptr;
     if (soap->fault)
         soap_default_SOAP_ENV__Fault(soap, soap->fault);
     soap->socket = socket;
-    soap->recv_timeout = kServingIdleSeconds;
-    soap->send_timeout = kServingIdleSeconds;
-    if (state_ == Stopping) {
-        // A connection taken during shutdown gets one answer, then is closed.
-        soap_clr_imode(soap, SOAP_IO_KEEPALIVE);
-        soap_clr_omode(soap, SOAP_IO_KEEPALIVE);
-    }
+    // Receives are timed by the guard; a client that does not take its
+    // answer gives the thread back after the idle time.
+    soap->recv_timeout = ServingLimits::kIdleSeconds;
+    soap->send_timeout = ServingLimits::kIdleSeconds;
+    soap_set_imode(soap, SOAP_IO_KEEPALIVE);
+    soap_set_omode(soap, SOAP_IO_KEEPALIVE);
     {
-        RWMutexLock::LockGuard guard(connectionsLock_);
+        RWMutexLock::LockGuard lock(connectionsLock_);
         openConnections_.insert(socket);
-        // Open connections were closed already: a request that has arrived is
-        // still answered, and an idle client gives the thread back at once
-        // instead of after the idle time-out.
-        if (connectionsClosed_) {
-            soap->recv_timeout = kStoppingIdleSeconds;
-            soap_clr_imode(soap, SOAP_IO_KEEPALIVE);
-            soap_clr_omode(soap, SOAP_IO_KEEPALIVE);
-        }
     }
+    guard.beginConnection(acceptedMs);
     try {
         thread.service().serve();
     } catch (...) {
+        guard.endConnection();
         endConnection(soap, socket);
         throw;
     }
+    const std::string failure = guard.failure();
+    guard.endConnection();
     endConnection(soap, socket);
+    if (!failure.empty())
+        Logger::log(logger, Logger::Error, 0, "Request refused or failed: %s", failure.c_str());
 }
 
 void KorvessaServer::endConnection(struct soap* soap, SOAP_SOCKET socket)
@@ -153,7 +180,6 @@ void KorvessaServer::endConnection(struct soap* soap, SOAP_SOCKET socket)
 void KorvessaServer::closeServingConnections()
 {
     RWMutexLock::LockGuard guard(connectionsLock_);
-    connectionsClosed_ = true;
     for (SOAP_SOCKET socket : openConnections_)
         ::shutdown(socket, SHUT_RD);
 }

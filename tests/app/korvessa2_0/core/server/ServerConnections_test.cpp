@@ -1,6 +1,6 @@
-// Serving pool of the running server: eight keep-alive connections at once
-// (listener and housekeeper hold two of the ten threads), a ninth waits, and a
-// stop never hangs on connected clients.
+// Serving pool of the running server: eight connections at once (listener and
+// housekeeper hold two of the ten threads), more wait for a thread, silent
+// ones give theirs up, and a stop never hangs on connected clients.
 #include <signal.h>
 
 #include <chrono>
@@ -19,7 +19,7 @@ namespace {
 const int kBoundMs = 15000;
 
 // Connected clients that have not sent their request yet: each holds a
-// serving thread that waits for it. A fault answer ends its connection.
+// serving thread that waits for it, until the first-byte time-out.
 std::vector<std::unique_ptr<Client>> holdingClients(int port, int count)
 {
     std::vector<std::unique_ptr<Client>> clients;
@@ -34,7 +34,29 @@ std::vector<std::unique_ptr<Client>> holdingClients(int port, int count)
 
 } // namespace
 
-TEST_F(ServerProcessTest, EightOpenConnectionsAreServedAndANinthWaitsForOneToEnd)
+TEST_F(ServerProcessTest, ElevenClientsAtOnceAreAllServed)
+{
+    makeRoot();
+    auto run = start(true);
+    ASSERT_TRUE(waitStarted(*run)) << run->output();
+    // Eight are served at once and three wait for a thread that frees up.
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 11; ++i) {
+        clients.emplace_back(new Client(port_));
+        ASSERT_TRUE(clients.back()->connected());
+    }
+    for (auto& client : clients)
+        ASSERT_TRUE(client->post("SessionStart"));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        std::string answer;
+        ASSERT_EQ(Reply::Answer, clients[i]->read(kBoundMs, &answer)) << i;
+        EXPECT_TRUE(contains(answer, "<SOAP-ENV:Body>")) << answer;
+    }
+    run->signal(SIGTERM);
+    EXPECT_EQ(0, run->wait(kBoundMs)) << run->output();
+}
+
+TEST_F(ServerProcessTest, EightSilentConnectionsGiveTheirThreadsToANinth)
 {
     makeRoot();
     auto run = start(true);
@@ -42,26 +64,15 @@ TEST_F(ServerProcessTest, EightOpenConnectionsAreServedAndANinthWaitsForOneToEnd
     auto clients = holdingClients(port_, 8);
     ASSERT_FALSE(HasFailure());
 
+    // The silent ones are closed after the first-byte time-out, and the
+    // ninth gets a thread.
     Client ninth(port_);
     ASSERT_TRUE(ninth.post("SessionStart"));
-    EXPECT_EQ(Reply::Timeout, ninth.read(1500)) << "served while eight connections held every serving thread";
-
-    // A held connection is served on its thread; its fault answer ends it,
-    // which gives the thread to the waiting ninth.
     std::string answer;
-    ASSERT_TRUE(clients[3]->post("ConnStart"));
-    ASSERT_EQ(Reply::Answer, clients[3]->read(kBoundMs, &answer));
-    EXPECT_TRUE(contains(answer, "qv:ConnStart is not available")) << answer;
     ASSERT_EQ(Reply::Answer, ninth.read(kBoundMs, &answer));
-    EXPECT_TRUE(contains(answer, "qv:ErrBadPassword")) << answer;
-
-    // The other seven are answered as well.
-    for (size_t i = 0; i < clients.size(); ++i) {
-        if (i == 3)
-            continue;
-        ASSERT_TRUE(clients[i]->post("SessionStart")) << i;
-        EXPECT_EQ(Reply::Answer, clients[i]->read(kBoundMs)) << i;
-    }
+    EXPECT_TRUE(contains(answer, "<SOAP-ENV:Body>")) << answer;
+    for (auto& client : clients)
+        EXPECT_EQ(Reply::Closed, client->read(kBoundMs));
 
     run->signal(SIGTERM);
     EXPECT_EQ(0, run->wait(kBoundMs)) << run->output();

@@ -1,0 +1,276 @@
+#include "app/korvessa2_0/core/server/ServingGuard.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "app/korvessa2_0/core/server/ServingGate.h"
+#include "app/korvessa2_0/core/server/ServingLimits.h"
+
+using namespace ServingLimits;
+
+namespace {
+
+const RequestScan::Limits kScanLimits = {kMaxAttributesPerElement, kMaxNamespacesInScope, kMaxDepth};
+
+std::string formatted(const char* format, long long value)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+ServingGuard::ServingGuard(struct soap* soap, Host host)
+    : soap_(soap), host_(std::move(host)), runtimeParse_(soap->fparse), scan_(kScanLimits)
+{
+    soap->user = this;
+    soap->frecv = receive;
+    soap->fparse = parseHeaders;
+    soap->fpreparerecv = prepareReceive;
+    soap->fpreparefinalrecv = requestComplete;
+    soap->fserveloop = afterResponse;
+    runtimeSend_ = soap->fsend;
+    soap->fsend = send;
+    runtimeShutdown_ = soap->fshutdownsocket;
+    soap->fshutdownsocket = shutdownSocket;
+    // A client that leaves before its answer must not end the process.
+    soap->socket_flags = MSG_NOSIGNAL;
+    soap->maxlevel = kMaxDepth;
+}
+
+int64_t ServingGuard::nowMs()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+ServingGuard& ServingGuard::of(struct soap* soap)
+{
+    return *static_cast<ServingGuard*>(soap->user);
+}
+
+void ServingGuard::beginConnection(int64_t acceptedMs)
+{
+    phase_ = Waiting;
+    requestsServed_ = 0;
+    acceptedMs_ = acceptedMs;
+    respondedMs_ = acceptedMs;
+    failure_.clear();
+    startRequest(acceptedMs);
+    phase_ = Waiting;
+}
+
+void ServingGuard::endConnection()
+{
+    if (phase_ == Operating)
+        host_.gate->leave();
+    phase_ = Waiting;
+}
+
+std::string ServingGuard::failure() const
+{
+    if (!failure_.empty())
+        return failure_;
+    // Faults of operations are theirs to report; the runtime's own (a request
+    // it could not read) are reported here.
+    if (phase_ == Operating || soap_->error == SOAP_OK || soap_->error == SOAP_EOF)
+        return std::string();
+    const char* text = soap_fault_string(soap_);
+    return text ? text : formatted("SOAP error %lld", soap_->error);
+}
+
+void ServingGuard::startRequest(int64_t now)
+{
+    phase_ = Reading;
+    firstByteMs_ = now;
+    lastByteMs_ = now;
+    headersDone_ = false;
+    answered_ = false;
+    refused_ = false;
+    contentLength_ = 0;
+    sawFirstBlock_ = false;
+    bodyBytes_ = 0;
+    scan_.reset();
+}
+
+int ServingGuard::refuse(const std::string& reason)
+{
+    failure_ = reason;
+    refused_ = true;
+    // Refused before the envelope told the SOAP version: answer in 1.1, the
+    // service's own (the runtime has no fault code for "no version" yet).
+    if (soap_->version == 0)
+        soap_->version = 1;
+    return soap_sender_fault(soap_, failure_.c_str(), nullptr);
+}
+
+int64_t ServingGuard::receiveLimit(int64_t now) const
+{
+    const bool crowded = host_.othersWaiting() || host_.stopping();
+    if (phase_ == Waiting) {
+        // A kept-alive client between requests yields to waiting connections.
+        if (requestsServed_ > 0)
+            return crowded ? 0 : respondedMs_ + kIdleSeconds * 1000LL;
+        return host_.stopping() ? 0 : acceptedMs_ + kFirstByteSeconds * 1000LL;
+    }
+    int64_t limit = std::min(lastByteMs_ + kIdleSeconds * 1000LL, firstByteMs_ + kRequestSeconds * 1000LL);
+    if (crowded)
+        limit = std::min(limit, lastByteMs_ + kStallWhileOthersWaitMs);
+    (void)now;
+    return limit;
+}
+
+size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
+{
+    ServingGuard& guard = of(soap);
+    const bool chunked = (soap->imode & SOAP_IO) == SOAP_IO_CHUNK || (soap->mode & SOAP_IO) == SOAP_IO_CHUNK;
+    if (guard.phase_ == Reading && !chunked && guard.contentLength_ > 0 &&
+        static_cast<unsigned long long>(guard.bodyBytes_) >= guard.contentLength_) {
+        // All the client announced has come and the runtime wants more: the
+        // XML ended before it was complete.
+        soap->error = guard.refuse("The request ended before its XML was complete");
+        return 0;
+    }
+    for (;;) {
+        const int64_t now = nowMs();
+        const int64_t limit = guard.receiveLimit(now);
+        // A connection served while the server stops is read only when its
+        // request is already there.
+        const bool pollOnce = limit == 0 && guard.phase_ == Waiting && guard.requestsServed_ == 0;
+        if (!pollOnce && now >= limit) {
+            if (guard.phase_ == Reading)
+                guard.failure_ = now >= guard.firstByteMs_ + kRequestSeconds * 1000LL
+                                     ? formatted("The request did not arrive whole within %lld seconds",
+                                                 kRequestSeconds)
+                                     : std::string("The request stalled and was closed");
+            return 0;
+        }
+        struct pollfd ready = {soap->socket, POLLIN, 0};
+        const int waitMs = pollOnce ? 0 : static_cast<int>(std::min<int64_t>(limit - now, kWaitSliceMs));
+        const int polled = poll(&ready, 1, waitMs);
+        if (polled < 0 && errno != EINTR)
+            return 0;
+        if (polled <= 0) {
+            if (pollOnce)
+                return 0;
+            continue;
+        }
+        const ssize_t got = recv(soap->socket, buffer, length, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (got <= 0) {
+            if (guard.phase_ == Reading)
+                guard.failure_ = "The client closed the connection during its request";
+            return 0;
+        }
+        if (guard.phase_ == Waiting)
+            guard.startRequest(nowMs());
+        guard.lastByteMs_ = nowMs();
+        return static_cast<size_t>(got);
+    }
+}
+
+int ServingGuard::parseHeaders(struct soap* soap)
+{
+    ServingGuard& guard = of(soap);
+    const int result = guard.runtimeParse_(soap);
+    guard.headersDone_ = true;
+    // The runtime counts this length down as it reads; the guard keeps it.
+    guard.contentLength_ = soap->length;
+    return result;
+}
+
+int ServingGuard::prepareReceive(struct soap* soap, const char* data, size_t length)
+{
+    ServingGuard& guard = of(soap);
+    if (!guard.headersDone_) {
+        // The runtime reads XML sent without HTTP headers as it is; with
+        // headers, it hands the body over again once they are parsed.
+        const unsigned char first = length > 0 ? static_cast<unsigned char>(data[0]) : 0;
+        const bool bare = !guard.sawFirstBlock_ && (first == '<' || first >= 0xEF);
+        guard.sawFirstBlock_ = true;
+        if (!bare)
+            return SOAP_OK;
+        guard.headersDone_ = true;
+    }
+    guard.bodyBytes_ += static_cast<long long>(length);
+    // A body announced larger than the limit is refused at its first bytes
+    // (the fault is built once the runtime has set up the request).
+    if (guard.bodyBytes_ > kMaxRequestBytes || guard.contentLength_ > static_cast<unsigned long long>(kMaxRequestBytes))
+        return guard.refuse(formatted("The request is larger than %lld bytes", kMaxRequestBytes));
+    switch (guard.scan_.feed(data, length)) {
+    case RequestScan::Fine:
+        return SOAP_OK;
+    case RequestScan::TooManyAttributes:
+        return guard.refuse(formatted("An element of the request has more than %lld attributes",
+                                      kMaxAttributesPerElement));
+    case RequestScan::TooManyNamespaces:
+        return guard.refuse(formatted("The request declares more than %lld namespaces in one scope",
+                                      kMaxNamespacesInScope));
+    case RequestScan::TooDeep:
+        return guard.refuse(formatted("The request nests elements deeper than %lld levels", kMaxDepth));
+    }
+    return SOAP_OK;
+}
+
+int ServingGuard::send(struct soap* soap, const char* data, size_t length)
+{
+    of(soap).answered_ = true;
+    return of(soap).runtimeSend_(soap, data, length);
+}
+
+int ServingGuard::shutdownSocket(struct soap* soap, SOAP_SOCKET socket, int how)
+{
+    ServingGuard& guard = of(soap);
+    // Where the runtime gave up on a refused request without answering (it
+    // met the end of the input inside a value), the fault goes out here.
+    if (guard.refused_ && !guard.answered_ && soap_valid_socket(socket)) {
+        guard.answered_ = true;
+        std::string text;
+        for (char c : guard.failure_)
+            text += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        const std::string body =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault>"
+            "<faultcode>SOAP-ENV:Client</faultcode><faultstring>" +
+            text + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        const std::string answer = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                   "Content-Length: " + std::to_string(body.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + body;
+        ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+    return guard.runtimeShutdown_(soap, socket, how);
+}
+
+int ServingGuard::requestComplete(struct soap* soap)
+{
+    ServingGuard& guard = of(soap);
+    if (!guard.host_.gate->enter()) {
+        guard.failure_ = "The server is stopping";
+        return SOAP_EOF;
+    }
+    guard.phase_ = Operating;
+    return SOAP_OK;
+}
+
+int ServingGuard::afterResponse(struct soap* soap)
+{
+    ServingGuard& guard = of(soap);
+    if (guard.phase_ == Operating)
+        guard.host_.gate->leave();
+    guard.phase_ = Waiting;
+    ++guard.requestsServed_;
+    guard.respondedMs_ = nowMs();
+    guard.failure_.clear();
+    // Waiting connections get this thread now rather than after the idle time.
+    if (guard.host_.othersWaiting() || guard.host_.stopping())
+        soap->keep_alive = 0;
+    return SOAP_OK;
+}
