@@ -1,5 +1,7 @@
 #include "app/korvessa2_0/core/handles/HandleMgrImp.h"
 
+#include <sys/random.h>
+
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/handles/HandleObj.h"
@@ -7,6 +9,9 @@
 
 HandleMgrImp::HandleMgrImp(int32_t size, const std::string& name, SecondsClock clock)
     : table_(size > 0 ? static_cast<size_t>(size) : 0, nullptr), name_(name), clock_(std::move(clock)) {
+  if (size > kMaxHandleTableSize)
+    throw KorvessaException(KorvessaException::formatted, "%s: a handle table holds at most %d entries, not %d",
+                            name_.c_str(), kMaxHandleTableSize, size);
   if (!clock_) clock_ = systemSeconds;
   freeSlots_.reserve(table_.size());
   for (int32_t s = 0; s < size; ++s) freeSlots_.push_back(s);
@@ -27,6 +32,17 @@ uint32_t HandleMgrImp::nextKey() {
   return key;
 }
 
+namespace {
+
+uint16_t randomBits() {
+  uint16_t bits = 0;
+  while (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+  }
+  return bits;
+}
+
+}  // namespace
+
 uint64_t HandleMgrImp::insert(HandleObj* obj) {
   if (freeSlots_.empty()) {
     Logger::log(logger, 0, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") no free handles", ptrArg(obj));
@@ -41,7 +57,7 @@ uint64_t HandleMgrImp::insert(HandleObj* obj) {
   freeSlots_.pop_back();
   table_[slot] = obj;
   obj->setKey(static_cast<int32_t>(key));
-  obj->setHandle(makeHandle(key, static_cast<uint32_t>(slot)));
+  obj->setHandle(makeHandle(key, static_cast<uint32_t>(slot), randomBits()));
   obj->touch(clock_());
   return obj->getHandle();
 }
@@ -52,7 +68,8 @@ HandleObj* HandleMgrImp::lookup(uint64_t handle) const {
   if (slot >= table_.size()) return nullptr;
   HandleObj* obj = table_[slot];
   if (obj == nullptr) return nullptr;
-  if (static_cast<uint32_t>(obj->getKey()) != handleKey(handle)) return nullptr;
+  // The whole handle must match: key, random bits and slot.
+  if (obj->getHandle() != handle) return nullptr;
   return obj;
 }
 
@@ -60,7 +77,7 @@ void HandleMgrImp::remove(uint64_t handle) {
   const uint32_t slot = handleSlot(handle);
   const uint32_t key = handleKey(handle);
   HandleObj* obj = slot < table_.size() ? table_[slot] : nullptr;
-  if (obj != nullptr && static_cast<uint32_t>(obj->getKey()) == key) {
+  if (obj != nullptr && obj->getHandle() == handle) {
     table_[slot] = nullptr;
     freeSlots_.push_back(static_cast<int32_t>(slot));
     delete obj;

@@ -11,6 +11,7 @@
 
 #include <stdsoap2.h>
 
+#include "app/korvessa2_0/core/handles/HandleValue.h"
 #include "app/korvessa2_0/service/errors/SoapError.h"
 
 class Session;
@@ -23,8 +24,6 @@ enum ServiceCheckFlags {
     kCheckNoMetaSession = 4,     // metaSession-handle must be 0
     kCheckMetaSession = 8,       // metaSession-handle must name a live metadata session
 };
-
-constexpr uint64_t kNoHandle = ~uint64_t(0);
 
 class ServiceContext {
 public:

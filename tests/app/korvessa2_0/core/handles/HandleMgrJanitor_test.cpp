@@ -100,7 +100,7 @@ TEST_F(JanitorTest, UnkeepOfAnUnknownHandleDoesNothing) {
   const uint64_t handle = add(janitor, 1);
   janitor.unkeep(kNoHandle);
   janitor.unkeep(handle + 1);
-  janitor.unkeep(makeHandle(1, 12345));
+  janitor.unkeep(makeHandle(1, 12345, 0));
   passAt(janitor, kT + 100);
   EXPECT_EQ(deletions.load(), 0);  // still kept
 }

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "LogCapture.h"
@@ -89,11 +90,12 @@ TEST_F(HandleMgrTest, LookupResolvesOnlyLiveHandlesWithTheirKey) {
     uint64_t handle;
   } cases[] = {
       {"all ones", kNoHandle},
-      {"slot N", makeHandle(handleKey(live), 10)},
-      {"slot far outside", makeHandle(handleKey(live), 0x7FFFFFFF)},
+      {"slot N", makeHandle(handleKey(live), 10, handleRandom(live))},
+      {"slot far outside", makeHandle(handleKey(live), 0xFFFF, handleRandom(live))},
+      {"random bits flipped", live ^ (uint64_t{0xFFFF} << 16)},
       {"removed handle", removed},
       {"wrong key", live + (uint64_t{1} << 32)},
-      {"free slot", makeHandle(handleKey(live), 0)},
+      {"free slot", makeHandle(handleKey(live), 0, handleRandom(live))},
   };
   for (const auto& c : cases) EXPECT_EQ(table.lookup(c.handle), nullptr) << c.what;
 }
@@ -114,7 +116,7 @@ TEST_F(HandleMgrTest, RemovingTwiceDeletesOnceAndLogsWhy) {
 TEST_F(HandleMgrTest, RemovingWithAWrongKeyKeepsTheObjectAndLogsBothKeys) {
   HandleMgr table(10, "Test", clock.clock());
   const uint64_t handle = add(table, 1);
-  const uint64_t wrong = makeHandle(0x12345678, handleSlot(handle));
+  const uint64_t wrong = makeHandle(0x12345678, handleSlot(handle), handleRandom(handle));
   LogCapture log;
   table.remove(wrong);
   EXPECT_EQ(deletions.load(), 0);
@@ -126,7 +128,7 @@ TEST_F(HandleMgrTest, RemovingWithAWrongKeyKeepsTheObjectAndLogsBothKeys) {
   EXPECT_TRUE(log.contains("HandleMgrImp::remove(" + h + "). " + keys)) << log.text();
 
   // A slot outside the table counts as empty.
-  table.remove(makeHandle(handleKey(handle), 50));
+  table.remove(makeHandle(handleKey(handle), 50, handleRandom(handle)));
   EXPECT_TRUE(log.contains("Not removed because handle object is NULL"));
 }
 
@@ -209,3 +211,17 @@ TEST_F(HandleMgrTest, TheLastCopyDeletesTheObjectsAndDumpAllGoesInSlotOrder) {
 }
 
 }  // namespace
+
+TEST_F(HandleMgrTest, HandlesOfOneSecondDifferInTheirRandomBits) {
+  HandleMgr table(10, "Test", clock.clock());
+  std::set<uint16_t> randoms;
+  for (int i = 0; i < 8; ++i) randoms.insert(handleRandom(add(table, i)));
+  // Eight draws of 16 bits all alike would be a broken source, not chance.
+  EXPECT_GT(randoms.size(), 1u);
+}
+
+TEST_F(HandleMgrTest, TablesLargerThanSixteenBitsOfSlotsAreRefused) {
+  EXPECT_THROW(HandleMgr(kMaxHandleTableSize + 1, "Test", clock.clock()), KorvessaException);
+  HandleMgr largest(kMaxHandleTableSize, "Test", clock.clock());
+  EXPECT_EQ(largest.size(), kMaxHandleTableSize);
+}

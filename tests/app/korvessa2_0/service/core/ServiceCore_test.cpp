@@ -316,3 +316,15 @@ TEST_F(ServiceCoreTest, DescribeAnswersFromTheSettingsTables)
         EXPECT_EQ(*timeout.default_integer_value, 3600);
     }
 }
+
+TEST_F(ServiceCoreTest, ClientGeneratedFromTheWsdlUsesTheService)
+{
+    // Debian's python3 with zeep reads the generated WSDL and passes the
+    // handles as the header parts it declares.
+    ProgramRun zeep(folder_.path(), {KORV_ZEEP_CLIENT, KORV_WSDL, url_ + "/", password_}, "", "/usr/bin/python3");
+    EXPECT_EQ(zeep.wait(60000), 0) << zeep.output();
+    std::string out = zeep.output();
+    EXPECT_TRUE(contains(out, "wrong password: qv:ErrBadPassword ['qvErrBadPassword']")) << out;
+    EXPECT_TRUE(contains(out, "describe qvPhraseConnectionSettings qvPhraseConnProfileGeneralAgentTimeout 3600")) << out;
+    EXPECT_TRUE(contains(out, "stopped")) << out;
+}
