@@ -49,7 +49,7 @@ TEST_F(CipherTest, FirstUseCreatesAPrivateKeyFileThatLaterUsesRead) {
 
 TEST_F(CipherTest, RoundTripsAndRefusals) {
   std::string error;
-  for (const std::string password : {std::string("s3cret"), std::string(1, 'x'),
+  for (const std::string& password : {std::string("s3cret"), std::string(1, 'x'),
                                      std::string(2966, 'p'), std::string("\xc3\xa9t\xc3\xa9")}) {
     std::string stored, plain;
     ASSERT_TRUE(Cipher::encrypt(password, 3, stored, error)) << error;
