@@ -12,6 +12,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/compare/NSortLibrary.h"
+#include "app/korvessa2_0/defs/connection/ConnectionPasswordCipher.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/crash/CrashDump.h"
@@ -256,6 +257,15 @@ bool ServerMain::loadDefaultProfile()
     return DefaultProfile::load();
 }
 
+bool ServerMain::prepareConnectionKey()
+{
+    std::string error;
+    if (ConnectionPasswordCipher::prepareKey(error))
+        return true;
+    Logger::log(logger, Logger::Error, 0, "%s", error.c_str());
+    return false;
+}
+
 void ServerMain::installMessageHooks()
 {
     qvEventCallbacks* callbacks = qvGetEventCallback();
@@ -320,6 +330,8 @@ bool ServerMain::startServer(bool asService)
     if (!server->start() || !server->startHousekeeper())
         return false;
     if (!SessionMgr::getInstance()->initPassword())
+        return false;
+    if (!prepareConnectionKey())
         return false;
     if (!server->startListener(config->getListenPort()))
         return false;

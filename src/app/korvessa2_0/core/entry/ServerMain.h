@@ -34,6 +34,8 @@ public:
     bool createStatsReaderFactory();
     bool createRunJobFactory();
     bool loadDefaultProfile();
+    // Reads (or at first start creates) the key of the stored logon passwords.
+    bool prepareConnectionKey();
     void installMessageHooks();
     // Deletes the process-wide objects that exist, the logger last.
     void deleteSingletons();

@@ -170,6 +170,11 @@ std::string ConnectionPasswordCipher::keyPath() {
   return keyPathSetting().empty() ? defaultKeyPath() : keyPathSetting();
 }
 
+bool ConnectionPasswordCipher::prepareKey(std::string& error) {
+  std::vector<unsigned char> key;
+  return currentKey(key, error);
+}
+
 size_t ConnectionPasswordCipher::storedLength(size_t plainLength) {
   return std::strlen(kPrefix) + 4 * ((kNonceBytes + plainLength + kTagBytes + 2) / 3);
 }

@@ -23,6 +23,11 @@ public:
   // configuration directory.
   static std::string keyPath();
 
+  // Reads the key, creating the key file when it is missing; start-up calls
+  // it so that a key that cannot be had stops the server early. False (error
+  // says why) on failure.
+  static bool prepareKey(std::string& error);
+
   // Length of the stored text of a password of plainLength bytes.
   static size_t storedLength(size_t plainLength);
   // Stored form of the password; false (error says why) when there is no key.
