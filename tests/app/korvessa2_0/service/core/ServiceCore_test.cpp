@@ -3,6 +3,8 @@
 // their error lists, and the client's own session code end to end.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ServerProcessSupport.h"
 #include "app/korvcli/ClientSession.h"
 #include "app/korvessa2_0/soap/ServiceSoapMode.h"
@@ -63,9 +65,16 @@ SOAP_ENV__Header header(uint64_t authorization, uint64_t metaSession)
 
 class ServiceCoreTest : public ServerProcessTest {
 protected:
+    // Lines added to the root's configuration before the server starts.
+    virtual std::string extraConfiguration() const { return ""; }
+
     void SetUp() override
     {
         makeRoot();
+        if (!extraConfiguration().empty()) {
+            std::ofstream config(root() + "/shared/conf/korvessa.cfg", std::ios::app);
+            config << extraConfiguration();
+        }
         server_ = start(true);
         ASSERT_TRUE(waitStarted(*server_)) << server_->output();
         password_ = readRootFile("shared/conf/password.txt");
@@ -327,4 +336,40 @@ TEST_F(ServiceCoreTest, ClientGeneratedFromTheWsdlUsesTheService)
     EXPECT_TRUE(contains(out, "wrong password: qv:ErrBadPassword ['qvErrBadPassword']")) << out;
     EXPECT_TRUE(contains(out, "describe qvPhraseConnectionSettings qvPhraseConnProfileGeneralAgentTimeout 3600")) << out;
     EXPECT_TRUE(contains(out, "stopped")) << out;
+}
+
+TEST_F(ServiceCoreTest, UnknownBodyElementGetsTheUnknownMethodFaultAndTheConnectionEnds)
+{
+    servertest::Client client(port_);
+    ASSERT_TRUE(client.post("NoSuchOp"));
+    std::string answer;
+    ASSERT_EQ(servertest::Reply::Answer, client.read(10000, &answer));
+    EXPECT_TRUE(contains(answer, "<SOAP-ENV:Fault>")) << answer;
+    EXPECT_TRUE(contains(answer, "NoSuchOp")) << answer;
+    EXPECT_EQ(servertest::Reply::Closed, client.read(10000)) << "a fault ends the connection";
+}
+
+namespace {
+
+class OneSessionServerTest : public ServiceCoreTest {
+protected:
+    std::string extraConfiguration() const override { return "server.number_authorization_handles 1\n"; }
+};
+
+} // namespace
+
+TEST_F(OneSessionServerTest, AFullSessionTableAnswersTheHandleTableErrorUntilASessionStops)
+{
+    uint64_t first = openSession();
+    ASSERT_NE(first, 0u);
+    RawCall second;
+    EXPECT_EQ(sessionStart(password_, nullptr, second), 0u);
+    ASSERT_EQ(second.faultCodes(), std::vector<int>{23});
+    EXPECT_TRUE(contains(second.firstError().err_params.__ptr[3].param_value, "No free Session Manager handles: "));
+
+    RawCall stop;
+    SOAP_ENV__Header h = header(first, 0);
+    qv__SessionStopResponse response;
+    ASSERT_EQ(soap_call_qv__SessionStop(stop.prepare(&h), url_.c_str(), nullptr, response), SOAP_OK);
+    EXPECT_NE(openSession(), 0u);
 }
