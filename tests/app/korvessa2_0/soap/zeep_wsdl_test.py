@@ -92,8 +92,11 @@ def main():
         fail("the generated writer refused the response: %s" % written.stderr.decode())
     envelope = etree.fromstring(written.stdout.strip())
     result = operations["FavoriteListNext"].output.deserialize(envelope)
-    # zeep unwraps the single array member into its list of items.
-    got = list(result) if isinstance(result, list) else getattr(result, "item", result)
+    # The WSDL declares the handles as header parts, so zeep answers header and
+    # body apart; the header carries the handles as written.
+    if result["header"]["authorization-handle"] != 9:
+        fail("zeep read the header as %r" % (result["header"],))
+    got = list(result["body"]["favorites"]["item"])
     if got != [n or None for n in names]:  # zeep gives an empty text as None
         fail("zeep read the response as %r from %s" % (got, written.stdout.decode()))
     print("zeep: 82 operations in dispatch order; SessionStart request read back with its password;"
