@@ -55,7 +55,10 @@ TEST_F(CipherTest, RoundTripsAndRefusals) {
     ASSERT_TRUE(Cipher::encrypt(password, 3, stored, error)) << error;
     EXPECT_EQ(stored.rfind("enc1:", 0), 0u);
     EXPECT_EQ(stored.size(), Cipher::storedLength(password.size()));
-    EXPECT_EQ(stored.find(password), std::string::npos);
+    // A one-letter password may turn up in any base64 text by chance.
+    if (password.size() > 3) {
+      EXPECT_EQ(stored.find(password), std::string::npos);
+    }
     ASSERT_TRUE(Cipher::decrypt(stored, 3, plain, error)) << error;
     EXPECT_EQ(plain, password);
   }
