@@ -132,6 +132,8 @@ bool ServerMain::parseCommandLine(int argc, char** argv)
         return false;
 
     ServerConfig* config = ServerConfig::instance(root, configFile);
+    // A reset of the sort memory reaches the external sort library.
+    config->setSortLimitListener([](uint64_t bytes) { NSortLibrary::instance()->setAvailableMemory(bytes); });
     if (!config->readFile())
         return false;
     config->dump();
@@ -166,7 +168,14 @@ bool ServerMain::printBanner()
 
 void ServerMain::createServer(int poolSize)
 {
-    KorvessaServer::instance(poolSize);
+    // The server's threads read requests with the generated dispatcher, and
+    // its shutdown ends the running jobs of the run-job factory.
+    qv::setDispatcher(soap_serve);
+    KorvessaServer* server = KorvessaServer::instance(poolSize);
+    server->setRunningJobsStop([](bool cancel) {
+        if (RunJobFactory* factory = RunJobFactory::getInstance())
+            factory->stopRunningJobs(cancel);
+    });
 }
 
 void ServerMain::createSessionMgr()
