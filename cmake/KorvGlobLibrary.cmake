@@ -1,27 +1,46 @@
-# korv_glob_library(name [LIBS ...])
-# A static library of every .c/.cpp below the current source directory, so that
-# several modules can add files to one subsystem library without editing this
-# list. Any *.cmake file one level down is included afterwards: a module puts its
-# own extra rules (generated files, extra link libraries) there.
+# korv_glob_library(name [ROOT folder] [EXCLUDE path ...] [LIBS ...])
+# A static library of every .c/.cpp below the current source directory (or
+# below ROOT, a folder relative to it), so that several modules can add files
+# to one subsystem library without editing this list. EXCLUDE names files or
+# folders, relative to that root, that belong to another target. Any *.cmake
+# file one level down is included by korv_include_module_rules: a module puts
+# its own extra rules (generated files, extra link libraries) there.
+#
+# LIBS is what the library's code really uses: its own subsystem's headers
+# need nothing, every other folder it includes is listed. A link check
+# (korv_check_links) keeps the list honest.
 function(korv_glob_library name)
-  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(L "" "ROOT" "EXCLUDE;LIBS" ${ARGN})
+  set(root ${CMAKE_CURRENT_SOURCE_DIR})
+  if(L_ROOT)
+    set(root ${CMAKE_CURRENT_SOURCE_DIR}/${L_ROOT})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${root}/*.cpp ${root}/*.c)
+  foreach(excluded IN LISTS L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${root}/${excluded}(/|$)")
+  endforeach()
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     file(WRITE ${stub} "// ${name} has no sources yet\n")
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})
-  foreach(lib IN LISTS L_LIBS)
-    if(lib STREQUAL name)
-      continue()
-    elseif(lib MATCHES "::" OR lib MATCHES "^-")
-      target_link_libraries(${name} PUBLIC ${lib})
-    else()
-      target_link_libraries(${name} PUBLIC $<TARGET_NAME_IF_EXISTS:${lib}>)
-    endif()
-  endforeach()
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  korv_check_links(${name})
+endfunction()
+
+# korv_check_links(lib)
+# Links a small program that holds every object of lib and, besides, only
+# what lib declares. A symbol that lib takes from a library it does not
+# declare fails the build here, instead of passing because some program
+# happens to link that library too.
+function(korv_check_links lib)
+  set(main ${CMAKE_BINARY_DIR}/korv_link_check_main.cpp)
+  if(NOT EXISTS ${main})
+    file(WRITE ${main} "// Entry point of the link checks; never run.\nint main() { return 0; }\n")
+  endif()
+  add_executable(korv_linkcheck_${lib} ${main})
+  target_link_libraries(korv_linkcheck_${lib} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
 endfunction()
 
 # Includes the module rule files (*.cmake) found one level below the current

@@ -7,21 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// The directory of the running program, with a trailing "/", or "".
-std::string programDirectory() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    path[n] = '\0';
-    char* slash = strrchr(path, '/');
-    if (!slash) return "";
-    slash[1] = '\0';
-    return path;
-}
-
-}  // namespace
+#include "platform/os/ProgramFile.h"
 
 void* DLLUTL_loadLibrary(const char* fileName, char* errorText) {
     if (!fileName || !*fileName) {
@@ -31,8 +17,9 @@ void* DLLUTL_loadLibrary(const char* fileName, char* errorText) {
     // A bare name is looked for beside the program first, then along the
     // system's search path; a name with a path is used as it is.
     if (!strchr(fileName, '/')) {
-        std::string beside = programDirectory() + fileName;
-        if (access(beside.c_str(), F_OK) == 0) {
+        const std::string folder = programDirectory();
+        std::string beside = folder.empty() ? std::string() : (folder == "/" ? folder : folder + "/") + fileName;
+        if (!beside.empty() && access(beside.c_str(), F_OK) == 0) {
             void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (h) return h;
             if (errorText) DLLUTL_getErrorText(errorText);

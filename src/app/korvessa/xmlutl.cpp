@@ -9,11 +9,11 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "qvlib/qvapp/pcsutl.h"
 #include "qvlib/qvstd/memutl.h"
 
 extern char** environ;
@@ -269,13 +269,42 @@ int XMLUTL_dumpNode(xmlDocPtr doc, xmlNodePtr node, char** text, int32_t capacit
     return 1;
 }
 
+namespace {
+
+// The desktop's viewer program found along PATH, or "" when there is none.
+std::string findViewer() {
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        if (!folder.empty()) {
+            std::string candidate = folder + "/xdg-open";
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+}  // namespace
+
 int XMLUTL_saveAndShow(const char* fileName, xmlDocPtr doc) {
     if (xmlSaveFormatFile(fileName, doc, 1) < 0) return 0;
-    // A debugging aid: hand the file to the desktop's viewer, without a shell.
-    pid_t pid;
-    const char* argv[] = {"xdg-open", fileName, nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
-        waitpid(pid, nullptr, 0);
+    // A debugging aid: hand the file to the desktop's viewer through the
+    // library's process start, without a shell. The start splits its command
+    // line at blanks outside double quotes, so a path that a quote cannot
+    // carry intact starts no viewer.
+    const std::string viewer = findViewer();
+    if (viewer.empty() || viewer.find_first_of(" \t\"") != std::string::npos || strchr(fileName, '"')) return 1;
+    const std::string argument = std::string("\"") + fileName + "\"";
+    qvProcessStartupParams params;
+    if (qvInitProcessStartupParams(&params, viewer.c_str(), argument.c_str())) {
+        qvSetWaitForChildCompletion(&params, 1);
+        qvStartProcess(&params);
+    }
     return 1;
 }
 

@@ -12,3 +12,12 @@ std::string programFilePath()
         return std::string();
     return std::string(path, static_cast<size_t>(length));
 }
+
+std::string programDirectory()
+{
+    const std::string path = programFilePath();
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}

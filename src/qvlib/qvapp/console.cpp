@@ -8,11 +8,11 @@
 #include <ctime>
 #include <pthread.h>
 #include <string>
-#include <sys/utsname.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/os/EventLog.h"
+#include "platform/os/HostDescription.h"
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvlog/qvmsg.h"
@@ -289,17 +289,20 @@ void qvPrintStartBanner(const int16_t t[8]) {
 
 int qvGetOSVersionInfo(qvOSVersionInfo* info, char* edition, size_t editionSize, char* systemName,
                        size_t systemNameSize, char* architecture, size_t architectureSize) {
-  struct utsname names;
-  if (uname(&names) != 0) return 0;
+  const HostDescription host = describeHost();
+  if (!host.known) return 0;
   if (info) {
     std::memset(info, 0, sizeof(*info));
-    std::sscanf(names.release, "%u.%u.%u", &info->major, &info->minor, &info->build);
-    std::snprintf(info->release, sizeof(info->release), "%s", names.release);
-    std::snprintf(info->version, sizeof(info->version), "%s", names.version);
+    const ReleaseNumbers release = parseReleaseNumbers(host.release);
+    info->major = release.major;
+    info->minor = release.minor;
+    info->build = release.patch;
+    std::snprintf(info->release, sizeof(info->release), "%s", host.release.c_str());
+    std::snprintf(info->version, sizeof(info->version), "%s", host.version.c_str());
   }
-  if (systemName && systemNameSize) std::snprintf(systemName, systemNameSize, "%s", names.sysname);
-  if (architecture && architectureSize) std::snprintf(architecture, architectureSize, "%s", names.machine);
-  if (edition && editionSize) std::snprintf(edition, editionSize, "%s", names.release);
+  if (systemName && systemNameSize) std::snprintf(systemName, systemNameSize, "%s", host.systemName.c_str());
+  if (architecture && architectureSize) std::snprintf(architecture, architectureSize, "%s", host.machine.c_str());
+  if (edition && editionSize) std::snprintf(edition, editionSize, "%s", host.release.c_str());
   return 1;
 }
 

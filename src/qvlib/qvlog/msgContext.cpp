@@ -6,18 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
+#include "platform/os/BackTrace.h"
+#include "platform/os/HostDescription.h"
+#include "platform/os/ProcFigures.h"
+#include "platform/os/ProgramFile.h"
 #include "qvlib/qvlog/checksum.h"
 #include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvstd/MultiThreading.h"
@@ -475,19 +476,9 @@ bool readProcessStart(double& seconds) {
 }
 
 uint32_t readStatusKilobytes(const char* key) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  size_t keyLength = std::strlen(key);
-  uint32_t value = 0;
-  while (std::fgets(line, sizeof(line), f)) {
-    if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
-      value = static_cast<uint32_t>(std::strtoul(line + keyLength + 1, nullptr, 10));
-      break;
-    }
-  }
-  std::fclose(f);
-  return value;
+  uint64_t kilobytes = 0;
+  if (!readProcessStatusFigure(key, &kilobytes)) return 0;
+  return kilobytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(kilobytes);
 }
 
 DateTimeValue secondsToDateTime(double seconds) {
@@ -524,14 +515,14 @@ CProcessContext::CProcessContext()
       m_MemoryVirtual(nullptr),
       m_MemoryPhysical(nullptr) {
   ProcessTexts& texts = processTexts();
-  struct utsname names;
-  if (uname(&names) == 0) {
-    texts.osName = names.sysname;
-    texts.osArch = names.machine;
-    unsigned major = 0, minor = 0, build = 0;
-    if (std::sscanf(names.release, "%u.%u.%u", &major, &minor, &build) >= 1) {
+  const HostDescription system = describeHost();
+  if (system.known) {
+    texts.osName = system.systemName;
+    texts.osArch = system.machine;
+    const ReleaseNumbers release = parseReleaseNumbers(system.release);
+    if (release.count >= 1) {
       char version[64];
-      std::snprintf(version, sizeof(version), "%u.%u.%u", major, minor, build);
+      std::snprintf(version, sizeof(version), "%u.%u.%u", release.major, release.minor, release.patch);
       texts.osVersion = version;
     }
   }
@@ -540,12 +531,7 @@ CProcessContext::CProcessContext()
     host[HOST_NAME_MAX] = '\0';
     texts.hostName = host;
   }
-  char exe[PATH_MAX + 1];
-  ssize_t n = readlink("/proc/self/exe", exe, PATH_MAX);
-  if (n > 0) {
-    exe[n] = '\0';
-    texts.executable = exe;
-  }
+  texts.executable = programFilePath();
   size_t cut = texts.executable.find_last_of("/\\");
   texts.executableDir = cut == std::string::npos ? std::string() : texts.executable.substr(0, cut);
   if (FILE* f = std::fopen("/proc/self/cmdline", "r")) {
@@ -696,7 +682,7 @@ __attribute__((noinline)) int captureBacktrace(void** addresses, int maximum) {
   if (maximum <= 0) return 0;
   void* frames[128];
   int wanted = maximum + 1 < 128 ? maximum + 1 : 128;
-  int count = backtrace(frames, wanted);
+  int count = captureFrames(frames, wanted);
   // Record nothing up to and including the frame that lies in this routine
   // (an instrumented build may put frames of its own before it).
   int first = 1;
@@ -722,25 +708,16 @@ char** symbolizeBacktrace(void* const* addresses, int count) {
   char* text = block + static_cast<size_t>(count) * sizeof(char*);
   for (int i = 0; i < count; ++i, text += textSize) {
     texts[i] = text;
-    Dl_info info;
-    std::memset(&info, 0, sizeof(info));
-    const char* module = "";
     char symbol[700];
     uintptr_t address = reinterpret_cast<uintptr_t>(addresses[i]);
-    if (dladdr(addresses[i], &info) != 0) {
-      if (info.dli_fname) module = info.dli_fname;
-    }
-    if (info.dli_sname) {
-      int status = -1;
-      char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-      const char* name = (status == 0 && demangled) ? demangled : info.dli_sname;
-      std::snprintf(symbol, sizeof(symbol), "%s+0x%lx", name,
-                    static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(info.dli_saddr)));
-      std::free(demangled);
+    const FrameSymbol names = symbolizeFrame(address, false);
+    if (!names.dynamicSymbol.empty()) {
+      std::snprintf(symbol, sizeof(symbol), "%s+0x%lx", names.dynamicSymbol.c_str(),
+                    static_cast<unsigned long>(address - names.dynamicSymbolStart));
     } else {
       std::snprintf(symbol, sizeof(symbol), "<Unknown> 0x%016" PRIxPTR, address);
     }
-    std::snprintf(text, textSize, "%s(%s) [0x%016" PRIxPTR "]", module, symbol, address);
+    std::snprintf(text, textSize, "%s(%s) [0x%016" PRIxPTR "]", names.module.c_str(), symbol, address);
   }
   return texts;
 }

@@ -8,29 +8,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/ProcFigures.h"
+
 namespace {
 
-// Reads "Name:   value kB" lines of a /proc file; returns false when absent.
-bool readProcKb(const char* path, const char* name, uint64_t* bytes)
+// A figure in bytes of the machine or of this process; false when absent.
+bool systemBytes(const char* name, uint64_t* bytes)
 {
-    FILE* f = std::fopen(path, "r");
-    if (!f)
+    uint64_t kilobytes = 0;
+    if (!readSystemMemoryFigure(name, &kilobytes))
         return false;
-    char line[256];
-    size_t nameLen = std::strlen(name);
-    bool found = false;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, name, nameLen) == 0 && line[nameLen] == ':') {
-            unsigned long long kb = 0;
-            if (std::sscanf(line + nameLen + 1, "%llu", &kb) == 1) {
-                *bytes = kb * 1024ULL;
-                found = true;
-            }
-            break;
-        }
-    }
-    std::fclose(f);
-    return found;
+    *bytes = kilobytes * 1024ULL;
+    return true;
+}
+
+bool processBytes(const char* name, uint64_t* bytes)
+{
+    uint64_t kilobytes = 0;
+    if (!readProcessStatusFigure(name, &kilobytes))
+        return false;
+    *bytes = kilobytes * 1024ULL;
+    return true;
 }
 
 } // namespace
@@ -59,16 +57,16 @@ bool parseAvailableMemoryOverride(const char* text, uint64_t* bytes)
 uint64_t systemAvailableVirtualMemory()
 {
     uint64_t avail = 0;
-    if (!readProcKb("/proc/meminfo", "MemAvailable", &avail))
-        readProcKb("/proc/meminfo", "MemFree", &avail);
+    if (!systemBytes("MemAvailable", &avail))
+        systemBytes("MemFree", &avail);
     uint64_t swapFree = 0;
-    if (readProcKb("/proc/meminfo", "SwapFree", &swapFree))
+    if (systemBytes("SwapFree", &swapFree))
         avail += swapFree;
 
     struct rlimit rl;
     if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
         uint64_t used = 0;
-        readProcKb("/proc/self/status", "VmSize", &used);
+        processBytes("VmSize", &used);
         uint64_t room = rl.rlim_cur > used ? static_cast<uint64_t>(rl.rlim_cur) - used : 0;
         if (room < avail)
             avail = room;

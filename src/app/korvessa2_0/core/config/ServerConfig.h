@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -98,6 +99,10 @@ public:
     // Runtime values: log them all; change one of the resettable ones.
     void dump();
     bool setValue(const std::string& text);
+    // Told the new byte count when a reset changes server.max_nsort_memory,
+    // after the configuration's lock is released: the start-up passes it on to
+    // the external sort library, which the core does not know.
+    void setSortLimitListener(std::function<void(uint64_t bytes)> listener);
 
     // Installation root and directories.
     bool locateDirectories();
@@ -166,5 +171,6 @@ private:
     uint64_t sortMemoryPerComparison_ = SORT_MEMORY_PER_COMPARISON;
     uint64_t memoryPerComparisonThread_ = MEMORY_PER_COMPARISON_THREAD;
     uint64_t memoryReserve_ = MEMORY_RESERVE;
+    std::function<void(uint64_t)> sortLimitListener_;   // under mutex_
     mutable RWMutexLock mutex_;
 };

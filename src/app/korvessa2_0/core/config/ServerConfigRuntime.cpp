@@ -5,7 +5,6 @@
 
 #include <cinttypes>
 
-#include "app/korvessa2_0/compare/NSortLibrary.h"
 #include "app/korvessa2_0/core/config/ConfigLog.h"
 
 namespace {
@@ -86,14 +85,22 @@ bool ServerConfig::setValue(const std::string& text)
     bool newSortLimit = false;
     uint64_t sortLimit = 0;
     bool stored = false;
+    std::function<void(uint64_t)> listener;
     {
         RWMutexLock::LockGuard guard(mutex_);
         stored = storeValue(key, entry, isDefault, &newSortLimit, &sortLimit);
+        listener = sortLimitListener_;
     }
-    // The sort library takes its own lock; it gets the limit after ours is released.
-    if (newSortLimit)
-        NSortLibrary::instance()->setAvailableMemory(sortLimit);
+    // The listener takes its own locks; it gets the limit after ours is released.
+    if (newSortLimit && listener)
+        listener(sortLimit);
     return stored;
+}
+
+void ServerConfig::setSortLimitListener(std::function<void(uint64_t bytes)> listener)
+{
+    RWMutexLock::LockGuard guard(mutex_);
+    sortLimitListener_ = std::move(listener);
 }
 
 bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type& entry, bool isDefault,

@@ -3,16 +3,18 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
-#include <execinfo.h>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include "app/korvessa2_0/core/crash/StackTrace.h"
-#include "app/korvessa2_0/core/crash/SymbolResolver.h"
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "platform/os/BackTrace.h"
 
 namespace {
 
@@ -38,28 +40,53 @@ StackStart startOf(const ucontext_t* context, void* const* frames, int count)
     return start;
 }
 
-void writeDumpFile(FILE* file, void* const* frames, int count, const StackStart& start)
+// Writes all of a text with write(2).
+void writeAll(int fd, const char* text, size_t length)
 {
-    fprintf(file, "korvessa crash dump, process %d\n", static_cast<int>(getpid()));
-    fprintf(file, "pc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64 ")\n\n",
-            start.pc, start.sp, start.fp);
-    fprintf(file, "Stack:\n");
-    for (int i = 0; i < count; ++i) {
-        uintptr_t pc = reinterpret_cast<uintptr_t>(frames[i]);
-        SymbolInfo symbol = resolveSymbol(i == 0 ? pc : pc - 1);
-        fprintf(file, "  0x%.16" PRIx64 " %s at %s(%d)\n", static_cast<uint64_t>(pc),
-                symbol.function.empty() ? "-- ??? () --" : symbol.function.c_str(),
-                symbol.file.empty() ? "-- unknown file name --" : symbol.file.c_str(), symbol.line);
-    }
-    fprintf(file, "\nMemory map:\n");
-    if (FILE* maps = fopen("/proc/self/maps", "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, maps)) > 0)
-            fwrite(buffer, 1, n, file);
-        fclose(maps);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, text, length);
+        if (n <= 0)
+            return;
+        text += n;
+        length -= static_cast<size_t>(n);
     }
 }
+
+void writeText(int fd, const char* text) { writeAll(fd, text, strlen(text)); }
+
+// The dump is written with write(2) and fixed buffers only, as a signal
+// handler may: the crash may have come from inside the allocator or with
+// the stack used up.
+void writeDump(int fd, void* const* frames, int count, const StackStart& start)
+{
+    char head[256];
+    snprintf(head, sizeof head,
+             "korvessa crash dump, process %d\npc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64
+             ")\n\nStack:\n",
+             static_cast<int>(getpid()), start.pc, start.sp, start.fp);
+    writeText(fd, head);
+    writeFramesSafely(fd, frames, count);
+    writeText(fd, "\nMemory map:\n");
+    const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps >= 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(maps, buffer, sizeof buffer)) > 0)
+            writeAll(fd, buffer, static_cast<size_t>(n));
+        close(maps);
+    }
+}
+
+// "korvessa" + YYYYMMDDhhmmss + ".dmp", into a fixed buffer.
+void formatDumpName(const struct tm& t, char* name, size_t size)
+{
+    snprintf(name, size, "korvessa%.4d%.2d%.2d%.2d%.2d%.2d.dmp", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+             t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+// Fatal signals run on a stack of their own, so that a thread that used up
+// its stack still gets its dump written.
+const size_t kCrashStackSize = 256 * 1024;
 
 void onFatalSignal(int signal, siginfo_t*, void* context)
 {
@@ -85,8 +112,7 @@ void onTerminate()
 std::string crashDumpFileName(const struct tm& t)
 {
     char name[64];
-    snprintf(name, sizeof name, "korvessa%.4d%.2d%.2d%.2d%.2d%.2d.dmp", t.tm_year + 1900,
-             t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    formatDumpName(t, name, sizeof name);
     return name;
 }
 
@@ -97,32 +123,56 @@ int generate_mini_dump(const ucontext_t* context)
     Logger::enterCrashMode();
 
     void* frames[kMaxFrames];
-    int count = backtrace(frames, kMaxFrames);
-    StackStart start = startOf(context, frames, count);
-    printStackTrace(frames, count, start, "generate_mini_dump()");
+    const int count = captureFrames(frames, kMaxFrames);
+    const StackStart start = startOf(context, frames, count);
 
+    // The dump comes first: the logging below formats and may allocate, and
+    // a second fault there must not cost the dump.
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    std::string name = crashDumpFileName(local);
-    FILE* file = fopen(name.c_str(), "wx");
-    if (!file) {
-        Logger::log(logger, Logger::Error, 0, "Could not open minidump file %s!", name.c_str());
-        return 0;
+    char name[64];
+    formatDumpName(local, name, sizeof name);
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        writeDump(fd, frames, count, start);
+        close(fd);
     }
-    writeDumpFile(file, frames, count, start);
-    fclose(file);
+
+    printStackTrace(frames, count, start, "generate_mini_dump()");
+    if (fd < 0)
+        Logger::log(logger, Logger::Error, 0, "Could not open minidump file %s!", name);
     return 0;
+}
+
+bool installCrashStack()
+{
+    stack_t current = {};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return true;
+    // Kept for the life of the thread (and of the process for the main thread).
+    void* memory = mmap(nullptr, kCrashStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    stack_t stack = {};
+    stack.ss_sp = memory;
+    stack.ss_size = kCrashStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(memory, kCrashStackSize);
+        return false;
+    }
+    return true;
 }
 
 void installCrashHandlers()
 {
-    // The first backtrace() may allocate; do it now, not in a crashing thread.
-    void* warmUp[2];
-    backtrace(warmUp, 2);
+    // Loading the unwinder and reading the debug information may allocate;
+    // do it now, not in a crashing thread.
+    prepareBackTraces();
+    installCrashStack();
     struct sigaction action = {};
     action.sa_sigaction = onFatalSignal;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal : kFatalSignals)
         sigaction(signal, &action, nullptr);

@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <csignal>
 #include <ctime>
-#include <execinfo.h>
 #include <limits.h>
 #include <mutex>
 #include <semaphore.h>
@@ -12,8 +11,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "app/korvessa2_0/core/crash/SymbolResolver.h"
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "platform/os/BackTrace.h"
+#include "platform/os/ProgramFile.h"
 
 CurrentStackTraceHook currentStackTraceHook = printCurrentStackTrace;
 ThreadStackTraceHook threadStackTraceHook = dumpThreadStack;
@@ -26,17 +26,6 @@ std::mutex& traceLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-std::string programDirectory()
-{
-    char path[PATH_MAX] = {0};
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    std::string text(path, static_cast<size_t>(length));
-    size_t slash = text.rfind('/');
-    return slash == std::string::npos ? text : text.substr(0, slash);
 }
 
 std::string searchPath()
@@ -67,7 +56,7 @@ bool printStackTrace(void* const* frames, int count, const StackStart& start, co
             continue;
         }
         // A return address points after the call; look up the call itself.
-        SymbolInfo symbol = resolveSymbol(i == 0 ? pc : pc - 1);
+        const FrameSymbol symbol = symbolizeFrame(i == 0 ? pc : pc - 1);
         Logger::log(logger, Logger::Info, 0, "\t%s(pc=0x%.16" PRIx64 ")() at %s(%d)",
                     symbol.function.empty() ? "-- ??? () --" : symbol.function.c_str(),
                     static_cast<uint64_t>(pc),
@@ -81,9 +70,9 @@ bool printStackTrace(void* const* frames, int count, const StackStart& start, co
 void printCurrentStackTrace()
 {
     void* frames[kMaxFrames];
-    int count = backtrace(frames, kMaxFrames);
+    const int count = captureFrames(frames, kMaxFrames);
     StackStart start;
-    start.pc = reinterpret_cast<uintptr_t>(frames[0]);
+    start.pc = count > 0 ? reinterpret_cast<uintptr_t>(frames[0]) : 0;
     start.sp = reinterpret_cast<uintptr_t>(&frames[0]);
     start.fp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     // Leave out this function's own frame.
@@ -103,7 +92,7 @@ RemoteCapture remote;
 void captureOwnStack(int)
 {
     int saved = errno;
-    remote.count = backtrace(remote.frames, kMaxFrames);
+    remote.count = captureFrames(remote.frames, kMaxFrames);
     sem_post(&remote.done);
     errno = saved;
 }
@@ -119,10 +108,8 @@ void installCaptureHandler()
     if (installed)
         return;
     sem_init(&remote.done, 0, 0);
-    // The first backtrace() loads the unwinder; do that here rather than in
-    // the signal handler.
-    void* warmUp[2];
-    backtrace(warmUp, 2);
+    // The unwinder is loaded here rather than in the signal handler.
+    prepareBackTraces();
     struct sigaction action = {};
     action.sa_handler = captureOwnStack;
     sigemptyset(&action.sa_mask);

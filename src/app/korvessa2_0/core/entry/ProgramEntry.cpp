@@ -17,15 +17,13 @@ namespace {
 
 // The folder of the program file: the first argument up to its last
 // separator, or where the running program lies when it has none.
-std::string programDirectory(const char* firstArgument)
+std::string programFolder(const char* firstArgument)
 {
-    std::string path = firstArgument ? firstArgument : "";
-    std::string::size_type separator = path.find_last_of("/\\");
+    const std::string path = firstArgument ? firstArgument : "";
+    const std::string::size_type separator = path.find_last_of("/\\");
     if (separator == std::string::npos) {
-        path = programFilePath();
-        separator = path.find_last_of('/');
-        if (separator == std::string::npos)
-            return ".";
+        const std::string running = programDirectory();
+        return running.empty() ? std::string(".") : running;
     }
     return separator == 0 ? std::string("/") : path.substr(0, separator);
 }
@@ -38,7 +36,7 @@ int startAsService(const EntryOptions& options, int argc, char** argv)
         return 1;
     }
     setServiceName(options.name);
-    const std::string directory = programDirectory(argc > 0 ? argv[0] : nullptr);
+    const std::string directory = programFolder(argc > 0 ? argv[0] : nullptr);
     if (chdir(directory.c_str()) != 0) {
         std::printf("Cannot change directory to '%s'\n", directory.c_str());
         std::fflush(stdout);

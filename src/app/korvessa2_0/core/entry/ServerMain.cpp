@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
@@ -31,6 +30,7 @@
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"
 #include "app/korvessa2_0/stats/readers/StatsReaderFactory.h"
 #include "platform/kit/RWZone.h"
+#include "platform/os/HostDescription.h"
 #include "platform/kit/RWxmsg.h"
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 #include "qvlib/qvlog/qvmsg.h"
@@ -50,8 +50,8 @@ const char* const kNotice = "Finds the rows that differ between a source and a t
 // The name of the operating system the server runs on, for the banner.
 std::string platformName()
 {
-    struct utsname names;
-    return uname(&names) == 0 ? names.sysname : "Unknown";
+    const HostDescription host = describeHost();
+    return host.known ? host.systemName : "Unknown";
 }
 
 void coreMessageHandler(int number, const char* text)
@@ -132,6 +132,8 @@ bool ServerMain::parseCommandLine(int argc, char** argv)
         return false;
 
     ServerConfig* config = ServerConfig::instance(root, configFile);
+    // A reset of the sort memory reaches the external sort library.
+    config->setSortLimitListener([](uint64_t bytes) { NSortLibrary::instance()->setAvailableMemory(bytes); });
     if (!config->readFile())
         return false;
     config->dump();
@@ -166,7 +168,14 @@ bool ServerMain::printBanner()
 
 void ServerMain::createServer(int poolSize)
 {
-    KorvessaServer::instance(poolSize);
+    // The server's threads read requests with the generated dispatcher, and
+    // its shutdown ends the running jobs of the run-job factory.
+    qv::setDispatcher(soap_serve);
+    KorvessaServer* server = KorvessaServer::instance(poolSize);
+    server->setRunningJobsStop([](bool cancel) {
+        if (RunJobFactory* factory = RunJobFactory::getInstance())
+            factory->stopRunningJobs(cancel);
+    });
 }
 
 void ServerMain::createSessionMgr()

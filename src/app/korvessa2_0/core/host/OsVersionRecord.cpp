@@ -1,18 +1,16 @@
 #include "app/korvessa2_0/core/host/OsVersionRecord.h"
 
-#include <sys/utsname.h>
+#include "platform/os/HostDescription.h"
 
 OsVersionRecord readOsVersionRecord()
 {
+    const HostDescription host = describeHost();
     OsVersionRecord record;
-    struct utsname names;
-    if (uname(&names) != 0)
-        return record;
-    record.known = true;
-    record.sysname = names.sysname;
-    record.release = names.release;
-    record.version = names.version;
-    record.machine = names.machine;
+    record.known = host.known;
+    record.sysname = host.systemName;
+    record.release = host.release;
+    record.version = host.version;
+    record.machine = host.machine;
     return record;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// What the operating system says about itself: the fields of uname(2).
+// What the banner and the reports print of the host description.
 struct OsVersionRecord {
     bool known = false;
     std::string sysname;

@@ -5,7 +5,6 @@
 
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/ServingLimits.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
 
@@ -144,16 +143,26 @@ void KorvessaServer::shutdown(bool noWait)
     if (state_ == Started) {
         stopListener();
         stopHousekeeper();
+        std::function<void(bool)> stopJobs;
         {
             RWMutexLock::LockGuard guard(shutdownLock_);
             shutdownNoWait_ = noWait;
+            stopJobs = runningJobsStop_;
         }
-        if (RunJobFactory* factory = RunJobFactory::getInstance())
-            factory->stopRunningJobs(noWait);
+        // Called unlocked: the jobs end on their own threads, which may log or
+        // ask the server for its state meanwhile.
+        if (stopJobs)
+            stopJobs(noWait);
     }
     RWMutexLock::LockGuard guard(shutdownLock_);
     shutdownRequested_ = true;
     shutdownCondition_.signal();
+}
+
+void KorvessaServer::setRunningJobsStop(std::function<void(bool cancel)> stop)
+{
+    RWMutexLock::LockGuard guard(shutdownLock_);
+    runningJobsStop_ = std::move(stop);
 }
 
 void KorvessaServer::waitForShutdown()

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,6 +52,11 @@ public:
     // process's clean-up, as they still use it.
     bool servingThreadsLeft() const { return servingThreadsLeft_; }
     int operationsLeft() const { return operationsLeft_; }
+    // What shutdown calls after the listener and the housekeeper have stopped:
+    // ends the running jobs (cancelling them when the stop does not wait) and
+    // returns when none runs. The start-up hands it over; the core does not
+    // know the run machinery.
+    void setRunningJobsStop(std::function<void(bool cancel)> stop);
 
     HouseKeeper getHouseKeeper() const { return houseKeeper_; }
     // The current time in seconds since 1970 as last stored by the timer.
@@ -115,6 +121,7 @@ private:
     RWCondition shutdownCondition_;
     bool shutdownNoWait_ = false;
     bool shutdownRequested_ = false;
+    std::function<void(bool)> runningJobsStop_;   // under shutdownLock_
     RWRunnableFunction listenerTask_;
     RWMutexLock activityLock_;
     std::map<unsigned, RunnableInfo> activities_;

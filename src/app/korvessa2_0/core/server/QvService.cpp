@@ -1,6 +1,19 @@
 #include "app/korvessa2_0/core/server/QvService.h"
 
+#include <atomic>
+
 #include "app/korvessa2_0/soap/ServiceSoapMode.h"
+
+namespace {
+
+std::atomic<qv::RequestDispatcher> g_dispatcher{nullptr};
+
+} // namespace
+
+void qv::setDispatcher(RequestDispatcher dispatcher)
+{
+    g_dispatcher.store(dispatcher);
+}
 
 qv::qv()
 {
@@ -16,5 +29,6 @@ qv::~qv()
 
 int qv::serve()
 {
-    return soap_serve(&soap_);
+    const RequestDispatcher dispatch = g_dispatcher.load();
+    return dispatch ? dispatch(&soap_) : SOAP_NO_METHOD;
 }

@@ -99,6 +99,14 @@ TEST(ServerConfigRuntime, SortMemoryResetReachesTheSortLibraryWithoutTruncation)
 {
     ScratchDir dir;
     auto cfg = emptyConfig(dir);
+    // Wired as the start-up wires it.
+    int calls = 0;
+    cfg->setSortLimitListener([&calls](uint64_t bytes) {
+        ++calls;
+        NSortLibrary::instance()->setAvailableMemory(bytes);
+    });
+    EXPECT_TRUE(cfg->setValue("server.nsort_waiting_threshold 50"));
+    EXPECT_EQ(0, calls) << "only a new sort memory reaches the listener";
     struct {
         const char* text;
         uint32_t megabytes;

@@ -59,7 +59,19 @@ __attribute__((noinline)) void throwThroughNoexcept() noexcept
     throw std::runtime_error("escapes a noexcept function");
 }
 
-enum class Crash { Segv, Terminate, WhileLogging };
+volatile bool g_stopRecursion = false;
+
+// Uses up the stack: each call keeps a frame that the next one cannot reuse.
+__attribute__((noinline)) int recurseWithoutEnd(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (g_stopRecursion)
+        return 0;
+    return recurseWithoutEnd(depth + 1) + frame[0];
+}
+
+enum class Crash { Segv, Terminate, WhileLogging, StackOverflow };
 
 struct CrashRun {
     std::string folder;
@@ -84,6 +96,8 @@ CrashRun crashInChild(Crash kind)
         installCrashHandlers();
         if (kind == Crash::Segv)
             crashThroughNullPointer();
+        else if (kind == Crash::StackOverflow)
+            recurseWithoutEnd(0);
         else if (kind == Crash::WhileLogging)
             // Crashes inside the logger, while it holds its entry lock.
             Logger::log(logger, Logger::Info, 0, "%s", reinterpret_cast<const char*>(8));
@@ -175,6 +189,17 @@ TEST(CrashDumpTest, CrashInsideTheLoggerStillWritesDumpAndEnds)
     EXPECT_EQ(SIGSEGV, run.signal) << "the handler must not wait for the lock its own thread holds";
     EXPECT_EQ(1u, run.dumps.size()) << run.log;
     EXPECT_NE(std::string::npos, run.log.find("==== End of stacktrace ====")) << run.log;
+    removeFolder(run.folder);
+}
+
+TEST(CrashDumpTest, StackOverflowStillWritesDump)
+{
+    const CrashRun run = crashInChild(Crash::StackOverflow);
+    EXPECT_EQ(SIGSEGV, run.signal);
+    ASSERT_EQ(1u, run.dumps.size()) << "the handler needs a stack of its own\n" << run.log;
+    const std::string dump = readAll(run.folder + "/" + run.dumps[0]);
+    EXPECT_NE(std::string::npos, dump.find("recurseWithoutEnd")) << dump.substr(0, 3000);
+    EXPECT_NE(std::string::npos, dump.find("Memory map:"));
     removeFolder(run.folder);
 }
 

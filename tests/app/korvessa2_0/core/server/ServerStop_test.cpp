@@ -20,6 +20,10 @@ namespace {
 
 const int kBoundMs = 15000;
 
+// The server reads requests with the generated dispatcher and the service's
+// operations, as the program's start-up wires it.
+const bool g_dispatcherSet = (qv::setDispatcher(soap_serve), true);
+
 // True when a new listener (without address reuse) can take the port.
 bool portIsFree(int port)
 {
