@@ -171,4 +171,57 @@ void adjust_scale(int64_t *value, int16_t targetScale, int16_t currentScale);
 int64_t NUMCNV_read_int64(const void *bytes);
 int32_t NUMCNV_round_up_even(int32_t n);
 
+// ---- Numeric text for field mapping ----
+// Numeric text: optional sign, digits with at most one ".", an optional
+// exponent "E"/"e" with an integer from -99990 to 99990. Outputs are
+// terminated. A scaled integer (v, s) is v * 10^-s.
+
+// The first character before end that is neither "0" nor "." (null when none
+// comes before end or an exponent letter). exponent counts the position of
+// that digit after the point (0.005 gives -3); pointSeen tells whether a point
+// came before it.
+const char *NUMCNV_first_significant(const char *text, const char *end, int32_t *exponent, int32_t *pointSeen);
+
+// Counts the integer digits from text to end (plus an exponent's value).
+// 1, or 0 for a bad character, a second point or a bad exponent.
+int NUMCNV_count_integer_digits(const char *text, const char *end, int32_t pointSeen, int32_t *count);
+
+// One significant digit, ".", further digits and "E<exponent>", rounded to fit
+// outSize (more than 10). Returns the length or -1.
+int NUMCNV_to_scientific(const char *text, int32_t length, char *out, int32_t outSize);
+
+// Rounds half up to decimals places (negative: tens, hundreds, ...) within
+// outSize - 1 characters. Returns the length or -1.
+int NUMCNV_round_fixed(const char *text, int32_t length, char *out, int32_t decimals, int32_t outSize);
+
+// "1" followed by zeros ("-" first when negative); -1 when it does not fit.
+int NUMCNV_power_text(char *out, int32_t outSize, int32_t zeros, int negative);
+
+// Reads numeric text as a scaled integer of at most 18 significant digits.
+// 0, or -1 for a bad character or exponent.
+int NUMCNV_text_to_scaled(const char *text, int32_t length, int64_t *value, int16_t *scale);
+
+// Drops trailing zero digits of a positive value (lowering the scale), then
+// negates it when negative is set.
+void NUMCNV_strip_zero_digits(int64_t *value, int16_t *scale, int negative);
+
+struct col_def;
+
+// The value of a numeric source column as a scaled integer: 0 or -1.
+int NUMCNV_column_to_scaled(const col_def *col, const void *value, int64_t *out, int16_t *scale);
+
+// Fits numeric text into outSize - 1 characters: rounded to scale decimals for
+// a fixed-precision target, else copied when short enough, else scientific.
+int NUMCNV_fit_numeric_text(const char *text, int32_t length, char *out, int32_t outSize, int fixedPrecision,
+                            int16_t scale);
+
+// Removes leading zeros (and a leading "+") in place; "0" when nothing but a
+// point or an exponent is left. Returns the new length.
+int NUMCNV_strip_leading_zeros(char *text);
+
+// Writes the source column's value as text for the target column (at most its
+// bin_len characters and a terminator) and stores the length in the target's
+// io.bytes_retrieved. 0, or -1.
+int NUMCNV_map_numeric_field(const col_def *source, const void *value, col_def *target, char *out);
+
 #endif
