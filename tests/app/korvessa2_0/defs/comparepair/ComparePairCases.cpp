@@ -341,7 +341,15 @@ TEST_P(ComparePairCases, GetFlagsChooseTheColumnRowsAndFormatsFollowTheirColumns
   const std::string id = std::to_string(bare.getId());
 
   // Column rows inserted in reverse COLUMN_ID order; k0 has no datatype
-  // number; a format row addresses a key position that does not exist.
+  // number (a repository whose column takes NULL); a format row addresses a
+  // key position that does not exist.
+  ASSERT_TRUE(repo.exec("DROP TABLE COMPARE_COLUMNS"));
+  ASSERT_TRUE(repo.exec(
+      "CREATE TABLE COMPARE_COLUMNS (GROUP_ID INT NOT NULL, COMPARE_PAIR_ID INT NOT NULL, "
+      "OMIT VARCHAR(2), HASH_COLUMN VARCHAR(2), LITERAL_COLUMN VARCHAR(2), KEY_COLUMN VARCHAR(2), "
+      "COLUMN_ID INT, SRC_COLUMN_NAME VARCHAR(255), TARG_COLUMN_NAME VARCHAR(255), "
+      "SRC_DATATYPE VARCHAR(255), TARG_DATATYPE VARCHAR(255), SRC_DATATYPE_NUMBER INT NULL, "
+      "TARG_DATATYPE_NUMBER INT NULL)"));
   const std::string columns =
       "INSERT INTO COMPARE_COLUMNS (GROUP_ID, COMPARE_PAIR_ID, OMIT, HASH_COLUMN, "
       "LITERAL_COLUMN, KEY_COLUMN, COLUMN_ID, SRC_COLUMN_NAME, TARG_COLUMN_NAME, SRC_DATATYPE, "
