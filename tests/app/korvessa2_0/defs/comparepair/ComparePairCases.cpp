@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
+#include "app/korvessa2_0/defs/comparepair/QVComparePairImp.h"
 #include "app/korvessa2_0/defs/group/QVGroup.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "support/RepositoryTestSupport.h"
@@ -548,4 +549,53 @@ TEST_P(ComparePairCases, AFailedStatementRollsBackAndAFailedReadIsAFailure) {
   unreadable.setGroupName("g1");
   unreadable.setId(kept.getId());
   EXPECT_EQ(unreadable.load(P::GetFlagLite), 8);
+}
+
+TEST_P(ComparePairCases, MarkingReadsFlagOnlyThePairsOfTheList) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  seed(repo);
+  DBConnection c(repo.persistence());
+  // Three pairs in id order: a has source partitions, b source partitions and
+  // target settings, c source partitions.
+  std::vector<P> made;
+  for (const char* name : {"a", "b", "c"}) {
+    P pair = ordersPair(c);
+    pair.setName(name);
+    QVWhereClause clause;
+    clause.setWhereClause("X = 1");
+    clause.setName("w");
+    pair.getSrcWhereClauses().push_back(clause);
+    if (std::string(name) == "b") pair.getTargEnscribeInfo().insert(P::EnscribeInfoRecord, "r");
+    ASSERT_EQ(pair.create(), 0);
+    made.push_back(pair);
+  }
+  auto fresh = [&c](const P& from) {
+    P pair(c);
+    pair.setId(from.getId());
+    return pair;
+  };
+
+  // b is not in the list: its rows are passed over, c is still found.
+  std::vector<P> withoutB = {fresh(made[0]), fresh(made[2])};
+  EXPECT_EQ(QVComparePairImp::markPairsWithPartitions(c, P::source, kGroupId, withoutB), 0);
+  EXPECT_EQ(QVComparePairImp::markPairsWithEnscribeInfo(c, P::target, kGroupId, withoutB), 0);
+  EXPECT_TRUE(withoutB[0].hasSrcPartitions());
+  EXPECT_TRUE(withoutB[1].hasSrcPartitions());
+  EXPECT_FALSE(withoutB[0].hasTargEnscribeInfo());
+  EXPECT_FALSE(withoutB[1].hasTargEnscribeInfo());
+
+  // Rows of pairs beyond the end of the list do not run past it.
+  std::vector<P> onlyA = {fresh(made[0])};
+  EXPECT_EQ(QVComparePairImp::markPairsWithEnscribeInfo(c, P::target, kGroupId, onlyA), 0);
+  EXPECT_EQ(QVComparePairImp::markPairsWithPartitions(c, P::target, kGroupId, onlyA), 0);
+  EXPECT_FALSE(onlyA[0].hasTargEnscribeInfo());
+  EXPECT_FALSE(onlyA[0].hasTargPartitions());
+
+  std::vector<P> all = {fresh(made[0]), fresh(made[1]), fresh(made[2])};
+  EXPECT_EQ(QVComparePairImp::markPairsWithEnscribeInfo(c, P::target, kGroupId, all), 0);
+  EXPECT_EQ(QVComparePairImp::markPairsWithEnscribeInfo(c, P::source, kGroupId, all), 0);
+  EXPECT_FALSE(all[0].hasTargEnscribeInfo());
+  EXPECT_TRUE(all[1].hasTargEnscribeInfo());
+  EXPECT_FALSE(all[2].hasTargEnscribeInfo());
+  EXPECT_FALSE(all[1].hasSrcEnscribeInfo());
 }
