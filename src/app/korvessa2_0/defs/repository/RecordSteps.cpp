@@ -131,6 +131,25 @@ int RecordSteps::checkModifyDate(DBConnection& connection, const std::string& ta
   return rows == 0 ? codes.notFound : Success;
 }
 
+int RecordSteps::checkModifyDate(DBConnection& connection, const RWDBTable& table,
+                                 const RWDBCriterion& where, uint32_t token,
+                                 const RecordCodes& codes) {
+  RWDBSelector select = connection.selector();
+  select << table["MODIFY_DATE"];
+  select.where(where);
+  DBSelectorReader reader = connection.reader(select);
+  int rows = 0;
+  int status = Success;
+  for (;;) {
+    int r = connection.fetch(reader);
+    if (r < 0) return codes.failure;
+    if (r == 0) break;
+    ++rows;
+    if (readDate(reader["MODIFY_DATE"]).hash() != token) status = Changed;
+  }
+  return rows == 0 ? codes.notFound : status;
+}
+
 int RecordSteps::checkReferences(DBConnection& connection, const std::string& table,
                                  const std::string& column, int32_t id, const RecordCodes& codes) {
   RWDBTable t = connection.table(table);
@@ -146,16 +165,20 @@ int RecordSteps::executed(const DBConnection& connection, const RecordCodes& cod
   return connection.hasError() ? codes.failure : Success;
 }
 
-void RecordSteps::addDateColumns(const DBConnection& connection, std::vector<std::string>& columns) {
+void RecordSteps::addDateColumns(const DBConnection& connection, std::vector<std::string>& columns,
+                                 const std::vector<std::string>& moreDates) {
   if (connection.getPersistence().hasDateDefaults()) return;
   columns.push_back("CREATE_DATE");
   columns.push_back("MODIFY_DATE");
+  columns.insert(columns.end(), moreDates.begin(), moreDates.end());
 }
 
-void RecordSteps::setDateValues(const DBConnection& connection, RWDBInserter& inserter) {
+void RecordSteps::setDateValues(const DBConnection& connection, RWDBInserter& inserter,
+                                const std::vector<std::string>& moreDates) {
   if (connection.getPersistence().hasDateDefaults()) return;
   inserter.set("CREATE_DATE", rwdbSystemDateTime());
   inserter.set("MODIFY_DATE", rwdbSystemDateTime());
+  for (const std::string& column : moreDates) inserter.set(column, rwdbSystemDateTime());
 }
 
 RWDateTime RecordSteps::readDate(const RWDBValue& value) {
@@ -225,8 +248,13 @@ int RecordSteps::insertDetails(DBConnection& connection, const std::string& tabl
 int RecordSteps::deleteRows(DBConnection& connection, const std::string& table,
                             const std::string& column, int32_t id, const RecordCodes& codes) {
   RWDBTable t = connection.table(table);
-  RWDBDeleter remove = t.deleter();
-  remove.where(t[column] == id);
+  return deleteRows(connection, t, t[column] == id, codes);
+}
+
+int RecordSteps::deleteRows(DBConnection& connection, const RWDBTable& table,
+                            const RWDBCriterion& where, const RecordCodes& codes) {
+  RWDBDeleter remove = table.deleter();
+  remove.where(where);
   connection.execute(remove);
   return executed(connection, codes);
 }

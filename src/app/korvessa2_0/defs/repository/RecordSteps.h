@@ -81,6 +81,11 @@ public:
   static int checkModifyDate(DBConnection& connection, const std::string& table,
                              const std::string& idColumn, const std::string& name, uint32_t token,
                              int32_t& id, const RecordCodes& codes);
+  // The same for the row where `where` holds, on a table of the connection:
+  // every row read must hash to token (else Changed); a failed read gives
+  // failure, no row notFound (which wins).
+  static int checkModifyDate(DBConnection& connection, const RWDBTable& table,
+                             const RWDBCriterion& where, uint32_t token, const RecordCodes& codes);
 
   // Reference check: any row of table whose column equals id gives referenced.
   static int checkReferences(DBConnection& connection, const std::string& table,
@@ -90,10 +95,13 @@ public:
   static int executed(const DBConnection& connection, const RecordCodes& codes);
 
   // Insert of a main row: on a repository without date defaults the column
-  // list also names CREATE_DATE and MODIFY_DATE and both get the database's
+  // list also names CREATE_DATE, MODIFY_DATE and the further date columns
+  // given (VALIDATION_DATE of a compare pair), and each gets the database's
   // current date-time; otherwise the column defaults fill them.
-  static void addDateColumns(const DBConnection& connection, std::vector<std::string>& columns);
-  static void setDateValues(const DBConnection& connection, RWDBInserter& inserter);
+  static void addDateColumns(const DBConnection& connection, std::vector<std::string>& columns,
+                             const std::vector<std::string>& moreDates = {});
+  static void setDateValues(const DBConnection& connection, RWDBInserter& inserter,
+                            const std::vector<std::string>& moreDates = {});
 
   // A stored date-time; NULL gives the null state.
   static RWDateTime readDate(const RWDBValue& value);
@@ -124,4 +132,7 @@ public:
   // Deletes the rows of table whose column equals id.
   static int deleteRows(DBConnection& connection, const std::string& table,
                         const std::string& column, int32_t id, const RecordCodes& codes);
+  // Deletes the rows of a table of the connection where `where` holds.
+  static int deleteRows(DBConnection& connection, const RWDBTable& table,
+                        const RWDBCriterion& where, const RecordCodes& codes);
 };
