@@ -1,0 +1,320 @@
+// Run-history records on a fresh repository of each kind: run ids, job runs
+// and group runs with their long report names.
+#include "RunHistoryCases.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/korvessa2_0/core/repository/DBTransaction.h"
+#include "app/korvessa2_0/defs/rundetails/QVRunDetails.h"
+#include "app/korvessa2_0/stats/history/QVGroupRuns.h"
+#include "app/korvessa2_0/stats/history/QVJobRuns.h"
+#include "app/korvessa2_0/stats/history/QVRunKey.h"
+#include "support/RepositoryTestSupport.h"
+
+namespace {
+
+// The RUN_ID values of RUN_KEY.
+std::vector<int> keyRows(Persistence& p) {
+  DBConnection c(p);
+  RWDBTable t = c.table("RUN_KEY");
+  RWDBSelector s = c.selector();
+  s << t["RUN_ID"];
+  DBSelectorReader r = c.reader(s);
+  std::vector<int> values;
+  while (c.fetch(r) > 0) values.push_back(r["RUN_ID"].asInt());
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// One column of the rows of table where RUN_ID is runId, as text ("NULL").
+std::vector<std::string> column(Persistence& p, const std::string& table, const std::string& name,
+                                uint32_t runId) {
+  DBConnection c(p);
+  RWDBTable t = c.table(table);
+  RWDBSelector s = c.selector();
+  s << t[name];
+  s.where(t["RUN_ID"] == runId);
+  DBSelectorReader r = c.reader(s);
+  std::vector<std::string> values;
+  while (c.fetch(r) > 0) values.push_back(r[name].isNull() ? "NULL" : r[name].asString());
+  return values;
+}
+
+// PARAM_SUBID and byte count of each run-details row of one item.
+std::vector<std::pair<int, size_t>> detailPieces(Persistence& p, const std::string& table,
+                                                 uint32_t runId, int paramId) {
+  DBConnection c(p);
+  RWDBTable t = c.table(table);
+  RWDBSelector s = c.selector();
+  s << t["PARAM_SUBID"] << t["STR_VAL"];
+  s.where(t["RUN_ID"] == runId && t["PARAM_ID"] == paramId);
+  s.orderBy(t["PARAM_SUBID"]);
+  DBSelectorReader r = c.reader(s);
+  std::vector<std::pair<int, size_t>> pieces;
+  while (c.fetch(r) > 0) pieces.emplace_back(r["PARAM_SUBID"].asInt(), r["STR_VAL"].asString().size());
+  return pieces;
+}
+
+RWDateTime at(int hour) { return RWDateTime(2026, 3, 4, hour, 0, 0, 0); }
+
+QVJobRuns jobRun(const DBConnection& c, uint32_t runId, uint32_t jobId, int startHour) {
+  QVJobRuns run(c);
+  run.setRunId(runId);
+  run.setJobId(jobId);
+  run.setStartDate(at(startHour));
+  run.setStopDate(at(startHour + 1));
+  run.setCancelled(false);
+  return run;
+}
+
+QVGroupRuns groupRun(const DBConnection& c, uint32_t runId, uint32_t groupNum, int startHour) {
+  QVGroupRuns run(c);
+  run.setRunId(runId);
+  run.setGroupNum(groupNum);
+  run.setJobId(3);
+  run.setGroupId(4);
+  run.setStartDate(at(startHour));
+  run.setStopDate(at(startHour + 1));
+  run.setCancelled(false);
+  return run;
+}
+
+}  // namespace
+
+TEST_P(RunHistoryCases, RunIdsRiseInsideTheCallersTransaction) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  ASSERT_EQ(keyRows(repo.persistence()), std::vector<int>{0});
+  ASSERT_TRUE(repo.exec("UPDATE RUN_KEY SET RUN_ID = 41"));
+  DBConnection c(repo.persistence());
+  {
+    DBTransaction t(c);
+    QVRunKey key(c);
+    ASSERT_EQ(key.next(), 0);
+    EXPECT_EQ(key.getRunId(), 42);
+    ASSERT_TRUE(t.rollback().isValid());
+  }
+  EXPECT_EQ(keyRows(repo.persistence()), std::vector<int>{41});
+  {
+    DBTransaction t(c);
+    QVRunKey key(c);
+    ASSERT_EQ(key.next(), 0);
+    EXPECT_EQ(key.getRunId(), 42);
+    ASSERT_TRUE(t.commit().isValid());
+  }
+  EXPECT_EQ(keyRows(repo.persistence()), std::vector<int>{42});
+
+  // Several rows all rise; the id is one of them.
+  ASSERT_TRUE(repo.exec("UPDATE RUN_KEY SET RUN_ID = 41"));
+  ASSERT_TRUE(repo.exec("INSERT INTO RUN_KEY (RUN_ID) VALUES (7)"));
+  QVRunKey two(c);
+  ASSERT_EQ(two.next(), 0);
+  EXPECT_TRUE(two.getRunId() == 42 || two.getRunId() == 8) << two.getRunId();
+  EXPECT_EQ(keyRows(repo.persistence()), (std::vector<int>{8, 42}));
+
+  ASSERT_TRUE(repo.exec("DELETE FROM RUN_KEY"));
+  QVRunKey none(c);
+  EXPECT_EQ(none.next(), 2);
+  EXPECT_EQ(none.getRunId(), 0);
+
+  EXPECT_EQ(QVRunKey().next(), 1);  // unconnected
+}
+
+TEST_P(RunHistoryCases, ConcurrentRunIdsAreDistinctAndConsecutive) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  std::vector<int> ids[2];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&repo, &ids, i]() {
+      for (int n = 0; n < 50; ++n) {
+        DBConnection c(repo.persistence());
+        DBTransaction t(c);
+        QVRunKey key(c);
+        if (key.next() != 0) return;
+        if (!t.commit().isValid()) return;
+        ids[i].push_back(key.getRunId());
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::vector<int> all(ids[0]);
+  all.insert(all.end(), ids[1].begin(), ids[1].end());
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(all.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(all[i], i + 1);
+  EXPECT_EQ(keyRows(repo.persistence()), std::vector<int>{100});
+}
+
+TEST_P(RunHistoryCases, JobRunReportNamesUpToTwoHundredFiftySixBytesStayInTheRow) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  const std::string fits(256, 'r'), tooLong(257, 'l');
+  QVJobRuns first = jobRun(c, 1, 9, 10);
+  first.setRptFileName(fits);
+  ASSERT_EQ(first.insert(), 0);
+  EXPECT_EQ(column(repo.persistence(), "JOB_RUNS", "RPT_FILE_NAME", 1),
+            std::vector<std::string>{fits});
+  EXPECT_TRUE(detailPieces(repo.persistence(), "JOB_RUN_DETAILS", 1, 1454).empty());
+
+  QVJobRuns second = jobRun(c, 2, 9, 11);
+  second.setRptFileName(tooLong);
+  ASSERT_EQ(second.insert(), 0);
+  EXPECT_EQ(column(repo.persistence(), "JOB_RUNS", "RPT_FILE_NAME", 2),
+            std::vector<std::string>{"NULL"});
+  EXPECT_EQ(detailPieces(repo.persistence(), "JOB_RUN_DETAILS", 2, 1454),
+            (std::vector<std::pair<int, size_t>>{{0, 256}, {1, 1}}));
+  QVJobRuns loaded(c);
+  loaded.setRunId(2);
+  ASSERT_EQ(loaded.load(true), 0);
+  EXPECT_EQ(loaded.getRptFileName(), tooLong);
+  EXPECT_EQ(loaded.getJobId(), 9u);
+  EXPECT_EQ(loaded.getStartDate(), at(11));
+  EXPECT_EQ(loaded.getStopDate(), at(12));
+
+  QVJobRuns empty = jobRun(c, 3, 9, 12);
+  ASSERT_EQ(empty.insert(), 0);
+  EXPECT_EQ(column(repo.persistence(), "JOB_RUNS", "RPT_FILE_NAME", 3),
+            std::vector<std::string>{"NULL"});
+}
+
+TEST_P(RunHistoryCases, JobRunKeysAndConnection) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  // A key field of 0: status 2 and no statement.
+  korvtest::setSqlTrace(true);
+  const size_t mark = korvtest::logMark();
+  QVJobRuns noRun = jobRun(c, 0, 9, 10);
+  QVJobRuns noJob = jobRun(c, 5, 0, 10);
+  EXPECT_EQ(noRun.insert(), 2);
+  EXPECT_EQ(noJob.insert(), 2);
+  EXPECT_EQ(noRun.load(true), 2);
+  EXPECT_EQ(noJob.load(false), 2);
+  EXPECT_EQ(noRun.remove(true), 2);
+  EXPECT_EQ(noJob.remove(false), 2);
+  korvtest::setSqlTrace(false);
+  for (const std::string& line : korvtest::logSince(mark))
+    EXPECT_EQ(line.find("SQL TRACE"), std::string::npos) << line;
+
+  QVJobRuns unconnected;
+  unconnected.setRunId(5);
+  unconnected.setJobId(9);
+  EXPECT_EQ(unconnected.insert(), 1);
+  EXPECT_EQ(unconnected.load(true), 1);
+  EXPECT_EQ(unconnected.remove(true), 1);
+}
+
+TEST_P(RunHistoryCases, JobRunStatusLatestRunAndRemove) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  QVJobRuns older = jobRun(c, 7, 9, 10);  // higher run id, earlier start
+  older.setCancelled(true);
+  older.setNumComparePairs(3);
+  older.setNumComparePairsCancelled(1);
+  ASSERT_EQ(older.insert(), 0);
+  QVJobRuns later = jobRun(c, 5, 9, 11);
+  later.setNumComparePairs(4);
+  later.setNumComparePairsErrors(1);
+  later.setNumComparePairsOOS(2);
+  later.setNumComparePairsNoOOS(1);
+  later.setRptFileName("job.rpt");
+  ASSERT_EQ(later.insert(), 0);
+  ASSERT_EQ(jobRun(c, 8, 10, 12).insert(), 0);  // another job
+  EXPECT_EQ(column(repo.persistence(), "JOB_RUNS", "STATUS", 7), std::vector<std::string>{"C "});
+  EXPECT_EQ(column(repo.persistence(), "JOB_RUNS", "STATUS", 5), std::vector<std::string>{"F "});
+
+  QVJobRuns byRun(c);
+  byRun.setRunId(7);
+  ASSERT_EQ(byRun.load(true), 0);
+  EXPECT_TRUE(byRun.isCancelled());
+  EXPECT_EQ(byRun.getNumComparePairsCancelled(), 1);
+
+  QVJobRuns latest(c);
+  latest.setJobId(9);
+  latest.setCancelled(true);
+  ASSERT_EQ(latest.load(false), 0);
+  EXPECT_EQ(latest.getRunId(), 5u);
+  EXPECT_FALSE(latest.isCancelled());
+  EXPECT_EQ(latest.getNumComparePairs(), 4);
+  EXPECT_EQ(latest.getNumComparePairsErrors(), 1);
+  EXPECT_EQ(latest.getNumComparePairsOOS(), 2);
+  EXPECT_EQ(latest.getNumComparePairsNoOOS(), 1);
+  EXPECT_EQ(latest.getRptFileName(), "job.rpt");
+
+  QVJobRuns unknown(c);
+  unknown.setRunId(99);
+  unknown.setNumComparePairs(6);
+  EXPECT_EQ(unknown.load(true), 3);
+  EXPECT_EQ(unknown.getRunId(), 99u);
+  EXPECT_EQ(unknown.getNumComparePairs(), 6);
+
+  QVJobRuns job(c);
+  job.setJobId(9);
+  ASSERT_EQ(job.remove(false), 0);
+  EXPECT_TRUE(column(repo.persistence(), "JOB_RUNS", "RUN_ID", 5).empty());
+  EXPECT_TRUE(column(repo.persistence(), "JOB_RUNS", "RUN_ID", 7).empty());
+  EXPECT_EQ(column(repo.persistence(), "JOB_RUNS", "RUN_ID", 8).size(), 1u);
+
+  // A read that fails is a failure, not "no such run".
+  ASSERT_TRUE(repo.exec("DROP TABLE JOB_RUNS"));
+  DBConnection lost(repo.persistence());
+  QVJobRuns failed(lost);
+  failed.setRunId(8);
+  EXPECT_EQ(failed.load(true), 1);
+  EXPECT_EQ(failed.load(false), 2);
+  failed.setJobId(10);
+  EXPECT_EQ(failed.load(false), 1);
+}
+
+TEST_P(RunHistoryCases, GroupRuns) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  const std::string tooLong(300, 'g');
+  QVGroupRuns first = groupRun(c, 1, 2, 10);
+  first.setRptFileName(tooLong);
+  first.setCancelled(true);
+  ASSERT_EQ(first.insert(), 0);
+  EXPECT_EQ(column(repo.persistence(), "GROUP_RUNS", "RPT_FILE_NAME", 1),
+            std::vector<std::string>{"NULL"});
+  EXPECT_EQ(detailPieces(repo.persistence(), "GROUP_RUN_DETAILS", 1, 1513),
+            (std::vector<std::pair<int, size_t>>{{0, 256}, {1, 44}}));
+  QVGroupRuns loaded(c);
+  loaded.setRunId(1);
+  loaded.setGroupNum(2);
+  ASSERT_EQ(loaded.load(true), 0);
+  EXPECT_EQ(loaded.getRptFileName(), tooLong);
+  EXPECT_TRUE(loaded.isCancelled());
+  EXPECT_EQ(loaded.getGroupId(), 4u);
+
+  // Dates never set are NULL.
+  QVGroupRuns undated(c);
+  undated.setRunId(2);
+  undated.setGroupNum(1);
+  undated.setJobId(3);
+  undated.setGroupId(4);
+  ASSERT_EQ(undated.insert(), 0);
+  EXPECT_EQ(column(repo.persistence(), "GROUP_RUNS", "START_DATE", 2),
+            std::vector<std::string>{"NULL"});
+  EXPECT_EQ(column(repo.persistence(), "GROUP_RUNS", "STOP_DATE", 2),
+            std::vector<std::string>{"NULL"});
+
+  ASSERT_EQ(groupRun(c, 3, 1, 12).insert(), 0);
+  QVGroupRuns latest(c);
+  latest.setJobId(3);
+  latest.setGroupId(4);
+  ASSERT_EQ(latest.load(false), 0);
+  EXPECT_EQ(latest.getRunId(), 3u);
+  EXPECT_EQ(latest.getStartDate(), at(12));
+
+  QVGroupRuns zero(c);
+  zero.setRunId(1);
+  EXPECT_EQ(zero.load(true), 2);  // group number 0
+  EXPECT_EQ(zero.insert(), 2);
+  QVGroupRuns one(c);
+  one.setRunId(1);
+  one.setGroupNum(2);
+  ASSERT_EQ(one.remove(true), 0);
+  EXPECT_TRUE(column(repo.persistence(), "GROUP_RUNS", "RUN_ID", 1).empty());
+}
