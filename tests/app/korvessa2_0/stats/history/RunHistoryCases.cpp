@@ -3,6 +3,7 @@
 #include "RunHistoryCases.h"
 
 #include <algorithm>
+#include <list>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/defs/rundetails/QVRunDetails.h"
+#include "app/korvessa2_0/stats/history/QVComparePairRuns.h"
 #include "app/korvessa2_0/stats/history/QVGroupRuns.h"
 #include "app/korvessa2_0/stats/history/QVJobRuns.h"
 #include "app/korvessa2_0/stats/history/QVRunKey.h"
@@ -81,6 +83,44 @@ QVGroupRuns groupRun(const DBConnection& c, uint32_t runId, uint32_t groupNum, i
   run.setStopDate(at(startHour + 1));
   run.setCancelled(false);
   return run;
+}
+
+// A compare-pair run of job 3, group 4, pair 5 as run (runId, 1, 1).
+QVComparePairRuns pairRun(const DBConnection& c, uint32_t runId, int startHour) {
+  QVComparePairRuns run(c);
+  run.setRunId(runId);
+  run.setGroupNum(1);
+  run.setComparePairNum(1);
+  run.setJobId(3);
+  run.setGroupId(4);
+  run.setComparePairId(5);
+  run.setStartDate(at(startHour));
+  run.setStopDate(at(startHour + 1));
+  return run;
+}
+
+QVComparePairRuns pairKey(const DBConnection& c, uint32_t runId) {
+  QVComparePairRuns run(c);
+  run.setRunId(runId);
+  run.setGroupNum(1);
+  run.setComparePairNum(1);
+  return run;
+}
+
+QVComparePairRuns pairDefinition(const DBConnection& c) {
+  QVComparePairRuns run(c);
+  run.setJobId(3);
+  run.setGroupId(4);
+  run.setComparePairId(5);
+  return run;
+}
+
+bool addDelta(korvtest::TestRepository& repo, uint32_t runId, int partition, const char* side) {
+  return repo.exec("INSERT INTO COMPARE_PAIR_DELTAS (RUN_ID, GROUP_ID, COMPARE_PAIR_ID, GROUP_NUM, "
+                   "COMPARE_PAIR_NUM, PARTITION_NAME, SIDE, PARTITION_ID, ROWS_PROCESSED, "
+                   "ROWS_SKIPPED, BLOCK_SKIPPED) VALUES (" +
+                   std::to_string(runId) + ", 4, 5, 1, 1, 'p', '" + side + "', " +
+                   std::to_string(partition) + ", 0, 0, 0)");
 }
 
 }  // namespace
@@ -317,4 +357,160 @@ TEST_P(RunHistoryCases, GroupRuns) {
   one.setGroupNum(2);
   ASSERT_EQ(one.remove(true), 0);
   EXPECT_TRUE(column(repo.persistence(), "GROUP_RUNS", "RUN_ID", 1).empty());
+}
+
+TEST_P(RunHistoryCases, ComparePairRunRoundTripAndLongNames) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  const uint64_t big = (uint64_t{1} << 63) + 5, over32 = (uint64_t{1} << 32) + 1;
+  QVComparePairRuns run = pairRun(c, 1, 10);
+  run.setNumRowsCompared(big);
+  run.setNumRowsOOS(7);
+  run.setNumErrors(over32);
+  run.setNumInserts(1);
+  run.setNumDeletes(2);
+  run.setNumUpdates(3);
+  run.setRptFileName(std::string(256, 'r'));
+  run.setOOSFileName(std::string(257, 'o'));
+  run.setOOSXMLDirectory(std::string(257, 'd'));
+  run.setOOSXMLFileName(std::string(300, 'x'));
+  run.setCancelled(true);
+  run.setDeltaRunId(9);
+  ASSERT_EQ(run.insert(), 0);
+  Persistence& p = repo.persistence();
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "RPT_FILE_NAME", 1)[0].size(), 256u);
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "OOS_FILE_NAME", 1), std::vector<std::string>{"NULL"});
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "OOSXML_DIRECTORY", 1),
+            std::vector<std::string>{"NULL"});
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "OOSXML_FILE_NAME", 1)[0].size(), 300u);
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "STATUS", 1), std::vector<std::string>{"C "});
+  EXPECT_TRUE(detailPieces(p, "COMPARE_PAIR_RUN_DETAILS", 1, 1677).empty());
+  EXPECT_EQ(detailPieces(p, "COMPARE_PAIR_RUN_DETAILS", 1, 1678),
+            (std::vector<std::pair<int, size_t>>{{0, 256}, {1, 1}}));
+  EXPECT_EQ(detailPieces(p, "COMPARE_PAIR_RUN_DETAILS", 1, 1679),
+            (std::vector<std::pair<int, size_t>>{{0, 256}, {1, 1}}));
+  for (int partition = 0; partition < 2; ++partition)
+    for (const char* side : {"S ", "T "}) ASSERT_TRUE(addDelta(repo, 1, partition, side));
+
+  QVComparePairRuns loaded = pairKey(c, 1);
+  ASSERT_EQ(loaded.load(QVComparePairRuns::ExactRun), 0);
+  EXPECT_EQ(loaded.getJobId(), 3u);
+  EXPECT_EQ(loaded.getGroupId(), 4u);
+  EXPECT_EQ(loaded.getComparePairId(), 5u);
+  EXPECT_EQ(loaded.getStartDate(), at(10));
+  EXPECT_EQ(loaded.getStopDate(), at(11));
+  EXPECT_EQ(loaded.getNumRowsCompared(), big);
+  EXPECT_EQ(loaded.getNumRowsOOS(), 7u);
+  EXPECT_EQ(loaded.getNumErrors(), over32);
+  EXPECT_EQ(loaded.getRptFileName(), std::string(256, 'r'));
+  EXPECT_EQ(loaded.getOOSFileName(), std::string(257, 'o'));
+  EXPECT_EQ(loaded.getOOSXMLDirectory(), std::string(257, 'd'));
+  EXPECT_EQ(loaded.getOOSXMLFileName(), std::string(300, 'x'));
+  EXPECT_TRUE(loaded.isCancelled());
+  EXPECT_TRUE(loaded.hasDeltas());  // four delta rows, one run
+  // Not read by load: they keep their values.
+  EXPECT_EQ(loaded.getNumInserts(), 0u);
+  EXPECT_EQ(loaded.getDeltaRunId(), 0u);
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "DELTA_RUN_ID", 1), std::vector<std::string>{"9"});
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "NUM_UPDATES", 1), std::vector<std::string>{"3"});
+
+  QVComparePairRuns zero = pairRun(c, 2, 12);
+  zero.setComparePairId(0);
+  EXPECT_EQ(zero.insert(), 2);
+  QVComparePairRuns unconnected;
+  unconnected.setRunId(1);
+  unconnected.setGroupNum(1);
+  unconnected.setComparePairNum(1);
+  EXPECT_EQ(unconnected.load(QVComparePairRuns::ExactRun), 1);
+}
+
+TEST_P(RunHistoryCases, ComparePairLatestRunAndDeltaBase) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  QVComparePairRuns none = pairDefinition(c);
+  EXPECT_EQ(none.load(QVComparePairRuns::LatestRun), 3);
+
+  // Latest first: cancelled (13), with out-of-sync rows (12), clean with
+  // delta rows (11), clean with delta rows (10).
+  QVComparePairRuns cancelled = pairRun(c, 4, 13);
+  cancelled.setCancelled(true);
+  QVComparePairRuns outOfSync = pairRun(c, 3, 12);
+  outOfSync.setNumRowsOOS(2);
+  for (QVComparePairRuns* r : {&cancelled, &outOfSync}) ASSERT_EQ(r->insert(), 0);
+  ASSERT_EQ(pairRun(c, 2, 11).insert(), 0);
+  ASSERT_EQ(pairRun(c, 1, 10).insert(), 0);
+  ASSERT_TRUE(addDelta(repo, 1, 0, "S "));
+
+  QVComparePairRuns latest = pairDefinition(c);
+  ASSERT_EQ(latest.load(QVComparePairRuns::LatestRun), 0);
+  EXPECT_EQ(latest.getRunId(), 4u);
+  EXPECT_FALSE(latest.hasDeltas());
+
+  // The latest clean run (2) has no delta row: 3, even though run 1 has one.
+  QVComparePairRuns base = pairDefinition(c);
+  EXPECT_EQ(base.load(QVComparePairRuns::LatestDeltaBase), 3);
+  ASSERT_TRUE(addDelta(repo, 2, 0, "S "));
+  ASSERT_TRUE(addDelta(repo, 2, 0, "T "));
+  ASSERT_EQ(base.load(QVComparePairRuns::LatestDeltaBase), 0);
+  EXPECT_EQ(base.getRunId(), 2u);
+  EXPECT_TRUE(base.hasDeltas());
+
+  QVComparePairRuns all = pairDefinition(c);
+  ASSERT_EQ(all.remove(false), 0);
+  EXPECT_TRUE(column(repo.persistence(), "COMPARE_PAIR_RUNS", "RUN_ID", 4).empty());
+}
+
+TEST_P(RunHistoryCases, ComparePairOutOfSyncNames) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  Persistence& p = repo.persistence();
+  ASSERT_EQ(pairRun(c, 1, 10).insert(), 0);
+
+  QVComparePairRuns xml = pairKey(c, 1);
+  xml.setOOSXMLDirectory(std::string(300, 'a'));
+  xml.setOOSXMLFileName("f.oosxml");
+  ASSERT_EQ(xml.updateOOSXMLFile(), 0);
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "OOSXML_DIRECTORY", 1), std::vector<std::string>{"NULL"});
+  EXPECT_EQ(detailPieces(p, "COMPARE_PAIR_RUN_DETAILS", 1, 1679),
+            (std::vector<std::pair<int, size_t>>{{0, 256}, {1, 44}}));
+  xml.setOOSXMLDirectory(std::string(400, 'b'));
+  ASSERT_EQ(xml.updateOOSXMLFile(), 0);
+  QVComparePairRuns loaded = pairKey(c, 1);
+  ASSERT_EQ(loaded.load(QVComparePairRuns::ExactRun), 0);
+  EXPECT_EQ(loaded.getOOSXMLDirectory(), std::string(400, 'b'));
+  xml.setOOSXMLDirectory("");
+  xml.setOOSXMLFileName("");
+  ASSERT_EQ(xml.updateOOSXMLFile(), 0);
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "OOSXML_DIRECTORY", 1), std::vector<std::string>{"NULL"});
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "OOSXML_FILE_NAME", 1), std::vector<std::string>{"NULL"});
+  EXPECT_TRUE(detailPieces(p, "COMPARE_PAIR_RUN_DETAILS", 1, 1679).empty());
+  QVComparePairRuns cleared = pairKey(c, 1);
+  ASSERT_EQ(cleared.load(QVComparePairRuns::ExactRun), 0);
+  EXPECT_EQ(cleared.getOOSXMLDirectory(), "");
+
+  QVComparePairRuns oos = pairKey(c, 1);
+  oos.setOOSFileName(std::string(300, 'o'));
+  ASSERT_EQ(oos.updateOOSFile(), 0);
+  EXPECT_EQ(detailPieces(p, "COMPARE_PAIR_RUN_DETAILS", 1, 1678).size(), 2u);
+  oos.setOOSFileName("");
+  ASSERT_EQ(oos.updateOOSFile(), 0);
+  EXPECT_EQ(column(p, "COMPARE_PAIR_RUNS", "OOS_FILE_NAME", 1), std::vector<std::string>{"NULL"});
+  EXPECT_TRUE(detailPieces(p, "COMPARE_PAIR_RUN_DETAILS", 1, 1678).empty());
+  EXPECT_EQ(pairRun(c, 0, 10).updateOOSFile(), 2);
+
+  // Names by start: A, none, B.
+  QVComparePairRuns a = pairRun(c, 2, 11), b = pairRun(c, 4, 13);
+  a.setOOSFileName("A");
+  b.setOOSFileName("B");
+  ASSERT_EQ(b.insert(), 0);
+  ASSERT_EQ(a.insert(), 0);
+  ASSERT_EQ(pairRun(c, 3, 12).insert(), 0);
+  std::list<std::string> names{"X"};
+  ASSERT_EQ(pairDefinition(c).forgetOOSFiles(names), 0);
+  EXPECT_EQ(names, (std::list<std::string>{"X", "A", "B"}));
+  QVComparePairRuns other = pairDefinition(c);
+  other.setComparePairId(6);
+  std::list<std::string> untouched{"X"};
+  EXPECT_EQ(other.forgetOOSFiles(untouched), 3);
+  EXPECT_EQ(untouched, std::list<std::string>{"X"});
 }
