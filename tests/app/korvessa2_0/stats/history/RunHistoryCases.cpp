@@ -12,6 +12,7 @@
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/defs/rundetails/QVRunDetails.h"
 #include "app/korvessa2_0/stats/history/QVComparePairRuns.h"
+#include "app/korvessa2_0/stats/history/QVComparePairStats.h"
 #include "app/korvessa2_0/stats/history/QVGroupRuns.h"
 #include "app/korvessa2_0/stats/history/QVJobRuns.h"
 #include "app/korvessa2_0/stats/history/QVRunKey.h"
@@ -513,4 +514,106 @@ TEST_P(RunHistoryCases, ComparePairOutOfSyncNames) {
   std::list<std::string> untouched{"X"};
   EXPECT_EQ(other.forgetOOSFiles(untouched), 3);
   EXPECT_EQ(untouched, std::list<std::string>{"X"});
+}
+
+namespace {
+
+QVComparePairStats pairStats(const DBConnection& c, int32_t runId, int startHour) {
+  QVComparePairStats stats(c);
+  stats.setRunId(runId);
+  stats.setGroupNum(1);
+  stats.setComparePairNum(1);
+  stats.setJobId(3);
+  stats.setGroupId(4);
+  stats.setComparePairId(5);
+  stats.setStartDate(at(startHour));
+  stats.setStopDate(at(startHour + 1));
+  return stats;
+}
+
+}  // namespace
+
+TEST_P(RunHistoryCases, ComparePairStatistics) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  DBConnection c(repo.persistence());
+  Persistence& p = repo.persistence();
+  ASSERT_EQ(pairStats(c, 1, 10).insert(), 0);
+  for (const char* phase : {"NSORT_SRC_START_TIME", "NSORT_SRC_STOP_TIME", "NSORT_TARG_START_TIME",
+                            "NSORT_TARG_STOP_TIME", "INITCMP_START_TIME", "INITCMP_STOP_TIME",
+                            "COOS_START_TIME", "COOS_STOP_TIME"})
+    EXPECT_EQ(column(p, "COMPARE_PAIR_STATS", phase, 1), std::vector<std::string>{"NULL"}) << phase;
+  EXPECT_EQ(column(p, "COMPARE_PAIR_STATS", "COOS_ROWS_SEC", 1), std::vector<std::string>{"0"});
+
+  QVComparePairStats fast = pairStats(c, 2, 11);
+  fast.setInitCmpRowsSec(5000000000ULL);
+  fast.setNSortSrcTotalRows(uint64_t{1} << 40);
+  fast.setCoosStopTime(at(12));
+  ASSERT_EQ(fast.insert(), 0);
+  QVComparePairStats loaded(c);
+  loaded.setRunId(2);
+  loaded.setGroupNum(1);
+  loaded.setComparePairNum(1);
+  ASSERT_EQ(loaded.load(false), 0);
+  EXPECT_EQ(loaded.getInitCmpRowsSec(), 5000000000ULL);
+  EXPECT_EQ(loaded.getNSortSrcTotalRows(), uint64_t{1} << 40);
+  EXPECT_EQ(loaded.getCoosStopTime(), at(12));
+  EXPECT_EQ(loaded.getJobId(), 3);
+  EXPECT_EQ(loaded.getStartDate(), at(11));
+
+  QVComparePairStats byDefinition(c);
+  byDefinition.setJobId(3);
+  byDefinition.setGroupId(4);
+  byDefinition.setComparePairId(5);
+  ASSERT_EQ(byDefinition.load(true), 0);
+  const int32_t run = byDefinition.getRunId();
+  ASSERT_TRUE(run == 1 || run == 2) << run;
+  EXPECT_EQ(byDefinition.getStartDate(), at(run == 1 ? 10 : 11));
+  EXPECT_EQ(byDefinition.getInitCmpRowsSec(), run == 1 ? 0 : 5000000000ULL);
+
+  QVComparePairStats missing(c);
+  missing.setJobId(3);
+  missing.setGroupId(4);
+  missing.setComparePairId(6);
+  missing.setCoosRowsSec(17);
+  EXPECT_EQ(missing.load(true), 0);
+  EXPECT_EQ(missing.getRunId(), 0);
+  EXPECT_EQ(missing.getCoosRowsSec(), 17u);
+
+  QVComparePairStats zero = pairStats(c, 0, 10);
+  EXPECT_EQ(zero.insert(), 2);
+  ASSERT_EQ(loaded.remove(false), 0);
+  EXPECT_TRUE(column(p, "COMPARE_PAIR_STATS", "RUN_ID", 2).empty());
+  EXPECT_EQ(column(p, "COMPARE_PAIR_STATS", "RUN_ID", 1).size(), 1u);
+}
+
+TEST_P(RunHistoryCases, OneRunsHistoryInOneTransaction) {
+  KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+  Persistence& p = repo.persistence();
+  const size_t mark = korvtest::logMark();
+  {
+    DBConnection c(p);
+    DBTransaction t(c);
+    QVJobRuns job = jobRun(c, 5, 3, 10);
+    ASSERT_EQ(job.insert(), 0);
+    QVGroupRuns group = groupRun(c, 5, 1, 10);
+    ASSERT_EQ(group.insert(), 0);
+    ASSERT_EQ(pairRun(c, 5, 10).insert(), 0);
+    ASSERT_EQ(pairStats(c, 5, 10).insert(), 0);
+    // The second pair reuses the first one's run key.
+    EXPECT_EQ(pairRun(c, 5, 10).insert(), 1);
+    EXPECT_FALSE(t.commit().isValid());
+  }
+  EXPECT_TRUE(korvtest::logContains(mark, "Attempting to commit a rolled back transaction"));
+  for (const char* table : {"JOB_RUNS", "GROUP_RUNS", "COMPARE_PAIR_RUNS", "COMPARE_PAIR_STATS"})
+    EXPECT_TRUE(column(p, table, "RUN_ID", 5).empty()) << table;
+
+  ASSERT_TRUE(repo.exec("DROP TABLE COMPARE_PAIR_DELTAS"));
+  DBConnection c(p);
+  ASSERT_EQ(pairRun(c, 6, 10).insert(), 0);
+  const size_t failed = korvtest::logMark();
+  EXPECT_EQ(pairDefinition(c).load(QVComparePairRuns::LatestRun), 1);
+  bool logged = false;
+  for (const std::string& line : korvtest::logSince(failed))
+    logged = logged || line.rfind("SQL Failed", 0) == 0;
+  EXPECT_TRUE(logged);
 }
