@@ -1,5 +1,8 @@
 #include "app/korvessa2_0/stats/history/QVComparePairStats.h"
 
+#include <string>
+#include <vector>
+
 #include "app/korvessa2_0/stats/history/QVComparePairStatsImp.h"
 #include "app/korvessa2_0/stats/history/RunHistorySteps.h"
 #include "platform/db/RWDBDeleter.h"
@@ -11,6 +14,40 @@ namespace H = RunHistorySteps;
 namespace {
 
 const char* const kTable = "COMPARE_PAIR_STATS";
+
+// The columns in the order the insert writes them.
+const std::vector<std::string> kColumns = {"RUN_ID",
+                                           "GROUP_NUM",
+                                           "COMPARE_PAIR_NUM",
+                                           "JOB_ID",
+                                           "GROUP_ID",
+                                           "COMPARE_PAIR_ID",
+                                           "START_DATE",
+                                           "STOP_DATE",
+                                           "NSORT_SRC_TOTAL_ROWS",
+                                           "NSORT_TARG_TOTAL_ROWS",
+                                           "NSORT_SRC_TOTAL_BYTES",
+                                           "NSORT_TARG_TOTAL_BYTES",
+                                           "NSORT_SRC_ROWS_SEC",
+                                           "NSORT_TARG_ROWS_SEC",
+                                           "NSORT_SRC_BYTES_SEC",
+                                           "NSORT_TARG_BYTES_SEC",
+                                           "INITCMP_TOTAL_ROWS",
+                                           "INITCMP_TOTAL_BYTES",
+                                           "INITCMP_ROWS_SEC",
+                                           "INITCMP_BYTES_SEC",
+                                           "COOS_TOTAL_ROWS",
+                                           "COOS_TOTAL_BYTES",
+                                           "COOS_ROWS_SEC",
+                                           "COOS_BYTES_SEC",
+                                           "NSORT_SRC_START_TIME",
+                                           "NSORT_SRC_STOP_TIME",
+                                           "NSORT_TARG_START_TIME",
+                                           "NSORT_TARG_STOP_TIME",
+                                           "INITCMP_START_TIME",
+                                           "INITCMP_STOP_TIME",
+                                           "COOS_START_TIME",
+                                           "COOS_STOP_TIME"};
 
 }  // namespace
 
@@ -32,38 +69,7 @@ RWDBCriterion QVComparePairStatsImp::keyCriterion(const RWDBTable& t, bool byDef
 int QVComparePairStatsImp::insert() {
   if (!keySet(false) || !keySet(true)) return H::MissingKey;
   return H::inTransaction(connection_, [this]() -> int {
-    RWDBInserter insert = connection_.table(kTable).inserter({"RUN_ID",
-                                                              "GROUP_NUM",
-                                                              "COMPARE_PAIR_NUM",
-                                                              "JOB_ID",
-                                                              "GROUP_ID",
-                                                              "COMPARE_PAIR_ID",
-                                                              "START_DATE",
-                                                              "STOP_DATE",
-                                                              "NSORT_SRC_TOTAL_ROWS",
-                                                              "NSORT_TARG_TOTAL_ROWS",
-                                                              "NSORT_SRC_TOTAL_BYTES",
-                                                              "NSORT_TARG_TOTAL_BYTES",
-                                                              "NSORT_SRC_ROWS_SEC",
-                                                              "NSORT_TARG_ROWS_SEC",
-                                                              "NSORT_SRC_BYTES_SEC",
-                                                              "NSORT_TARG_BYTES_SEC",
-                                                              "INITCMP_TOTAL_ROWS",
-                                                              "INITCMP_TOTAL_BYTES",
-                                                              "INITCMP_ROWS_SEC",
-                                                              "INITCMP_BYTES_SEC",
-                                                              "COOS_TOTAL_ROWS",
-                                                              "COOS_TOTAL_BYTES",
-                                                              "COOS_ROWS_SEC",
-                                                              "COOS_BYTES_SEC",
-                                                              "NSORT_SRC_START_TIME",
-                                                              "NSORT_SRC_STOP_TIME",
-                                                              "NSORT_TARG_START_TIME",
-                                                              "NSORT_TARG_STOP_TIME",
-                                                              "INITCMP_START_TIME",
-                                                              "INITCMP_STOP_TIME",
-                                                              "COOS_START_TIME",
-                                                              "COOS_STOP_TIME"});
+    RWDBInserter insert = connection_.table(kTable).inserter(kColumns);
     insert.set("RUN_ID", static_cast<uint32_t>(runId_));
     insert.set("GROUP_NUM", static_cast<uint32_t>(groupNum_));
     insert.set("COMPARE_PAIR_NUM", static_cast<uint32_t>(comparePairNum_));
