@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "platform/db/RWDBFunctions.h"
@@ -198,17 +199,28 @@ bool RecordSteps::fits(const std::string& text, size_t maxCharacters) {
   return characters <= maxCharacters;
 }
 
-int32_t RecordSteps::toInt(const std::string& text) {
+int64_t RecordSteps::toInt64(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
+  // Magnitude up to 2^63, the size of the most negative value.
+  const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + 1;
+  uint64_t value = 0;
   for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) break;
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (value > (limit - digit) / 10) {
+      value = limit;
+      break;
+    }
+    value = value * 10 + digit;
   }
-  if (negative) value = -value;
+  if (negative) return value == limit ? INT64_MIN : -static_cast<int64_t>(value);
+  return value >= limit ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+int32_t RecordSteps::toInt(const std::string& text) {
+  const int64_t value = toInt64(text);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int32_t>(value);

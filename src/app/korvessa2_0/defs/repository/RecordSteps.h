@@ -120,6 +120,8 @@ public:
   // optional sign, the leading digits; 0 when there are none. Values beyond
   // the 32-bit range stop at its ends.
   static int32_t toInt(const std::string& text);
+  // The same read as a signed 64-bit value, stopping at the 64-bit ends.
+  static int64_t toInt64(const std::string& text);
 
   // Writes the detail rows of one owner, one insert per entry in order: the
   // owner column, PARAM_NUMBER (when withParamNumber), PARAM_ID, PARAM_SUBID 0,
