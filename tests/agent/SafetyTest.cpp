@@ -39,7 +39,9 @@ TEST_F(SafetyTest, PredicatesRunReadOnlyInTheOneStatement) {
         spec.predicate = c.predicate;
         AgentReply started = client.request(rhQueryRequest(spec));
         EXPECT_EQ(started.code, c.code) << started.text;
-        if (started.code == 0) EXPECT_EQ(readAllRows(client).size(), c.rows);
+        if (started.code == 0) {
+            EXPECT_EQ(readAllRows(client).size(), c.rows);
+        }
         client.request(simpleRequest("rqst-meta-hangup"));
     }
     EXPECT_EQ(sqliteScalar(db, "SELECT count(*) FROM t"), "2");
