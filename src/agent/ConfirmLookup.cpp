@@ -66,7 +66,8 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
         return 1;
     }
     // Offsets of the values, checked against the image's length.
-    std::vector<size_t> offsets(n);
+    std::vector<size_t>& offsets = offsets_;  // reused: nothing allocated per check once grown
+    offsets.resize(n);
     size_t at = header;
     for (size_t i = 0; i < n; ++i) {
         int16_t len = int16_t(getU16(image + 2 + 2 * n + 2 * i));
@@ -112,9 +113,9 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
             sqlite3_bind_double(stmt_, bind, d);
         } else if ((slot.format == QVFormat::Blob || slot.format == QVFormat::Binary) &&
                    shape_.columns[slot.position].type.type->typenum == 2004) {
-            sqlite3_bind_blob(stmt_, bind, value, bytes, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(stmt_, bind, value, bytes, SQLITE_STATIC);
         } else {
-            sqlite3_bind_text(stmt_, bind, value, bytes, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt_, bind, value, bytes, SQLITE_STATIC);
         }
     }
     payload->assign(6, '\0');
@@ -138,5 +139,6 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
         return 2;
     }
     sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);  // the bound bytes belong to the caller's image
     return 0;
 }

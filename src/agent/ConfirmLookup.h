@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agent/AgentDatabase.h"
 #include "agent/RowEncoder.h"
@@ -29,4 +30,5 @@ private:
     RowEncoder encoder_;
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
+    std::vector<size_t> offsets_;
 };

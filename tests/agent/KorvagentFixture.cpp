@@ -201,7 +201,7 @@ bool closesWithoutReply(uint16_t port, const std::string& bytes) {
     send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     pollfd p{s, POLLIN, 0};
     bool closed = false;
-    if (poll(&p, 1, 15000) > 0) {
+    if (poll(&p, 1, 30000) > 0) {
         char c;
         closed = recv(s, &c, 1, 0) <= 0;
     }

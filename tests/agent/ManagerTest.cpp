@@ -54,6 +54,8 @@ TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped) {
         {"length 0", std::string("\0\0", 2)},
         {"length 29999", std::string("\x75\x2f", 2) + std::string(100, 'x')},
         {"length 65535", std::string("\xff\xff", 2) + "KORVESSA\tVERSION\t"},
+        {"silent client (dropped after 10 s)", std::string()},
+        {"frame shorter than announced", std::string("\0\x20", 2) + "KORVESSA"},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.what);
