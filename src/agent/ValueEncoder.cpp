@@ -32,11 +32,15 @@ bool valueAsDouble(const SqlValue& v, double* d) {
         *d = v.real;
         return std::isfinite(v.real);
     }
-    std::string text(v.bytes, size_t(v.length));
-    size_t a = text.find_first_not_of(' ');
-    size_t b = text.find_last_not_of(' ');
-    if (a == std::string::npos) return false;
-    text = text.substr(a, b - a + 1);
+    // A NUL-ended copy for strtod, in a buffer kept per thread (rows are
+    // encoded one after the other, never allocating once it has grown).
+    thread_local std::string text;
+    const char* first = v.bytes;
+    const char* last = v.bytes + v.length;
+    while (first < last && *first == ' ') ++first;
+    while (last > first && last[-1] == ' ') --last;
+    if (first == last) return false;
+    text.assign(first, size_t(last - first));
     const char* p = text.c_str();
     char* end = nullptr;
     *d = strtod(p, &end);
@@ -268,7 +272,7 @@ void sortKeyOfEncoded(QVFormat::Format format, const char* encoded, size_t lengt
         }
         const char* dot = static_cast<const char*>(memchr(p, '.', size_t(end - p)));
         long exponent;
-        std::string digits;
+        thread_local std::string digits;
         if (dot && dot - p == 1 && *p == '0') {  // 0.00ddd
             const char* q = dot + 1;
             while (q < end && *q == '0') ++q;
@@ -293,7 +297,8 @@ void sortKeyOfEncoded(QVFormat::Format format, const char* encoded, size_t lengt
         return;
     }
     case QVFormat::DecFloat: {
-        std::string text(encoded, length);
+        thread_local std::string text;
+        text.assign(encoded, length);
         sortableDouble(strtod(text.c_str(), nullptr), out);
         return;
     }
