@@ -32,7 +32,8 @@ int freePort()
 std::string makeRoot(const std::string& dir, int port, const std::string& extraOptions)
 {
     const std::string log = dir + ".new-root.txt";
-    const std::string command = std::string("bash '") + NEW_ROOT_SCRIPT + "' '" + dir + "' --port " +
+    // The root takes the program, catalog and service description of this build.
+    const std::string command = std::string("KORV_BUILD_DIR='") + KORV_TEST_BUILD_DIR + "' bash '" + NEW_ROOT_SCRIPT + "' '" + dir + "' --port " +
                                 std::to_string(port) + " " + extraOptions + " >'" + log + "' 2>&1";
     const int status = std::system(command.c_str());
     std::string output;
