@@ -71,26 +71,24 @@ TEST_F(ServerProcessTest, SoapClientReachesTheServerFromTheRootsServiceDescripti
     makeRoot();
     auto run = start(false);
     ASSERT_TRUE(waitStarted(*run)) << run->output();
-    // The three lines the README shows, with the answer printed.
+    // The three lines the README shows: a session is opened.
     const std::string conf = root() + "/shared/conf";
     const std::string script = folder_.path() + "/client.py";
     FILE* file = std::fopen(script.c_str(), "w");
     ASSERT_NE(nullptr, file);
     std::fprintf(file,
                  "import zeep\n"
-                 "client = zeep.Client('%s/korvessa.wsdl')\n"
-                 "service = client.create_service('{http://korvessa.local/ws/2.0}qv', 'http://127.0.0.1:%d/')\n"
-                 "try:\n"
-                 "    service.SessionStart(password=open('%s/password.txt').read().rstrip('\\n'))\n"
-                 "    print('answered')\n"
-                 "except zeep.exceptions.Fault as fault:\n"
-                 "    print('fault:', fault.message)\n",
+                 "service = zeep.Client('%s/korvessa.wsdl').create_service("
+                 "'{http://korvessa.local/ws/2.0}qv', 'http://127.0.0.1:%d/')\n"
+                 "print(service.SessionStart(password=open('%s/password.txt').read().rstrip('\\n'), "
+                 "_soapheaders={'authorization-handle': 0, 'metaSession-handle': 0})['header'])\n",
                  conf.c_str(), port_, conf.c_str());
     std::fclose(file);
     const std::string out = folder_.path() + "/client.txt";
     const int status = std::system(("/usr/bin/python3 '" + script + "' >'" + out + "' 2>&1").c_str());
     EXPECT_EQ(0, status) << readFile(out);
-    // No operation is served yet: the server's own fault shows it was reached.
+    // The header that comes back names the new session.
     const std::string answer = readFile(out);
-    EXPECT_TRUE(contains(answer, "fault: Operation not available") || contains(answer, "answered")) << answer;
+    EXPECT_TRUE(contains(answer, "'authorization-handle': ")) << answer;
+    EXPECT_FALSE(contains(answer, "'authorization-handle': 0,")) << answer;
 }
