@@ -8,12 +8,12 @@
 #include "agent/SqlText.h"
 #include "agent/TypeTable.h"
 #include "app/korvessa/xmlutl.h"
+#include "app/korvessa2_0/compare/CompareType.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
 
 namespace {
 
 const int kAcceptSeconds = 60;
-const char* const kCompareTypeNames[] = {"byte", "decimal", "float", "binary-float", "string-empty-null"};
 
 int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -40,7 +40,7 @@ xmlNodePtr nextSibling(xmlNodePtr node, const char* name) {
 
 bool isMainSchema(const std::string& schema) { return schema.empty() || schema == "main"; }
 
-std::string compareTypeText(QVFormat::Format format) { return kCompareTypeNames[compTypeOfFormat(format)]; }
+std::string compareTypeText(QVFormat::Format format) { return compareTypeName(compTypeOfFormat(format)); }
 
 struct DocHolder {
     xmlDocPtr doc = nullptr;

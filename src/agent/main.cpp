@@ -1,5 +1,6 @@
 // korvagent: the agent manager, and (started by it with --agent) one agent.
 #include <cstdio>
+#include <cstdlib>
 #include <csignal>
 
 #include "agent/AgentLog.h"
@@ -17,6 +18,12 @@ int main(int argc, char** argv) {
                 error.c_str());
         return 2;
     }
+    // The company library's own error log goes beside our log (else nowhere
+    // unless the environment names one), never into the working directory.
+    if (!options.logDir.empty())
+        setenv("QVSERRLOG", (options.logDir + "/korvagent-library.log").c_str(), 1);
+    else if (!getenv("QVSERRLOG"))
+        setenv("QVSERRLOG", "/dev/null", 1);
     AgentLog log;
     if (options.isAgent) {
         signal(SIGPIPE, SIG_IGN);

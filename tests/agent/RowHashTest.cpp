@@ -92,6 +92,17 @@ TEST_F(RowHashTest, ShuffledRowsComeInTheComparatorsKeyOrder) {
     }
 }
 
+TEST_F(RowHashTest, TimestampKeysInMixedFormsComeInTimeOrder) {
+    sqliteExec(db,
+               "CREATE TABLE t (at DATETIME); INSERT INTO t VALUES ('2024-01-02'), ('2024-01-01T23:59:59.5'), "
+               "('2024-01-01 23:59'), ('2023-12-31 00:00:00.000001');");
+    std::vector<RowImage> got = rows(db, keyedOn("t", "at", "timestamp"));
+    ASSERT_EQ(got.size(), 4u);
+    const char* expected[] = {"2023-12-31 00:00:00.000001", "2024-01-01 23:59:00.000000", "2024-01-01 23:59:59.500000",
+                              "2024-01-02 00:00:00.000000"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i].values[0], expected[i]);
+}
+
 TEST_F(RowHashTest, EmptyTableGivesOnlyTheEmptyBlock) {
     sqliteExec(db, "CREATE TABLE t (k INTEGER);");
     EXPECT_TRUE(rows(db, keyedOn("t", "k", "number")).empty());
