@@ -40,7 +40,11 @@ function(korv_check_links lib)
     file(WRITE ${main} "// Entry point of the link checks; never run.\nint main() { return 0; }\n")
   endif()
   add_executable(korv_linkcheck_${lib} ${main})
-  target_link_libraries(korv_linkcheck_${lib} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  # The archive itself goes in whole by path, and once more by name for what it
+  # declares: libraries that call each other (a cycle) link, as in the programs.
+  target_link_libraries(korv_linkcheck_${lib} PRIVATE
+    "-Wl,--whole-archive" "$<TARGET_FILE:${lib}>" "-Wl,--no-whole-archive" ${lib})
+  add_dependencies(korv_linkcheck_${lib} ${lib})
 endfunction()
 
 # Includes the module rule files (*.cmake) found one level below the current
