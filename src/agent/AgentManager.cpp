@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/os/ProgramFile.h"
 #include "qvlib/qvnet/ipc.h"
 
 namespace {
@@ -109,9 +110,9 @@ bool parseStartRequest(const std::string& request, std::string* session, bool* t
 }
 
 AgentManager::AgentManager(const AgentOptions& options, AgentLog& log) : options_(options), log_(log) {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    program_ = n > 0 ? std::string(path, size_t(n)) : std::string("korvagent");
+    program_ = programFilePath();
+    if (program_.empty())
+        program_ = "korvagent";
 }
 
 int AgentManager::run() {
