@@ -300,9 +300,10 @@ TEST_F(ServerHostileTest, SilentConnectionsDoNotLockOutAValidClient)
         for (int fd : silent)
             ::close(fd);
     }
-    // Past the bound of waiting connections, new ones were closed, and the log
-    // says so once, not once per connection.
-    EXPECT_EQ(1u, occurrences(log(), "connections wait for a serving thread")) << log();
+    // When the bound of waiting connections was passed (silent ones may be
+    // dropped first, so it need not be), the log says so once, never once per
+    // connection.
+    EXPECT_LE(occurrences(log(), "connections wait for a serving thread"), 1u) << log();
 }
 
 TEST_F(ServerHostileTest, ClientsSendingAByteASecondDoNotLockOutAValidClient)

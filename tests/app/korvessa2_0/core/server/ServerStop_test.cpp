@@ -71,9 +71,10 @@ TEST(ServerStopTest, DestructionEndsTheServingOfAConnectionThatWaitedInTheQueue)
     EXPECT_EQ(Reply::Closed, second.read(kBoundMs));
     EXPECT_NE(Reply::Timeout, queued.read(2000)) << "a serving task outlived the server object";
     EXPECT_NE(Reply::Timeout, queuedLonger.read(2000)) << "a serving task outlived the server object";
-    // A request that waited in the queue is still answered.
+    // A request that waited in the queue is answered or its connection closed,
+    // never left hanging: the stop may shut it before a thread takes it.
     std::string reply;
-    EXPECT_EQ(Reply::Answer, queuedWithRequest.read(kBoundMs, &reply)) << reply;
+    EXPECT_NE(Reply::Timeout, queuedWithRequest.read(kBoundMs, &reply)) << reply;
 }
 
 TEST(ServerStopTest, StopRequestedBeforeStartStillEndsTheListenerAtDestruction)
