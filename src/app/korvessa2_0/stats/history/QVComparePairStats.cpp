@@ -49,6 +49,9 @@ const std::vector<std::string> kColumns = {"RUN_ID",
                                            "COOS_START_TIME",
                                            "COOS_STOP_TIME"};
 
+// The six run and definition ids come first, the figures after them.
+const size_t kFirstFigureColumn = 6;
+
 }  // namespace
 
 QVComparePairStatsImp::~QVComparePairStatsImp() = default;
@@ -112,33 +115,9 @@ int QVComparePairStatsImp::load(bool byDefinition) {
   return H::inTransaction(connection_, [this, byDefinition]() -> int {
     RWDBTable t = connection_.table(kTable);
     RWDBSelector select = connection_.selector();
-    for (const char* c : {"START_DATE",
-                          "STOP_DATE",
-                          "NSORT_SRC_TOTAL_ROWS",
-                          "NSORT_TARG_TOTAL_ROWS",
-                          "NSORT_SRC_TOTAL_BYTES",
-                          "NSORT_TARG_TOTAL_BYTES",
-                          "NSORT_SRC_ROWS_SEC",
-                          "NSORT_TARG_ROWS_SEC",
-                          "NSORT_SRC_BYTES_SEC",
-                          "NSORT_TARG_BYTES_SEC",
-                          "INITCMP_TOTAL_ROWS",
-                          "INITCMP_TOTAL_BYTES",
-                          "INITCMP_ROWS_SEC",
-                          "INITCMP_BYTES_SEC",
-                          "COOS_TOTAL_ROWS",
-                          "COOS_TOTAL_BYTES",
-                          "COOS_ROWS_SEC",
-                          "COOS_BYTES_SEC",
-                          "NSORT_SRC_START_TIME",
-                          "NSORT_SRC_STOP_TIME",
-                          "NSORT_TARG_START_TIME",
-                          "NSORT_TARG_STOP_TIME",
-                          "INITCMP_START_TIME",
-                          "INITCMP_STOP_TIME",
-                          "COOS_START_TIME",
-                          "COOS_STOP_TIME"})
-      select << t[c];
+    // Every figure column: the insert's list from START_DATE on.
+    for (size_t i = kFirstFigureColumn; i < kColumns.size(); ++i)
+      select << t[kColumns[i]];
     // The ids of the other key come from the row.
     if (byDefinition)
       select << t["RUN_ID"] << t["GROUP_NUM"] << t["COMPARE_PAIR_NUM"];
