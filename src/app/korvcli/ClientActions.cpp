@@ -11,12 +11,10 @@ bool shutdownServer(const ConnectionSettings& settings)
         return false;
     // From here the request counts as made: the server may drop the
     // connection while it stops, which is no failure of the action.
+    const std::string url = settings.endpoint();
     qv__ShutdownResponse response;
-    soap_default_qv__ShutdownResponse(session.context(), &response);
-    session.beginCall();
-    if (soap_call_qv__Shutdown(session.context(), settings.endpoint().c_str(), nullptr, false, response) != SOAP_OK)
-        session.printFault("qv:Shutdown() failed");
-    session.endCall();
+    session.call("qv:Shutdown() failed", response, soap_default_qv__ShutdownResponse,
+                 [&](struct soap* soap) { return soap_call_qv__Shutdown(soap, url.c_str(), nullptr, false, response); });
     return true;
 }
 
@@ -25,16 +23,13 @@ bool runAdminQuery(const ConnectionSettings& settings, const char* query)
     ClientSession session;
     if (!session.startSession(settings))
         return false;
-    qv__AdminResponse response;
-    soap_default_qv__AdminResponse(session.context(), &response);
-    session.beginCall();
+    const std::string url = settings.endpoint();
     std::string cmd = query ? query : "";
-    if (soap_call_qv__Admin(session.context(), settings.endpoint().c_str(), nullptr, &cmd[0], nullptr, nullptr,
-                            nullptr, nullptr, response) != SOAP_OK) {
-        session.printFault("qv:Admin() failed");
-        session.endCall();
+    qv__AdminResponse response;
+    if (!session.call("qv:Admin() failed", response, soap_default_qv__AdminResponse, [&](struct soap* soap) {
+            return soap_call_qv__Admin(soap, url.c_str(), nullptr, &cmd[0], nullptr, nullptr, nullptr, nullptr,
+                                       response);
+        }))
         return false;
-    }
-    session.endCall();
     return session.stopSession(settings);
 }

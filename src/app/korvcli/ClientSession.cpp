@@ -102,51 +102,28 @@ void ClientSession::printFault(const char* message)
 bool ClientSession::startSession(const ConnectionSettings& settings)
 {
     const std::string url = settings.endpoint();
-    qv__SessionStartResponse startResponse;
-    soap_default_qv__SessionStartResponse(soap_, &startResponse);
-    beginCall();
     std::string password = settings.getPassword() ? settings.getPassword() : "";
-    if (soap_call_qv__SessionStart(soap_, url.c_str(), nullptr, &password[0], startResponse) != SOAP_OK) {
-        printFault("qv:SessionStart() failed");
-        endCall();
+    qv__SessionStartResponse startResponse;
+    if (!call("qv:SessionStart() failed", startResponse, soap_default_qv__SessionStartResponse,
+              [&](struct soap* soap) {
+                  return soap_call_qv__SessionStart(soap, url.c_str(), nullptr, &password[0], startResponse);
+              }))
         return false;
-    }
-    endCall();
-
+    // A failed MetaSessionStart leaves the authorization session open; the
+    // server's idle expiry ends it.
     qv__MetaSessionStartResponse metaResponse;
-    soap_default_qv__MetaSessionStartResponse(soap_, &metaResponse);
-    beginCall();
-    if (soap_call_qv__MetaSessionStart(soap_, url.c_str(), nullptr, metaResponse) != SOAP_OK) {
-        // The authorization session stays open; the server's idle expiry ends it.
-        printFault("qv:MetaSessionStart() failed");
-        endCall();
-        return false;
-    }
-    endCall();
-    return true;
+    return call("qv:MetaSessionStart() failed", metaResponse, soap_default_qv__MetaSessionStartResponse,
+                [&](struct soap* soap) { return soap_call_qv__MetaSessionStart(soap, url.c_str(), nullptr, metaResponse); });
 }
 
 bool ClientSession::stopSession(const ConnectionSettings& settings)
 {
     const std::string url = settings.endpoint();
     qv__MetaSessionStopResponse metaResponse;
-    soap_default_qv__MetaSessionStopResponse(soap_, &metaResponse);
-    beginCall();
-    if (soap_call_qv__MetaSessionStop(soap_, url.c_str(), nullptr, metaResponse) != SOAP_OK) {
-        printFault("qv:MetaSessionStop() failed");
-        endCall();
+    if (!call("qv:MetaSessionStop() failed", metaResponse, soap_default_qv__MetaSessionStopResponse,
+              [&](struct soap* soap) { return soap_call_qv__MetaSessionStop(soap, url.c_str(), nullptr, metaResponse); }))
         return false;
-    }
-    endCall();
-
     qv__SessionStopResponse stopResponse;
-    soap_default_qv__SessionStopResponse(soap_, &stopResponse);
-    beginCall();
-    if (soap_call_qv__SessionStop(soap_, url.c_str(), nullptr, stopResponse) != SOAP_OK) {
-        printFault("qv:SessionStop() failed");
-        endCall();
-        return false;
-    }
-    endCall();
-    return true;
+    return call("qv:SessionStop() failed", stopResponse, soap_default_qv__SessionStopResponse,
+                [&](struct soap* soap) { return soap_call_qv__SessionStop(soap, url.c_str(), nullptr, stopResponse); });
 }

@@ -44,6 +44,21 @@ public:
     // MetaSessionStop, then (only when that succeeded) SessionStop.
     bool stopSession(const ConnectionSettings& settings);
 
+    // One bracketed call: response defaults, the stored header attached, the
+    // stub, the fault printed under `failure` when it fails, the call's memory
+    // freed. True when the stub succeeded.
+    template <typename Response, typename Stub>
+    bool call(const char* failure, Response& response, void (*defaults)(struct soap*, Response*), Stub stub)
+    {
+        defaults(soap_, &response);
+        beginCall();
+        bool ok = stub(soap_) == SOAP_OK;
+        if (!ok)
+            printFault(failure);
+        endCall();
+        return ok;
+    }
+
 private:
     struct soap* soap_;
     SOAP_ENV__Header stored_;

@@ -19,6 +19,7 @@ namespace {
 const char* const recordSuffix = ".record";
 const char* const unitSuffix = ".service";
 const size_t maxNameLength = 256;
+const size_t maxServiceNameLength = 255 - 8;  // less ".service"
 
 bool hasControlCharacter(const std::string& text)
 {
@@ -119,12 +120,17 @@ bool ServiceControlManager::open(bool forChange)
     return access(folder_.c_str(), forChange ? (R_OK | W_OK | X_OK) : (R_OK | X_OK)) == 0;
 }
 
+// The name becomes the systemd unit "<name>.service", so it takes only what
+// systemd takes in a unit name, and fits its 255 characters with the suffix.
 bool ServiceControlManager::isValidServiceName(const std::string& serviceName)
 {
-    if (serviceName.empty() || serviceName.size() > maxNameLength || serviceName == "." || serviceName == "..")
+    if (serviceName.empty() || serviceName.size() > maxServiceNameLength || serviceName == "." ||
+        serviceName == "..")
         return false;
     for (unsigned char c : serviceName) {
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == '"')
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                             c == ':' || c == '_' || c == '.' || c == '@' || c == '-';
+        if (!allowed)
             return false;
     }
     return true;

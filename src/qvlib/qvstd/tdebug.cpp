@@ -227,6 +227,7 @@ void TDEBUG_reset()
     g_tdebugState.maxFiles = 100;
     g_tdebugState.maxLines = 500000;
     g_tdebugState.initialised = 0;
+    TDEBUG_resetSettings();
 }
 
 void TDEBUG_start(int tracingOn)

@@ -110,4 +110,27 @@ void TDEBUG_reset();
 // settings reader and by programs and tests that set tracing up directly).
 void TDEBUG_start(int tracingOn);
 
+// ---- Settings and commands ----
+// INI file of the settings ("traceini" by default).
+extern char m_sTraceIniFile[256];
+
+// Reads the settings once per process from the INI file's section (or, when
+// there is no such file or section, from environment variables of the same
+// names); "Tracing initialization failed" is reported when that fails.
+void TDEBUG_initialize(const char *iniFile, const char *section);
+// The INI path (null: "traceini") and the section, the base name of the
+// section argument (null: "traceini"), so a program passes its own path.
+void TDEBUG_setIniFile(const char *iniFile, const char *section);
+// 0 read, 1 failed (also when not requested or already read).
+int TDEBUG_readSettings();
+// Runs one trace command (1 to 100 characters) and writes its result text
+// (at most 100 + 80 characters). 0 done, 1 failed.
+int TDEBUG_command(const char *command, int16_t *isTracing, char *result);
+void TDEBUG_statusText(const char *command, char *result);
+// Suspends (levels 20001-20004: inf, dtl, sys, utl) unless a finer level is on.
+void TDEBUG_suspend(int level);
+void TDEBUG_resume(int level);
+// Clears what the settings reader recorded (called by TDEBUG_reset).
+void TDEBUG_resetSettings();
+
 #endif

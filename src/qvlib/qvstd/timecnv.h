@@ -112,4 +112,63 @@ int TIMECNV_recognize_datetime(col_def *column, const char *text, int length);
 int TIMECNV_convert_to_db_timestamp(const char *source, const col_def *sourceColumn, int sourceLength,
                                     const col_def *targetColumn, int check, char *output);
 
+// ---- Date, time and interval text ----
+// Time zone codes.
+enum { TIMECNV_ZONE_GMT = 0, TIMECNV_ZONE_LOC = 1, TIMECNV_ZONE_SOURCE = 2 };
+
+// Interval parts: a sign and slots (9 characters and a terminator) for year,
+// month, day, hour, minute, second and fraction.
+struct db_intv {
+    char sign;
+    char slots[7][10];
+};
+
+// The fields TIMECNV_add_hours_minutes works on (month 1-12).
+struct TIMECNV_clock_fields {
+    int32_t second;
+    int32_t minute;
+    int32_t hour;
+    int32_t day;
+    int32_t month;
+    int32_t year;
+};
+
+// The second blank-separated word of text is the zone (GMT, LOC, SOURCE);
+// none raises 197, another word 380, and the zone is then left unchanged.
+// text is changed. Reentrant.
+void get_time_zone(char *text, int16_t *zone);
+
+// Reads "date time.fraction ZONE" forms (see the implementation); returns the
+// fields read (2 to 7) when they form a valid date and/or time, else 0. text
+// is changed. Reentrant.
+int TIMECNV_parse_datetime(char *text, time_elements *te, int32_t *consumed, int16_t *zone);
+
+int TIMECNV_month_number(const char *word);
+
+// "Mon d yyyy h:mm:ss:mmmAM" into "yyyy-mm-dd hh:mm:ss.mmm000000" (29
+// characters, out may be null) and te (may be null). 1 read, 0 not this form.
+int TIMECNV_parse_mdy_text(char *out, time_elements *te, const char *text, int32_t *length);
+
+int TIMECNV_set_separators(char *text, int16_t length, int16_t firstField);
+void TIMECNV_convert_datetime_column(const char *source, char *output, const col_def *sourceColumn,
+                                     const col_def *targetColumn);
+// A two-digit year is taken as 19yy.
+int TIMECNV_compact_to_datetime_text(char *output, const char *digits, int16_t length);
+
+// "5 MINUTES" and the like in seconds; 0 with errorText (prefix first) set.
+// text is changed (cut after the digits).
+int64_t TIMECNV_interval_to_seconds(char *text, char *errorText, const char *errorPrefix);
+
+void TIMECNV_zero_year_month_interval(char *output, int32_t size);
+void TIMECNV_zero_day_time_interval(char *output, int32_t size);
+// 1, -2 wrong number of fields or a blank text, -3 bad character or field.
+int TIMECNV_split_interval(const char *text, int32_t length, int16_t firstField, int16_t lastField, db_intv *parts);
+int TIMECNV_join_interval(const db_intv *parts, int16_t firstField, int16_t lastField, int plusSign, char *output,
+                          int32_t *length);
+int TIMECNV_interval_to_db_text(char *output, const char *text, const col_def *column);
+int TIMECNV_convert_interval_column(char *output, const char *source, const col_def *sourceColumn,
+                                    const col_def *targetColumn);
+void TIMECNV_add_hours_minutes(TIMECNV_clock_fields *fields, int32_t hours, int32_t minutes);
+int TIMECNV_period_to_text(void *period, const void *data);
+
 #endif

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "RunWithoutPrivileges.h"
 #include "platform/os/ServiceControlManager.h"
 #include "platform/os/SystemdUnit.h"
 
@@ -69,22 +71,28 @@ TEST_F(ServiceFolder, RecordsRoundTripAndNamesCompareWithoutCase)
 
 TEST_F(ServiceFolder, ReadOnlyFolderGivesAccessDenied)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into a read-only folder";
     ServiceControlManager manager;
     ASSERT_TRUE(manager.open(true));
+    // The unprivileged writer must reach the folder.
+    for (const char* folder : {"", "/a", "/a/b"})
+        chmod((root_ + folder).c_str(), 0755);
     chmod((root_ + "/a/b/services").c_str(), 0555);
-    EXPECT_EQ(manager.create(record("X", "X")), ServiceControlManager::Outcome::AccessDenied);
+    EXPECT_EQ("", runWithoutPrivileges([&]() -> std::string {
+        return manager.create(record("X", "X")) == ServiceControlManager::Outcome::AccessDenied
+                   ? ""
+                   : "a read-only folder was written to";
+    }));
     chmod((root_ + "/a/b/services").c_str(), 0755);
 }
 
-TEST(ServiceName, OnlyFileSafeNamesAreValid)
+TEST(ServiceName, OnlyNamesSystemdLoadsAreValid)
 {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\"b", "tab\there"})
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\"b", "tab\there", "Sp ace", "Pct%", "a$b", "x*",
+                            "caf\xc3\xa9", "a,b"})
         EXPECT_FALSE(ServiceControlManager::isValidServiceName(bad)) << bad;
-    EXPECT_FALSE(ServiceControlManager::isValidServiceName(std::string(257, 'n')));
-    for (const std::string& good : {std::string("Comp_1"), std::string("a b"), std::string("x.y"), std::string("..."),
-                                    std::string(256, 'n')})
+    EXPECT_FALSE(ServiceControlManager::isValidServiceName(std::string(248, 'n')));
+    for (const std::string& good : {std::string("Comp_1"), std::string("x.y"), std::string("a:b@c-d"),
+                                    std::string("..."), std::string(247, 'n')})
         EXPECT_TRUE(ServiceControlManager::isValidServiceName(good)) << good;
 }
 

@@ -12,13 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ProcessTempFolder.h"
 #include "qvlib/qvapp/console.h"
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 #include "qvlib/qvstd/config.h"
 
 namespace {
 
-std::string logPath() { return "/tmp/qvlog_legacy_" + std::to_string(getpid()) + ".log"; }
+std::string logPath() { return processTempFolder() + "/qvlog_legacy.log"; }
 
 // The error log of this process is chosen before its first line.
 const bool g_logChosen = [] {

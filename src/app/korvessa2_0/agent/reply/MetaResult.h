@@ -56,6 +56,8 @@ public:
   };
 
   // Takes over the parsed reply document (shares its body); nothing is read.
+  // The caller parses each reply into a document of its own and never reuses
+  // that document afterwards.
   explicit MetaResult(const IpcXml& reply);
   MetaResult(const MetaResult& other);
   MetaResult& operator=(const MetaResult& other);

@@ -114,8 +114,14 @@ public:
     bool computeDefaults();
     bool sizeResources();
 
+    // The longest line the reader takes, line feed not counted.
+    static const size_t LINE_MAX_CHARACTERS = 2047;
+
     // Reading the file; public so that the location file and tests share them.
-    EntryMap readLines(FILE* file, const std::string& prefix);
+    // readLines sets *ok false (and the error text, naming fileName and the
+    // line) at a line that is too long or holds a NUL byte; the entries read
+    // before it are returned. A key given again is logged and ignored.
+    EntryMap readLines(FILE* file, const std::string& prefix, const std::string& fileName, bool* ok);
     int getString(EntryMap& map, const std::string& key, std::string* out, bool acceptsDefault);
     int getInt32(EntryMap& map, const std::string& key, int32_t* out, bool acceptsDefault, bool allowsLetter);
     int getUInt32(EntryMap& map, const std::string& key, uint32_t* out, bool acceptsDefault, bool allowsLetter);

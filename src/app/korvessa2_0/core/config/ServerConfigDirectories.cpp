@@ -72,10 +72,13 @@ bool ServerConfig::locateDirectories()
                      "' could not be opened. Error (" + lastErrorText() + ")");
         return false;
     }
-    EntryMap map = readLines(loc, "path");
+    bool linesOk = true;
+    EntryMap map = readLines(loc, "path", LOCATION_FILE_NAME, &linesOk);
     std::string path;
     int found = getString(map, "path", &path, false);
     std::fclose(loc);
+    if (!linesOk)
+        return false;
     if (found != 1) {
         setErrorText(std::string("Could not locate root directory.\n'") + LOCATION_FILE_NAME +
                      "' missing 'path' variable.");

@@ -69,17 +69,43 @@ int takeNumber(ServerConfig& config, ServerConfig::EntryMap& map, ServerConfig::
 
 } // namespace
 
-ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& prefix)
+ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& prefix, const std::string& fileName,
+                                               bool* ok)
 {
     EntryMap map;
-    char buf[2048];
+    *ok = true;
+    std::string line;
     int lineNumber = 0;
     errno = 0;
-    while (std::fgets(buf, sizeof buf, file)) {
+    for (;;) {
+        // One line, line feed dropped. A line the reader's buffer cannot hold
+        // or one with a NUL byte is refused: read in pieces or cut at the NUL,
+        // its tail would be taken for a line of its own or silently dropped.
+        line.clear();
+        int c = EOF;
+        bool any = false;
+        while ((c = std::getc(file)) != EOF && c != '\n') {
+            any = true;
+            if (c == '\0' || line.size() == LINE_MAX_CHARACTERS)
+                break;
+            line += static_cast<char>(c);
+        }
+        if (!any && c == EOF)
+            break;
         ++lineNumber;
-        size_t len = std::strlen(buf);
-        if (len > 0 && buf[len - 1] == '\n')
-            buf[--len] = '\0';
+        if (c == '\0') {
+            setErrorText(format200("File %s, Line %d: Line holds a NUL byte", fileName.c_str(), lineNumber));
+            *ok = false;
+            return map;
+        }
+        if (c != EOF && c != '\n') {
+            setErrorText(format200("File %s, Line %d: Line longer than %d characters", fileName.c_str(),
+                                   lineNumber, static_cast<int>(LINE_MAX_CHARACTERS)));
+            *ok = false;
+            return map;
+        }
+        const char* buf = line.c_str();
+        const size_t len = line.size();
         const char* p = buf;
         while (isBlank(*p))
             ++p;
@@ -102,6 +128,13 @@ ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& pr
             continue;
         if (vEnd == v)
             continue;
+        // The first occurrence counts; a later one is most likely a mistake.
+        auto known = map.find(key);
+        if (known != map.end()) {
+            configLog(2, "File %s, Line %d: '%s' was given before on line %d; the value of line %d is kept",
+                      fileName.c_str(), lineNumber, key.c_str(), known->second.first, known->second.first);
+            continue;
+        }
         map.emplace(key, std::make_pair(lineNumber, std::string(v, vEnd)));
     }
     if (std::ferror(file)) {
@@ -300,8 +333,16 @@ bool ServerConfig::readFileLocked()
                      osText(err) + ")");
         return false;
     }
-    EntryMap map = readLines(file, "server.");
+    bool linesOk = true;
+    EntryMap map = readLines(file, "server.", configFilePath_, &linesOk);
     std::fclose(file);
+    if (!linesOk)
+        return false;
+    // The port is checked here, where its line is still known.
+    const auto portEntry = map.find("server.listen_port");
+    const bool portGiven = portEntry != map.end();
+    const int portLine = portGiven ? portEntry->second.first : 0;
+    const std::string portText = portGiven ? portEntry->second.second : std::string();
 
     int32_t jobs = maxConcurrentJobs_, threads = maxComparisonThreads_, waiting = nsortWaitingThreshold_;
     uint32_t trace = traceFlags_;
@@ -343,6 +384,12 @@ bool ServerConfig::readFileLocked()
     keep();
     if (!ok)
         return false;
+    // A port outside the TCP range would wrap to another port at bind time.
+    if (portGiven && (listenPort_ < 0 || listenPort_ > 65535)) {
+        setErrorText(format200("File %s, Line %d: Port '%s' is outside 0 to 65535", configFilePath_.c_str(),
+                               portLine, portText.c_str()));
+        return false;
+    }
 
     if (!map.empty()) {
         for (const auto& entry : map)

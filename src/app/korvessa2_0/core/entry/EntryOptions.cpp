@@ -1,6 +1,8 @@
 #include "app/korvessa2_0/core/entry/EntryOptions.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 EntryOptions EntryOptions::scan(int argc, char** argv)
 {
@@ -40,4 +42,18 @@ EntryOptions EntryOptions::scan(int argc, char** argv)
         }
     }
     return options;
+}
+
+std::string absoluteFromCurrentDirectory(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }

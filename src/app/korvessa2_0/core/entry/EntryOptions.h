@@ -22,3 +22,8 @@ struct EntryOptions {
 
     static EntryOptions scan(int argc, char** argv);
 };
+
+// A relative path made absolute against the current directory, lexically
+// (links are kept, "." and ".." steps removed, no trailing "/"); an absolute
+// one is only tidied the same way. Empty stays empty.
+std::string absoluteFromCurrentDirectory(const std::string& path);

@@ -36,6 +36,13 @@ int startAsService(const EntryOptions& options, int argc, char** argv)
         return 1;
     }
     setServiceName(options.name);
+    // The server main reads -root from the saved command line after the
+    // change of directory below: a relative root must mean the folder it was
+    // given from.
+    for (int i = 1; i + 1 < SavedCommandLine::argc(); ++i) {
+        if (std::string(SavedCommandLine::argv()[i]) == "-root")
+            SavedCommandLine::replace(i + 1, absoluteFromCurrentDirectory(SavedCommandLine::argv()[i + 1]));
+    }
     const std::string directory = programFolder(argc > 0 ? argv[0] : nullptr);
     if (chdir(directory.c_str()) != 0) {
         std::printf("Cannot change directory to '%s'\n", directory.c_str());

@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/core/entry/SavedCommandLine.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,3 +23,11 @@ void SavedCommandLine::save(int argc, char** argv)
 int SavedCommandLine::argc() { return savedCount; }
 
 char** SavedCommandLine::argv() { return savedArguments; }
+
+void SavedCommandLine::replace(int index, const std::string& text)
+{
+    if (index < 0 || index >= savedCount)
+        return;
+    std::free(savedArguments[index]);
+    savedArguments[index] = strdup(text.c_str());
+}

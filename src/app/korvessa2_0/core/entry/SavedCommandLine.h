@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The program's command line, copied at entry for the server main to read:
 // argc texts and a null entry after them.
 class SavedCommandLine {
@@ -7,4 +9,6 @@ public:
     static void save(int argc, char** argv);
     static int argc();
     static char** argv();
+    // Replaces one saved argument (0 <= index < argc).
+    static void replace(int index, const std::string& text);
 };

@@ -76,6 +76,18 @@ void fatalAdapter(int number, int, const char* text)
     coreFatalHandler(number, text);
 }
 
+// Tests hold start-up before the listener for this many milliseconds (a stop
+// ends the hold), so that a stop can be sent at that point.
+void holdStartUpForTests()
+{
+    const char* text = std::getenv("KORVESSA_TEST_HOLD_STARTUP_MS");
+    const int milliseconds = text ? std::atoi(text) : 0;
+    if (milliseconds <= 0)
+        return;
+    Logger::log(logger, Logger::Info, 0, "Start-up held for %d ms before the listener", milliseconds);
+    waitForServiceStopFor(milliseconds);
+}
+
 } // namespace
 
 ServerMain::ServerMain() = default;
@@ -312,52 +324,64 @@ void ServerMain::deleteSingletons()
     logger = nullptr;
 }
 
-bool ServerMain::startServer(bool asService)
+ServerMain::StartUp ServerMain::startServer(bool asService)
 {
     if (!qvCheckMessageCatalog()) {
         Logger::log(logger, Logger::Error, 0, "The message catalog could not be loaded.");
-        return false;
+        return StartUp::Failed;
     }
     if (!parseCommandLine(SavedCommandLine::argc(), SavedCommandLine::argv()))
-        return false;
+        return StartUp::Failed;
     printBanner();
     seedRandomOnce();
     createServer(kServingPoolSize);
     // A stop control that arrived before the server object existed.
-    if (setServiceServer(KorvessaServer::getInstance()) && asService)
+    if (setServiceServer(KorvessaServer::getInstance()))
         KorvessaServer::getInstance()->shutdown(true);
     createSessionMgr();
     createMetaSessionFactory();
     ServerConfig* config = ServerConfig::getInstance();
     if (!connectPersistence(kRepositoryPoolSize, config))
-        return false;
+        return StartUp::Failed;
     createAgentMgrRegistry();
     if (!loadSortLibrary() || !createStatsMgr(kStatsMgrCount) || !createStatsReaderFactory() ||
         !createRunJobFactory() || !loadDefaultProfile())
-        return false;
+        return StartUp::Failed;
     KorvessaServer* server = KorvessaServer::getInstance();
     if (!server->start() || !server->startHousekeeper())
-        return false;
+        return StartUp::Failed;
     if (!SessionMgr::getInstance()->initPassword())
-        return false;
+        return StartUp::Failed;
     if (!prepareConnectionKey())
-        return false;
+        return StartUp::Failed;
+    holdStartUpForTests();
+    if (serviceStopRequested()) {
+        Logger::log(logger, Logger::Info, 0, "Stop requested during start-up: the listener is not started");
+        return StartUp::Stopped;
+    }
     if (!server->startListener(config->getListenPort()))
-        return false;
+        return StartUp::Failed;
+    if (config->getListenPort() == 0)
+        Logger::log(logger, Logger::Info, 0, "server.listen_port is 0: listening on port %d", server->boundPort());
     if (asService)
         reportServiceRunning();
     installMessageHooks();
-    Logger::log(logger, Logger::Info, 0, "**** SERVER STARTED ****");
-    return true;
+    // Under the stop control's lock: a stop logs either before this line and
+    // keeps it out, or after it.
+    if (!unlessServiceStopRequested([] { Logger::log(logger, Logger::Info, 0, "**** SERVER STARTED ****"); })) {
+        Logger::log(logger, Logger::Info, 0, "Stop requested during start-up: the server stops");
+        return StartUp::Stopped;
+    }
+    return StartUp::Started;
 }
 
 int ServerMain::run(int, char**)
 {
     const bool asService = isRunningAsService();
-    if (asService) {
-        registerServiceControlHandler();
+    // SIGTERM and SIGINT stop a console server the same way as a service.
+    registerServiceControlHandler();
+    if (asService)
         reportServiceStarting();
-    }
     installCrashHandlers();
     std::unique_ptr<ServerMain> server;
     int status = 0;
@@ -365,8 +389,9 @@ int ServerMain::run(int, char**)
         RWZone::local(&RWZone::os());
         server.reset(new ServerMain());
         server->createLogger("korvessa.log", Logger::ToStdout | Logger::ToFile);
-        // A start-up that cannot go on ends the process with a failure status.
-        if (server->startServer(asService)) {
+        // A start-up that cannot go on ends the process with a failure status;
+        // one that was stopped on the way ends like a normal run.
+        if (server->startServer(asService) != StartUp::Failed) {
             KorvessaServer* running = KorvessaServer::getInstance();
             running->waitForShutdown();
             server->keepServer_ = running->servingThreadsLeft();

@@ -41,9 +41,11 @@ public:
     void deleteSingletons();
 
 private:
-    // Every step from the banner to the started listener; false at the first
-    // step that fails (it has logged why).
-    bool startServer(bool asService);
+    enum class StartUp { Started, Stopped, Failed };
+    // Every step from the banner to the started listener; Failed at the first
+    // step that fails (it has logged why), Stopped when a stop control came
+    // before the server was started.
+    StartUp startServer(bool asService);
     // What the clean-up must leave to serving threads that did not stop in
     // time: the server object and the logger always, and everything else
     // too when one of them was inside an operation.

@@ -1,6 +1,7 @@
 #include "app/korvessa2_0/core/entry/ServiceControl.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -79,6 +80,19 @@ void setServiceStatus()
     }
 }
 
+// A console server has no status record; its stop is logged instead.
+// Called with statusLock held.
+void logConsoleStop()
+{
+    const char* text = "Stop signal received: the server shuts down";
+    if (statusLogger) {
+        Logger::log(statusLogger, 0, 0, "%s", text);
+    } else {
+        std::printf("\n%s", text);
+        std::fflush(stdout);
+    }
+}
+
 void setStatus(unsigned long state, unsigned long controls, unsigned long waitHint)
 {
     status.serviceType = SERVICE_WIN32;
@@ -127,7 +141,10 @@ void serviceControlHandler(unsigned long control)
         status.win32ExitCode = 0;
         status.checkPoint = 0;
         status.waitHint = 0;
-        setServiceStatus();
+        if (theServiceName.empty())
+            logConsoleStop();
+        else
+            setServiceStatus();
         requestServerStop();
         status.currentState = SERVICE_STOPPED;
         break;
@@ -144,7 +161,8 @@ void serviceControlHandler(unsigned long control)
         std::fflush(stdout);
         break;
     }
-    setServiceStatus();
+    if (!theServiceName.empty())
+        setServiceStatus();
 }
 
 void reportServiceStarting()
@@ -191,6 +209,34 @@ void waitForServiceStop()
     RWMutexLock::LockGuard guard(statusLock);
     while (!stopHandled)
         stopCondition.wait();
+}
+
+bool waitForServiceStopFor(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    RWMutexLock::LockGuard guard(statusLock);
+    while (!stopHandled) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        stopCondition.wait(static_cast<unsigned long>(left.count()));
+    }
+    return stopHandled;
+}
+
+bool serviceStopRequested()
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    return stopHandled;
+}
+
+bool unlessServiceStopRequested(const std::function<void()>& action)
+{
+    RWMutexLock::LockGuard guard(statusLock);
+    if (stopHandled)
+        return false;
+    action();
+    return true;
 }
 
 unsigned long serviceState()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class KorvessaServer;
@@ -8,7 +9,8 @@ class Logger;
 // Running as a service: the service name, the control handler and the status
 // reports. On this platform SIGTERM and SIGINT are the stop control, and each
 // status report is written to the server log (to standard output while there
-// is no logger).
+// is no logger). A console server takes the same stop control: its stop is
+// logged as one line, and it sends no status reports.
 
 // Service control codes.
 enum ServiceControlCode : unsigned long {
@@ -42,6 +44,14 @@ void setServiceLogger(Logger* serviceLogger);
 bool setServiceServer(KorvessaServer* server);
 // Blocks until the stop control has been handled.
 void waitForServiceStop();
+// Waits at most that long; true when the stop control has been handled.
+bool waitForServiceStopFor(int milliseconds);
+// True once the stop control has been handled.
+bool serviceStopRequested();
+// Runs the action unless the stop control has been handled, and says whether
+// it ran. A stop control waits for the action, so nothing it logs can follow
+// the stop's own lines.
+bool unlessServiceStopRequested(const std::function<void()>& action);
 
 // The current state of the status record (the SERVICE_* state numbers).
 unsigned long serviceState();

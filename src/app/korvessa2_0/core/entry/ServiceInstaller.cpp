@@ -1,5 +1,7 @@
 #include "app/korvessa2_0/core/entry/ServiceInstaller.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -55,6 +57,14 @@ void installService(const EntryOptions& options)
         say("-install_service requires '-name <service_name> -root <korvessa_root>'\n");
         return;
     }
+    // The unit runs from the file-system root: its root must be absolute and,
+    // to be of any use, exist.
+    const std::string root = absoluteFromCurrentDirectory(options.root);
+    struct stat rootStatus;
+    if (stat(root.c_str(), &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode)) {
+        sayf("The root directory ('%s') does not exist or is not a directory.\n", root.c_str());
+        return;
+    }
     ServiceRecord record;
     record.displayName = options.haveDisplayName ? options.displayName : options.name;
     record.serviceName = serviceNameOf(options.name);
@@ -74,11 +84,11 @@ void installService(const EntryOptions& options)
         say("Cannot open Windows Service Control Manager\n");
         return;
     }
-    record.binaryPathName = serviceCommandLine(options.name, options.root);
+    record.binaryPathName = serviceCommandLine(options.name, root);
 
     // A double quote in the root would end its quoted value early and add
     // words of its own to the service's command line.
-    const Outcome outcome = options.root.find('"') != std::string::npos ? Outcome::InvalidParameter
+    const Outcome outcome = root.find('"') != std::string::npos ? Outcome::InvalidParameter
                                                                          : manager.create(record);
     switch (outcome) {
     case Outcome::Done:

@@ -42,6 +42,9 @@ public:
     bool start();
     bool startHousekeeper();
     bool startListener(int port);
+    // The port the listener is bound to (the one chosen by the system when
+    // asked for port 0); -1 while there is no listener.
+    int boundPort() const;
     void shutdown(bool noWait);
     // Returns once the serving threads have ended, or when the stop's grace
     // (ServingLimits::kStopGraceMs) has passed: those left are logged, and

@@ -222,3 +222,8 @@ void QVComparePair::setDBConnection(const DBConnection& connection) {
   imp().connection_ = connection;
   imp().profile_.setDBConnection(connection);
 }
+
+int QVComparePair::create() { return imp().create(); }
+int QVComparePair::load(int32_t flags, const QVGroup* group) { return imp().load(flags, group); }
+int QVComparePair::update() { return imp().update(); }
+int QVComparePair::remove() { return imp().remove(); }

@@ -22,6 +22,7 @@
 #include "platform/kit/RWHandleBase.h"
 
 class QVComparePairImp;
+class QVGroup;
 
 class QVComparePair : public RWHandleBase {
 public:
@@ -231,6 +232,17 @@ public:
 
   // Moves the pair and its profile to another repository connection.
   void setDBConnection(const DBConnection& connection);
+
+  // Repository operations, each one transaction on the pair's repository
+  // connection (joining one already open on it); they answer
+  // QVComparePairImp::Status codes: create 0, 1, 5, 6, 7, 8, 9; load 0, 4, 5,
+  // 7, 8, 9 (flags: GetFlags bits; with a group, its fields are copied and
+  // the group row, main row, profile and table names are not read); update
+  // 0, 1, 2, 4, 5, 6, 7, 8; remove 0, 4, 5, 7, 8.
+  int create();
+  int load(int32_t flags, const QVGroup* group = nullptr);
+  int update();
+  int remove();
 
 private:
   QVComparePairImp& imp() const;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "platform/db/RWDBFunctions.h"
@@ -131,6 +132,25 @@ int RecordSteps::checkModifyDate(DBConnection& connection, const std::string& ta
   return rows == 0 ? codes.notFound : Success;
 }
 
+int RecordSteps::checkModifyDate(DBConnection& connection, const RWDBTable& table,
+                                 const RWDBCriterion& where, uint32_t token,
+                                 const RecordCodes& codes) {
+  RWDBSelector select = connection.selector();
+  select << table["MODIFY_DATE"];
+  select.where(where);
+  DBSelectorReader reader = connection.reader(select);
+  int rows = 0;
+  int status = Success;
+  for (;;) {
+    int r = connection.fetch(reader);
+    if (r < 0) return codes.failure;
+    if (r == 0) break;
+    ++rows;
+    if (readDate(reader["MODIFY_DATE"]).hash() != token) status = Changed;
+  }
+  return rows == 0 ? codes.notFound : status;
+}
+
 int RecordSteps::checkReferences(DBConnection& connection, const std::string& table,
                                  const std::string& column, int32_t id, const RecordCodes& codes) {
   RWDBTable t = connection.table(table);
@@ -146,16 +166,20 @@ int RecordSteps::executed(const DBConnection& connection, const RecordCodes& cod
   return connection.hasError() ? codes.failure : Success;
 }
 
-void RecordSteps::addDateColumns(const DBConnection& connection, std::vector<std::string>& columns) {
+void RecordSteps::addDateColumns(const DBConnection& connection, std::vector<std::string>& columns,
+                                 const std::vector<std::string>& moreDates) {
   if (connection.getPersistence().hasDateDefaults()) return;
   columns.push_back("CREATE_DATE");
   columns.push_back("MODIFY_DATE");
+  columns.insert(columns.end(), moreDates.begin(), moreDates.end());
 }
 
-void RecordSteps::setDateValues(const DBConnection& connection, RWDBInserter& inserter) {
+void RecordSteps::setDateValues(const DBConnection& connection, RWDBInserter& inserter,
+                                const std::vector<std::string>& moreDates) {
   if (connection.getPersistence().hasDateDefaults()) return;
   inserter.set("CREATE_DATE", rwdbSystemDateTime());
   inserter.set("MODIFY_DATE", rwdbSystemDateTime());
+  for (const std::string& column : moreDates) inserter.set(column, rwdbSystemDateTime());
 }
 
 RWDateTime RecordSteps::readDate(const RWDBValue& value) {
@@ -175,17 +199,28 @@ bool RecordSteps::fits(const std::string& text, size_t maxCharacters) {
   return characters <= maxCharacters;
 }
 
-int32_t RecordSteps::toInt(const std::string& text) {
+int64_t RecordSteps::toInt64(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
+  // Magnitude up to 2^63, the size of the most negative value.
+  const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + 1;
+  uint64_t value = 0;
   for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) break;
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (value > (limit - digit) / 10) {
+      value = limit;
+      break;
+    }
+    value = value * 10 + digit;
   }
-  if (negative) value = -value;
+  if (negative) return value == limit ? INT64_MIN : -static_cast<int64_t>(value);
+  return value >= limit ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+int32_t RecordSteps::toInt(const std::string& text) {
+  const int64_t value = toInt64(text);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int32_t>(value);
@@ -225,8 +260,13 @@ int RecordSteps::insertDetails(DBConnection& connection, const std::string& tabl
 int RecordSteps::deleteRows(DBConnection& connection, const std::string& table,
                             const std::string& column, int32_t id, const RecordCodes& codes) {
   RWDBTable t = connection.table(table);
-  RWDBDeleter remove = t.deleter();
-  remove.where(t[column] == id);
+  return deleteRows(connection, t, t[column] == id, codes);
+}
+
+int RecordSteps::deleteRows(DBConnection& connection, const RWDBTable& table,
+                            const RWDBCriterion& where, const RecordCodes& codes) {
+  RWDBDeleter remove = table.deleter();
+  remove.where(where);
   connection.execute(remove);
   return executed(connection, codes);
 }

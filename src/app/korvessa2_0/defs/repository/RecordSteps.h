@@ -81,6 +81,11 @@ public:
   static int checkModifyDate(DBConnection& connection, const std::string& table,
                              const std::string& idColumn, const std::string& name, uint32_t token,
                              int32_t& id, const RecordCodes& codes);
+  // The same for the row where `where` holds, on a table of the connection:
+  // every row read must hash to token (else Changed); a failed read gives
+  // failure, no row notFound (which wins).
+  static int checkModifyDate(DBConnection& connection, const RWDBTable& table,
+                             const RWDBCriterion& where, uint32_t token, const RecordCodes& codes);
 
   // Reference check: any row of table whose column equals id gives referenced.
   static int checkReferences(DBConnection& connection, const std::string& table,
@@ -90,10 +95,13 @@ public:
   static int executed(const DBConnection& connection, const RecordCodes& codes);
 
   // Insert of a main row: on a repository without date defaults the column
-  // list also names CREATE_DATE and MODIFY_DATE and both get the database's
+  // list also names CREATE_DATE, MODIFY_DATE and the further date columns
+  // given (VALIDATION_DATE of a compare pair), and each gets the database's
   // current date-time; otherwise the column defaults fill them.
-  static void addDateColumns(const DBConnection& connection, std::vector<std::string>& columns);
-  static void setDateValues(const DBConnection& connection, RWDBInserter& inserter);
+  static void addDateColumns(const DBConnection& connection, std::vector<std::string>& columns,
+                             const std::vector<std::string>& moreDates = {});
+  static void setDateValues(const DBConnection& connection, RWDBInserter& inserter,
+                            const std::vector<std::string>& moreDates = {});
 
   // A stored date-time; NULL gives the null state.
   static RWDateTime readDate(const RWDBValue& value);
@@ -112,6 +120,8 @@ public:
   // optional sign, the leading digits; 0 when there are none. Values beyond
   // the 32-bit range stop at its ends.
   static int32_t toInt(const std::string& text);
+  // The same read as a signed 64-bit value, stopping at the 64-bit ends.
+  static int64_t toInt64(const std::string& text);
 
   // Writes the detail rows of one owner, one insert per entry in order: the
   // owner column, PARAM_NUMBER (when withParamNumber), PARAM_ID, PARAM_SUBID 0,
@@ -124,4 +134,7 @@ public:
   // Deletes the rows of table whose column equals id.
   static int deleteRows(DBConnection& connection, const std::string& table,
                         const std::string& column, int32_t id, const RecordCodes& codes);
+  // Deletes the rows of a table of the connection where `where` holds.
+  static int deleteRows(DBConnection& connection, const RWDBTable& table,
+                        const RWDBCriterion& where, const RecordCodes& codes);
 };

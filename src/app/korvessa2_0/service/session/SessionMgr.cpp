@@ -1,8 +1,13 @@
 #include "app/korvessa2_0/service/session/SessionMgr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
@@ -10,6 +15,14 @@
 #include "app/korvessa2_0/service/session/Session.h"
 
 namespace {
+
+// The one error line of a password file that cannot serve, beside the
+// library-style line that may precede it.
+void refusePasswordFile(const std::string& path, const std::string& reason)
+{
+    Logger::log(logger, Logger::Error, 0, "Cannot use the service password file '%s': %s", path.c_str(),
+                reason.c_str());
+}
 
 bool traceOn(uint32_t bit)
 {
@@ -43,25 +56,60 @@ bool SessionMgr::initPasswordFrom(const std::string& path)
 {
     Logger::log(logger, Logger::Info, 0, "initPassword() ...");
     password_.clear();
-    FILE* file = fopen(path.c_str(), "r");
-    if (!file) {
-        Logger::log(logger, Logger::Info, 0, "Couldn't open password (%d)", errno);
+    // Without blocking, so that a FIFO in the file's place cannot hold start-up;
+    // its kind and size are checked on the opened file before anything is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        Logger::log(logger, Logger::Info, 0, "Couldn't open password (%d)", err);
+        refusePasswordFile(path, std::strerror(err));
         return false;
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        refusePasswordFile(path, std::strerror(err));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        refusePasswordFile(path, "not a regular file");
+        return false;
+    }
+    if (st.st_size > static_cast<off_t>(MAX_PASSWORD_FILE_BYTES)) {
+        close(fd);
+        refusePasswordFile(path, "larger than " + std::to_string(MAX_PASSWORD_FILE_BYTES) + " bytes");
+        return false;
+    }
+    if (st.st_mode & (S_IRGRP | S_IROTH))
+        Logger::log(logger, Logger::Warning, 0,
+                    "The service password file '%s' is readable by other users; make it mode 0600",
+                    path.c_str());
+
     bool readFailed = false;
     char chunk[300];
     for (;;) {
-        size_t n = fread(chunk, 1, sizeof chunk, file);
-        password_.append(chunk, n);
-        if (n < sizeof chunk) {
-            if (ferror(file)) {
-                Logger::log(logger, Logger::Info, 0, "Read failed (%d)", errno);
-                readFailed = true;
-            }
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Logger::log(logger, Logger::Info, 0, "Read failed (%d)", errno);
+            readFailed = true;
             break;
         }
+        if (n == 0)
+            break;
+        password_.append(chunk, static_cast<size_t>(n));
+        // The file may have grown since it was checked.
+        if (password_.size() > MAX_PASSWORD_FILE_BYTES) {
+            close(fd);
+            password_.clear();
+            refusePasswordFile(path, "larger than " + std::to_string(MAX_PASSWORD_FILE_BYTES) + " bytes");
+            return false;
+        }
     }
-    fclose(file);
+    close(fd);
     // Text mode: a carriage return before a line feed is not part of the text.
     std::string text;
     text.reserve(password_.size());
@@ -73,6 +121,8 @@ bool SessionMgr::initPasswordFrom(const std::string& path)
     password_.swap(text);
     if (!readFailed && !password_.empty() && password_.back() == '\n')
         password_.pop_back();
+    if (password_.empty())
+        refusePasswordFile(path, readFailed ? "it could not be read" : "it is empty");
     return !password_.empty();
 }
 

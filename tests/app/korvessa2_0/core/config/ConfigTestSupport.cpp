@@ -24,6 +24,9 @@ ScratchDir::ScratchDir()
 
 ScratchDir::~ScratchDir()
 {
+    // A forked child that ends normally leaves the folder to its parent.
+    if (getpid() != owner_)
+        return;
     std::error_code ec;
     fs::remove_all(path_, ec);
 }
@@ -66,9 +69,10 @@ namespace {
 
 const std::string& logPath()
 {
+    // A folder of its own, removed when the test program ends.
+    static ScratchDir folder;
     static const std::string path = [] {
-        std::string p = (fs::temp_directory_path() / ("korvcfg-test-" + std::to_string(getpid()) + ".log")).string();
-        fs::remove(p);
+        std::string p = folder.file("korvcfg-test.log");
         logger = Logger::instance(p.c_str(), Logger::ToFile);
         return p;
     }();

@@ -2,6 +2,8 @@
 // Shared helpers of the configuration tests: a scratch directory, files in it,
 // and a fixed free-memory figure for the sizing.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ public:
 
 private:
     std::string path_;
+    int owner_ = getpid();
 };
 
 // Sets the free-memory override for the lifetime of the object.

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ConfigTestSupport.h"
+#include "RunWithoutPrivileges.h"
 
 namespace {
 
@@ -75,6 +76,16 @@ const std::vector<ReadCase>& readCases()
          "Line 1: Error reading number '4294967296'", nullptr},
         {"32-bit signed out of range", "server.listen_port 2147483648\n", false,
          "Line 1: Error reading number '2147483648'", nullptr},
+        {"port above the TCP range", "# port\nserver.listen_port 99999\n", false,
+         "File %s, Line 2: Port '99999' is outside 0 to 65535", nullptr},
+        {"port just above the TCP range", "server.listen_port 0x10000\n", false,
+         "File %s, Line 1: Port '0x10000' is outside 0 to 65535", nullptr},
+        {"negative port", "server.listen_port -1\n", false, "File %s, Line 1: Port '-1' is outside 0 to 65535",
+         nullptr},
+        {"highest port", "server.listen_port 65535\n", true, "",
+         [](const ServerConfig& c) { EXPECT_EQ(65535, c.getListenPort()); }},
+        {"port 0 lets the system choose", "server.listen_port 0\n", true, "",
+         [](const ServerConfig& c) { EXPECT_EQ(0, c.getListenPort()); }},
         {"default word keeps the computed threads", "server.max_concurrent_comparison_threads default\n", true, "",
          [](const ServerConfig& c) { EXPECT_EQ(9, c.getMaxConcurrentComparisonThreads()); }},
         {"default word where none is accepted", "server.max_concurrent_jobs default\n", false,
@@ -184,30 +195,79 @@ TEST(ServerConfigRead, MissingConfigFileNamedByDashC)
 
 TEST(ServerConfigRead, UnreadableConfigFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     ScratchDir dir;
+    // The unprivileged reader must reach the file, not read it.
+    chmod(dir.path().c_str(), 0755);
     std::string path = dir.write("x.cfg", "server.listen_port 1\n");
     chmod(path.c_str(), 0);
     MemoryOverride mem(TWO_GB);
-    ServerConfig cfg("", path);
-    EXPECT_FALSE(cfg.readFile());
-    EXPECT_EQ("Could not open config file.\n'" + path + "' could not be opened. Error (Permission denied)",
-              cfg.getErrorText());
+    const std::string expected = "Could not open config file.\n'" + path + "' could not be opened. Error (Permission denied)";
+    EXPECT_EQ("", runWithoutPrivileges([&]() -> std::string {
+        ServerConfig cfg("", path);
+        if (cfg.readFile())
+            return "an unreadable file was read";
+        return cfg.getErrorText() == expected ? "" : "error text: " + cfg.getErrorText();
+    }));
 }
 
-TEST(ServerConfigRead, LongLinesAreReadInPieces)
+TEST(ServerConfigRead, OverlongLinesAndNulBytesAreRefusedWithFileAndLine)
 {
-    // A line longer than 2047 characters is taken in pieces, each counted as
-    // a line: the key of the second piece is what follows the first 2047.
+    // Read in pieces or cut at a NUL, the tail of such a line would be taken
+    // as a setting of its own (or be lost).
+    const std::string trace = "server.trace_flags 0x10";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;  // "%s" is the file; empty when the file is accepted
+    } cases[] = {
+        {"comment of 2100 bytes with a setting in its tail",
+         "server.listen_port 5\n# " + std::string(2100 - 2 - trace.size(), 'x') + trace + "\n",
+         "File %s, Line 2: Line longer than 2047 characters"},
+        {"setting line of 2048 bytes", "server.korvessa_data /" + std::string(2048 - 22, 'd') + "\n",
+         "File %s, Line 1: Line longer than 2047 characters"},
+        {"last line without a line feed, too long", "#" + std::string(3000, 'x'),
+         "File %s, Line 1: Line longer than 2047 characters"},
+        {"line of 2047 bytes", "#" + std::string(2046, 'x') + "\nserver.listen_port 5\n", ""},
+        {"line of 2047 bytes and a carriage return", "#" + std::string(2045, 'x') + "\r\nserver.listen_port 5\n", ""},
+        {"NUL in a setting", std::string("server.listen_port 5\0", 21) + trace + "\n",
+         "File %s, Line 1: Line holds a NUL byte"},
+        {"NUL in a comment", std::string("# a\n#\0", 6) + trace + "\n", "File %s, Line 2: Line holds a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        bool ok = false;
+        auto cfg = readConfig(dir, c.text, &ok);
+        std::string expected = c.error;
+        if (expected.empty()) {
+            EXPECT_TRUE(ok) << cfg->getErrorText();
+            EXPECT_EQ(5, cfg->getListenPort());
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        expected.replace(expected.find("%s"), 2, cfg->getConfigFilePath());
+        EXPECT_EQ(expected, cfg->getErrorText());
+        EXPECT_EQ(0u, cfg->getTraceFlags());
+    }
+}
+
+TEST(ServerConfigRead, RepeatedKeyKeepsTheFirstValueAndWarnsNamingBothLines)
+{
     ScratchDir dir;
-    std::string text = "client.pad " + std::string(2047 - 11, 'x') + "server.zz 1\nserver.listen_port 5\n";
-    bool ok = true;
-    auto cfg = readConfig(dir, text, &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ("File " + cfg->getConfigFilePath() + ", Line 2: Unrecognized option 'server.zz'",
-              cfg->getErrorText());
-    EXPECT_EQ(5, cfg->getListenPort());
+    size_t mark = logMark();
+    bool ok = false;
+    auto cfg = readConfig(dir, "server.listen_port 1\n# c\nserver.listen_port 2\n", &ok);
+    ASSERT_TRUE(ok) << cfg->getErrorText();
+    EXPECT_EQ(1, cfg->getListenPort());
+    std::vector<LogEntry> warnings;
+    for (const LogEntry& entry : logSince(mark)) {
+        if (entry.kind == "WARNING")
+            warnings.push_back(entry);
+    }
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ("File " + cfg->getConfigFilePath() +
+                  ", Line 3: 'server.listen_port' was given before on line 1; the value of line 1 is kept",
+              warnings[0].text);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ protected:
     {
         services_ = temp_.path() + "/services";
         setenv("KORVESSA_SERVICE_DIR", services_.c_str(), 1);
+        // Installing needs a root that exists.
+        kv_ = temp_.path() + "/kv";
+        r_ = temp_.path() + "/r";
+        ASSERT_EQ(0, std::system(("mkdir -p '" + kv_ + "' '" + r_ + "'").c_str()));
     }
 
     struct Result {
@@ -35,6 +40,8 @@ protected:
 
     TempFolder temp_;
     std::string services_;
+    std::string kv_;
+    std::string r_;
 };
 
 TEST_F(ProgramEntryTest, VersionWinsWhereverItStands)
@@ -56,11 +63,11 @@ TEST_F(ProgramEntryTest, VersionWinsWhereverItStands)
 
 TEST_F(ProgramEntryTest, InstallRegistersTheServiceWithItsCommandLine)
 {
-    const Result result = run({"-install_service", "-name", "Comp/1", "-root", "/tmp/kv"});
+    const Result result = run({"-install_service", "-name", "Comp/1", "-root", kv_});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Service ('Comp_1') created.\n");
     const std::string text = record("Comp_1");
-    EXPECT_NE(text.find("\nBinaryPathName=\"/tmp/kv/server/bin/korvessa\" -name \"Comp/1\" -root \"/tmp/kv\" "
+    EXPECT_NE(text.find("\nBinaryPathName=\"" + kv_ + "/server/bin/korvessa\" -name \"Comp/1\" -root \"" + kv_ + "\" "
                         "-start_service\n"),
               std::string::npos)
         << text;
@@ -68,17 +75,17 @@ TEST_F(ProgramEntryTest, InstallRegistersTheServiceWithItsCommandLine)
     EXPECT_NE(text.find("\nDescription=Korvessa 3.0 Server\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nStartType=auto\n"), std::string::npos) << text;
     const std::string unitText = unit("Comp_1");
-    EXPECT_NE(unitText.find("\nExecStart=\"/tmp/kv/server/bin/korvessa\" -name \"Comp/1\" -root \"/tmp/kv\" "
+    EXPECT_NE(unitText.find("\nExecStart=\"" + kv_ + "/server/bin/korvessa\" -name \"Comp/1\" -root \"" + kv_ + "\" "
                             "-start_service\n"),
               std::string::npos)
         << unitText;
     EXPECT_NE(unitText.find("WantedBy=multi-user.target"), std::string::npos);
 
-    const Result again = run({"-install_service", "-name", "Comp/1", "-root", "/tmp/kv"});
+    const Result again = run({"-install_service", "-name", "Comp/1", "-root", kv_});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.output, "Service 'Comp_1' already exists.\n");
     // Service names do not differ by case alone.
-    EXPECT_EQ(run({"-install_service", "-name", "COMP\\1", "-root", "/tmp/kv"}).output,
+    EXPECT_EQ(run({"-install_service", "-name", "COMP\\1", "-root", kv_}).output,
               "Service 'COMP_1' already exists.\n");
 
     const Result removed = run({"-uninstall_service", "-name", "Comp/1"});
@@ -100,8 +107,8 @@ TEST_F(ProgramEntryTest, MissingOptionsPrintTheRequirementAndExitOne)
     };
     const Case cases[] = {
         {{"-install_service", "-name", "x"}, "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
-        {{"-install_service", "-root", "/r"}, "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
-        {{"-install_service", "-root", "/r", "-name"},
+        {{"-install_service", "-root", r_}, "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
+        {{"-install_service", "-root", r_, "-name"},
          "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
         {{"-uninstall_service"}, "-uninstall_service requires '-name <service_name>'\n"},
         {{"-start_service", "-name", "x"}, "-start_service requires '-name <service_name> -root <korvessa_root>'\n"},
@@ -116,13 +123,13 @@ TEST_F(ProgramEntryTest, MissingOptionsPrintTheRequirementAndExitOne)
 
 TEST_F(ProgramEntryTest, DisplayNameAndStartTypeAreRegistered)
 {
-    EXPECT_EQ(run({"-install_service", "-manual_start", "-name", "A", "-display_name", "Shown", "-root", "/r"}).output,
+    EXPECT_EQ(run({"-install_service", "-manual_start", "-name", "A", "-display_name", "Shown", "-root", r_}).output,
               "Service ('A') created.\n");
     EXPECT_NE(record("A").find("\nDisplayName=Shown\n"), std::string::npos);
     EXPECT_NE(record("A").find("\nStartType=demand\n"), std::string::npos);
     EXPECT_EQ(unit("A").find("[Install]"), std::string::npos);
 
-    const Result clash = run({"-install_service", "-name", "B", "-display_name", "shown", "-root", "/r"});
+    const Result clash = run({"-install_service", "-name", "B", "-display_name", "shown", "-root", r_});
     EXPECT_EQ(clash.status, 1);
     EXPECT_EQ(clash.output,
               "The display name ('shown') already exists in the service control manager database either as a service "
@@ -132,20 +139,23 @@ TEST_F(ProgramEntryTest, DisplayNameAndStartTypeAreRegistered)
 
 TEST_F(ProgramEntryTest, UnsafeNamesAndRootsAreRefusedAndNothingIsWritten)
 {
+    // A root whose quote would end its quoted value early and add options.
+    const std::string quoted = temp_.path() + "/r\" -c \"other.cfg";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + quoted + "'").c_str()));
     struct Case {
         std::vector<std::string> args;
         std::string output;
     };
     const Case cases[] = {
-        {{"-install_service", "-name", "..", "-root", "/r"},
+        {{"-install_service", "-name", "..", "-root", r_},
          "The handle to the specified service control The specified service name ('..') is invalid."},
-        {{"-install_service", "-name", "a\"b", "-root", "/r"},
+        {{"-install_service", "-name", "a\"b", "-root", r_},
          "The handle to the specified service control The specified service name ('a\"b') is invalid."},
-        {{"-install_service", "-name", "line\nbreak", "-root", "/r"},
+        {{"-install_service", "-name", "line\nbreak", "-root", r_},
          "The handle to the specified service control The specified service name ('line\nbreak') is invalid."},
-        {{"-install_service", "-name", "ok", "-root", "/r\" -c \"/tmp/other.cfg"},
+        {{"-install_service", "-name", "ok", "-root", quoted},
          "A parameter that was specified is invalid."},
-        {{"-install_service", "-name", "ok", "-display_name", "two\nlines", "-root", "/r"},
+        {{"-install_service", "-name", "ok", "-display_name", "two\nlines", "-root", r_},
          "A parameter that was specified is invalid."},
     };
     for (const Case& c : cases) {
@@ -159,12 +169,59 @@ TEST_F(ProgramEntryTest, UnsafeNamesAndRootsAreRefusedAndNothingIsWritten)
 
 TEST_F(ProgramEntryTest, UnitCommandLineIsTakenLiterallyBySystemd)
 {
-    EXPECT_EQ(run({"-install_service", "-name", "P", "-root", "/opt/a%n$HOME\\x"}).output, "Service ('P') created.\n");
-    EXPECT_NE(record("P").find("BinaryPathName=\"/opt/a%n$HOME\\x/server/bin/korvessa\""), std::string::npos);
-    EXPECT_NE(unit("P").find("ExecStart=\"/opt/a%%n$$HOME\\\\x/server/bin/korvessa\" -name \"P\" -root "
-                             "\"/opt/a%%n$$HOME\\\\x\" -start_service\n"),
+    const std::string root = temp_.path() + "/a%n$HOME\\x";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + root + "'").c_str()));
+    EXPECT_EQ(run({"-install_service", "-name", "P", "-root", root}).output, "Service ('P') created.\n");
+    EXPECT_NE(record("P").find("BinaryPathName=\"" + root + "/server/bin/korvessa\""), std::string::npos);
+    const std::string escaped = temp_.path() + "/a%%n$$HOME\\\\x";
+    EXPECT_NE(unit("P").find("ExecStart=\"" + escaped + "/server/bin/korvessa\" -name \"P\" -root \"" + escaped +
+                             "\" -start_service\n"),
               std::string::npos)
         << unit("P");
+}
+
+TEST_F(ProgramEntryTest, NamesSystemdCannotLoadAndMissingRootsAreRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"-install_service", "-name", "Sp ace", "-root", r_},
+         "The handle to the specified service control The specified service name ('Sp ace') is invalid."},
+        {{"-install_service", "-name", "Pct%", "-root", r_},
+         "The handle to the specified service control The specified service name ('Pct%') is invalid."},
+        {{"-install_service", "-name", "ok", "-root", temp_.path() + "/absent"},
+         "The root directory ('" + temp_.path() + "/absent') does not exist or is not a directory.\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.output);
+    }
+    EXPECT_FALSE(fileExists(services_ + "/ok.record"));
+}
+
+TEST_F(ProgramEntryTest, RelativeRootIsInstalledAbsoluteAndTheUnitVerifies)
+{
+    // The root laid out as new-root does, with the program the unit runs.
+    const std::string command = "KORV_BUILD_DIR='" + std::string(KORV_TEST_BUILD_DIR) + "' bash '" +
+                                KORVESSA_NEW_ROOT + "' '" + temp_.path() + "/rel' --port 0 >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const Result result = run({"-install_service", "-name", "S", "-root", "rel"});
+    EXPECT_EQ(result.output, "Service ('S') created.\n");
+    const std::string root = temp_.path() + "/rel";
+    EXPECT_NE(unit("S").find("ExecStart=\"" + root + "/server/bin/korvessa\" -name \"S\" -root \"" + root +
+                             "\" -start_service\n"),
+              std::string::npos)
+        << unit("S");
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) {
+        std::printf("systemd-analyze is not installed: the unit is not verified\n");
+        return;
+    }
+    const std::string verify = "systemd-analyze verify '" + services_ + "/S.service' >'" + temp_.path() +
+                               "/verify.txt' 2>&1";
+    EXPECT_EQ(0, std::system(verify.c_str())) << readFile(temp_.path() + "/verify.txt");
 }
 
 TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)
@@ -172,7 +229,7 @@ TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)
     const std::string notAFolder = temp_.path() + "/plain-file";
     { std::FILE* f = std::fopen(notAFolder.c_str(), "w"); std::fclose(f); }
     setenv("KORVESSA_SERVICE_DIR", notAFolder.c_str(), 1);
-    EXPECT_EQ(run({"-install_service", "-name", "x", "-root", "/r"}).output,
+    EXPECT_EQ(run({"-install_service", "-name", "x", "-root", r_}).output,
               "Cannot open Windows Service Control Manager\n");
     setenv("KORVESSA_SERVICE_DIR", (temp_.path() + "/never-made").c_str(), 1);
     const Result result = run({"-uninstall_service", "-name", "x"});

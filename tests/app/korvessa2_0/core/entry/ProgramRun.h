@@ -19,6 +19,8 @@ public:
     int wait(int timeoutMs = 30000);
     void signal(int signalNumber);
     std::string output() const;
+    // The file that collects standard output and error.
+    const std::string& outputPath() const { return outFile_; }
     pid_t pid() const { return pid_; }
 
 private:

@@ -29,13 +29,14 @@ class ServiceModeTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
+        // A root the server accepts, listening on a free loopback port, with
+        // copies of the program and its catalog in server/bin.
         bin_ = temp_.path() + "/server/bin";
-        ASSERT_EQ(std::system(("mkdir -p '" + bin_ + "'").c_str()), 0);
-        ASSERT_EQ(symlink(KORVESSA_BIN, (bin_ + "/korvessa").c_str()), 0);
-        // A root the server accepts, listening on a free loopback port.
-        const std::string command = std::string("bash '") + KORVESSA_NEW_ROOT + "' '" + temp_.path() +
-                                    "' --port " + std::to_string(freePort()) + " >/dev/null";
+        const std::string command = std::string("KORV_BUILD_DIR='") + KORV_TEST_BUILD_DIR + "' bash '" +
+                                    KORVESSA_NEW_ROOT + "' '" + temp_.path() + "' --port " +
+                                    std::to_string(freePort()) + " >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(fileExists(bin_ + "/korvessa"));
     }
 
     TempFolder temp_;
@@ -72,6 +73,22 @@ TEST_P(ServiceModeTest, StopSignalEndsTheServiceWithTheStatusReportsLogged)
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, ServiceModeTest, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(ServiceModeStart, RelativeRootMeansTheFolderItWasGivenFrom)
+{
+    // Started from the root's parent folder with the root's bare name; the
+    // service changes to its program's folder before it reads the root.
+    TempFolder temp;
+    const std::string command = std::string("KORV_BUILD_DIR='") + KORV_TEST_BUILD_DIR + "' bash '" +
+                                KORVESSA_NEW_ROOT + "' '" + temp.path() + "/root' --port " +
+                                std::to_string(freePort()) + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ProgramRun service(temp.path(), {"-name", "rel", "-root", "root", "-start_service"},
+                       temp.path() + "/root/server/bin/korvessa");
+    ASSERT_TRUE(waitForText(temp.path() + "/root/shared/logs/korvessa.log", "status: running")) << service.output();
+    service.signal(SIGTERM);
+    EXPECT_EQ(service.wait(20000), 0) << service.output();
+}
 
 TEST(ServiceModeStart, FailedChangeOfDirectoryIsReportedWithANonZeroStatus)
 {

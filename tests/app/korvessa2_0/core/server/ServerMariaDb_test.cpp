@@ -1,5 +1,6 @@
 // The built server with its repository on the test MariaDB server.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -39,4 +40,41 @@ TEST_F(ServerProcessTest, ServiceOnMariaDbRepositoryStartsAnswersAndStops)
     run->signal(SIGTERM);
     EXPECT_EQ(0, run->wait(15000)) << run->output();
     EXPECT_TRUE(contains(run->output(), "Service 't' status: stopped"));
+}
+
+TEST_F(ServerProcessTest, NewRootOnMariaDbLeavesNothingBehindWhenItsDatabaseStepFails)
+{
+    KORV_NEED_MARIADB(server);
+    const std::string database = korvtest::uniqueName("korv_newroot");
+    struct Drop {
+        const korvtest::MariaDbServer& server;
+        std::string name;
+        ~Drop() { korvtest::dropMariaDbDatabase(server, name); }
+    } drop{server, database};
+    const std::string arguments = "'" + root() + "' --port " + std::to_string(port_) + " --mariadb '" + server.host +
+                                  ":" + server.portText() + "' --user '" + server.user + "' --database " + database;
+
+    std::string output;
+    setenv("KORVESSA_REPOSITORY_PASSWORD", (server.password + "-wrong").c_str(), 1);
+    EXPECT_NE(0, servertest::runNewRoot(arguments, &output));
+    EXPECT_FALSE(fileExists(root())) << output;
+
+    // The right password: the database did not survive the failed run.
+    setenv("KORVESSA_REPOSITORY_PASSWORD", server.password.c_str(), 1);
+    ASSERT_EQ(0, servertest::runNewRoot(arguments, &output)) << output;
+    EXPECT_TRUE(fileExists(root() + "/shared/conf/korvessa.cfg"));
+    struct stat st;
+    ASSERT_EQ(0, stat((root() + "/shared/conf/korvessa.cfg").c_str(), &st));
+    EXPECT_EQ(0600, static_cast<int>(st.st_mode & 07777));
+
+    // The database exists now: another root for it fails and leaves nothing,
+    // and the database stays (the server still starts on it).
+    const std::string other = folder_.path() + "/other";
+    std::string otherArguments = arguments;
+    otherArguments.replace(0, root().size() + 2, "'" + other + "'");
+    EXPECT_NE(0, servertest::runNewRoot(otherArguments, &output));
+    EXPECT_FALSE(fileExists(other)) << output;
+    unsetenv("KORVESSA_REPOSITORY_PASSWORD");
+    auto run = start(false);
+    EXPECT_TRUE(waitStarted(*run)) << run->output();
 }

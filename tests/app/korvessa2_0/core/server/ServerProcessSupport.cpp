@@ -20,6 +20,11 @@ std::unique_ptr<ProgramRun> ServerProcessTest::start(bool asService, const std::
     else
         args = {"-root", root()};
     args.insert(args.end(), more.begin(), more.end());
+    // A service runs the root's copy of the program, as its unit does: it
+    // writes its start-up log into its program's folder, inside the root.
+    if (asService)
+        return std::unique_ptr<ProgramRun>(
+            new ProgramRun(folder_.path(), args, "", root() + "/server/bin/korvessa"));
     return std::unique_ptr<ProgramRun>(new ProgramRun(folder_.path(), args));
 }
 

@@ -81,6 +81,45 @@ TEST_F(ServerProcessTest, ServiceStoppedDuringStartUpStillEnds)
     EXPECT_TRUE(contains(run->output(), "Service 't' status: stopped")) << run->output();
 }
 
+TEST_F(ServerProcessTest, ConsoleServerStopsOnSignalWithCleanUpAndStatusZero)
+{
+    makeRoot();
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        auto run = start(false);
+        ASSERT_TRUE(waitStarted(*run)) << run->output();
+        run->signal(signalNumber);
+        EXPECT_EQ(0, run->wait(5000)) << run->output();
+        const std::string out = run->output();
+        const size_t stop = out.find("Stop signal received: the server shuts down");
+        ASSERT_NE(std::string::npos, stop) << out;
+        EXPECT_LT(out.find("**** SERVER STARTED ****"), stop);
+        EXPECT_NE(std::string::npos, out.find("HouseKeeper::stop():", stop)) << out;
+        // A console server has no service status to report.
+        EXPECT_FALSE(contains(out, "status: stop pending")) << out;
+    }
+}
+
+TEST_F(ServerProcessTest, StopDuringStartUpEndsItBeforeTheListenerWithStatusZero)
+{
+    makeRoot();
+    for (bool asService : {false, true}) {
+        SCOPED_TRACE(asService ? "service" : "console");
+        // Start-up waits before the listener until the stop comes.
+        setenv("KORVESSA_TEST_HOLD_STARTUP_MS", "60000", 1);
+        auto run = start(asService);
+        unsetenv("KORVESSA_TEST_HOLD_STARTUP_MS");
+        ASSERT_TRUE(waitForText(run->outputPath(), "Start-up held for 60000 ms", 30000)) << run->output();
+        run->signal(SIGTERM);
+        EXPECT_EQ(0, run->wait(kStopBoundMs)) << run->output();
+        const std::string out = run->output();
+        EXPECT_TRUE(contains(out, "Stop requested during start-up: the listener is not started")) << out;
+        EXPECT_FALSE(contains(out, "Starting listener")) << out;
+        EXPECT_FALSE(contains(out, "SERVER STARTED")) << out;
+        EXPECT_FALSE(contains(readRootFile("shared/logs/korvessa.log"), "SERVER STARTED"));
+    }
+}
+
 TEST_F(ServerProcessTest, SecondServerOnTheSamePortCannotBindAndFails)
 {
     makeRoot();

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,21 +30,36 @@ int freePort()
     return port;
 }
 
-std::string makeRoot(const std::string& dir, int port, const std::string& extraOptions)
+int runNewRoot(const std::string& arguments, std::string* output)
 {
-    const std::string log = dir + ".new-root.txt";
-    const std::string command = std::string("bash '") + NEW_ROOT_SCRIPT + "' '" + dir + "' --port " +
-                                std::to_string(port) + " " + extraOptions + " >'" + log + "' 2>&1";
+    char pattern[] = "/tmp/korv-new-root-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) {
+        *output = "no file for the output of new-root";
+        return -1;
+    }
+    ::close(fd);
+    const std::string log = pattern;
+    // The root takes the program, catalog and service description of this build.
+    const std::string command = std::string("KORV_BUILD_DIR='") + KORV_TEST_BUILD_DIR + "' bash '" +
+                                NEW_ROOT_SCRIPT + "' " + arguments + " >'" + log + "' 2>&1";
     const int status = std::system(command.c_str());
-    std::string output;
+    output->clear();
     if (FILE* file = std::fopen(log.c_str(), "r")) {
         char buffer[1024];
         size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            output.append(buffer, n);
+            output->append(buffer, n);
         std::fclose(file);
     }
     std::remove(log.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string makeRoot(const std::string& dir, int port, const std::string& extraOptions)
+{
+    std::string output;
+    const int status = runNewRoot("'" + dir + "' --port " + std::to_string(port) + " " + extraOptions, &output);
     return status == 0 ? std::string() : "new-root failed: " + output;
 }
 

@@ -9,6 +9,10 @@ namespace servertest {
 // A loopback port that nothing listens on at the moment of the call.
 int freePort();
 
+// Runs scripts/new-root of this build with the arguments (quoted for the
+// shell); its exit status, and what it printed in *output.
+int runNewRoot(const std::string& arguments, std::string* output);
+
 // Runs scripts/new-root for dir with the port and extra options; empty on
 // success, otherwise the script's output.
 std::string makeRoot(const std::string& dir, int port, const std::string& extraOptions = "");

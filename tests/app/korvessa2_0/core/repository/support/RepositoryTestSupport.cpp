@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "ProcessTempFolder.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "platform/db/RWDBManager.h"
@@ -59,8 +60,7 @@ namespace {
 
 const std::string& logPath() {
   static const std::string path = [] {
-    std::string p = std::string("/tmp/korv-repo-test-") + std::to_string(getpid()) + ".log";
-    std::remove(p.c_str());
+    std::string p = processTempFolder() + "/repository-test.log";
     logger = Logger::instance(p.c_str(), Logger::ToFile);
     // The file lives as long as the test program: nothing stays in /tmp.
     std::atexit([] { std::remove(logPath().c_str()); });

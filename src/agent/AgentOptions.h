@@ -1,0 +1,34 @@
+// Command-line options of korvagent. The manager takes them from its command
+// line and passes them on to every agent it starts, with the agent's own
+// (session, trace, bind address, report pipe) added.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AgentOptions {
+    // Manager and agent
+    std::string database;
+    std::string dbms = "sarvex";
+    std::string logDir;
+    size_t blockBytes = 1024 * 1024;
+    int testEndAfterBlocks = -1;     // -1: off
+    std::string testSortNull = "low";  // "low", "high" or "none"
+    // Manager
+    int port = -1;
+    // Agent (set by the manager)
+    bool isAgent = false;
+    std::string session;
+    bool trace = false;
+    std::string bindAddress;
+    int reportFd = -1;
+};
+
+// Parses argv; false with error set on an unknown or malformed option.
+bool parseOptions(int argc, char** argv, AgentOptions* options, std::string* error);
+
+// The argument vector that starts an agent of this manager for one session.
+std::vector<std::string> agentArguments(const AgentOptions& manager, const std::string& program,
+                                        const std::string& session, bool trace, const std::string& bindAddress,
+                                        int reportFd);

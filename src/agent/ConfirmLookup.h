@@ -1,0 +1,34 @@
+// The confirm step's lookup: one statement prepared at rqst-init-lookup that
+// finds the rows of the side's table holding the key values of a row image
+// (LIMIT 2, to tell a duplicate key), and the reply payload built from them:
+//   byte 0 'D' when two rows match, else 'N'; byte 1 'Y' when a row exists,
+//   else 'N'; bytes 2..5 zero; with 'Y' the row image from byte 6 (keys,
+//   compare columns, row hash and the hash columns' values).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent/AgentDatabase.h"
+#include "agent/RowEncoder.h"
+
+class ConfirmLookup {
+public:
+    ConfirmLookup(const TableShape& shape, const RowLayout& layout, bool truncateSpaces);
+    ~ConfirmLookup();
+    // Prepares the statement; false with error set.
+    bool prepare(AgentDatabase& db, std::string* error);
+    // Looks up the row whose image (ids = this side's positions) holds the
+    // keys. Answers 0 with payload set, or an error code with error set.
+    int check(const unsigned char* image, size_t length, std::string* payload, std::string* error);
+
+private:
+    const TableShape shape_;
+    const RowLayout layout_;
+    bool truncate_;
+    RowEncoder encoder_;
+    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3* db_ = nullptr;
+    std::vector<size_t> offsets_;
+};

@@ -1,0 +1,34 @@
+// korvagent: the agent manager, and (started by it with --agent) one agent.
+#include <cstdio>
+#include <csignal>
+
+#include "agent/AgentLog.h"
+#include "agent/AgentManager.h"
+#include "agent/AgentOptions.h"
+#include "agent/AgentSession.h"
+
+int main(int argc, char** argv) {
+    AgentOptions options;
+    std::string error;
+    if (!parseOptions(argc, argv, &options, &error)) {
+        fprintf(stderr,
+                "korvagent: %s\nusage: korvagent --port N --database FILE [--dbms KIND] [--log-dir DIR]\n"
+                "                 [--block-bytes N] [--test-end-after-blocks N] [--test-sortnull low|high|none]\n",
+                error.c_str());
+        return 2;
+    }
+    AgentLog log;
+    if (options.isAgent) {
+        signal(SIGPIPE, SIG_IGN);
+        if (!log.open(options.logDir, "korvagent-agent-" + options.session + ".log", "agent " + options.session))
+            fprintf(stderr, "korvagent: cannot open the log in %s\n", options.logDir.c_str());
+        AgentSession session(options, log);
+        return session.run();
+    }
+    if (!log.open(options.logDir, "korvagent-manager.log", "manager")) {
+        fprintf(stderr, "korvagent: cannot open the log in %s\n", options.logDir.c_str());
+        return 1;
+    }
+    AgentManager manager(options, log);
+    return manager.run();
+}

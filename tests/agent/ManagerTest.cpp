@@ -1,0 +1,98 @@
+// The manager's requests, the channel handshake and agent processes.
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "KorvagentFixture.h"
+
+namespace {
+
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { sqliteExec(db, "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"); }
+    TempDir dir;
+    std::string db = dir.file("a.db");
+};
+
+TEST_F(ManagerTest, VersionAndKind) {
+    ManagerProcess manager(db, dir.path());
+    EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t"),
+              "OK\tkorvagent\t1\tsarvex\t-\t0000000100030019\t");
+    QVMgr mgr("127.0.0.1", manager.port(), "sarvex");
+    EXPECT_TRUE(mgr.handshake());
+    std::string message;
+    EXPECT_TRUE(mgr.checkDbmsType(message)) << message;
+
+    ManagerProcess other(db, dir.path(), {"--dbms", "other"});
+    EXPECT_EQ(managerRequest(other.port(), "KORVESSA\tVERSION\t"), "OK\tkorvagent\t1\tother\t-\t0000000100030019\t");
+}
+
+TEST_F(ManagerTest, StartGivesAnAgentOnAnotherPortThatAnswersStats) {
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_TRUE(client.connected());
+    EXPECT_NE(client.agentPort(), manager.port());
+    AgentReply stats = client.request(simpleRequest("rqst-stats"));
+    EXPECT_EQ(stats.code, 0) << stats.text;
+    EXPECT_NE(stats.text.find("<stats rows=\"0\""), std::string::npos) << stats.text;
+    EXPECT_EQ(client.request(simpleRequest("rqst-meta-hangup")).text, "<IPC code=\"0\"/>");
+    // The manager logs one line per answer: the version request and the start.
+    std::string log = allLogText(dir.path());
+    EXPECT_NE(log.find("VERSION"), std::string::npos);
+    EXPECT_NE(log.find("on port " + std::to_string(client.agentPort())), std::string::npos);
+}
+
+TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped) {
+    ManagerProcess manager(db, dir.path());
+    std::string reply = managerRequest(manager.port(), "KORVESSA\tSTART\tKORVAGT\tPARAMS\tkorvessafile ../x\t");
+    EXPECT_EQ(reply.rfind("ERROR\t", 0), 0u) << reply;
+    EXPECT_EQ(reply.back(), '\t');
+    EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tHELLO\t").rfind("ERROR\t", 0), 0u);
+    struct Frame {
+        const char* what;
+        std::string bytes;
+    } frames[] = {
+        {"length 0", std::string("\0\0", 2)},
+        {"length 29999", std::string("\x75\x2f", 2) + std::string(100, 'x')},
+        {"length 65535", std::string("\xff\xff", 2) + "KORVESSA\tVERSION\t"},
+        {"silent client (dropped after 10 s)", std::string()},
+        {"frame shorter than announced", std::string("\0\x20", 2) + "KORVESSA"},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        EXPECT_TRUE(closesWithoutReply(manager.port(), f.bytes));
+    }
+    // The manager still answers.
+    EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t").rfind("OK\t", 0), 0u);
+}
+
+TEST_F(ManagerTest, ParallelStartsGiveWorkingAgentsThatLeaveNoProcess) {
+    ManagerProcess manager(db, dir.path());
+    AgentReply replies[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            AgentClient client(manager.port(), "korvessafile par" + std::to_string(i));
+            if (!client.connected()) return;
+            replies[i] = client.request(simpleRequest("rqst-meta-list-schemas"));
+            client.request(simpleRequest("rqst-meta-hangup"));
+        });
+    for (std::thread& t : threads) t.join();
+    for (const AgentReply& r : replies) EXPECT_NE(r.text.find("<s>main</s>"), std::string::npos) << r.text;
+    std::vector<pid_t> pids = loggedAgentPids(dir.path());
+    ASSERT_EQ(pids.size(), 2u);
+    for (pid_t pid : pids) EXPECT_TRUE(processGone(pid)) << pid;
+}
+
+TEST_F(ManagerTest, AgentEndsWhenItsConnectionCloses) {
+    ManagerProcess manager(db, dir.path());
+    {
+        AgentClient client(manager.port());
+        ASSERT_TRUE(client.connected());
+        EXPECT_EQ(client.request(simpleRequest("rqst-stats")).code, 0);
+    }
+    std::vector<pid_t> pids = loggedAgentPids(dir.path());
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_TRUE(processGone(pids[0]));
+}
+
+}  // namespace

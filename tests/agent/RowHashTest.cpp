@@ -1,0 +1,221 @@
+// Row-hash queries: key order, the end of the rows, encodings and row hashes.
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <random>
+
+#include "KorvagentFixture.h"
+#include "app/korvessa/colcmp.h"
+
+namespace {
+
+const int kHash = COLCMP_ROW_HASH_COLUMN;
+
+class RowHashTest : public ::testing::Test {
+protected:
+    // A query's rows, after session (truncate-spaces), logon and the query.
+    std::vector<RowImage> rows(const std::string& file, const QuerySpec& spec, bool truncate = false,
+                               std::vector<std::string>* blocks = nullptr, int* code = nullptr) {
+        ManagerProcess manager(file, dir.path());
+        AgentClient client(manager.port());
+        if (!client.connected()) return {};
+        EXPECT_EQ(client.request(sessionRequest(truncate)).code, 0);
+        EXPECT_EQ(client.request("<IPC type=\"rqst-logon\"><host type=\"source\"/></IPC>").code, 0);
+        AgentReply started = client.request(rhQueryRequest(spec));
+        if (code) *code = started.code;
+        if (started.code != 0) return {};
+        std::vector<RowImage> out = readAllRows(client, blocks);
+        // The end stays the end.
+        AgentReply again = client.request(simpleRequest("rqst-get-next-block"));
+        EXPECT_EQ(again.code, 0);
+        EXPECT_TRUE(again.payload.empty());
+        client.request(simpleRequest("rqst-meta-hangup"));
+        return out;
+    }
+    TempDir dir;
+    std::string db = dir.file("a.db");
+};
+
+QuerySpec keyedOn(const std::string& table, const std::string& key, const std::string& format) {
+    QuerySpec spec;
+    spec.table = table;
+    spec.keys = {{key, format}};
+    return spec;
+}
+
+TEST_F(RowHashTest, NumberKeysComeInNumericOrderThenTheEmptyBlock) {
+    sqliteExec(db, "CREATE TABLE t (k INTEGER, v TEXT); INSERT INTO t VALUES (2,'b'),(10,'j'),(9,'i');");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.hashes = {{"v", "string"}};
+    std::vector<RowImage> got = rows(db, spec);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].values[0], "2");
+    EXPECT_EQ(got[1].values[0], "9");
+    EXPECT_EQ(got[2].values[0], "10");
+    EXPECT_EQ(got[0].values[kHash].size(), 8u);
+}
+
+TEST_F(RowHashTest, ShuffledRowsComeInTheComparatorsKeyOrder) {
+    // Text keys under number sort through the key function; real keys natively.
+    std::vector<int> order(10000);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::string sql = "CREATE TABLE t (k TEXT, r REAL, v TEXT); BEGIN;";
+    for (int i : order)
+        sql += "INSERT INTO t VALUES ('" + std::to_string(i - 5000) + "." + std::to_string(i % 7) + "', " +
+               std::to_string((i * 7919) % 10000) + ".25, 'v');";
+    sqliteExec(db, sql + "COMMIT;");
+    struct Case {
+        const char* key;
+        const char* format;
+        int compareType;
+    } cases[] = {{"k", "number", COLCMP_TYPE_DECIMAL}, {"r", "float", COLCMP_TYPE_BINARY_FLOAT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::vector<RowImage> got = rows(db, keyedOn("t", c.key, c.format));
+        ASSERT_EQ(got.size(), 10000u);
+        int position = std::string(c.key) == "k" ? 0 : 1;
+        for (size_t i = 1; i < got.size(); ++i) {
+            const std::string& a = got[i - 1].values[position];
+            const std::string& b = got[i].values[position];
+            C_ColumnValue source{reinterpret_cast<const unsigned char*>(a.data()), int(a.size()), 1, 0};
+            C_ColumnValue target{reinterpret_cast<const unsigned char*>(b.data()), int(b.size()), 1, 0};
+            int type = c.compareType;
+            C_ColumnLocator locator{};
+            locator.count = 1;
+            locator.sourceValues = &source;
+            locator.targetValues = &target;
+            locator.compareTypes = &type;
+            locator.rowHashSlot = -1;
+            ASSERT_LT(COLCMP_compareColumn(&locator, 0, 0), 0) << "row " << i;
+        }
+    }
+}
+
+TEST_F(RowHashTest, EmptyTableGivesOnlyTheEmptyBlock) {
+    sqliteExec(db, "CREATE TABLE t (k INTEGER);");
+    EXPECT_TRUE(rows(db, keyedOn("t", "k", "number")).empty());
+}
+
+TEST_F(RowHashTest, NullKeysFollowSortNulls) {
+    sqliteExec(db, "CREATE TABLE t (k TEXT); INSERT INTO t VALUES ('b'),(NULL),('a');");
+    for (const char* nulls : {"low", "high"}) {
+        SCOPED_TRACE(nulls);
+        QuerySpec spec = keyedOn("t", "k", "string");
+        spec.sortNulls = nulls;
+        std::vector<RowImage> got = rows(db, spec);
+        ASSERT_EQ(got.size(), 3u);
+        size_t nullAt = std::string(nulls) == "low" ? 0 : 2;
+        EXPECT_TRUE(got[nullAt].nulls[0]);
+        EXPECT_EQ(got[nullAt == 0 ? 1 : 0].values[0], "a");
+    }
+}
+
+TEST_F(RowHashTest, UnsortedGivesEveryRowAcrossSmallBlocks) {
+    std::string sql = "CREATE TABLE t (k INTEGER, v TEXT); BEGIN;";
+    for (int i = 0; i < 3000; ++i) sql += "INSERT INTO t VALUES (" + std::to_string((i * 37) % 3000) + ", 'x');";
+    sqliteExec(db, sql + "COMMIT;");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.unsorted = true;
+    ManagerProcess manager(db, dir.path(), {"--block-bytes", "4096"});
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+    std::vector<std::string> blocks;
+    std::vector<RowImage> got = readAllRows(client, &blocks);
+    EXPECT_GT(blocks.size(), 5u);
+    for (const std::string& b : blocks) EXPECT_LE(b.size(), 4096u);
+    std::vector<int> keys;
+    for (RowImage& r : got) keys.push_back(atoi(r.values[0].c_str()));
+    std::sort(keys.begin(), keys.end());
+    ASSERT_EQ(keys.size(), 3000u);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(keys[size_t(i)], i);
+}
+
+TEST_F(RowHashTest, SameRowsInDifferentlyTypedFilesGiveIdenticalBlocks) {
+    std::string other = dir.file("b.db");
+    sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, amount DECIMAL(10,2), name VARCHAR(20), at DATETIME);");
+    sqliteExec(other, "CREATE TABLE t (id TEXT, amount TEXT, name TEXT, at TEXT);");
+    std::string a = "BEGIN;", b = "BEGIN;";
+    for (int i = 0; i < 100; ++i) {
+        std::string n = std::to_string(i);
+        a += "INSERT INTO t VALUES (" + n + ", " + n + ".50, 'n" + n + "', '2024-01-02 03:04:05');";
+        b += "INSERT INTO t VALUES ('" + n + "', '" + n + ".500', 'n" + n + "', '2024-01-02T03:04:05.000');";
+    }
+    sqliteExec(db, a + "COMMIT;");
+    sqliteExec(other, b + "COMMIT;");
+    QuerySpec spec = keyedOn("t", "id", "number");
+    spec.compares = {{"amount", "number"}};
+    spec.hashes = {{"name", "string"}, {"at", "timestamp"}, {"amount", "number"}};
+    std::vector<std::string> blocksA, blocksB;
+    rows(db, spec, false, &blocksA);
+    rows(other, spec, false, &blocksB);
+    ASSERT_FALSE(blocksA.empty());
+    EXPECT_EQ(blocksA, blocksB);
+    std::vector<RowImage> got = splitBlock(blocksA[0]);
+    EXPECT_EQ(got[1].values[1], "1.5");  // 1.50 and 1.500 under number
+}
+
+TEST_F(RowHashTest, OneChangedHashValueChangesOnlyThatRowsHash) {
+    std::string other = dir.file("b.db");
+    std::string sql = "CREATE TABLE t (k INTEGER, v TEXT, w TEXT); BEGIN;";
+    for (int i = 0; i < 50; ++i) sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'v', 'w');";
+    sqliteExec(db, sql + "COMMIT;");
+    sqliteExec(other, sql + "UPDATE t SET w = 'W' WHERE k = 17; COMMIT;");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.hashes = {{"v", "string"}, {"w", "string"}};
+    std::vector<RowImage> a = rows(db, spec), b = rows(other, spec);
+    ASSERT_EQ(a.size(), 50u);
+    ASSERT_EQ(b.size(), 50u);
+    for (size_t i = 0; i < 50; ++i) EXPECT_EQ(a[i].values[kHash] == b[i].values[kHash], i != 17) << i;
+}
+
+TEST_F(RowHashTest, TruncateSpacesMakesTrailingBlanksEqual) {
+    std::string other = dir.file("b.db");
+    sqliteExec(db, "CREATE TABLE t (k TEXT, v TEXT); INSERT INTO t VALUES ('abc  ', 'x  '), ('b', 'y');");
+    sqliteExec(other, "CREATE TABLE t (k TEXT, v TEXT); INSERT INTO t VALUES ('abc', 'x'), ('b', 'y ');");
+    QuerySpec spec = keyedOn("t", "k", "string");
+    spec.compares = {{"v", "string"}};
+    spec.hashes = {{"v", "string"}};
+    std::vector<RowImage> a = rows(db, spec, true), b = rows(other, spec, true);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(a[i].raw, b[i].raw);
+    EXPECT_EQ(a[0].values[0], "abc");
+}
+
+TEST_F(RowHashTest, RowsOutOfKeyOrderEndTheReadWithCode2) {
+    // SQLite sorts a text before every blob, the comparator by bytes: the
+    // read must not go on silently.
+    sqliteExec(db, "CREATE TABLE t (k TEXT); INSERT INTO t VALUES ('b'), (x'61'), ('c');");
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(rhQueryRequest(keyedOn("t", "k", "string"))).code, 0);
+    AgentReply r = client.request(simpleRequest("rqst-get-next-block"));
+    for (int i = 0; i < 3 && r.code == 0 && !r.payload.empty(); ++i) r = client.request(simpleRequest("rqst-get-next-block"));
+    EXPECT_EQ(r.code, 2) << r.text;
+}
+
+TEST_F(RowHashTest, AValueTheFormatCannotEncodeAnswers4NamingTheColumn) {
+    sqliteExec(db, "CREATE TABLE t (k INTEGER, d TEXT); INSERT INTO t VALUES (1, 'not a date');");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.compares = {{"d", "timestamp"}};
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+    AgentReply r = client.request(simpleRequest("rqst-get-next-block"));
+    EXPECT_EQ(r.code, 4);
+    EXPECT_NE(r.text.find("column d"), std::string::npos) << r.text;
+}
+
+TEST_F(RowHashTest, RequestsWithoutTheirStateOrUnknownColumnsAnswer1) {
+    sqliteExec(db, "CREATE TABLE t (k INTEGER);");
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    EXPECT_EQ(client.request(simpleRequest("rqst-get-next-block")).code, 1);
+    EXPECT_EQ(client.request(rhQueryRequest(keyedOn("t", "nope", "number"))).code, 1);
+    EXPECT_EQ(client.request(simpleRequest("rqst-delta-info")).code, 3);
+    EXPECT_EQ(client.request(simpleRequest("rqst-no-such")).code, 1);
+    EXPECT_EQ(client.request("<not-xml").code, 1);
+}
+
+}  // namespace

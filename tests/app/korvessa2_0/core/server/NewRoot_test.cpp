@@ -1,0 +1,94 @@
+// scripts/new-root: arguments checked before anything is written, the laid-out
+// root (program, catalog, service description), and a SOAP client that knows
+// only the WSDL.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ServerProcessSupport.h"
+
+namespace {
+
+int modeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+TEST_F(ServerProcessTest, NewRootChecksEveryArgumentBeforeWritingAnything)
+{
+    const struct {
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {"--port 70000", "the port must be a number from 0 to 65535, not '70000'"},
+        {"--port 65536", "the port must be a number from 0 to 65535"},
+        {"--port -1", "the port must be a number from 0 to 65535"},
+        {"--port 41x", "the port must be a number from 0 to 65535"},
+        {"--mariadb dbhost --user u", "--mariadb needs HOST:PORT, not 'dbhost'"},
+        {"--mariadb dbhost:0 --user u", "--mariadb: the port must be 1 to 65535, not '0'"},
+        {"--mariadb dbhost:99999 --user u", "--mariadb: the port must be 1 to 65535"},
+        {"--mariadb dbhost:port --user u", "--mariadb: the port must be 1 to 65535"},
+        {"--mariadb :3306 --user u", "is not a host name or IPv4 address"},
+        {"--mariadb 'db;host:3306' --user u", "is not a host name or IPv4 address"},
+        {"--mariadb dbhost:3306", "--mariadb needs --user"},
+        {"--user u", "--user goes with --mariadb"},
+        {"--database 'a-b'", "the database name may hold letters, digits and _ only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string output;
+        EXPECT_EQ(2, servertest::runNewRoot("'" + root() + "' " + c.arguments, &output));
+        EXPECT_TRUE(contains(output, c.message)) << output;
+        EXPECT_FALSE(fileExists(root())) << "new-root wrote before it refused";
+    }
+}
+
+TEST_F(ServerProcessTest, NewRootLaysOutProgramCatalogAndServiceDescription)
+{
+    makeRoot();
+    for (const char* file : {"server/bin/korvessa", "server/bin/korvessa.dat", "shared/conf/korvessa.wsdl"})
+        EXPECT_TRUE(fileExists(root() + "/" + file)) << file;
+    EXPECT_EQ(0600, modeOf(root() + "/shared/conf/korvessa.cfg"));
+    EXPECT_EQ(0600, modeOf(root() + "/shared/conf/password.txt"));
+    EXPECT_EQ(readFile(std::string(KORV_TEST_BUILD_DIR) + "/korvessa.wsdl"), readRootFile("shared/conf/korvessa.wsdl"));
+
+    // A second run on the same root refuses and keeps what is there.
+    std::string output;
+    EXPECT_EQ(1, servertest::runNewRoot("'" + root() + "'", &output));
+    EXPECT_TRUE(contains(output, "already holds an installation")) << output;
+    EXPECT_TRUE(fileExists(root() + "/shared/conf/korvessa.cfg"));
+}
+
+TEST_F(ServerProcessTest, SoapClientReachesTheServerFromTheRootsServiceDescription)
+{
+    if (std::system("/usr/bin/python3 -c 'import zeep' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "/usr/bin/python3 has no zeep module (Debian package python3-zeep)";
+    makeRoot();
+    auto run = start(false);
+    ASSERT_TRUE(waitStarted(*run)) << run->output();
+    // The three lines the README shows: a session is opened.
+    const std::string conf = root() + "/shared/conf";
+    const std::string script = folder_.path() + "/client.py";
+    FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fprintf(file,
+                 "import zeep\n"
+                 "service = zeep.Client('%s/korvessa.wsdl').create_service("
+                 "'{http://korvessa.local/ws/2.0}qv', 'http://127.0.0.1:%d/')\n"
+                 "print(service.SessionStart(password=open('%s/password.txt').read().rstrip('\\n'), "
+                 "_soapheaders={'authorization-handle': 0, 'metaSession-handle': 0})['header'])\n",
+                 conf.c_str(), port_, conf.c_str());
+    std::fclose(file);
+    const std::string out = folder_.path() + "/client.txt";
+    const int status = std::system(("/usr/bin/python3 '" + script + "' >'" + out + "' 2>&1").c_str());
+    EXPECT_EQ(0, status) << readFile(out);
+    // The header that comes back names the new session.
+    const std::string answer = readFile(out);
+    EXPECT_TRUE(contains(answer, "'authorization-handle': ")) << answer;
+    EXPECT_FALSE(contains(answer, "'authorization-handle': 0,")) << answer;
+}

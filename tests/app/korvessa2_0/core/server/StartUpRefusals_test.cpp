@@ -1,0 +1,139 @@
+// Bad files in an installation root end start-up at once with status 1 and a
+// line that names the file and the reason; a port left to the system is logged.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "ServerProcessSupport.h"
+
+using servertest::Client;
+using servertest::Reply;
+
+namespace {
+
+void appendLine(const std::string& path, const std::string& line)
+{
+    std::ofstream(path, std::ios::app | std::ios::binary) << line;
+}
+
+// Replaces the one line of the key in the configuration file.
+void setConfigValue(const std::string& path, const std::string& key, const std::string& line)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text, current;
+    while (std::getline(in, current)) {
+        if (current.compare(0, key.size() + 1, key + " ") != 0)
+            text += current + "\n";
+    }
+    in.close();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text << line;
+}
+
+long long millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST_F(ServerProcessTest, ConfigurationLinesThatCannotServeEndStartUpNamingFileAndLine)
+{
+    makeRoot();
+    const std::string cfg = root() + "/shared/conf/korvessa.cfg";
+    const std::string original = readFile(cfg);
+    const std::string trace = "server.trace_flags 0x10";
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::string line;
+    } cases[] = {
+        {"port above 65535", [&] { setConfigValue(cfg, "server.listen_port", "server.listen_port 99999\n"); },
+         "Port '99999' is outside 0 to 65535"},
+        {"setting in the tail of a long comment",
+         [&] { appendLine(cfg, "# " + std::string(2100 - 2 - trace.size(), 'x') + trace + "\n"); },
+         "Line longer than 2047 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << original;
+        c.spoil();
+        const std::string spoiled = readFile(cfg);
+        const int lines = static_cast<int>(std::count(spoiled.begin(), spoiled.end(), '\n'));
+        auto run = start(false);
+        EXPECT_EQ(1, run->wait(30000)) << run->output();
+        const std::string out = run->output();
+        // The offending line is the last one of the file.
+        EXPECT_TRUE(contains(out, "File " + cfg + ", Line " + std::to_string(lines) + ": " + c.line)) << out;
+        EXPECT_FALSE(contains(out, "Starting listener")) << out;
+    }
+}
+
+TEST_F(ServerProcessTest, PortLeftToTheSystemIsLoggedAndServes)
+{
+    makeRoot();
+    setConfigValue(root() + "/shared/conf/korvessa.cfg", "server.listen_port", "server.listen_port 0\n");
+    auto run = start(false);
+    ASSERT_TRUE(waitStarted(*run)) << run->output();
+    const std::string out = run->output();
+    const std::string marker = "server.listen_port is 0: listening on port ";
+    const size_t at = out.find(marker);
+    ASSERT_NE(std::string::npos, at) << out;
+    const int bound = std::atoi(out.c_str() + at + marker.size());
+    ASSERT_GT(bound, 0) << out;
+    Client client(bound);
+    ASSERT_TRUE(client.post("SessionStart"));
+    EXPECT_EQ(Reply::Answer, client.read(10000));
+}
+
+TEST_F(ServerProcessTest, PasswordFileThatCannotServeEndsStartUpWithOneLineNamingFileAndReason)
+{
+    makeRoot();
+    const std::string file = root() + "/shared/conf/password.txt";
+    const struct {
+        const char* name;
+        std::string make;  // shell command that puts the thing in the file's place
+        const char* reason;
+    } cases[] = {
+        {"FIFO", "mkfifo '" + file + "'", "not a regular file"},
+        {"link to /dev/zero", "ln -s /dev/zero '" + file + "'", "not a regular file"},
+        {"directory", "mkdir '" + file + "'", "not a regular file"},
+        {"200 MB file", "truncate -s 200M '" + file + "'", "larger than 4096 bytes"},
+        {"empty file", ": > '" + file + "'", "it is empty"},
+        {"line feed alone", "printf '\\n' > '" + file + "'", "it is empty"},
+        {"missing file", "true", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, std::system(("rm -rf '" + file + "' && " + c.make).c_str()));
+        auto run = start(false);
+        ASSERT_TRUE(waitForText(run->outputPath(), "initPassword() ...", 30000)) << run->output();
+        // What follows the password step is only the clean-up.
+        const auto reached = std::chrono::steady_clock::now();
+        EXPECT_EQ(1, run->wait(2000)) << run->output();
+        EXPECT_LT(millisecondsSince(reached), 2000);
+        const std::string out = run->output();
+        const std::string line = "Cannot use the service password file '" + file + "': " + c.reason;
+        EXPECT_TRUE(contains(out, line)) << out;
+        EXPECT_EQ(out.find("Cannot use the service password file"), out.rfind("Cannot use the service password file"));
+        EXPECT_FALSE(contains(out, "Starting listener")) << out;
+    }
+    // No run read the large or endless files into memory.
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 64L * 1024) << "kilobytes";
+}
+
+TEST_F(ServerProcessTest, PasswordFileReadableByOthersIsUsedWithAWarning)
+{
+    makeRoot();
+    chmod((root() + "/shared/conf/password.txt").c_str(), 0644);
+    auto run = start(false);
+    ASSERT_TRUE(waitStarted(*run)) << run->output();
+    EXPECT_TRUE(contains(run->output(), "is readable by other users; make it mode 0600")) << run->output();
+}
