@@ -7,6 +7,11 @@ public:
   explicit WorkItemImp(const QVComparePair& pair) : comparePair(pair) {}
 
   QVComparePair comparePair;
+  SessionParams sessionParams;
+  RunOptions runOptions;
+  QVConnection srcConnection;
+  QVConnection targConnection;
+  bool nullsHigh = false;
 };
 
 WorkItem::WorkItem() = default;
@@ -21,3 +26,14 @@ WorkItem::~WorkItem() = default;
 WorkItemImp& WorkItem::imp() const { return static_cast<WorkItemImp&>(body()); }
 
 QVComparePair& WorkItem::getComparePair() const { return imp().comparePair; }
+
+SessionParams& WorkItem::getSessionParams() const { return imp().sessionParams; }
+void WorkItem::setSessionParams(const SessionParams& params) { imp().sessionParams = params; }
+RunOptions& WorkItem::getRunOptions() const { return imp().runOptions; }
+void WorkItem::setRunOptions(const RunOptions& options) { imp().runOptions = options; }
+QVConnection& WorkItem::getSrcConnection() const { return imp().srcConnection; }
+void WorkItem::setSrcConnection(const QVConnection& connection) { imp().srcConnection = connection; }
+QVConnection& WorkItem::getTargConnection() const { return imp().targConnection; }
+void WorkItem::setTargConnection(const QVConnection& connection) { imp().targConnection = connection; }
+bool WorkItem::isNullsHigh() const { return imp().nullsHigh; }
+void WorkItem::setNullsHigh(bool nullsHigh) { imp().nullsHigh = nullsHigh; }

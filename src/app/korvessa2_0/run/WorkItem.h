@@ -6,6 +6,9 @@
 // So far the item carries its compare pair; the run's connections, session
 // parameters, run options, run states and times join it as the run needs them.
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
+#include "app/korvessa2_0/defs/connection/QVConnection.h"
+#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/service/params/SessionParams.h"
 #include "platform/kit/RWHandleBase.h"
 
 class WorkItemImp;
@@ -22,6 +25,20 @@ public:
 
   // The compare pair being compared (a handle on the run's own pair).
   QVComparePair& getComparePair() const;
+
+  // The run settings of the pair (defaults until set) and the run's options.
+  SessionParams& getSessionParams() const;
+  void setSessionParams(const SessionParams& params);
+  RunOptions& getRunOptions() const;
+  void setRunOptions(const RunOptions& options);
+  // The source and target connections of the pair.
+  QVConnection& getSrcConnection() const;
+  void setSrcConnection(const QVConnection& connection);
+  QVConnection& getTargConnection() const;
+  void setTargConnection(const QVConnection& connection);
+  // Whether the comparison sorts nulls above every value (false until set).
+  bool isNullsHigh() const;
+  void setNullsHigh(bool nullsHigh);
 
 private:
   WorkItemImp& imp() const;

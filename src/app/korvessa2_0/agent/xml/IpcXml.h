@@ -25,6 +25,10 @@
 #include "qvlib/qvstd/dynbuf.h"
 
 class IpcXmlImp;
+class QVColumn;
+class QVExpandDDLSettings;
+class TableInfo;
+class WorkItem;
 
 class IpcXml : public RWHandleBase {
 public:
@@ -61,6 +65,57 @@ public:
     bool parse(const char* text);
     bool parseBuffer(const DYNBUF& buffer);
     xmlNodePtr getRoot() const;
+
+    // Request builders: each starts a new document with the root "IPC" whose
+    // first attribute "type" names the request, writes the request whole and
+    // never fails. The caller serialises it.
+    //
+    // Requests that are the root alone.
+    void buildListCatalogs();
+    void buildTypeInfo();
+    void buildGetNextBlock();
+    void buildStats();
+    void buildDeltaInfo();
+    void buildCheckRowOos();
+    void buildHangup();
+    // "host" and "database-info"; "fetch-batch-size" only when above 0. The
+    // password goes into the document as given: whoever logs the document
+    // must mask it.
+    void buildLogon(const char* user, const char* password, bool isSource, const char* location,
+                    int32_t managerPort, int32_t fetchBatchSize);
+    // Catalog and schema may be null (absent).
+    void buildListSchemas(const char* catalog);
+    void buildListTables(const char* catalog, const char* schema);
+    // "table-info" with the table (cut to 513 characters) and the side; an
+    // "enscribe-info" only with settings and a NonStop catalog.
+    void buildDescribeTable(const char* catalog, const char* schema, const char* table,
+                            const QVExpandDDLSettings* expandSettings, bool isSource);
+    // "session-info" with the run settings of the work item; the two report
+    // flags of the rows in sync and in flight travel crossed, the queue sizes
+    // are constants.
+    void buildSession(const WorkItem& workItem, bool isSource);
+    // "rqst-start-rh-query" and "rqst-init-lookup": "rqst-info" and both
+    // table descriptions in a "compare-pair"; only the start of a query
+    // carries the side's selected partition and the delta partitions.
+    void buildStartRowHashQuery(const WorkItem& workItem, bool isSource);
+    void buildInitLookup(const WorkItem& workItem, bool isSource);
+    void buildRequestInfo(const WorkItem& workItem, bool isSource, const char* type);
+    // The side's table description without delta partitions.
+    void buildTableMetadata(const WorkItem& workItem, bool isSource);
+
+    // Table description fragments, appended to the current element.
+    // One side's "table-info" with its column lists; delta partitions only
+    // with withDeltas.
+    void addTableDescription(const WorkItem& workItem, bool isSource, bool withDeltas);
+    // One "col" element.
+    void addColumn(const QVColumn& column);
+    // The side's "partitions" element: its selected SQL partition, else its
+    // selected key range, else an empty partition.
+    void addPartitions(const WorkItem& workItem, bool isSource);
+
+    // Header documents of the out-of-sync file, each a document of its own.
+    void buildTableMetadataDocument(const WorkItem& workItem, const TableInfo& tableInfo);
+    void buildComparePairDocument(const WorkItem& workItem);
 
 protected:
     IpcXmlImp& imp() const;
