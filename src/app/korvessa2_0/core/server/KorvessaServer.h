@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
@@ -66,7 +67,9 @@ public:
     // Activity registry: what each thread does, by thread id hash.
     void registerThread(unsigned hash, const char* text);
     void setActivity(unsigned hash, const char* text);
-    const char* getActivity(unsigned hash);
+    // A copy of the text, "????" for a thread that is not registered: the
+    // registered text may change or go as soon as the registry lock is left.
+    std::string getActivity(unsigned hash);
     void unregisterThread(unsigned hash);
     void dumpActivities();
 
