@@ -47,8 +47,13 @@ KorvessaServer::~KorvessaServer()
         state_ = Stopping;
     }
     houseKeeper_.stop();
-    if (housekeeperTask_.isValid())
-        housekeeperTask_.join();
+    RWRunnableFunction housekeeperTask;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        housekeeperTask = housekeeperTask_;
+    }
+    if (housekeeperTask.isValid())
+        housekeeperTask.join();
     // Also after waitForShutdown stopped it: no pool thread may still serve
     // while the clean-up deletes what the operations use.
     if (poolStarted)
@@ -116,24 +121,35 @@ bool KorvessaServer::startHousekeeper()
 {
     if (state_ != Started && state_ != Stopping)
         return false;
-    if (housekeeperStarted_)
-        return true;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (housekeeperStarted_)
+            return true;
+    }
     houseKeeper_.start();
-    housekeeperTask_ = RWRunnableFunction::make([this] { housekeeper(); });
+    RWRunnableFunction task = RWRunnableFunction::make([this] { housekeeper(); });
     if (state_ == Stopping)
         state_ = Started;
-    pool_.enqueue(housekeeperTask_);
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        housekeeperTask_ = task;
+    }
+    pool_.enqueue(task);
     houseKeeper_.go();
+    RWMutexLock::LockGuard guard(tasksLock_);
     housekeeperStarted_ = true;
     return true;
 }
 
 void KorvessaServer::stopHousekeeper()
 {
-    if (!housekeeperStarted_)
-        return;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (!housekeeperStarted_)
+            return;
+        housekeeperStarted_ = false;
+    }
     houseKeeper_.stop();
-    housekeeperStarted_ = false;
 }
 
 void KorvessaServer::shutdown(bool noWait)

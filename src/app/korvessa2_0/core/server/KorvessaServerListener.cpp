@@ -16,8 +16,11 @@ bool KorvessaServer::startListener(int port)
 {
     if (state_ != Started && state_ != Stopping)
         return false;
-    if (listenerStarted_)
-        return true;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (listenerStarted_)
+            return true;
+    }
     Logger::log(logger, Logger::Info, 0, "Starting listener on %d", port);
     struct soap* soap = listenerService_.context();
     // A quick restart must not wait for the old connections' TIME_WAIT.
@@ -28,9 +31,13 @@ bool KorvessaServer::startListener(int port)
         Logger::log(logger, Logger::Error, 0, "Cannot bind to %d", port);
         return false;
     }
-    listenerTask_ = RWRunnableFunction::make([this] { listener(); });
-    pool_.enqueue(listenerTask_);
-    listenerStarted_ = true;
+    RWRunnableFunction task = RWRunnableFunction::make([this] { listener(); });
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        listenerTask_ = task;
+        listenerStarted_ = true;
+    }
+    pool_.enqueue(task);
     return true;
 }
 
@@ -70,8 +77,13 @@ void KorvessaServer::listener()
 
 void KorvessaServer::stopListener()
 {
-    if (!listenerStarted_)
-        return;
+    RWRunnableFunction task;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (!listenerStarted_)
+            return;
+        task = listenerTask_;
+    }
     {
         RWMutexLock::LockGuard guard(listenerLock_);
         listenerStop_ = true;
@@ -79,7 +91,7 @@ void KorvessaServer::stopListener()
     // Wakes the listener from its accept at once instead of at its next time-out.
     if (soap_valid_socket(listenSocket_))
         ::shutdown(listenSocket_, SHUT_RDWR);
-    listenerTask_.join();
+    task.join();
 }
 
 void KorvessaServer::serveConnection(SOAP_SOCKET socket)
