@@ -25,8 +25,8 @@ public:
     uint32_t getAvailableMemory() const;
 
     // Loads the sort library, resolves its entry points and declares the pool
-    // of compare functions. A failure is logged and leaves the library not
-    // loaded; the server runs on without it. Always true.
+    // of compare functions. False when any of this fails: the reason is logged
+    // and kept (getErrorText), and the library stays not loaded.
     bool load();
     // The library's file name, looked up on the loader's search path.
     static const char* libraryFileName();

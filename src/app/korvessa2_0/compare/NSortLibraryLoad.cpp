@@ -45,11 +45,11 @@ bool NSortLibrary::load()
         errorText_ = std::string("Could not load bigsort (") + loaderText + ")";
     else if (resolveEntryPoints(module))
         declareCompareFunctions();
-    if (!errorText_.empty()) {
-        Logger::log(logger, Logger::Error, 0, "%s", errorText_.c_str());
-        notLoaded_ = true;
-    }
-    return true;
+    if (errorText_.empty())
+        return true;
+    Logger::log(logger, Logger::Error, 0, "%s", errorText_.c_str());
+    notLoaded_ = true;
+    return false;
 }
 
 bool NSortLibrary::resolveEntryPoints(void* module)

@@ -234,13 +234,10 @@ void ServerMain::createAgentMgrRegistry()
 
 bool ServerMain::loadSortLibrary()
 {
-    // A library that cannot be loaded is logged by load(); the server runs on
-    // and a run that needs it is refused when it reserves its sort memory.
-    NSortLibrary* library = NSortLibrary::instance();
-    if (!library->load()) {
-        Logger::log(logger, Logger::Error, 0, "%s", library->getErrorText().c_str());
-        return false;
-    }
+    // A library that cannot be loaded has been logged by load(); the server
+    // runs on without it, and a run that would sort in the server is refused
+    // when it reserves its sort memory.
+    NSortLibrary::instance()->load();
     return true;
 }
 
