@@ -34,7 +34,7 @@ ServerConfig::ServerConfig(const std::string& rootDirectory, const std::string& 
     uint64_t ignored = 0;
     const char* override = std::getenv(KORVESSA_AVAILABLE_MEMORY_ENV);
     if (override && !parseAvailableMemoryOverride(override, &ignored))
-        configLog(2, "%s '%s' is not a byte count; using the measured free virtual memory.",
+        configLog(Logger::Warning, "%s '%s' is not a byte count; using the measured free virtual memory.",
                   KORVESSA_AVAILABLE_MEMORY_ENV, override);
     uint64_t free = measureAvailableVirtualMemory();
     if (free > AVAILABLE_MEMORY_CAP)

@@ -133,9 +133,9 @@ int ServerConfig::getInt32(EntryMap& map, const std::string& key, int32_t* out, 
         auto correct = map.find(KEY_COMPARISON_THREADS);
         if (correct != map.end()) {
             if (it != map.end()) {
-                configLog(0, "Found both %s and %s in korvessa.cfg.", KEY_COMPARISION_THREADS,
+                configLog(Logger::Info, "Found both %s and %s in korvessa.cfg.", KEY_COMPARISION_THREADS,
                           KEY_COMPARISON_THREADS);
-                configLog(0, "%s will take precedence.", KEY_COMPARISON_THREADS);
+                configLog(Logger::Info, "%s will take precedence.", KEY_COMPARISON_THREADS);
                 map.erase(it);
             }
             it = correct;
@@ -281,8 +281,8 @@ bool ServerConfig::readFile()
     RWMutexLock::LockGuard guard(mutex_);
     bool ok = readFileLocked();
     if (!ok) {
-        configLog(1, "Could not initialize configuration.");
-        configLog(1, "%s", errorText_.c_str());
+        configLog(Logger::Error, "Could not initialize configuration.");
+        configLog(Logger::Error, "%s", errorText_.c_str());
     }
     return ok;
 }

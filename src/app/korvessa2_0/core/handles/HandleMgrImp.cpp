@@ -45,11 +45,11 @@ uint16_t randomBits() {
 
 uint64_t HandleMgrImp::insert(HandleObj* obj) {
   if (freeSlots_.empty()) {
-    Logger::log(logger, 0, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") no free handles", ptrArg(obj));
+    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") no free handles", ptrArg(obj));
     throw HandleMgrNoMoreHandles(KorvessaException::formatted, "No free %s handles: ", name_.c_str());
   }
   if (obj == nullptr) {
-    Logger::log(logger, 0, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") NULL object", ptrArg(obj));
+    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") NULL object", ptrArg(obj));
     return kNoHandle;
   }
   const uint32_t key = nextKey();
@@ -83,12 +83,12 @@ void HandleMgrImp::remove(uint64_t handle) {
     delete obj;
     return;
   }
-  Logger::log(logger, 0, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). Not removed because %s", handle,
+  Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). Not removed because %s", handle,
               obj != nullptr ? "keys don't match" : "handle object is NULL");
-  Logger::log(logger, 0, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). handle object = " KORV_PTR_FMT, handle,
+  Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). handle object = " KORV_PTR_FMT, handle,
               ptrArg(obj));
   if (obj != nullptr) {
-    Logger::log(logger, 0, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). key1 = 0x%.8x, key2 = 0x%.8x", handle,
+    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). key1 = 0x%.8x, key2 = 0x%.8x", handle,
                 key, static_cast<uint32_t>(obj->getKey()));
   }
 }

@@ -42,7 +42,7 @@ Logger* Logger::instance()
     return theInstance.load();
 }
 
-bool Logger::log(Logger* target, int kind, int code, const char* format, ...)
+bool Logger::log(Logger* target, Kind kind, int code, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -51,7 +51,7 @@ bool Logger::log(Logger* target, int kind, int code, const char* format, ...)
     return true;
 }
 
-void Logger::vlog(Logger* target, int kind, int code, const char* format, va_list args)
+void Logger::vlog(Logger* target, Kind kind, int code, const char* format, va_list args)
 {
     if (target && target->isValid())
         target->imp().vlog(kind, code, format, args);

@@ -27,9 +27,9 @@ public:
     static Logger* instance();
 
     // Writes one entry through the given logger (nothing when it is null).
-    static bool log(Logger* logger, int kind, int code, const char* format, ...)
+    static bool log(Logger* logger, Kind kind, int code, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
-    static void vlog(Logger* logger, int kind, int code, const char* format, va_list args)
+    static void vlog(Logger* logger, Kind kind, int code, const char* format, va_list args)
         __attribute__((format(printf, 4, 0)));
 
     // Switches the log file; false (and the old file kept) when it fails.
