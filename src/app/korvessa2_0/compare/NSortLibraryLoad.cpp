@@ -70,7 +70,7 @@ void NSortLibrary::declareCompareFunctions()
     int32_t count = config ? config->getNsortCompareFunctionPoolSize() : 100;
     if (count < 0)
         count = 0;
-    slots_ = new ComparisonFunction[static_cast<size_t>(count)];
+    slots_.reset(new ComparisonFunction[static_cast<size_t>(count)]);
     BigSortDefinition declaration;
     memset(&declaration, 0, sizeof declaration);
     declaration.compare = NSortCompareFunction;

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-class Persistence;
 class ServerConfig;
 
 // The server main: brings the server up in a fixed order, waits until it is
@@ -39,16 +38,15 @@ public:
     void installMessageHooks();
     // Deletes the process-wide objects that exist, the logger last.
     void deleteSingletons();
+    // Every step from the banner to the started listener; false at the first
+    // step that fails (it has logged why). The objects made so far stay until
+    // the clean-up.
+    bool startServer(bool asService);
 
 private:
-    // Every step from the banner to the started listener; false at the first
-    // step that fails (it has logged why).
-    bool startServer(bool asService);
     // What the clean-up must leave to serving threads that did not stop in
     // time: the server object and the logger always, and everything else
     // too when one of them was inside an operation.
     bool keepServer_ = false;
     bool keepEverything_ = false;
-
-    Persistence* persistence_ = nullptr;
 };

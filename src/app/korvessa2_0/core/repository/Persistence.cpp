@@ -15,14 +15,7 @@
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWDateTime.h"
 
-Persistence* Persistence::instance_ = nullptr;
-
 namespace {
-
-std::mutex& instanceLock() {
-  static std::mutex m;
-  return m;
-}
 
 // The access module of each repository type on this platform.
 const char* accessModule(DBType type) {
@@ -85,10 +78,7 @@ Persistence::Persistence(int32_t maxConnections, DBType type, const std::string&
   b.mySql = type == DBTypeMySql;
 }
 
-Persistence::~Persistence() {
-  std::lock_guard<std::mutex> g(instanceLock());
-  if (instance_ == this) instance_ = nullptr;
-}
+Persistence::~Persistence() = default;
 
 PersistenceImp& Persistence::imp() const { return static_cast<PersistenceImp&>(body()); }
 
@@ -102,17 +92,9 @@ DBType Persistence::dbTypeFromName(const std::string& name) {
 Persistence* Persistence::instance(int32_t maxConnections, DBType type, const std::string& server,
                                    const std::string& user, const std::string& password,
                                    const std::string& databaseName, const std::string& port) {
-  std::lock_guard<std::mutex> g(instanceLock());
-  if (instance_) return instance_;
+  if (Persistence* existing = getInstance()) return existing;
   if (type == DBTypeUnknown) return nullptr;
-  instance_ = new Persistence(maxConnections, type, server, user, password, databaseName, port);
-  return instance_;
-}
-
-Persistence* Persistence::instance() {
-  std::lock_guard<std::mutex> g(instanceLock());
-  if (!instance_) instance_ = new Persistence();
-  return instance_;
+  return create(maxConnections, type, server, user, password, databaseName, port);
 }
 
 bool Persistence::isValid() const { return RWHandleBase::isValid() && imp().database.isValid(); }
