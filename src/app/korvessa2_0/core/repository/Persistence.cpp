@@ -124,40 +124,52 @@ void Persistence::initialise(RWDBConnection& c) {
 RWDBConnection Persistence::acquireConnection() {
   rwServiceCancellation();
   PersistenceImp& b = imp();
-  RWMutexLock::LockGuard guard(b.lock);
-  // A pool that may hand out nothing would make every caller wait forever.
-  if (b.maxConnections <= 0) return RWDBConnection();
-  while (static_cast<int32_t>(b.inUse.size()) >= b.maxConnections) {
-    Logger::log(logger, Logger::Info, 0, "Wait for a connection to free up.");
-    b.connectionFreed.wait();
-  }
-  int32_t opened = 0;
-  for (;;) {
-    if (b.staging.empty()) {
-      RWDBConnection fresh = b.database.connection();
-      initialise(fresh);
-      b.staging.push_back(fresh);
-      ++b.openedCount;
-      ++opened;
+  bool firstInProcess = false;
+  {
+    RWMutexLock::LockGuard guard(b.lock);
+    // A pool that may hand out nothing would make every caller wait forever.
+    if (b.maxConnections <= 0) return RWDBConnection();
+    while (static_cast<int32_t>(b.inUse.size()) + b.reserved >= b.maxConnections) {
+      Logger::log(logger, Logger::Info, 0, "Wait for a connection to free up.");
+      b.connectionFreed.wait();
     }
-    RWDBConnection& candidate = b.staging.front();
+    // The slot is this caller's while it connects, which happens outside the
+    // lock: one slow connect must not stall every other acquire and release.
+    ++b.reserved;
+    firstInProcess = !b.validatedOnce;
+    b.validatedOnce = true;
+  }
+  RWDBConnection accepted;
+  try {
+    accepted = openConnection(firstInProcess);
+  } catch (...) {
+    RWMutexLock::LockGuard guard(b.lock);
+    --b.reserved;
+    b.connectionFreed.signal();
+    throw;
+  }
+  RWMutexLock::LockGuard guard(b.lock);
+  --b.reserved;
+  b.inUse.push_back(accepted);
+  return accepted;
+}
+
+RWDBConnection Persistence::openConnection(bool firstInProcess) {
+  PersistenceImp& b = imp();
+  // A new connection that fails the validation statement is closed and
+  // another one opened, at most as many as the pool holds; the last one is
+  // handed out whatever its state, and so is the very first of the process.
+  for (int32_t opened = 1;; ++opened) {
+    RWDBConnection candidate = b.database.connection();
+    initialise(candidate);
     bool good = false;
     if (candidate.isValid()) {
       RWDBResult r = candidate.executeSql(b.validationStatement);
       good = r.status.isValid() && r.hasTable;
     }
-    if (!b.validatedOnce) {
-      b.validatedOnce = true;
-      break;
-    }
-    if (good || opened >= b.maxConnections) break;
+    if (firstInProcess || good || opened >= b.maxConnections) return candidate;
     candidate.close();
-    b.staging.pop_front();
   }
-  RWDBConnection accepted = b.staging.front();
-  b.staging.pop_front();
-  b.inUse.push_back(accepted);
-  return accepted;
 }
 
 void Persistence::releaseConnection(const RWDBConnection& connection) {

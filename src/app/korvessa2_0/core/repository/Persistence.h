@@ -58,4 +58,6 @@ public:
 private:
   PersistenceImp& imp() const;
   void initialise(RWDBConnection& connection);
+  // Opens and validates a connection for a slot already reserved.
+  RWDBConnection openConnection(bool firstInProcess);
 };
