@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/korvessa2_0/core/config/ConfigLine.h"
 #include "app/korvessa2_0/core/config/ConfigLog.h"
 #include "qvlib/qvlog/msgContext.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 const char* const KEY_COMPARISION_THREADS = "server.max_concurrent_comparision_threads";
 const char* const KEY_COMPARISON_THREADS = "server.max_concurrent_comparison_threads";
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Formats into at most 200 characters, as the error texts are kept.
 std::string format200(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -80,29 +79,12 @@ ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& pr
         size_t len = std::strlen(buf);
         if (len > 0 && buf[len - 1] == '\n')
             buf[--len] = '\0';
-        const char* p = buf;
-        while (isBlank(*p))
-            ++p;
-        if (*p == '\0' || *p == '#')
+        std::string key, value;
+        if (!splitConfigLine(std::string(buf, len), &key, &value))
             continue;
-        const char* keyEnd = p;
-        while (*keyEnd && !isBlank(*keyEnd))
-            ++keyEnd;
-        std::string key(p, keyEnd);
-        const char* v = keyEnd;
-        while (isBlank(*v))
-            ++v;
-        const char* vEnd = buf + len;
-        while (vEnd > v && (isBlank(vEnd[-1]) || vEnd[-1] == '\r'))
-            --vEnd;
-        // A key read up to a carriage return at the end of the line has no value.
-        if (!key.empty() && key.back() == '\r')
-            key.pop_back();
         if (!prefix.empty() && key.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (vEnd == v)
-            continue;
-        map.emplace(key, std::make_pair(lineNumber, std::string(v, vEnd)));
+        map.emplace(key, std::make_pair(lineNumber, value));
     }
     if (std::ferror(file)) {
         int err = errno;

@@ -5,11 +5,10 @@
 
 #include <cinttypes>
 
+#include "app/korvessa2_0/core/config/ConfigLine.h"
 #include "app/korvessa2_0/core/config/ConfigLog.h"
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The repository password never reaches the log.
 std::string masked(const std::string& secret)
@@ -59,25 +58,10 @@ void ServerConfig::dump()
 
 bool ServerConfig::setValue(const std::string& text)
 {
-    // Split as a configuration line: key, blanks or tabs, value.
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    if (i >= text.size() || text[i] == '#')
+    std::string key, value;
+    if (!splitConfigLine(text, &key, &value))
         return false;
-    size_t keyEnd = i;
-    while (keyEnd < text.size() && !isBlank(text[keyEnd]))
-        ++keyEnd;
-    std::string key = text.substr(i, keyEnd - i);
-    size_t v = keyEnd;
-    while (v < text.size() && isBlank(text[v]))
-        ++v;
-    size_t vEnd = text.size();
-    while (vEnd > v && (isBlank(text[vEnd - 1]) || text[vEnd - 1] == '\r'))
-        --vEnd;
-    if (key.empty() || vEnd == v)
-        return false;
-    const EntryMap::value_type entry(key, std::make_pair(0, text.substr(v, vEnd - v)));
+    const EntryMap::value_type entry(key, std::make_pair(0, value));
     const bool isDefault = entry.second.second == "default";
 
     // Parsing and storing both hold the mutex, so that concurrent resets never
