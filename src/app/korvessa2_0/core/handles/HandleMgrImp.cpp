@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/core/handles/HandleMgrImp.h"
 
+#include <cassert>
 #include <sys/random.h>
 
 #include "app/korvessa2_0/core/log/Logger.h"
@@ -55,6 +56,8 @@ uint64_t HandleMgrImp::insert(HandleObj* obj) {
   const uint32_t key = nextKey();
   const int32_t slot = freeSlots_.back();
   freeSlots_.pop_back();
+  // The free stack names exactly the empty slots, each once.
+  assert(slot >= 0 && static_cast<size_t>(slot) < table_.size() && table_[slot] == nullptr);
   table_[slot] = obj;
   obj->setKey(static_cast<int32_t>(key));
   obj->setHandle(makeHandle(key, static_cast<uint32_t>(slot), randomBits()));
@@ -80,6 +83,7 @@ void HandleMgrImp::remove(uint64_t handle) {
   if (obj != nullptr && obj->getHandle() == handle) {
     table_[slot] = nullptr;
     freeSlots_.push_back(static_cast<int32_t>(slot));
+    assert(freeSlots_.size() <= table_.size());
     delete obj;
     return;
   }

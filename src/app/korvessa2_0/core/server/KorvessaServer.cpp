@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 
+#include <cassert>
 #include <ctime>
 #include <string>
 
@@ -72,6 +73,8 @@ bool KorvessaServer::start()
 {
     if (state_ == Started)
         return true;
+    // A pool that was stopped is never started again.
+    assert(state_ == Created);
     pool_.start();
     RWWaitStatus status = pool_.wait(RW_THR_RUNNING | RW_THR_SERVER_WAIT, kPoolStartTimeoutMs);
     bool started = false;

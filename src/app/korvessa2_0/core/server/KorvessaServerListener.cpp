@@ -1,6 +1,7 @@
 // The listener task and the serving of accepted connections.
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 
+#include <cassert>
 #include <sys/socket.h>
 
 #include <string>
@@ -133,6 +134,8 @@ KorvessaThread KorvessaServer::bindServingThread()
     auto found = boundThreads_.find(hash);
     if (found != boundThreads_.end())
         return found->second;
+    // Each of the pool's threads binds once, so there is a serving thread left.
+    assert(nextBinding_ > 0);
     KorvessaThread thread = servingThreads_.at(static_cast<size_t>(--nextBinding_));
     thread.bind(rwRunnable());
     boundThreads_.emplace(hash, thread);
