@@ -338,8 +338,11 @@ int qvInitProcessStartupParams(qvProcessStartupParams *params, const char *execP
         // Programs here carry no ".exe": the path is taken as given.
         std::memcpy(params->execPath, execPath, el + 1);
     }
-    if (cl >= 1000) {
-        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvInitProcessStartupParams"), 1000, static_cast<int32_t>(cl), QV_MSG_POST);
+    // The command line is the path, a blank and the arguments.
+    size_t combined = el + 1 + cl;
+    if (combined >= sizeof(params->cmdLine)) {
+        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvInitProcessStartupParams"),
+                              static_cast<int32_t>(sizeof(params->cmdLine)), static_cast<int32_t>(combined), QV_MSG_POST);
         ok = 0;
     } else if (ok) {
         std::snprintf(params->cmdLine, sizeof(params->cmdLine), "%s %s", params->execPath, cmdLine);
@@ -505,10 +508,23 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
             params->childHandle = -1;
             return -1;
         }
-        params->inheritedHandle = copy;
+        // The option and the copy's number go at the end of the command line;
+        // a line they would not fit is refused, never cut.
+        char option[sizeof(params->keepHandleOption) + 16];
+        int optionLength = std::snprintf(option, sizeof(option), " %s %d", params->keepHandleOption, copy);
         size_t used = std::strlen(params->cmdLine);
-        std::snprintf(params->cmdLine + used, sizeof(params->cmdLine) - used, " %s %d",
-                      params->keepHandleOption, copy);
+        size_t combined = used + static_cast<size_t>(optionLength);
+        if (combined >= sizeof(params->cmdLine)) {
+            close(copy);
+            keepMessage(qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvStartProcess"),
+                                              static_cast<int32_t>(sizeof(params->cmdLine)),
+                                              static_cast<int32_t>(combined), QV_MSG_KEEP));
+            params->childPid = -1;
+            params->childHandle = -1;
+            return -1;
+        }
+        params->inheritedHandle = copy;
+        std::memcpy(params->cmdLine + used, option, static_cast<size_t>(optionLength) + 1);
     }
     pid_t pid = createProcess(params);
     if (params->inheritedHandle >= 0) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "qvlib/qvstd/tdebug.h"
 
@@ -282,26 +283,53 @@ bool CDataItem::GetBoolean() const
     return false;
 }
 
-void CDataItem::SetInt32(int32_t value)
+// One setter for the four integer types: each stored type takes the values it
+// can hold, and a value outside them is refused with the check's text and
+// leaves the item unchanged. 64-bit types share the u64 member.
+template <class T>
+void CDataItem::setInteger(T value)
 {
+    static_assert(std::is_integral<T>::value && sizeof(T) >= 4, "a 32-bit or 64-bit integer");
+    constexpr bool isSigned = std::is_signed<T>::value;
+    constexpr bool isWide = sizeof(T) > 4;
     switch (m_Type) {
-    case Int32Type:
-        m_Value = zeroValue;
-        m_Value.i32 = value;
+    case Int32Type: {
+        bool fits = true;
+        if constexpr (isSigned && isWide)
+            fits = CDI_CHECK(value >= INT32_MIN && value <= INT32_MAX, kInt32Range);
+        else if constexpr (!isSigned)
+            fits = CDI_CHECK(value <= 0x7FFFFFFFu, kLE7F);
+        if (fits) {
+            m_Value = zeroValue;
+            m_Value.i32 = static_cast<int32_t>(value);
+        }
         break;
-    case UInt32Type:
-        if (CDI_CHECK(value >= 0, kGE0)) {
+    }
+    case UInt32Type: {
+        bool fits = true;
+        if constexpr (isSigned && !isWide)
+            fits = CDI_CHECK(value >= 0, kGE0);
+        else if constexpr (isSigned)
+            fits = CDI_CHECK(value >= 0 && value <= 0xFFFFFFFFll, kLEFF);
+        else if constexpr (isWide)
+            fits = CDI_CHECK(value <= 0xFFFFFFFFu, kLEFF);
+        if (fits) {
             m_Value = zeroValue;
             m_Value.u32 = static_cast<uint32_t>(value);
         }
         break;
+    }
     case Int64Type:
-        m_Value.u64 = static_cast<uint64_t>(static_cast<int64_t>(value));
+        m_Value.u64 = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
         break;
-    case UInt64Type:
-        if (CDI_CHECK(value >= 0, kGE0))
+    case UInt64Type: {
+        bool fits = true;
+        if constexpr (isSigned)
+            fits = CDI_CHECK(value >= 0, kGE0);
+        if (fits)
             m_Value.u64 = static_cast<uint64_t>(value);
         break;
+    }
     case BoolType:
         m_Value = zeroValue;
         m_Value.b = value != 0;
@@ -312,93 +340,10 @@ void CDataItem::SetInt32(int32_t value)
     }
 }
 
-void CDataItem::SetUInt32(uint32_t value)
-{
-    switch (m_Type) {
-    case Int32Type:
-        if (CDI_CHECK(value <= 0x7FFFFFFFu, kLE7F)) {
-            m_Value = zeroValue;
-            m_Value.i32 = static_cast<int32_t>(value);
-        }
-        break;
-    case UInt32Type:
-        m_Value = zeroValue;
-        m_Value.u32 = value;
-        break;
-    case Int64Type:
-    case UInt64Type:
-        m_Value.u64 = value;
-        break;
-    case BoolType:
-        m_Value = zeroValue;
-        m_Value.b = value != 0;
-        break;
-    default:
-        CDI_FAIL("m_Type is an integer or boolean type");
-        break;
-    }
-}
-
-void CDataItem::SetInt64(int64_t value)
-{
-    switch (m_Type) {
-    case Int32Type:
-        if (CDI_CHECK(value >= INT32_MIN && value <= INT32_MAX, kInt32Range)) {
-            m_Value = zeroValue;
-            m_Value.i32 = static_cast<int32_t>(value);
-        }
-        break;
-    case UInt32Type:
-        if (CDI_CHECK(value >= 0 && value <= 0xFFFFFFFFll, kLEFF)) {
-            m_Value = zeroValue;
-            m_Value.u32 = static_cast<uint32_t>(value);
-        }
-        break;
-    case Int64Type:
-        m_Value.u64 = static_cast<uint64_t>(value);
-        break;
-    case UInt64Type:
-        if (CDI_CHECK(value >= 0, kGE0))
-            m_Value.u64 = static_cast<uint64_t>(value);
-        break;
-    case BoolType:
-        m_Value = zeroValue;
-        m_Value.b = value != 0;
-        break;
-    default:
-        CDI_FAIL("m_Type is an integer or boolean type");
-        break;
-    }
-}
-
-void CDataItem::SetUInt64(uint64_t value)
-{
-    switch (m_Type) {
-    case Int32Type:
-        if (CDI_CHECK(value <= 0x7FFFFFFFu, kLE7F)) {
-            m_Value = zeroValue;
-            m_Value.i32 = static_cast<int32_t>(value);
-        }
-        break;
-    case UInt32Type:
-        if (CDI_CHECK(value <= 0xFFFFFFFFu, kLEFF)) {
-            m_Value = zeroValue;
-            m_Value.u32 = static_cast<uint32_t>(value);
-        }
-        break;
-    case Int64Type:
-    case UInt64Type:
-        m_Value.u64 = value;
-        break;
-    case BoolType:
-        m_Value = zeroValue;
-        m_Value.b = value != 0;
-        break;
-    default:
-        CDI_FAIL("m_Type is an integer or boolean type");
-        break;
-    }
-}
+void CDataItem::SetInt32(int32_t value) { setInteger(value); }
+void CDataItem::SetUInt32(uint32_t value) { setInteger(value); }
+void CDataItem::SetInt64(int64_t value) { setInteger(value); }
+void CDataItem::SetUInt64(uint64_t value) { setInteger(value); }
 
 void CDataItem::SetBoolean(bool value)
 {

@@ -108,6 +108,8 @@ private:
         CDataItemArray *arr;
     };
     static const Value zeroValue;
+    template <class T>
+    void setInteger(T value);
 
     void release();
     void copyText(const char *text);

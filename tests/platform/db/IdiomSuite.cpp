@@ -191,6 +191,51 @@ TEST_P(DbIdioms, TrailingTrimUnderTheColumnsOwnName) {
   EXPECT_EQ(got, (std::vector<std::string>{"ann=Y|", "cid=Y|"}));
 }
 
+TEST_P(DbIdioms, EachComparisonSelectsItsOwnRows) {
+  // Values below, at and above the bound on every side, so that a comparison
+  // rendered as another one, or with its sides swapped, selects other rows.
+  using Compare = RWDBCriterion (*)(const RWDBExpr&, const RWDBExpr&);
+  struct Case {
+    const char* op;
+    Compare compare;
+    std::vector<std::string> idOpTwo;   // PEOPLE.ID op 2
+    std::vector<std::string> twoOpId;   // 2 op PEOPLE.ID
+    std::vector<std::string> nameOpBob; // PEOPLE.NAME op 'bob'
+    std::vector<std::string> startOpTwo; // RUNS.START_DATE op minute 2
+  } cases[] = {
+      {"=", operator==, {"2"}, {"2"}, {"bob"}, {"2"}},
+      {"<>", operator!=, {"1", "3", "4"}, {"1", "3", "4"}, {"ann", "cid", "dee"}, {"1", "3", "4", "5", "6"}},
+      {"<", operator<, {"1"}, {"3", "4"}, {"ann"}, {"1", "4", "5"}},
+      {"<=", operator<=, {"1", "2"}, {"2", "3", "4"}, {"ann", "bob"}, {"1", "2", "4", "5"}},
+      {">", operator>, {"3", "4"}, {"1"}, {"cid", "dee"}, {"3", "6"}},
+      {">=", operator>=, {"2", "3", "4"}, {"1", "2"}, {"bob", "cid", "dee"}, {"2", "3", "6"}},
+  };
+  RWDBTable people = db_.table("PEOPLE");
+  RWDBTable runs = db_.table("RUNS");
+  const RWDBDateTime minuteTwo(2026, 1, 2, 3, 2, 0, 0);
+  for (const Case& c : cases) {
+    RWDBSelector byId = db_.selector();
+    byId << people["ID"];
+    byId.where(c.compare(people["ID"], 2)).orderBy(people["ID"]);
+    EXPECT_EQ(column(byId.reader(conn_), "ID"), c.idOpTwo) << "ID " << c.op << " 2";
+
+    RWDBSelector byIdSwapped = db_.selector();
+    byIdSwapped << people["ID"];
+    byIdSwapped.where(c.compare(RWDBExpr(2), people["ID"])).orderBy(people["ID"]);
+    EXPECT_EQ(column(byIdSwapped.reader(conn_), "ID"), c.twoOpId) << "2 " << c.op << " ID";
+
+    RWDBSelector byName = db_.selector();
+    byName << people["NAME"];
+    byName.where(c.compare(people["NAME"], "bob")).orderBy(people["NAME"]);
+    EXPECT_EQ(column(byName.reader(conn_), "NAME"), c.nameOpBob) << "NAME " << c.op << " 'bob'";
+
+    RWDBSelector byStart = db_.selector();
+    byStart << runs["RUN_ID"];
+    byStart.where(c.compare(runs["START_DATE"], RWDBValue(minuteTwo))).orderBy(runs["RUN_ID"]);
+    EXPECT_EQ(column(byStart.reader(conn_), "RUN_ID"), c.startOpTwo) << "START_DATE " << c.op;
+  }
+}
+
 TEST_P(DbIdioms, ExistsNotExistsAndInSubSelects) {
   RWDBTable p = db_.table("PEOPLE");
   RWDBTable sub = db_.table("PEOPLE");

@@ -144,6 +144,59 @@ TEST(Pcsutl, StartupParams)
     EXPECT_EQ(p.keepHandle, -1);
 }
 
+TEST(Pcsutl, CommandLineThatDoesNotFitIsRefusedNeverCut)
+{
+    // Path and arguments fit apart; together with the blank between them
+    // they do not fit the 1000-byte command line.
+    struct Case {
+        size_t pathLength;
+        size_t argsLength;
+        int accepted;
+    } cases[] = {
+        {200, 900, 0},
+        {260, 739, 0},  // 260 + 1 + 739 leaves no room for the terminator
+        {260, 738, 1},
+        {9, 989, 1},
+    };
+    for (const Case &c : cases) {
+        const std::string path = "/" + std::string(c.pathLength - 1, 'p');
+        const std::string args(c.argsLength, 'a');
+        qvProcessStartupParams p;
+        EXPECT_EQ(qvInitProcessStartupParams(&p, path.c_str(), args.c_str()), c.accepted)
+            << c.pathLength << " + " << c.argsLength;
+        if (c.accepted)
+            EXPECT_EQ(std::string(p.cmdLine), path + " " + args);
+        else
+            EXPECT_STREQ(p.cmdLine, "");
+    }
+}
+
+TEST(Pcsutl, KeptDescriptorOptionThatDoesNotFitIsRefusedBeforeTheStart)
+{
+    CErrorContext *ec = CErrorContext::GetErrorContext();
+    ec->ClearMessages();
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    qvProcessStartupParams p;
+    // "/bin/true " and 985 bytes of arguments fit; " --sock <fd>" does not.
+    const std::string args(985, 'a');
+    ASSERT_EQ(qvInitProcessStartupParams(&p, "/bin/true", args.c_str()), 1);
+    ASSERT_EQ(qvSetFileDescToKeep(&p, pipefd[1], "--sock"), 1);
+    qvSetWaitForChildCompletion(&p, 1);
+    EXPECT_EQ(qvStartProcess(&p), -1);
+    EXPECT_EQ(qvGetChildPid(&p), -1);
+    EXPECT_EQ(std::string(p.cmdLine).find("--sock"), std::string::npos);
+    ASSERT_NE(ec->GetMessageText(-1), nullptr);
+    EXPECT_NE(std::string(ec->GetMessageText(-1)).find("limit of 1000"), std::string::npos)
+        << ec->GetMessageText(-1);
+    // No copy of the descriptor is left open: the read end sees the end.
+    close(pipefd[1]);
+    char byte;
+    EXPECT_EQ(read(pipefd[0], &byte, 1), 0);
+    close(pipefd[0]);
+    ec->ClearMessages();
+}
+
 TEST(Pcsutl, ChildThatEndsWithinTheCheckDelay)
 {
     CErrorContext *ec = CErrorContext::GetErrorContext();

@@ -2,36 +2,11 @@
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 
-#include <atomic>
-#include <mutex>
-
 namespace {
 const uint64_t BYTES_PER_MEGABYTE = 1048576ULL;
-std::mutex g_instanceLock;
-std::atomic<NSortLibrary*> g_instance{nullptr};
 } // namespace
 
-NSortLibrary* NSortLibrary::instance()
-{
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    NSortLibrary* library = g_instance.load();
-    if (!library) {
-        library = new NSortLibrary();
-        g_instance.store(library);
-    }
-    return library;
-}
-
-NSortLibrary* NSortLibrary::getInstance()
-{
-    return g_instance.load();
-}
-
-NSortLibrary::~NSortLibrary()
-{
-    NSortLibrary* self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
-}
+NSortLibrary::~NSortLibrary() = default;
 
 NSortLibrary::NSortLibrary()
 {

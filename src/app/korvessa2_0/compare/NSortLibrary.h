@@ -4,18 +4,20 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "app/korvessa2_0/compare/ComparisonFunction.h"
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "bigsort/BigSortApi.h"
 #include "platform/kit/RWMutexLock.h"
 
-class NSortLibrary {
+class NSortLibrary : public ProcessWide<NSortLibrary> {
+    friend class ProcessWide<NSortLibrary>;
+
 public:
     // Creates the object on the first call and returns it.
-    static NSortLibrary* instance();
-    // The existing object, or null.
-    static NSortLibrary* getInstance();
+    static NSortLibrary* instance() { return create(); }
 
     // Replaces the unreserved sort memory by the byte count in whole megabytes.
     // Memory held by reservations in force is not subtracted.
@@ -25,8 +27,8 @@ public:
     uint32_t getAvailableMemory() const;
 
     // Loads the sort library, resolves its entry points and declares the pool
-    // of compare functions. A failure is logged and leaves the library not
-    // loaded; the server runs on without it. Always true.
+    // of compare functions. False when any of this fails: the reason is logged
+    // and kept (getErrorText), and the library stays not loaded.
     bool load();
     // The library's file name, looked up on the loader's search path.
     static const char* libraryFileName();
@@ -43,7 +45,6 @@ public:
     bool callCleanup(BigSortDefinition* definition);
     std::string callStats(BigSortDefinition* definition);
 
-    // Clears the process-wide pointer when it names this object.
     ~NSortLibrary();
     NSortLibrary(const NSortLibrary&) = delete;
     NSortLibrary& operator=(const NSortLibrary&) = delete;
@@ -71,6 +72,6 @@ private:
     uint32_t availableMemory_ = 0;
     // Used as a stack: slots are taken from and put back at the back.
     std::deque<ComparisonFunction*> freeSlots_;
-    // Every slot, allocated once by load and kept for the life of the process.
-    ComparisonFunction* slots_ = nullptr;
+    // Every slot, allocated once by load and kept for the life of the object.
+    std::unique_ptr<ComparisonFunction[]> slots_;
 };

@@ -45,11 +45,11 @@ bool NSortLibrary::load()
         errorText_ = std::string("Could not load bigsort (") + loaderText + ")";
     else if (resolveEntryPoints(module))
         declareCompareFunctions();
-    if (!errorText_.empty()) {
-        Logger::log(logger, Logger::Error, 0, "%s", errorText_.c_str());
-        notLoaded_ = true;
-    }
-    return true;
+    if (errorText_.empty())
+        return true;
+    Logger::log(logger, Logger::Error, 0, "%s", errorText_.c_str());
+    notLoaded_ = true;
+    return false;
 }
 
 bool NSortLibrary::resolveEntryPoints(void* module)
@@ -70,7 +70,7 @@ void NSortLibrary::declareCompareFunctions()
     int32_t count = config ? config->getNsortCompareFunctionPoolSize() : 100;
     if (count < 0)
         count = 0;
-    slots_ = new ComparisonFunction[static_cast<size_t>(count)];
+    slots_.reset(new ComparisonFunction[static_cast<size_t>(count)]);
     BigSortDefinition declaration;
     memset(&declaration, 0, sizeof declaration);
     declaration.compare = NSortCompareFunction;

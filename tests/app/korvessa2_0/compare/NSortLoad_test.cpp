@@ -1,5 +1,5 @@
-// The external sort library when it is not installed: the load is logged, the
-// server goes on, and every call into it is refused.
+// The external sort library when it is not installed: the load fails with a
+// logged reason, and every call into it is refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,7 @@ TEST(NSortLoadTest, AbsentLibraryIsLoggedAndCallsAreRefused)
 {
     LogCapture log;
     NSortLibrary* library = NSortLibrary::instance();
-    EXPECT_TRUE(library->load()) << "a library that cannot be loaded does not stop start-up";
+    EXPECT_FALSE(library->load()) << "the load tells that the library is missing";
     EXPECT_FALSE(library->isLoaded());
     EXPECT_EQ(0u, library->freeSlotCount());
     const std::string error = library->getErrorText();

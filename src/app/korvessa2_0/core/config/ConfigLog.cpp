@@ -4,7 +4,7 @@
 
 #include "app/korvessa2_0/core/log/Logger.h"
 
-void configLog(int kind, const char* format, ...)
+void configLog(Logger::Kind kind, const char* format, ...)
 {
     va_list ap;
     va_start(ap, format);

@@ -1,5 +1,6 @@
 #pragma once
-// One log line from the configuration code (kind 0 information, 1 error,
-// 2 warning; code 0). Nothing is written while no program-wide logger exists.
+// One log line from the configuration code (code 0). Nothing is written while
+// no program-wide logger exists.
+#include "app/korvessa2_0/core/log/Logger.h"
 
-void configLog(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void configLog(Logger::Kind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -11,9 +11,10 @@
 #include <string>
 #include <utility>
 
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "platform/kit/RWMutexLock.h"
 
-class ServerConfig {
+class ServerConfig : public ProcessWide<ServerConfig> {
 public:
     // Bits of server.trace_flags; test them with isTraceOn.
     static const uint32_t TRACE_HOUSEKEEPER = 0x1;          // housekeeper tick lines
@@ -41,9 +42,10 @@ public:
 
     // The first call creates the process-wide instance; later calls return it
     // and ignore their arguments.
-    static ServerConfig* instance(const std::string& rootDirectory, const std::string& configFile);
-    // The process-wide instance, or null while none exists.
-    static ServerConfig* getInstance();
+    static ServerConfig* instance(const std::string& rootDirectory, const std::string& configFile)
+    {
+        return create(rootDirectory, configFile);
+    }
 
     // Built-in defaults; measures the available memory. Tests may build their
     // own instances; only instance() sets the process-wide one.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/korvessa2_0/core/config/ConfigLine.h"
 #include "app/korvessa2_0/core/config/ConfigLog.h"
 #include "qvlib/qvlog/msgContext.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 const char* const KEY_COMPARISION_THREADS = "server.max_concurrent_comparision_threads";
 const char* const KEY_COMPARISON_THREADS = "server.max_concurrent_comparison_threads";
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Formats into at most 200 characters, as the error texts are kept.
 std::string format200(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -104,38 +103,19 @@ ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& pr
             *ok = false;
             return map;
         }
-        const char* buf = line.c_str();
-        const size_t len = line.size();
-        const char* p = buf;
-        while (isBlank(*p))
-            ++p;
-        if (*p == '\0' || *p == '#')
+        std::string key, value;
+        if (!splitConfigLine(line, &key, &value))
             continue;
-        const char* keyEnd = p;
-        while (*keyEnd && !isBlank(*keyEnd))
-            ++keyEnd;
-        std::string key(p, keyEnd);
-        const char* v = keyEnd;
-        while (isBlank(*v))
-            ++v;
-        const char* vEnd = buf + len;
-        while (vEnd > v && (isBlank(vEnd[-1]) || vEnd[-1] == '\r'))
-            --vEnd;
-        // A key read up to a carriage return at the end of the line has no value.
-        if (!key.empty() && key.back() == '\r')
-            key.pop_back();
         if (!prefix.empty() && key.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        if (vEnd == v)
             continue;
         // The first occurrence counts; a later one is most likely a mistake.
         auto known = map.find(key);
         if (known != map.end()) {
-            configLog(2, "File %s, Line %d: '%s' was given before on line %d; the value of line %d is kept",
+            configLog(Logger::Warning, "File %s, Line %d: '%s' was given before on line %d; the value of line %d is kept",
                       fileName.c_str(), lineNumber, key.c_str(), known->second.first, known->second.first);
             continue;
         }
-        map.emplace(key, std::make_pair(lineNumber, std::string(v, vEnd)));
+        map.emplace(key, std::make_pair(lineNumber, value));
     }
     if (std::ferror(file)) {
         int err = errno;
@@ -166,9 +146,9 @@ int ServerConfig::getInt32(EntryMap& map, const std::string& key, int32_t* out, 
         auto correct = map.find(KEY_COMPARISON_THREADS);
         if (correct != map.end()) {
             if (it != map.end()) {
-                configLog(0, "Found both %s and %s in korvessa.cfg.", KEY_COMPARISION_THREADS,
+                configLog(Logger::Info, "Found both %s and %s in korvessa.cfg.", KEY_COMPARISION_THREADS,
                           KEY_COMPARISON_THREADS);
-                configLog(0, "%s will take precedence.", KEY_COMPARISON_THREADS);
+                configLog(Logger::Info, "%s will take precedence.", KEY_COMPARISON_THREADS);
                 map.erase(it);
             }
             it = correct;
@@ -314,8 +294,8 @@ bool ServerConfig::readFile()
     RWMutexLock::LockGuard guard(mutex_);
     bool ok = readFileLocked();
     if (!ok) {
-        configLog(1, "Could not initialize configuration.");
-        configLog(1, "%s", errorText_.c_str());
+        configLog(Logger::Error, "Could not initialize configuration.");
+        configLog(Logger::Error, "%s", errorText_.c_str());
     }
     return ok;
 }

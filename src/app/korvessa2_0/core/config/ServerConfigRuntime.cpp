@@ -5,11 +5,10 @@
 
 #include <cinttypes>
 
+#include "app/korvessa2_0/core/config/ConfigLine.h"
 #include "app/korvessa2_0/core/config/ConfigLog.h"
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The repository password never reaches the log.
 std::string masked(const std::string& secret)
@@ -24,60 +23,45 @@ void ServerConfig::dump()
     const int32_t threads = getMaxConcurrentComparisonThreads();
     const uint64_t sortMemory = getMaxNsortMemory();
     const uint64_t comparisonSortMemory = getMaxComparisonNsortMemory();
-    configLog(0, "Configuration runtime values");
-    configLog(0, "%40s: %d", "server.listen_port", listenPort_);
-    configLog(0, "%40s: %s", "server.root_directory", rootDirectory_.c_str());
-    configLog(0, "%40s: %s", "server.korvessa_data", dataDirectory_.c_str());
-    configLog(0, "%40s: %s", "server.persistence_db_type", dbType_.c_str());
-    configLog(0, "%40s: %s", "server.persistence_db_instance", dbInstance_.c_str());
-    configLog(0, "%40s: %s", "server.persistence_db_username", dbUsername_.c_str());
-    configLog(0, "%40s: %s", "server.persistence_db_password", masked(dbPassword_).c_str());
-    configLog(0, "%40s: %s", "server.persistence_db_name", dbName_.c_str());
-    configLog(0, "%40s: %s", "server.persistence_db_port", dbPort_.c_str());
-    configLog(0, "%40s: %s", "server.persistence.sarvex.kvn_admin", kvnAdmin_.c_str());
-    configLog(0, "%40s: %d", "server.number_authorization_handles", numberAuthorizationHandles_);
-    configLog(0, "%40s: %d", "server.authorization_handle_timeout", authorizationHandleTimeout_);
-    configLog(0, "%40s: %d", "server.number_meta_session_handles", numberMetaSessionHandles_);
-    configLog(0, "%40s: %d", "server.meta_session_handle_timeout", metaSessionHandleTimeout_);
-    configLog(0, "%40s: %d", "server.max_concurrent_jobs", getMaxConcurrentJobs());
-    configLog(0, "%40s: %d%s", "server.max_concurrent_comparison_threads", threads,
+    configLog(Logger::Info, "Configuration runtime values");
+    configLog(Logger::Info, "%40s: %d", "server.listen_port", listenPort_);
+    configLog(Logger::Info, "%40s: %s", "server.root_directory", rootDirectory_.c_str());
+    configLog(Logger::Info, "%40s: %s", "server.korvessa_data", dataDirectory_.c_str());
+    configLog(Logger::Info, "%40s: %s", "server.persistence_db_type", dbType_.c_str());
+    configLog(Logger::Info, "%40s: %s", "server.persistence_db_instance", dbInstance_.c_str());
+    configLog(Logger::Info, "%40s: %s", "server.persistence_db_username", dbUsername_.c_str());
+    configLog(Logger::Info, "%40s: %s", "server.persistence_db_password", masked(dbPassword_).c_str());
+    configLog(Logger::Info, "%40s: %s", "server.persistence_db_name", dbName_.c_str());
+    configLog(Logger::Info, "%40s: %s", "server.persistence_db_port", dbPort_.c_str());
+    configLog(Logger::Info, "%40s: %s", "server.persistence.sarvex.kvn_admin", kvnAdmin_.c_str());
+    configLog(Logger::Info, "%40s: %d", "server.number_authorization_handles", numberAuthorizationHandles_);
+    configLog(Logger::Info, "%40s: %d", "server.authorization_handle_timeout", authorizationHandleTimeout_);
+    configLog(Logger::Info, "%40s: %d", "server.number_meta_session_handles", numberMetaSessionHandles_);
+    configLog(Logger::Info, "%40s: %d", "server.meta_session_handle_timeout", metaSessionHandleTimeout_);
+    configLog(Logger::Info, "%40s: %d", "server.max_concurrent_jobs", getMaxConcurrentJobs());
+    configLog(Logger::Info, "%40s: %d%s", "server.max_concurrent_comparison_threads", threads,
               threads == defaultComparisonThreads_ ? " (default)" : "");
-    configLog(0, "%40s: %u", "server.worker_stack_size", workerStackSize_);
-    configLog(0, "%40s: %u", "server.runner_stack_size", runnerStackSize_);
-    configLog(0, "%40s: %u", "server.rowhash_stack_size", rowhashStackSize_);
-    configLog(0, "%40s: %u", "server.nsort_stack_size", nsortStackSize_);
-    configLog(0, "%40s: %u", "server.coos_stack_size", coosStackSize_);
-    configLog(0, "%40s: %08x", "server.trace_flags", getTraceFlags());
-    configLog(0, "%40s: %" PRId64 "K bytes%s", "server.max_nsort_memory", static_cast<int64_t>(sortMemory / 1024),
+    configLog(Logger::Info, "%40s: %u", "server.worker_stack_size", workerStackSize_);
+    configLog(Logger::Info, "%40s: %u", "server.runner_stack_size", runnerStackSize_);
+    configLog(Logger::Info, "%40s: %u", "server.rowhash_stack_size", rowhashStackSize_);
+    configLog(Logger::Info, "%40s: %u", "server.nsort_stack_size", nsortStackSize_);
+    configLog(Logger::Info, "%40s: %u", "server.coos_stack_size", coosStackSize_);
+    configLog(Logger::Info, "%40s: %08x", "server.trace_flags", getTraceFlags());
+    configLog(Logger::Info, "%40s: %" PRId64 "K bytes%s", "server.max_nsort_memory", static_cast<int64_t>(sortMemory / 1024),
               sortMemory == defaultNsortMemory_ ? " (default)" : "");
-    configLog(0, "%40s: %" PRId64 "K bytes%s", "server.max_comparison_nsort_memory",
+    configLog(Logger::Info, "%40s: %" PRId64 "K bytes%s", "server.max_comparison_nsort_memory",
               static_cast<int64_t>(comparisonSortMemory / 1024),
               comparisonSortMemory == SORT_MEMORY_PER_COMPARISON ? " (default)" : "");
-    configLog(0, "%40s: %d", "server.nsort_waiting_threshold", getNsortWaitingThreshold());
-    configLog(0, "%40s: %d", "server.nsort_compare_function_pool_size", nsortCompareFunctionPoolSize_);
+    configLog(Logger::Info, "%40s: %d", "server.nsort_waiting_threshold", getNsortWaitingThreshold());
+    configLog(Logger::Info, "%40s: %d", "server.nsort_compare_function_pool_size", nsortCompareFunctionPoolSize_);
 }
 
 bool ServerConfig::setValue(const std::string& text)
 {
-    // Split as a configuration line: key, blanks or tabs, value.
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    if (i >= text.size() || text[i] == '#')
+    std::string key, value;
+    if (!splitConfigLine(text, &key, &value))
         return false;
-    size_t keyEnd = i;
-    while (keyEnd < text.size() && !isBlank(text[keyEnd]))
-        ++keyEnd;
-    std::string key = text.substr(i, keyEnd - i);
-    size_t v = keyEnd;
-    while (v < text.size() && isBlank(text[v]))
-        ++v;
-    size_t vEnd = text.size();
-    while (vEnd > v && (isBlank(text[vEnd - 1]) || text[vEnd - 1] == '\r'))
-        --vEnd;
-    if (key.empty() || vEnd == v)
-        return false;
-    const EntryMap::value_type entry(key, std::make_pair(0, text.substr(v, vEnd - v)));
+    const EntryMap::value_type entry(key, std::make_pair(0, value));
     const bool isDefault = entry.second.second == "default";
 
     // Parsing and storing both hold the mutex, so that concurrent resets never
@@ -110,7 +94,7 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         int32_t value = 0;
         if (!parseInt32(entry, &value, false))
             return false;
-        configLog(0, "Resetting %s from %d to %d.", key.c_str(), getMaxConcurrentJobs(), value);
+        configLog(Logger::Info, "Resetting %s from %d to %d.", key.c_str(), getMaxConcurrentJobs(), value);
         maxConcurrentJobs_ = value;
         return true;
     }
@@ -118,7 +102,7 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         int32_t value = defaultComparisonThreads_;
         if (!isDefault && !parseInt32(entry, &value, false))
             return false;
-        configLog(0, "Resetting %s from %d to %d.", key.c_str(), getMaxConcurrentComparisonThreads(), value);
+        configLog(Logger::Info, "Resetting %s from %d to %d.", key.c_str(), getMaxConcurrentComparisonThreads(), value);
         maxComparisonThreads_ = value;
         return true;
     }
@@ -126,7 +110,7 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         uint32_t value = 0;
         if (!parseUInt32(entry, &value, false))
             return false;
-        configLog(0, "Resetting %s from 0x%08x to 0x%08x.", key.c_str(), getTraceFlags(), value);
+        configLog(Logger::Info, "Resetting %s from 0x%08x to 0x%08x.", key.c_str(), getTraceFlags(), value);
         traceFlags_ = value;
         return true;
     }
@@ -134,7 +118,7 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         uint64_t value = defaultNsortMemory_;
         if (!isDefault && !parseUInt64(entry, &value, true))
             return false;
-        configLog(0, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxNsortMemory(), value);
+        configLog(Logger::Info, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxNsortMemory(), value);
         maxNsortMemory_ = value;
         *newSortLimit = true;
         *sortLimit = value;
@@ -144,7 +128,7 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         uint64_t value = SORT_MEMORY_PER_COMPARISON;
         if (!isDefault && !parseUInt64(entry, &value, true))
             return false;
-        configLog(0, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxComparisonNsortMemory(),
+        configLog(Logger::Info, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxComparisonNsortMemory(),
                   value);
         maxComparisonNsortMemory_ = value;
         return true;
@@ -153,7 +137,7 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         int32_t value = 100;
         if (!isDefault && !parseInt32(entry, &value, false))
             return false;
-        configLog(0, "Resetting %s from %d to %d.", key.c_str(), getNsortWaitingThreshold(), value);
+        configLog(Logger::Info, "Resetting %s from %d to %d.", key.c_str(), getNsortWaitingThreshold(), value);
         nsortWaitingThreshold_ = value;
         return true;
     }

@@ -105,36 +105,36 @@ bool ServerConfig::sizeResources()
     }
 
     if (!ok) {
-        configLog(1, "Could not configure the server for available virtual memory of : %" PRId64 "K bytes.", kb(A));
-        configLog(1, "    %s is specified as %d", KEY_THREADS, N);
-        configLog(1, "    %s is specified as %" PRId64 "K bytes", KEY_SORT_MEMORY, kb(M));
-        configLog(1, "The available virtual memory of : %" PRId64 "K bytes", kb(A));
-        configLog(1, "Would only allow for the following configuration:");
-        configLog(1, "    %s = %d", KEY_THREADS, Nd);
-        configLog(1, "    %s = %" PRId64 "K bytes", KEY_SORT_MEMORY, kb(Md));
+        configLog(Logger::Error, "Could not configure the server for available virtual memory of : %" PRId64 "K bytes.", kb(A));
+        configLog(Logger::Error, "    %s is specified as %d", KEY_THREADS, N);
+        configLog(Logger::Error, "    %s is specified as %" PRId64 "K bytes", KEY_SORT_MEMORY, kb(M));
+        configLog(Logger::Error, "The available virtual memory of : %" PRId64 "K bytes", kb(A));
+        configLog(Logger::Error, "Would only allow for the following configuration:");
+        configLog(Logger::Error, "    %s = %d", KEY_THREADS, Nd);
+        configLog(Logger::Error, "    %s = %" PRId64 "K bytes", KEY_SORT_MEMORY, kb(Md));
         return false;
     }
 
-    configLog(0, "Resource allocation for available virtual memory of : %" PRId64 "K bytes", kb(A));
+    configLog(Logger::Info, "Resource allocation for available virtual memory of : %" PRId64 "K bytes", kb(A));
     if (newThreads) {
-        configLog(0, "%s was recalculated from %d to %d to better fit available virtual memory resources.",
+        configLog(Logger::Info, "%s was recalculated from %d to %d to better fit available virtual memory resources.",
                   KEY_THREADS, N, static_cast<int32_t>(N2));
         maxComparisonThreads_ = static_cast<int32_t>(N2);
     }
     if (newMemory) {
-        configLog(0, "%s was recalculated from %" PRId64 "K bytes to %" PRId64
+        configLog(Logger::Info, "%s was recalculated from %" PRId64 "K bytes to %" PRId64
                      "K bytes to better fit available virtual memory resources.",
                   KEY_SORT_MEMORY, kb(M), kb(M2));
         maxNsortMemory_ = M2;
     }
     const int32_t threads = maxComparisonThreads_;
     const uint64_t memory = maxNsortMemory_;
-    configLog(0, "Configuring server to use the following parameters:");
-    configLog(0, "    %s = %d%s", KEY_THREADS, threads, threads == Nd ? " (default)" : "");
-    configLog(0, "    %s = %" PRId64 "K bytes%s", KEY_SORT_MEMORY, kb(memory), memory == Md ? " (default)" : "");
+    configLog(Logger::Info, "Configuring server to use the following parameters:");
+    configLog(Logger::Info, "    %s = %d%s", KEY_THREADS, threads, threads == Nd ? " (default)" : "");
+    configLog(Logger::Info, "    %s = %" PRId64 "K bytes%s", KEY_SORT_MEMORY, kb(memory), memory == Md ? " (default)" : "");
     const uint64_t MC = maxComparisonNsortMemory_;
     if (MC != S && MC > memory) {
-        configLog(0, "    %s cannot be greater than %s\n\tadjusting %s to %" PRId64 "K bytes",
+        configLog(Logger::Info, "    %s cannot be greater than %s\n\tadjusting %s to %" PRId64 "K bytes",
                   KEY_COMPARISON_SORT_MEMORY, KEY_SORT_MEMORY, KEY_COMPARISON_SORT_MEMORY, kb(memory));
         maxComparisonNsortMemory_ = memory;
     }

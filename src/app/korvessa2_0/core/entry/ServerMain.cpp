@@ -218,21 +218,21 @@ bool ServerMain::connectPersistence(int32_t maxConnections, ServerConfig* config
         setenv("KVN_ADMIN", config->getKvnAdmin().c_str(), 1);
         Logger::log(logger, Logger::Info, 0, "Setting %s", setting.c_str());
     }
-    persistence_ = Persistence::instance(maxConnections, type, config->getPersistenceDbInstance(),
-                                         config->getPersistenceDbUsername(), config->getPersistenceDbPassword(),
-                                         config->getPersistenceDbName(), config->getPersistenceDbPort());
-    bool connected = persistence_ && persistence_->isValid() && persistence_->connect();
+    Persistence* persistence = Persistence::instance(
+        maxConnections, type, config->getPersistenceDbInstance(), config->getPersistenceDbUsername(),
+        config->getPersistenceDbPassword(), config->getPersistenceDbName(), config->getPersistenceDbPort());
+    bool connected = persistence && persistence->isValid() && persistence->connect();
     if (!connected) {
         Logger::log(logger, Logger::Error, 0, "Could not connect to the persistence database.");
         return false;
     }
-    if (!persistence_->isVersionCompatible()) {
+    if (!persistence->isVersionCompatible()) {
         Logger::log(logger, Logger::Error, 0, "The persistence database must be at least version '%" PRIu64 "'.",
                     static_cast<uint64_t>(Persistence::SERVER_VERSION));
         Logger::log(logger, Logger::Error, 0, "The persistence database has current version '%" PRIu64 "'.",
-                    persistence_->getCurrentVersion());
+                    persistence->getCurrentVersion());
         Logger::log(logger, Logger::Error, 0, "The persistence database has minimum version '%" PRIu64 "'.",
-                    persistence_->getMinimumVersion());
+                    persistence->getMinimumVersion());
         Logger::log(logger, Logger::Error, 0, "Your persistence database needs to be upgraded.");
         return false;
     }
@@ -241,18 +241,15 @@ bool ServerMain::connectPersistence(int32_t maxConnections, ServerConfig* config
 
 void ServerMain::createAgentMgrRegistry()
 {
-    RHSAgentSyncTable::instance(static_cast<int32_t>(persistence_->getBootCount()));
+    RHSAgentSyncTable::instance(static_cast<int32_t>(Persistence::getInstance()->getBootCount()));
 }
 
 bool ServerMain::loadSortLibrary()
 {
-    // A library that cannot be loaded is logged by load(); the server runs on
-    // and a run that needs it is refused when it reserves its sort memory.
-    NSortLibrary* library = NSortLibrary::instance();
-    if (!library->load()) {
-        Logger::log(logger, Logger::Error, 0, "%s", library->getErrorText().c_str());
-        return false;
-    }
+    // A library that cannot be loaded has been logged by load(); the server
+    // runs on without it, and a run that would sort in the server is refused
+    // when it reserves its sort memory.
+    NSortLibrary::instance()->load();
     return true;
 }
 
@@ -303,10 +300,11 @@ void ServerMain::deleteSingletons()
     if (keepEverything_)
         return;
     DefaultProfile::destroy();
+    // The stop control no longer reaches the server once it is going.
     setServiceServer(nullptr);
     if (!keepServer_)
         KorvessaServer::destroyInstance();
-    delete NSortLibrary::getInstance();
+    NSortLibrary::destroyInstance();
     RunJobFactory::destroyInstance();
     StatsReaderFactory::destroyInstance();
     StatsMgr::destroyInstance();
@@ -314,14 +312,13 @@ void ServerMain::deleteSingletons()
     SessionMgr::destroyInstance();
     HostInfo::destroyInstance();
     RHSAgentSyncTable::destroyInstance();
-    delete persistence_;
-    persistence_ = nullptr;
-    delete ServerConfig::getInstance();
+    Persistence::destroyInstance();
+    ServerConfig::destroyInstance();
     setServiceLogger(nullptr);
     if (keepServer_)
         return;
-    delete logger;
     logger = nullptr;
+    Logger::destroyInstance();
 }
 
 ServerMain::StartUp ServerMain::startServer(bool asService)

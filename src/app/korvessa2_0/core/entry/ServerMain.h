@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-class Persistence;
 class ServerConfig;
 
 // The server main: brings the server up in a fixed order, waits until it is
@@ -39,18 +38,17 @@ public:
     void installMessageHooks();
     // Deletes the process-wide objects that exist, the logger last.
     void deleteSingletons();
-
-private:
     enum class StartUp { Started, Stopped, Failed };
     // Every step from the banner to the started listener; Failed at the first
     // step that fails (it has logged why), Stopped when a stop control came
-    // before the server was started.
+    // before the server was started. The objects made so far stay until the
+    // clean-up.
     StartUp startServer(bool asService);
+
+private:
     // What the clean-up must leave to serving threads that did not stop in
     // time: the server object and the logger always, and everything else
     // too when one of them was inside an operation.
     bool keepServer_ = false;
     bool keepEverything_ = false;
-
-    Persistence* persistence_ = nullptr;
 };

@@ -69,7 +69,7 @@ void setServiceStatus()
 {
     const char* format = "Service '%s' status: %s (controls accepted %lu, exit code %lu, check point %lu, wait hint %lu)";
     if (statusLogger) {
-        Logger::log(statusLogger, 0, 0, format, theServiceName.c_str(), stateName(status.currentState),
+        Logger::log(statusLogger, Logger::Info, 0, format, theServiceName.c_str(), stateName(status.currentState),
                     status.controlsAccepted, status.win32ExitCode, status.checkPoint, status.waitHint);
     } else {
         // Laid out like a log entry: a line break first, none after.
@@ -86,7 +86,7 @@ void logConsoleStop()
 {
     const char* text = "Stop signal received: the server shuts down";
     if (statusLogger) {
-        Logger::log(statusLogger, 0, 0, "%s", text);
+        Logger::log(statusLogger, Logger::Info, 0, "%s", text);
     } else {
         std::printf("\n%s", text);
         std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/core/handles/HandleMgrImp.h"
 
+#include <cassert>
 #include <sys/random.h>
 
 #include "app/korvessa2_0/core/log/Logger.h"
@@ -45,16 +46,18 @@ uint16_t randomBits() {
 
 uint64_t HandleMgrImp::insert(HandleObj* obj) {
   if (freeSlots_.empty()) {
-    Logger::log(logger, 0, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") no free handles", ptrArg(obj));
+    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") no free handles", ptrArg(obj));
     throw HandleMgrNoMoreHandles(KorvessaException::formatted, "No free %s handles: ", name_.c_str());
   }
   if (obj == nullptr) {
-    Logger::log(logger, 0, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") NULL object", ptrArg(obj));
+    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::insert(" KORV_PTR_FMT ") NULL object", ptrArg(obj));
     return kNoHandle;
   }
   const uint32_t key = nextKey();
   const int32_t slot = freeSlots_.back();
   freeSlots_.pop_back();
+  // The free stack names exactly the empty slots, each once.
+  assert(slot >= 0 && static_cast<size_t>(slot) < table_.size() && table_[slot] == nullptr);
   table_[slot] = obj;
   obj->setKey(static_cast<int32_t>(key));
   obj->setHandle(makeHandle(key, static_cast<uint32_t>(slot), randomBits()));
@@ -80,15 +83,16 @@ void HandleMgrImp::remove(uint64_t handle) {
   if (obj != nullptr && obj->getHandle() == handle) {
     table_[slot] = nullptr;
     freeSlots_.push_back(static_cast<int32_t>(slot));
+    assert(freeSlots_.size() <= table_.size());
     delete obj;
     return;
   }
-  Logger::log(logger, 0, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). Not removed because %s", handle,
+  Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). Not removed because %s", handle,
               obj != nullptr ? "keys don't match" : "handle object is NULL");
-  Logger::log(logger, 0, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). handle object = " KORV_PTR_FMT, handle,
+  Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). handle object = " KORV_PTR_FMT, handle,
               ptrArg(obj));
   if (obj != nullptr) {
-    Logger::log(logger, 0, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). key1 = 0x%.8x, key2 = 0x%.8x", handle,
+    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). key1 = 0x%.8x, key2 = 0x%.8x", handle,
                 key, static_cast<uint32_t>(obj->getKey()));
   }
 }

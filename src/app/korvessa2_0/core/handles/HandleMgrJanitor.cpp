@@ -39,8 +39,8 @@ HandleMgrJanitor::~HandleMgrJanitor() {
       kept = kept_.size();
       idle = idle_.size();
     }
-    Logger::log(logger, 0, 0, "Janitor(%s).kept.size() = %d", name_.c_str(), static_cast<int>(kept));
-    Logger::log(logger, 0, 0, "Janitor(%s).idle.size() = %d", name_.c_str(), static_cast<int>(idle));
+    Logger::log(logger, Logger::Info, 0, "Janitor(%s).kept.size() = %d", name_.c_str(), static_cast<int>(kept));
+    Logger::log(logger, Logger::Info, 0, "Janitor(%s).idle.size() = %d", name_.c_str(), static_cast<int>(idle));
   }
 }
 
@@ -54,7 +54,7 @@ size_t HandleMgrJanitor::keptSize() {
 // leaves no object behind that no set knows of.
 uint64_t HandleMgrJanitor::insert(HandleObj* obj) {
   if (verbose_) {
-    Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::insert(" KORV_PTR_FMT ") entered. handles.size=%d, kept.size=%d",
+    Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::insert(" KORV_PTR_FMT ") entered. handles.size=%d, kept.size=%d",
                 name_.c_str(), ptrArg(obj), tableSize_, static_cast<int>(keptSize()));
   }
   rwServiceCancellation();
@@ -68,7 +68,7 @@ uint64_t HandleMgrJanitor::insert(HandleObj* obj) {
     kept_.insert(handle);
   }
   if (verbose_) {
-    Logger::log(logger, 0, 0,
+    Logger::log(logger, Logger::Info, 0,
                 "HandleMgrJanitor(%s)::insert(" KORV_PTR_FMT ") exit. handles.size=%d, kept.size=%d, handle=" KORV_HANDLE_FMT,
                 name_.c_str(), ptrArg(obj), tableSize_, static_cast<int>(keptSize()), handle);
   }
@@ -77,7 +77,7 @@ uint64_t HandleMgrJanitor::insert(HandleObj* obj) {
 
 void HandleMgrJanitor::remove(uint64_t handle) {
   if (verbose_) {
-    Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::remove(" KORV_HANDLE_FMT ") entered. handles.size=%d, kept.size=%d",
+    Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::remove(" KORV_HANDLE_FMT ") entered. handles.size=%d, kept.size=%d",
                 name_.c_str(), handle, tableSize_, static_cast<int>(keptSize()));
   }
   rwServiceCancellation();
@@ -93,7 +93,7 @@ void HandleMgrJanitor::remove(uint64_t handle) {
     idle_.erase(handle);
   }
   if (verbose_) {
-    Logger::log(logger, 0, 0,
+    Logger::log(logger, Logger::Info, 0,
                 "HandleMgrJanitor(%s)::remove(" KORV_HANDLE_FMT ") exit. handles.size=%d, kept.size=%d, obj=" KORV_PTR_FMT,
                 name_.c_str(), handle, tableSize_, static_cast<int>(keptSize()), ptrArg(obj));
   }
@@ -104,7 +104,7 @@ void HandleMgrJanitor::remove(uint64_t handle) {
 // here is never one that the pass deletes.
 HandleObj* HandleMgrJanitor::keep(uint64_t handle) {
   if (verbose_) {
-    Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::keep(" KORV_HANDLE_FMT ") entered.", name_.c_str(), handle);
+    Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::keep(" KORV_HANDLE_FMT ") entered.", name_.c_str(), handle);
   }
   rwServiceCancellation();
   HandleObj* obj = nullptr;
@@ -124,11 +124,11 @@ HandleObj* HandleMgrJanitor::keep(uint64_t handle) {
     kept = kept_.size();
   }
   if (obj == nullptr) {
-    Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::keep(" KORV_HANDLE_FMT ") bad handle", name_.c_str(), handle);
+    Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::keep(" KORV_HANDLE_FMT ") bad handle", name_.c_str(), handle);
     throw HandleMgrJanitorBadHandle(KorvessaException::formatted, "No such handle: " KORV_HANDLE_FMT, handle);
   }
   if (verbose_) {
-    Logger::log(logger, 0, 0,
+    Logger::log(logger, Logger::Info, 0,
                 "HandleMgrJanitor(%s)::keep(" KORV_HANDLE_FMT ") exit. handles.size=%d, kept.size=%d, obj=" KORV_PTR_FMT,
                 name_.c_str(), handle, tableSize_, static_cast<int>(kept), ptrArg(obj));
   }
@@ -137,7 +137,7 @@ HandleObj* HandleMgrJanitor::keep(uint64_t handle) {
 
 void HandleMgrJanitor::unkeep(uint64_t handle) {
   if (verbose_) {
-    Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::unkeep(" KORV_HANDLE_FMT ") entered.", name_.c_str(), handle);
+    Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::unkeep(" KORV_HANDLE_FMT ") entered.", name_.c_str(), handle);
   }
   rwServiceCancellation();
   size_t kept;
@@ -149,7 +149,7 @@ void HandleMgrJanitor::unkeep(uint64_t handle) {
     if (HandleObj* obj = table_.lookup(handle)) obj->touch(clock_());
   }
   if (verbose_) {
-    Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::unkeep(" KORV_HANDLE_FMT ") exit. handles.size=%d, kept.size=%d",
+    Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::unkeep(" KORV_HANDLE_FMT ") exit. handles.size=%d, kept.size=%d",
                 name_.c_str(), handle, tableSize_, static_cast<int>(kept));
   }
 }
@@ -171,7 +171,7 @@ void HandleMgrJanitor::janitor() {
   }
   for (uint64_t handle : expired) {
     if (verbose_) {
-      Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::janitor() deleting idle, about to acquire mutex", name_.c_str());
+      Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::janitor() deleting idle, about to acquire mutex", name_.c_str());
     }
     rwServiceCancellation();
     bool marked;
@@ -181,11 +181,11 @@ void HandleMgrJanitor::janitor() {
       marked = idle_.erase(handle) != 0;
     }
     if (verbose_) {
-      Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::janitor() deleting idle, released mutex", name_.c_str());
+      Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::janitor() deleting idle, released mutex", name_.c_str());
     }
     if (marked) {
       if (verbose_) {
-        Logger::log(logger, 0, 0, "HandleMgrJanitor(%s)::janitor() deleting handle, handle=(" KORV_HANDLE_FMT ")",
+        Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::janitor() deleting handle, handle=(" KORV_HANDLE_FMT ")",
                     name_.c_str(), handle);
       }
       RWMutexLock::LockGuard guard(tableLock_);

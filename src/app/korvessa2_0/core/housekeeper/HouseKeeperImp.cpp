@@ -21,11 +21,11 @@ void logCaught() {
   try {
     throw;
   } catch (const KorvessaException& e) {
-    Logger::log(logger, 1, 0, "Caught KorvessaException:%s, message: %s", e.getName(), e.getMessage());
+    Logger::log(logger, Logger::Error, 0, "Caught KorvessaException:%s, message: %s", e.getName(), e.getMessage());
   } catch (const RWxmsg& e) {
-    Logger::log(logger, 1, 0, "Caught RWxmsg, message: %s", e.why());
+    Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, message: %s", e.why());
   } catch (...) {
-    Logger::log(logger, 1, 0, "Caught unrecognized exception!");
+    Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception!");
   }
 }
 
@@ -53,7 +53,7 @@ void HouseKeeperImp::go() {
 }
 
 void HouseKeeperImp::stop() {
-  Logger::log(logger, 0, 0, "HouseKeeper::stop():");
+  Logger::log(logger, Logger::Info, 0, "HouseKeeper::stop():");
   RWMutexLock::LockGuard guard(lock_);
   if (state_ != IDLE) {
     state_ = STOP_REQUESTED;
@@ -120,18 +120,18 @@ void HouseKeeperImp::run() {
     RWMutexLock::LockGuard guard(lock_);
     tick_ = 0;
   }
-  Logger::log(logger, 0, 0, "housekeeper_main()...");
+  Logger::log(logger, Logger::Info, 0, "housekeeper_main()...");
   rwServiceCancellation();
   {
     RWMutexLock::LockGuard guard(lock_);
     while (state_ == STARTED) {
-      Logger::log(logger, 0, 0, "housekeeper_main(). Waiting to start...");
+      Logger::log(logger, Logger::Info, 0, "housekeeper_main(). Waiting to start...");
       startStop_.wait();
       // A stop that came while waiting is kept, so the loop below sees it.
       if (state_ != STOP_REQUESTED) state_ = RUNNING;
     }
   }
-  Logger::log(logger, 0, 0, "housekeeper_main(). Starting...");
+  Logger::log(logger, Logger::Info, 0, "housekeeper_main(). Starting...");
   for (;;) {
     rwServiceCancellation();
     uint64_t tick;
@@ -156,7 +156,7 @@ void HouseKeeperImp::run() {
         continue;
       }
       tick = ++tick_;
-      if (traceTicks()) Logger::log(logger, 0, 0, "housekeeper_main(). Checking work ...");
+      if (traceTicks()) Logger::log(logger, Logger::Info, 0, "housekeeper_main(). Checking work ...");
       int due = 0;
       for (Janitor& j : janitors_) {
         JanitorImp& body = j.body();
@@ -173,7 +173,7 @@ void HouseKeeperImp::run() {
       }
     }
     if (traceTicks()) {
-      Logger::log(logger, 0, 0, "housekeeper_main(). Work to do (%d)...", static_cast<int>(work_.size()));
+      Logger::log(logger, Logger::Info, 0, "housekeeper_main(). Work to do (%d)...", static_cast<int>(work_.size()));
     }
     for (const Janitor& j : work_) runJanitor(j, tick);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "platform/kit/RWHandleBase.h"
 
 class LoggerImp;
@@ -9,7 +10,7 @@ struct soap;
 
 // The process-wide log writer: timestamped entries with a kind and a code,
 // written whole to any of standard output, standard error and a log file.
-class Logger : public RWHandleBase {
+class Logger : public RWHandleBase, public ProcessWide<Logger> {
 public:
     // Entry kinds.
     enum Kind { Info = 0, Error = 1, Warning = 2 };
@@ -22,14 +23,14 @@ public:
 
     // The process-wide logger, created on the first call; later calls return
     // it and ignore their arguments.
-    static Logger* instance(const char* path, int flags);
+    static Logger* instance(const char* path, int flags) { return create(path, flags); }
     // As above; a logger created here writes to standard output only.
-    static Logger* instance();
+    static Logger* instance() { return create(); }
 
     // Writes one entry through the given logger (nothing when it is null).
-    static bool log(Logger* logger, int kind, int code, const char* format, ...)
+    static bool log(Logger* logger, Kind kind, int code, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
-    static void vlog(Logger* logger, int kind, int code, const char* format, va_list args)
+    static void vlog(Logger* logger, Kind kind, int code, const char* format, va_list args)
         __attribute__((format(printf, 4, 0)));
 
     // Switches the log file; false (and the old file kept) when it fails.

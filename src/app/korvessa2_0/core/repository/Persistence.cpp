@@ -15,14 +15,7 @@
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWDateTime.h"
 
-Persistence* Persistence::instance_ = nullptr;
-
 namespace {
-
-std::mutex& instanceLock() {
-  static std::mutex m;
-  return m;
-}
 
 // The access module of each repository type on this platform.
 const char* accessModule(DBType type) {
@@ -85,10 +78,7 @@ Persistence::Persistence(int32_t maxConnections, DBType type, const std::string&
   b.mySql = type == DBTypeMySql;
 }
 
-Persistence::~Persistence() {
-  std::lock_guard<std::mutex> g(instanceLock());
-  if (instance_ == this) instance_ = nullptr;
-}
+Persistence::~Persistence() = default;
 
 PersistenceImp& Persistence::imp() const { return static_cast<PersistenceImp&>(body()); }
 
@@ -102,17 +92,9 @@ DBType Persistence::dbTypeFromName(const std::string& name) {
 Persistence* Persistence::instance(int32_t maxConnections, DBType type, const std::string& server,
                                    const std::string& user, const std::string& password,
                                    const std::string& databaseName, const std::string& port) {
-  std::lock_guard<std::mutex> g(instanceLock());
-  if (instance_) return instance_;
+  if (Persistence* existing = getInstance()) return existing;
   if (type == DBTypeUnknown) return nullptr;
-  instance_ = new Persistence(maxConnections, type, server, user, password, databaseName, port);
-  return instance_;
-}
-
-Persistence* Persistence::instance() {
-  std::lock_guard<std::mutex> g(instanceLock());
-  if (!instance_) instance_ = new Persistence();
-  return instance_;
+  return create(maxConnections, type, server, user, password, databaseName, port);
 }
 
 bool Persistence::isValid() const { return RWHandleBase::isValid() && imp().database.isValid(); }
@@ -142,40 +124,52 @@ void Persistence::initialise(RWDBConnection& c) {
 RWDBConnection Persistence::acquireConnection() {
   rwServiceCancellation();
   PersistenceImp& b = imp();
-  RWMutexLock::LockGuard guard(b.lock);
-  // A pool that may hand out nothing would make every caller wait forever.
-  if (b.maxConnections <= 0) return RWDBConnection();
-  while (static_cast<int32_t>(b.inUse.size()) >= b.maxConnections) {
-    Logger::log(logger, Logger::Info, 0, "Wait for a connection to free up.");
-    b.connectionFreed.wait();
-  }
-  int32_t opened = 0;
-  for (;;) {
-    if (b.staging.empty()) {
-      RWDBConnection fresh = b.database.connection();
-      initialise(fresh);
-      b.staging.push_back(fresh);
-      ++b.openedCount;
-      ++opened;
+  bool firstInProcess = false;
+  {
+    RWMutexLock::LockGuard guard(b.lock);
+    // A pool that may hand out nothing would make every caller wait forever.
+    if (b.maxConnections <= 0) return RWDBConnection();
+    while (static_cast<int32_t>(b.inUse.size()) + b.reserved >= b.maxConnections) {
+      Logger::log(logger, Logger::Info, 0, "Wait for a connection to free up.");
+      b.connectionFreed.wait();
     }
-    RWDBConnection& candidate = b.staging.front();
+    // The slot is this caller's while it connects, which happens outside the
+    // lock: one slow connect must not stall every other acquire and release.
+    ++b.reserved;
+    firstInProcess = !b.validatedOnce;
+    b.validatedOnce = true;
+  }
+  RWDBConnection accepted;
+  try {
+    accepted = openConnection(firstInProcess);
+  } catch (...) {
+    RWMutexLock::LockGuard guard(b.lock);
+    --b.reserved;
+    b.connectionFreed.signal();
+    throw;
+  }
+  RWMutexLock::LockGuard guard(b.lock);
+  --b.reserved;
+  b.inUse.push_back(accepted);
+  return accepted;
+}
+
+RWDBConnection Persistence::openConnection(bool firstInProcess) {
+  PersistenceImp& b = imp();
+  // A new connection that fails the validation statement is closed and
+  // another one opened, at most as many as the pool holds; the last one is
+  // handed out whatever its state, and so is the very first of the process.
+  for (int32_t opened = 1;; ++opened) {
+    RWDBConnection candidate = b.database.connection();
+    initialise(candidate);
     bool good = false;
     if (candidate.isValid()) {
       RWDBResult r = candidate.executeSql(b.validationStatement);
       good = r.status.isValid() && r.hasTable;
     }
-    if (!b.validatedOnce) {
-      b.validatedOnce = true;
-      break;
-    }
-    if (good || opened >= b.maxConnections) break;
+    if (firstInProcess || good || opened >= b.maxConnections) return candidate;
     candidate.close();
-    b.staging.pop_front();
   }
-  RWDBConnection accepted = b.staging.front();
-  b.staging.pop_front();
-  b.inUse.push_back(accepted);
-  return accepted;
 }
 
 void Persistence::releaseConnection(const RWDBConnection& connection) {

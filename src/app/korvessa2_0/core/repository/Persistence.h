@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/korvessa2_0/core/repository/DBType.h"
+#include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "platform/db/RWDBConnection.h"
 #include "platform/db/RWDBSelector.h"
 #include "platform/db/RWDBTable.h"
@@ -14,7 +15,7 @@
 
 class PersistenceImp;
 
-class Persistence : public RWHandleBase {
+class Persistence : public RWHandleBase, public ProcessWide<Persistence> {
 public:
   static const uint64_t SERVER_VERSION = 0x30004;
 
@@ -34,7 +35,7 @@ public:
                                const std::string& user, const std::string& password,
                                const std::string& databaseName, const std::string& port);
   // The process-wide pool; an empty one is made when none exists.
-  static Persistence* instance();
+  static Persistence* instance() { return create(); }
 
   bool isValid() const;
   bool connect();
@@ -57,5 +58,6 @@ public:
 private:
   PersistenceImp& imp() const;
   void initialise(RWDBConnection& connection);
-  static Persistence* instance_;
+  // Opens and validates a connection for a slot already reserved.
+  RWDBConnection openConnection(bool firstInProcess);
 };

@@ -2,7 +2,6 @@
 // Body of the repository pool: the database object, the connections handed
 // out and the figures read from the control table.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,11 @@ public:
   RWMutexLock lock;
   RWCondition connectionFreed;
   int32_t maxConnections = 0;
-  int32_t openedCount = 0;
   std::string accessLibrary, server, user, password, databaseName;
   RWDBDatabase database;
-  std::deque<RWDBConnection> staging;
   std::vector<RWDBConnection> inUse;
+  // Slots taken by callers that are still connecting (outside the lock).
+  int32_t reserved = 0;
   uint32_t bootCount = 0;
   uint64_t currentVersion = 0;
   uint64_t minimumVersion = 0;

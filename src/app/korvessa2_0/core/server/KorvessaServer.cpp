@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 
+#include <cassert>
 #include <ctime>
 #include <string>
 
@@ -47,8 +48,13 @@ KorvessaServer::~KorvessaServer()
         state_ = Stopping;
     }
     houseKeeper_.stop();
-    if (housekeeperTask_.isValid())
-        housekeeperTask_.join();
+    RWRunnableFunction housekeeperTask;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        housekeeperTask = housekeeperTask_;
+    }
+    if (housekeeperTask.isValid())
+        housekeeperTask.join();
     // Also after waitForShutdown stopped it: no pool thread may still serve
     // while the clean-up deletes what the operations use.
     if (poolStarted)
@@ -67,6 +73,8 @@ bool KorvessaServer::start()
 {
     if (state_ == Started)
         return true;
+    // A pool that was stopped is never started again.
+    assert(state_ == Created);
     pool_.start();
     RWWaitStatus status = pool_.wait(RW_THR_RUNNING | RW_THR_SERVER_WAIT, kPoolStartTimeoutMs);
     bool started = false;
@@ -116,24 +124,35 @@ bool KorvessaServer::startHousekeeper()
 {
     if (state_ != Started && state_ != Stopping)
         return false;
-    if (housekeeperStarted_)
-        return true;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (housekeeperStarted_)
+            return true;
+    }
     houseKeeper_.start();
-    housekeeperTask_ = RWRunnableFunction::make([this] { housekeeper(); });
+    RWRunnableFunction task = RWRunnableFunction::make([this] { housekeeper(); });
     if (state_ == Stopping)
         state_ = Started;
-    pool_.enqueue(housekeeperTask_);
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        housekeeperTask_ = task;
+    }
+    pool_.enqueue(task);
     houseKeeper_.go();
+    RWMutexLock::LockGuard guard(tasksLock_);
     housekeeperStarted_ = true;
     return true;
 }
 
 void KorvessaServer::stopHousekeeper()
 {
-    if (!housekeeperStarted_)
-        return;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (!housekeeperStarted_)
+            return;
+        housekeeperStarted_ = false;
+    }
     houseKeeper_.stop();
-    housekeeperStarted_ = false;
 }
 
 void KorvessaServer::shutdown(bool noWait)

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
@@ -69,7 +70,9 @@ public:
     // Activity registry: what each thread does, by thread id hash.
     void registerThread(unsigned hash, const char* text);
     void setActivity(unsigned hash, const char* text);
-    const char* getActivity(unsigned hash);
+    // A copy of the text, "????" for a thread that is not registered: the
+    // registered text may change or go as soon as the registry lock is left.
+    std::string getActivity(unsigned hash);
     void unregisterThread(unsigned hash);
     void dumpActivities();
 
@@ -115,6 +118,10 @@ private:
     int maximumPriority_ = 0;
     bool prioritiesKnown_ = false;
     std::atomic<int> state_{Created};
+    // The start flags and task handles are set by start-up on the main thread
+    // and read, and the tasks joined, by a stop control on its own thread:
+    // both sides copy them under this lock and join outside it.
+    RWMutexLock tasksLock_;
     bool listenerStarted_ = false;
     bool housekeeperStarted_ = false;
     RWMutexLock listenerLock_;
@@ -125,7 +132,7 @@ private:
     bool shutdownNoWait_ = false;
     bool shutdownRequested_ = false;
     std::function<void(bool)> runningJobsStop_;   // under shutdownLock_
-    RWRunnableFunction listenerTask_;
+    RWRunnableFunction listenerTask_;  // under tasksLock_
     RWMutexLock activityLock_;
     std::map<unsigned, RunnableInfo> activities_;
     RWMutexLock bindingLock_;
@@ -147,7 +154,7 @@ private:
     RWMutexLock refusedLock_;
     long refusedConnections_ = 0;
     int64_t refusedLoggedMs_ = 0;
-    RWRunnableFunction housekeeperTask_;
+    RWRunnableFunction housekeeperTask_;  // under tasksLock_
     RWThreadFunction timerThread_;
     // The timer writes the slot that readers are not directed to, then
     // publishes it; readers take the published slot without a lock.

@@ -24,11 +24,11 @@ void KorvessaServer::setActivity(unsigned hash, const char* text)
         found->second.setText(text);
 }
 
-const char* KorvessaServer::getActivity(unsigned hash)
+std::string KorvessaServer::getActivity(unsigned hash)
 {
     RWMutexLock::LockGuard guard(activityLock_);
     auto found = activities_.find(hash);
-    return found != activities_.end() ? found->second.text() : "????";
+    return found != activities_.end() ? std::string(found->second.text()) : std::string("????");
 }
 
 void KorvessaServer::unregisterThread(unsigned hash)

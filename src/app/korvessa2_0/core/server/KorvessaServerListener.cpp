@@ -1,6 +1,7 @@
 // The listener task and the serving of accepted connections.
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 
+#include <cassert>
 #include <sys/socket.h>
 
 #include <string>
@@ -16,8 +17,11 @@ bool KorvessaServer::startListener(int port)
 {
     if (state_ != Started && state_ != Stopping)
         return false;
-    if (listenerStarted_)
-        return true;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (listenerStarted_)
+            return true;
+    }
     Logger::log(logger, Logger::Info, 0, "Starting listener on %d", port);
     struct soap* soap = listenerService_.context();
     // A quick restart must not wait for the old connections' TIME_WAIT.
@@ -28,9 +32,13 @@ bool KorvessaServer::startListener(int port)
         Logger::log(logger, Logger::Error, 0, "Cannot bind to %d", port);
         return false;
     }
-    listenerTask_ = RWRunnableFunction::make([this] { listener(); });
-    pool_.enqueue(listenerTask_);
-    listenerStarted_ = true;
+    RWRunnableFunction task = RWRunnableFunction::make([this] { listener(); });
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        listenerTask_ = task;
+        listenerStarted_ = true;
+    }
+    pool_.enqueue(task);
     return true;
 }
 
@@ -70,8 +78,13 @@ void KorvessaServer::listener()
 
 void KorvessaServer::stopListener()
 {
-    if (!listenerStarted_)
-        return;
+    RWRunnableFunction task;
+    {
+        RWMutexLock::LockGuard guard(tasksLock_);
+        if (!listenerStarted_)
+            return;
+        task = listenerTask_;
+    }
     {
         RWMutexLock::LockGuard guard(listenerLock_);
         listenerStop_ = true;
@@ -79,7 +92,7 @@ void KorvessaServer::stopListener()
     // Wakes the listener from its accept at once instead of at its next time-out.
     if (soap_valid_socket(listenSocket_))
         ::shutdown(listenSocket_, SHUT_RDWR);
-    listenerTask_.join();
+    task.join();
 }
 
 void KorvessaServer::serveConnection(SOAP_SOCKET socket)
@@ -121,6 +134,8 @@ KorvessaThread KorvessaServer::bindServingThread()
     auto found = boundThreads_.find(hash);
     if (found != boundThreads_.end())
         return found->second;
+    // Each of the pool's threads binds once, so there is a serving thread left.
+    assert(nextBinding_ > 0);
     KorvessaThread thread = servingThreads_.at(static_cast<size_t>(--nextBinding_));
     thread.bind(rwRunnable());
     boundThreads_.emplace(hash, thread);

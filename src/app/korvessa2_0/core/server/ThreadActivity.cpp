@@ -47,7 +47,7 @@ void ThreadActivity::setf(const char* format, ...)
     set(text);
 }
 
-const char* ThreadActivity::get() const
+std::string ThreadActivity::get() const
 {
     KorvessaServer* server = KorvessaServer::getInstance();
     return server ? server->getActivity(hash_) : "????";

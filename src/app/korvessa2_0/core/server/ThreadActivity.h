@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/kit/RWRunnable.h"
 
 // Registers what the calling thread does for the server for the life of the
@@ -14,8 +16,8 @@ public:
 
     void set(const char* text);
     void setf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // The registered text, "????" when none.
-    const char* get() const;
+    // A copy of the registered text, "????" when none.
+    std::string get() const;
 
 private:
     unsigned hash_;

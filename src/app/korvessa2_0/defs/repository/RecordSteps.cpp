@@ -119,17 +119,18 @@ int RecordSteps::checkModifyDate(DBConnection& connection, const std::string& ta
   RWDBSelector select = connection.selector();
   select << t["MODIFY_DATE"] << t[idColumn];
   select.where(t["NAME"] == name);
-  DBSelectorReader reader = connection.reader(select);
-  int rows = 0;
-  for (;;) {
-    int r = connection.fetch(reader);
-    if (r < 0) return codes.failure;
-    if (r == 0) break;
-    ++rows;
-    if (readDate(reader["MODIFY_DATE"]).hash() != token) return Changed;
-    id = reader[idColumn].asInt();
-  }
-  return rows == 0 ? codes.notFound : Success;
+  bool changed = false;
+  const int status = readOneRow(
+      connection, select,
+      [&](const DBSelectorReader& row) {
+        if (readDate(row["MODIFY_DATE"]).hash() != token)
+          changed = true;
+        else
+          id = row[idColumn].asInt();
+      },
+      codes);
+  if (status != Success) return status;
+  return changed ? Changed : Success;
 }
 
 int RecordSteps::checkModifyDate(DBConnection& connection, const RWDBTable& table,

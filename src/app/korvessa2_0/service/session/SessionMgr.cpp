@@ -8,9 +8,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/service/session/Session.h"
 
@@ -128,7 +128,19 @@ bool SessionMgr::initPasswordFrom(const std::string& path)
 
 bool SessionMgr::checkPassword(const char* password) const
 {
-    return password && password_ == password;
+    if (!password)
+        return false;
+    // Every byte of the longer text is compared whatever the earlier ones
+    // gave, so the time taken tells a client nothing of how much matched.
+    const size_t given = std::strlen(password);
+    const size_t longer = given > password_.size() ? given : password_.size();
+    unsigned difference = given != password_.size() ? 1u : 0u;
+    for (size_t i = 0; i < longer; ++i) {
+        const unsigned char stored = i < password_.size() ? static_cast<unsigned char>(password_[i]) : 0;
+        const unsigned char offered = i < given ? static_cast<unsigned char>(password[i]) : 0;
+        difference |= static_cast<unsigned>(stored ^ offered);
+    }
+    return difference == 0;
 }
 
 uint64_t SessionMgr::newAuthorizationHandle()
@@ -136,14 +148,11 @@ uint64_t SessionMgr::newAuthorizationHandle()
     bool trace = traceOn(ServerConfig::TRACE_SESSIONS);
     if (trace)
         Logger::log(logger, Logger::Info, 0, "SessionMgr::newAuthorizationHandle(). Entered");
-    Session* session = new Session();
-    uint64_t handle;
-    try {
-        handle = sessions_.insert(session);
-    } catch (const HandleMgrNoMoreHandles&) {
-        delete session;
-        throw;
-    }
+    // The table owns the session once insert returns; a full table throws
+    // and the session goes with the pointer.
+    std::unique_ptr<Session> session(new Session());
+    const uint64_t handle = sessions_.insert(session.get());
+    session.release();
     if (trace)
         Logger::log(logger, Logger::Info, 0,
                     "SessionMgr::newAuthorizationHandle(). Returning (0x%.16" PRIx64 ", 0x%.16" PRIxPTR ")",

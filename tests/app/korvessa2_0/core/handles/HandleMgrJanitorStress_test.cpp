@@ -62,6 +62,12 @@ class ExpiryThread {
     thread_.join();
   }
   int passes() const { return passes_.load(); }
+  // Returns once a whole pass has run after the call began.
+  void waitForAWholePass() const {
+    // The pass after the one that may be under way began after this call.
+    const int target = passes_.load() + 2;
+    while (passes_.load() < target) std::this_thread::yield();
+  }
 
  private:
   std::atomic<bool> done_{false};
@@ -114,6 +120,25 @@ TEST(HandleMgrJanitorStress, KeepNeverHandsOutAnObjectThatExpiryDeletes) {
       ASSERT_TRUE(live.contains(obj)) << "a kept object was deleted";
       janitor.unkeep(handle);
     }
+    // Whatever the threads' timing was above, both outcomes happen once more
+    // while expiry runs: a kept object is always handed out again, and an
+    // idle one is gone after a whole pass.
+    const uint64_t handle = janitor.insert(new LiveObj(live));
+    HandleObj* obj = janitor.keep(handle);
+    ++keeps;
+    expiry.waitForAWholePass();
+    ASSERT_TRUE(live.contains(obj)) << "a kept object was deleted";
+    janitor.unkeep(handle);
+    janitor.unkeep(handle);
+    expiry.waitForAWholePass();
+    try {
+      janitor.keep(handle);
+      ADD_FAILURE() << "an idle object outlived a whole expiry pass";
+      janitor.unkeep(handle);
+    } catch (const HandleMgrJanitorBadHandle&) {
+      ++expired;
+    }
+    EXPECT_FALSE(live.contains(obj));
     EXPECT_GT(expiry.passes(), 0);
   }
   EXPECT_GT(keeps, 0);

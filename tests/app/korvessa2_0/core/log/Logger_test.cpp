@@ -47,7 +47,7 @@ TEST_F(LoggerTest, EntryLayoutIsLineFeedStampLabelCodeAndText)
     const RWDateTime before = RWDateTime::now();
     {
         Logger log(path("a.log").c_str(), Logger::ToFile);
-        Logger::log(&log, 1, 999, "Start failed: %s (%d)", "port", 8080);
+        Logger::log(&log, Logger::Error, 999, "Start failed: %s (%d)", "port", 8080);
     }
     const RWDateTime after = RWDateTime::now();
     const std::string text = readFile(path("a.log"));
@@ -70,9 +70,9 @@ TEST_F(LoggerTest, KindsHaveTheirSixteenCharacterLabels)
 {
     {
         Logger log(path("kinds.log").c_str(), Logger::ToFile);
-        Logger::log(&log, 0, 0, "info");
-        Logger::log(&log, 1, 0, "error");
-        Logger::log(&log, 2, 12, "warning");
+        Logger::log(&log, Logger::Info, 0, "info");
+        Logger::log(&log, Logger::Error, 0, "error");
+        Logger::log(&log, Logger::Warning, 12, "warning");
     }
     const std::string text = readFile(path("kinds.log"));
     const std::string s = stampPattern;
@@ -86,8 +86,8 @@ TEST_F(LoggerTest, KindOutsideTheTableIsWrittenAsInformation)
 {
     {
         Logger log(path("odd.log").c_str(), Logger::ToFile);
-        Logger::log(&log, 3, 0, "odd kind");
-        Logger::log(&log, -1, 0, "negative kind");
+        Logger::log(&log, static_cast<Logger::Kind>(3), 0, "odd kind");
+        Logger::log(&log, static_cast<Logger::Kind>(-1), 0, "negative kind");
     }
     const std::string text = readFile(path("odd.log"));
     EXPECT_NE(text.find("KORVESSA INFO    000000 odd kind"), std::string::npos) << text;
@@ -112,7 +112,7 @@ TEST_F(LoggerTest, FlagBitsRouteEntriesToTheirTargets)
         testing::internal::CaptureStderr();
         {
             Logger log(file.c_str(), c.flags);
-            Logger::log(&log, 0, 0, "routed %d", c.flags);
+            Logger::log(&log, Logger::Info, 0, "routed %d", c.flags);
         }
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
@@ -129,7 +129,7 @@ TEST_F(LoggerTest, UnopenableFileFallsBackToTheConsole)
     testing::internal::CaptureStdout();
     {
         Logger log(bad.c_str(), Logger::ToStdout | Logger::ToFile);
-        Logger::log(&log, 0, 0, "still logging");
+        Logger::log(&log, Logger::Info, 0, "still logging");
     }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("Cannot open log file '" + bad + "' for append\n"), 0u) << out;
@@ -150,7 +150,7 @@ TEST_F(LoggerTest, FailedSwitchLogsTheOsErrorAndKeepsTheOldFile)
     {
         Logger log(path("old.log").c_str(), Logger::ToFile);
         EXPECT_FALSE(log.openLogFile(bad.c_str()));
-        Logger::log(&log, 0, 0, "after");
+        Logger::log(&log, Logger::Info, 0, "after");
     }
     const std::string text = readFile(path("old.log"));
     EXPECT_NE(text.find("KORVESSA ERROR   000000 Cannot open log file '" + bad +
@@ -167,7 +167,7 @@ TEST_F(LoggerTest, SuccessfulSwitchAnnouncesItInTheOldFileOnly)
     {
         Logger log(oldFile.c_str(), Logger::ToFile);
         EXPECT_TRUE(log.openLogFile(newFile.c_str()));
-        Logger::log(&log, 0, 0, "in the new file");
+        Logger::log(&log, Logger::Info, 0, "in the new file");
     }
     const std::string oldText = readFile(oldFile);
     const std::string newText = readFile(newFile);
@@ -184,7 +184,7 @@ TEST_F(LoggerTest, SwitchTurnsOnTheFileForAConsoleLogger)
     testing::internal::CaptureStdout();
     Logger log;
     EXPECT_TRUE(log.openLogFile(path("later.log").c_str()));
-    Logger::log(&log, 0, 0, "now in a file");
+    Logger::log(&log, Logger::Info, 0, "now in a file");
     testing::internal::GetCapturedStdout();
     EXPECT_NE(readFile(path("later.log")).find("now in a file"), std::string::npos);
 }
@@ -200,7 +200,7 @@ TEST_F(LoggerTest, ConcurrentEntriesNeverMix)
             writers.push_back(RWThreadFunction::make([&log, t] {
                 const std::string filler(100, static_cast<char>('a' + t));
                 for (int i = 0; i < entries; ++i)
-                    Logger::log(&log, 0, t, "thread %d entry %d %s end", t, i, filler.c_str());
+                    Logger::log(&log, Logger::Info, t, "thread %d entry %d %s end", t, i, filler.c_str());
             }));
             writers.back().start();
         }
@@ -238,7 +238,7 @@ TEST(LoggerInstance, OneProcessWideLoggerUntilItIsDeleted)
 
 TEST(LoggerInstance, LoggingWithoutALoggerDoesNothing)
 {
-    EXPECT_TRUE(Logger::log(nullptr, 1, 0, "nobody listens %d", 1));
+    EXPECT_TRUE(Logger::log(nullptr, Logger::Error, 0, "nobody listens %d", 1));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -85,6 +86,34 @@ TEST(ServerStopTest, StopRequestedBeforeStartStillEndsTheListenerAtDestruction)
     server->shutdown(true);
     ASSERT_TRUE(server->start());
     ASSERT_TRUE(server->startListener(port));
+    server->waitForShutdown();
+    const auto start = std::chrono::steady_clock::now();
+    KorvessaServer::destroyInstance();
+    EXPECT_LT(millisecondsSince(start), kBoundMs);
+    EXPECT_TRUE(portIsFree(port)) << "the listener of the destroyed server still holds its port";
+}
+
+TEST(ServerStopTest, StopControlOnItsOwnThreadDuringStartUpEndsTheServer)
+{
+    // The stop control's thread reads what start-up writes on this one (run
+    // under ThreadSanitizer to see that every such field is published).
+    const int port = servertest::freePort();
+    KorvessaServer* server = KorvessaServer::instance(4);
+    ASSERT_TRUE(server->start());
+    std::atomic<bool> starting{false};
+    std::thread stopControl([server, &starting] {
+        while (!starting.load())
+            std::this_thread::yield();
+        for (int i = 0; i < 50; ++i) {
+            server->shutdown(true);
+            std::this_thread::yield();
+        }
+    });
+    starting = true;
+    EXPECT_TRUE(server->startHousekeeper());
+    EXPECT_TRUE(server->startListener(port));
+    stopControl.join();
+    server->shutdown(true);
     server->waitForShutdown();
     const auto start = std::chrono::steady_clock::now();
     KorvessaServer::destroyInstance();

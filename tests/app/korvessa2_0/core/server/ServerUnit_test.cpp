@@ -49,7 +49,7 @@ protected:
 TEST_F(ServerObjectTest, SettingAnUnregisteredThreadChangesNothing)
 {
     server_->setActivity(4242, "qv:RunJob");
-    EXPECT_STREQ("????", server_->getActivity(4242));
+    EXPECT_EQ("????", server_->getActivity(4242));
     EXPECT_TRUE(dumpedEntries().empty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(ServerObjectTest, RegistryHoldsOneTextPerThreadAndDumpsInHashOrder)
     server_->registerThread(300, "housekeeper()");
     server_->registerThread(5, "idle()");   // a second registration replaces the text
     server_->setActivity(300, "qv:Admin");
-    EXPECT_STREQ("idle()", server_->getActivity(5));
+    EXPECT_EQ("idle()", server_->getActivity(5));
 
     const std::vector<std::string> expected = {"00000005\tidle()", "00000300\tqv:Admin", "00070000\tlistener()"};
     EXPECT_EQ(expected, dumpedEntries());
@@ -68,7 +68,7 @@ TEST_F(ServerObjectTest, RegistryHoldsOneTextPerThreadAndDumpsInHashOrder)
 
     server_->unregisterThread(300);
     server_->unregisterThread(300);
-    EXPECT_STREQ("????", server_->getActivity(300));
+    EXPECT_EQ("????", server_->getActivity(300));
     EXPECT_EQ(2u, dumpedEntries().size());
 }
 
@@ -79,14 +79,42 @@ TEST_F(ServerObjectTest, ActivityTextIsCutTo199Characters)
     EXPECT_EQ(std::string(199, 'x'), server_->getActivity(9));
 }
 
+TEST_F(ServerObjectTest, ActivityTextIsACopyThatLaterChangesLeaveWhole)
+{
+    server_->registerThread(5, "soap_serve()");
+    const auto text = server_->getActivity(5);
+    server_->setActivity(5, "qv:RunJob");
+    server_->unregisterThread(5);
+    EXPECT_EQ(std::string("soap_serve()"), std::string(text));
+}
+
+TEST_F(ServerObjectTest, ActivityReadWhileAnotherThreadChangesItIsOneWholeText)
+{
+    const std::string shortText = "idle()";
+    const std::string longText(150, 'x');
+    server_->registerThread(7, shortText.c_str());
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            server_->setActivity(7, (i % 2 ? shortText : longText).c_str());
+    });
+    int torn = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string seen = server_->getActivity(7);
+        if (seen != shortText && seen != longText)
+            ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(0, torn);
+}
+
 TEST_F(ServerObjectTest, ThreadActivityRegistersForItsLifeOnly)
 {
     std::string hashText;
     {
         ThreadActivity activity;
-        EXPECT_STREQ("????", activity.get());
+        EXPECT_EQ("????", activity.get());
         activity.setf("qv:%s", "RunJob");
-        EXPECT_STREQ("qv:RunJob", activity.get());
+        EXPECT_EQ("qv:RunJob", activity.get());
         ASSERT_EQ(1u, dumpedEntries().size());
         EXPECT_NE(std::string::npos, dumpedEntries()[0].find("\tqv:RunJob"));
     }
