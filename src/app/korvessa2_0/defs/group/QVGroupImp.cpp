@@ -3,6 +3,9 @@
 // its compare pairs' rows (keyed by GROUP_ID) go with it on remove.
 #include "app/korvessa2_0/defs/group/QVGroupImp.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/db/RWDBFunctions.h"
 
 namespace {

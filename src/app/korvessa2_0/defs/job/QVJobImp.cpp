@@ -4,6 +4,7 @@
 #include "app/korvessa2_0/defs/job/QVJobImp.h"
 
 #include <map>
+#include <vector>
 
 #include "app/korvessa2_0/run/RunJobFactory.h"
 #include "platform/db/RWDBFunctions.h"

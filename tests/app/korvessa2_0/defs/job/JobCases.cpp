@@ -131,7 +131,6 @@ TEST_P(JobCases, CreateRefusesWhatItCannotFindOrMatch) {
       {{"A"}, "zz", "c2", "p1", 5, ""},
       {{"A"}, "c1", "zz", "p1", 6, ""},
       {{"A"}, "c1", "c2", "zz", 8, ""},
-      // A side the job names no connection for takes no part in the test.
   };
   for (const Case& k : cases) {
     QVJob job = newJob(c, "j", k.groups, k.src, k.targ, k.profile);
@@ -142,6 +141,8 @@ TEST_P(JobCases, CreateRefusesWhatItCannotFindOrMatch) {
   EXPECT_TRUE(tableRows(p, "JOBS", {"NAME"}).empty());
   EXPECT_TRUE(tableRows(p, "JOB_GROUPS", {"JOB_ID"}).empty());
 
+  // A side the job names no connection for takes no part in the type test
+  // and is stored as 0, as is a profile it does not name.
   QVJob lenient = newJob(c, "lenient", {"X", "Y"}, "", "", "");
   ASSERT_EQ(lenient.create(), 0);
   EXPECT_EQ(tableRows(p, "JOBS", {"SRC_CONN_ID", "PROFILE_ID"}), (Rows{{"0", "0"}}));
