@@ -74,6 +74,13 @@ std::string groupId(Persistence& p, const std::string& name) {
 
 int jobKey(Persistence& p) { return std::stoi(tableValue(p, "JOB_KEY", "JOB_ID")); }
 
+// The process-wide run-job factory for one test, gone again however it ends.
+struct FactoryForTest {
+  FactoryForTest() : factory(RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600)) {}
+  ~FactoryForTest() { RunJobFactory::destroyInstance(); }
+  RunJobFactory* factory;
+};
+
 }  // namespace
 
 TEST_P(JobCases, CreateStoresTheGroupsInOrderAndLoadGivesThemBack) {
@@ -190,7 +197,8 @@ TEST_P(JobCases, ARunningJobIsNotRemoved) {
   DBConnection c(p);
   QVJob job = newJob(c, "j1", {"A", "B"});
   ASSERT_EQ(job.create(), 0);
-  RunJobFactory* factory = RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600);
+  FactoryForTest registry;
+  RunJobFactory* factory = registry.factory;
   RunJob run("j1");
   run.setRunning();
   ASSERT_TRUE(factory->addRunningJob(RunID(40, 0, 0), job.getId(), run));
@@ -208,7 +216,6 @@ TEST_P(JobCases, ARunningJobIsNotRemoved) {
   EXPECT_TRUE(tableRows(p, "JOBS", {"NAME"}).empty());
   EXPECT_TRUE(tableRows(p, "JOB_GROUPS", {"JOB_ID"}).empty());
   EXPECT_EQ(newJob(c, "j1", {}).remove(), 4);
-  RunJobFactory::destroyInstance();
 }
 
 TEST_P(JobCases, TheListGivesNamesIdsAndGroupCounts) {

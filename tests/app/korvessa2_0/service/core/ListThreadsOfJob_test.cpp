@@ -12,9 +12,17 @@
 
 namespace {
 
+// The process-wide run-job factory for one test, gone again however it ends.
+struct FactoryForTest {
+    FactoryForTest() : factory(RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600)) {}
+    ~FactoryForTest() { RunJobFactory::destroyInstance(); }
+    RunJobFactory* factory;
+};
+
 TEST(ListThreadsOfJob, LooksTheJobRunUpInTheRegistry)
 {
-    RunJobFactory* factory = RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600);
+    FactoryForTest registry;
+    RunJobFactory* factory = registry.factory;
     RunJob registered("registered");
     ASSERT_TRUE(factory->addRunningJob(RunID(12, 0, 0), 3, registered));
     RunJob running("running");
@@ -39,7 +47,6 @@ TEST(ListThreadsOfJob, LooksTheJobRunUpInTheRegistry)
         else
             EXPECT_EQ(log.count("Job ("), 0u) << c.text << ": " << log.text();
     }
-    RunJobFactory::destroyInstance();
 }
 
 } // namespace
