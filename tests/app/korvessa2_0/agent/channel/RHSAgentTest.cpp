@@ -244,6 +244,18 @@ TEST(RHSAgentStart, ManagerThatAnswersWithItsOwnPortIsNeverAskedToStartAgain) {
     EXPECT_EQ(host.agentConnections(), 2);
 }
 
+TEST(RHSAgentStart, AgentWithAStaticPortIsReachedWithoutAStartRequest) {
+    ScriptedAgentHost host;
+    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+    agent.setStaticPort(host.agentPort());
+    ASSERT_TRUE(agent.start()) << agent.getErrorText();
+    EXPECT_EQ(host.managerRequests(), std::vector<std::string>{"KORVESSA\tVERSION\t"});
+    // The agent's port is not the manager's: later starts still ask for one.
+    RHSAgent other(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(other.start());
+    EXPECT_EQ(startRequests(host).size(), 1u);
+}
+
 TEST(RHSAgentRequest, RepliesThatFailTheChecks) {
     struct Case {
         const char* name;
