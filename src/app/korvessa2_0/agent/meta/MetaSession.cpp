@@ -157,6 +157,22 @@ void MetaSession::removeListHandle(uint64_t listHandle)
     imp().lists().remove(listHandle);
 }
 
+// --- definition lists
+
+uint64_t MetaSession::addListHandle(HandleObj* list)
+{
+    try {
+        return imp().lists().insert(list);
+    } catch (const HandleMgrNoMoreHandles&) {
+        delete list;
+        throw;
+    }
+}
+
+bool MetaSession::isListHandle(uint64_t listHandle) const { return imp().lists().lookup(listHandle) != nullptr; }
+
+HandleObj* MetaSession::getListHandleObject(uint64_t listHandle) const { return imp().lists().lookup(listHandle); }
+
 // --- the agent's error fields
 
 RHSError MetaSession::getLastError(uint64_t handle) const { return _getAgent(handle).getLastError(); }

@@ -107,6 +107,16 @@ public:
     // The same, but an unknown handle throws MetaSessionBadListHandle.
     void removeListHandle(uint64_t listHandle);
 
+    // --- definition lists (connections, groups, profiles, jobs, user
+    // preferences, favourites), kept in the same list table as the results
+    // Takes the list over and returns its handle. A full table deletes the
+    // list and throws HandleMgrNoMoreHandles.
+    uint64_t addListHandle(HandleObj* list);
+    // True when the handle names a live entry of the list table, of any kind.
+    bool isListHandle(uint64_t listHandle) const;
+    // The entry the handle names, of any kind; null when there is none.
+    HandleObj* getListHandleObject(uint64_t listHandle) const;
+
     // --- the agent's error fields
     RHSError getLastError(uint64_t handle) const;
     const char* getLastErrorMessage(uint64_t handle) const;
