@@ -3,18 +3,15 @@
 // reader waits on the full queue, cancel, and the failures at connect and
 // start.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "FileText.h"
+#include "FreePort.h"
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
@@ -51,28 +48,6 @@ QVConnection connectionTo(uint16_t port)
     connection.setAttribute(QVConnection::Username, "user");
     connection.setAttribute(QVConnection::Password, "secret");
     return connection;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// A free loopback port with nothing listening on it.
-uint16_t unusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 // Table T of the given rows, a manager serving it, and a work item of run
@@ -190,11 +165,7 @@ TEST_F(DBSortStream, EmptyTableGivesOnlyTheEnd)
     EXPECT_EQ(RunState::state_finished, runState.getState());
     const std::string report = readFile(dir.file("pair.rpt"));
     EXPECT_NE(std::string::npos, report.find("Processing first rowhash block from target at "));
-    size_t statistics = 0;
-    for (size_t at = report.find("Performance Statistics for target"); at != std::string::npos;
-         at = report.find("Performance Statistics for target", at + 1))
-        ++statistics;
-    EXPECT_EQ(1u, statistics) << report;
+    EXPECT_EQ(1u, countText(report, "Performance Statistics for target")) << report;
     EXPECT_NE(std::string::npos, log.text().find(") Exiting."));
 }
 
@@ -245,7 +216,7 @@ TEST_F(DBSortStream, CancelWhileReadingEndsTheStreamCancelled)
 
 TEST_F(DBSortStream, ConnectFailsWithTheAgentsErrorWhenNoManagerListens)
 {
-    item = makeItem(unusedPort());
+    item = makeItem(uint16_t(freePort()));
     RHS_DBSort stream(0, item);
     EXPECT_EQ(3, stream.connect());
     EXPECT_TRUE(stream.hasError());
