@@ -50,6 +50,17 @@ QVConnection connectionTo(uint16_t port)
     return connection;
 }
 
+// The reader queues the end of the stream before its last steps (final
+// statistics, last log lines); a stream destroyed before they are done is
+// stopped instead. Waits (bounded) until the reader has ended on its own.
+bool readerEnded(const LogCapture& log)
+{
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!log.contains(") Final exit.") && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return log.contains(") Final exit.");
+}
+
 // Table T of the given rows, a manager serving it, and a work item of run
 // (7, 1, 2) whose report is open.
 class DBSortStream : public ::testing::Test {
@@ -129,6 +140,7 @@ TEST_F(DBSortStream, DeliversEveryRowInKeyOrderThenTheEnd)
         EXPECT_EQ(nullptr, end.getData());
         EXPECT_EQ(1, end.getFlag());
         EXPECT_FALSE(stream.hasError()) << stream.getErrorText();
+        ASSERT_TRUE(readerEnded(log));
     }
     EXPECT_EQ(10000u, rowsFromSource());
     EXPECT_EQ(payload, bytesFromSource());
@@ -161,6 +173,7 @@ TEST_F(DBSortStream, EmptyTableGivesOnlyTheEnd)
         EXPECT_EQ(1, stream.nextRow().getFlag());
         EXPECT_EQ(1, stream.nextRow().getFlag());
         EXPECT_FALSE(stream.hasError());
+        ASSERT_TRUE(readerEnded(log));
     }
     EXPECT_EQ(RunState::state_finished, runState.getState());
     const std::string report = readFile(dir.file("pair.rpt"));
