@@ -23,7 +23,7 @@ void append(std::string& text, const char* format, ...)
 
 }  // namespace
 
-// The block is printed as one piece: both sides' readers write theirs as
+// The block is printed at once: both sides' readers write theirs as
 // their streams end, possibly at once, and their lines must not interleave.
 bool Report::writeRowHashStatistics(const MetaStats& stats)
 {
