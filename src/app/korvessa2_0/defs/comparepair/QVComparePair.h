@@ -22,6 +22,7 @@
 #include "platform/kit/RWHandleBase.h"
 
 class QVComparePairImp;
+class QVConnection;
 class QVGroup;
 
 class QVComparePair : public RWHandleBase {
@@ -251,6 +252,16 @@ public:
   // Runs in the caller's transaction on the group's repository connection.
   // 0, 4 (the group has no pair), 8 (a read failed), 9 (a profile load failed).
   static int loadGroupPairs(const QVGroup& group, std::vector<QVComparePair>& pairs);
+
+  // --- format fixing
+  // Gives every key, hash and literal column pair without a client-chosen
+  // format a comparison format both sides can deliver, from the connections'
+  // type mappings and their managers' datatype catalogues
+  // (ConnectionDatatypesSource; fetch: fill an empty catalogue from an agent
+  // first). Changes the columns in place, stores nothing. Every pair is
+  // tried; each that cannot be fixed is logged and left unchanged, and the
+  // answer is then false.
+  bool fixFormats(const QVConnection& source, const QVConnection& target, bool fetch);
 
 private:
   friend class QVComparePairImp;
