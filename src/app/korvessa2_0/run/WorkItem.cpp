@@ -12,6 +12,9 @@ public:
   QVConnection srcConnection;
   QVConnection targConnection;
   bool nullsHigh = false;
+  // Confirm step times.
+  RWDateTime coosStart{RWDateTime::setNull};
+  RWDateTime coosStop{RWDateTime::setNull};
 };
 
 WorkItem::WorkItem() = default;
@@ -37,3 +40,8 @@ QVConnection& WorkItem::getTargConnection() const { return imp().targConnection;
 void WorkItem::setTargConnection(const QVConnection& connection) { imp().targConnection = connection; }
 bool WorkItem::isNullsHigh() const { return imp().nullsHigh; }
 void WorkItem::setNullsHigh(bool nullsHigh) { imp().nullsHigh = nullsHigh; }
+
+RWDateTime WorkItem::getCOOSStart() const { return imp().coosStart; }
+RWDateTime WorkItem::getCOOSStop() const { return imp().coosStop; }
+void WorkItem::setCOOSStart(const RWDateTime& time) { imp().coosStart = time; }
+void WorkItem::setCOOSStop(const RWDateTime& time) { imp().coosStop = time; }

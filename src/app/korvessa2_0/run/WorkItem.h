@@ -9,6 +9,7 @@
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/run/options/RunOptions.h"
 #include "app/korvessa2_0/service/params/SessionParams.h"
+#include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWHandleBase.h"
 
 class WorkItemImp;
@@ -39,6 +40,12 @@ public:
   // Whether the comparison sorts nulls above every value (false until set).
   bool isNullsHigh() const;
   void setNullsHigh(bool nullsHigh);
+
+  // Start and end of the confirm step (null until the step sets them).
+  RWDateTime getCOOSStart() const;
+  RWDateTime getCOOSStop() const;
+  void setCOOSStart(const RWDateTime& time);
+  void setCOOSStop(const RWDateTime& time);
 
 private:
   WorkItemImp& imp() const;

@@ -14,6 +14,11 @@
 #include "platform/kit/RWHandleBase.h"
 
 class ReportImp;
+// Confirm-step writers.
+class AgentInfo;
+class HashColumns;
+class RowComparator;
+class TableInfo;
 
 class Report : public RWHandleBase {
 public:
@@ -32,6 +37,20 @@ public:
     // Replaces the file name; used before opening.
     void setFileName(const std::string& fileName);
     std::string getFileName() const;
+
+    // Writers of the confirm step and of the row dumps (ReportConfirmWriters.cpp).
+    // The column values of an out-of-sync row as the comparator holds them,
+    // for the sides named (1 source, 2 target), each side's hash-column
+    // values after its own (either may be null).
+    void writeRowValues(const TableInfo& sourceTable, const TableInfo& targetTable, int sides,
+                        const RowComparator& comparator, const HashColumns* sourceHash,
+                        const HashColumns* targetHash);
+    // One value line: name, marker ("K" key, "H" hash column, " "), sequence
+    // number, compare type (3: big-endian IEEE float), the value's bytes.
+    void writeColumnTable(const std::string& name, const char* marker, int number, int type,
+                          const unsigned char* bytes, int length);
+    // The agent's information items under "<prefix> Agent Information:".
+    void writeAgentInfo(const std::string& prefix, const AgentInfo& info);
 
 protected:
     explicit Report(ReportImp* body);
