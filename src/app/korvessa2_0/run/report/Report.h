@@ -17,6 +17,7 @@ class MetaStats;
 class ReportImp;
 // Confirm-step writers.
 class AgentInfo;
+class COOS;
 class HashColumns;
 class RowComparator;
 class TableInfo;
@@ -45,6 +46,9 @@ public:
     std::string getFileName() const;
 
     // Writers of the confirm step and of the row dumps (ReportConfirmWriters.cpp).
+    // The confirm step's summary: its time, rate and the pair's counts of
+    // persistent, now-in-sync and still-changing rows.
+    void writeConfirmOOSSummary(const COOS& coos);
     // The column values of an out-of-sync row as the comparator holds them,
     // for the sides named (1 source, 2 target), each side's hash-column
     // values after its own (either may be null).

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,9 @@
 #include "app/korvessa2_0/compare/HashColumns.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/compare/coos/COOS.h"
+#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "platform/kit/RWDateTime.h"
 #include "app/korvessa2_0/run/report/Report.h"
 
 namespace {
@@ -115,4 +119,44 @@ void Report::writeAgentInfo(const std::string& prefix, const AgentInfo& info)
     for (const auto& item : info.getItems())
         printf("    %30s : %s\n", item.first.c_str(), item.second.c_str());
     printf("\n");
+}
+
+void Report::writeConfirmOOSSummary(const COOS& coos)
+{
+    const WorkItem& item = coos.getWorkItem();
+    const RWDateTime start = item.getCOOSStart();
+    const RWDateTime stop = item.getCOOSStop();
+    RWDateTime printed = RWDateTime::now();
+    int64_t elapsedMs = 0;
+    if (start.isValid() && stop.isValid()) {
+        printed = stop;
+        if (start.milliSeconds() < stop.milliSeconds())
+            elapsedMs = stop.milliSeconds() - start.milliSeconds();
+    }
+    const int64_t seconds = elapsedMs / 1000;
+    printf("\n\n*** Summarizing Confirm Out-of-Sync Step ***\n\n");
+    printf("%30s: %04d-%02d-%02d %02d:%02d:%02d.\n", "Time", printed.year(), printed.month(), printed.dayOfMonth(),
+           printed.hour(), printed.minute(), printed.second());
+    printf("%30s: %02ld:%02ld:%02ld\n", "Elapsed Time", long(seconds / 3600), long((seconds / 60) % 60),
+           long(seconds % 60));
+    const uint64_t confirmed = coos.getCounts();
+    printf("%30s: %" PRIu64 "\n", "Rows confirmed", confirmed);
+    // Whole 64-bit counts: the rate is the count over whole seconds.
+    printf("%30s: %" PRIu64 "\n", "Rows per second", seconds != 0 ? confirmed / uint64_t(seconds) : confirmed);
+
+    const ComparePairStatsCounters& c = *item.getComparePairInfo().getStatsHandle().stats();
+    auto block = [this](const char* title, const char* total, uint64_t inserts, uint64_t updates, uint64_t deletes) {
+        printf("%s", title);
+        printf("%30s: %" PRIu64 "\n", total, inserts + updates + deletes);
+        printf("%30s: %" PRIu64 "\n", "inserts", inserts);
+        printf("%30s: %" PRIu64 "\n", "updates", updates);
+        printf("%30s: %" PRIu64 "\n", "deletes", deletes);
+    };
+    block("\n*** Summarizing Persistently Out-of-Sync Rows ***\n\n", "Rows out-of-sync", c.insertsOOS, c.updatesOOS,
+          c.deletesOOS);
+    block("\n*** Summarizing In-Sync-after-In-Flight Rows ***\n\n", "Rows in-sync-after-in-flight",
+          c.insertsInSyncAfterInFlight, c.updatesInSyncAfterInFlight, c.deletesInSyncAfterInFlight);
+    block("\n*** Summarizing Still-Changing Rows ***\n\n\n", "Rows in-flight", c.insertsStillChanging,
+          c.updatesStillChanging, c.deletesStillChanging);
+    printf("\n\n");
 }
