@@ -286,4 +286,36 @@ TEST_F(COOSStepTest, SkipVariantCopiesEveryRecordUnchanged)
     }
 }
 
+// Starts a step whose confirm delay keeps the first record waiting, and
+// hands it to the caller to stop or cancel.
+TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        const WorkItem item = makeItem(1, 1, profileOf({{402, "600"}}));
+        LogCapture log;
+        COOSQueueOutput queue;
+        COOSFileOutput output(oosPath, false);
+        ASSERT_TRUE(output.open());
+        COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
+        ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+        const Difference& d = differences.front();
+        ASSERT_TRUE(queue.write(d.optype, 1, 0, int64_t(std::time(nullptr)), view(d.source), view(d.target), 0));
+        if (cancel)
+            EXPECT_TRUE(step.cancel());
+        else
+            EXPECT_TRUE(step.stop());
+        step.wait();
+        EXPECT_EQ(step.getCounts(), 0u);
+        EXPECT_EQ(log.text().find("Starting agent"), std::string::npos);
+        if (cancel) {
+            EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
+        } else {
+            EXPECT_EQ(step.getErrorCount(), 0);
+            EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
+        }
+    }
+}
+
 }  // namespace
