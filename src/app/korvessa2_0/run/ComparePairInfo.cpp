@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/run/ComparePairInfo.h"
 
+#include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "platform/kit/RWBodyBase.h"
 
 class ComparePairInfoImp : public RWBodyBase {
@@ -24,3 +25,13 @@ ComparePairInfoImp& ComparePairInfo::imp() const { return static_cast<ComparePai
 RunningComparePairStatsHandle& ComparePairInfo::getStatsHandle() const { return imp().statsHandle; }
 
 Report& ComparePairInfo::getReport() const { return imp().report; }
+
+bool ComparePairInfo::setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits)
+{
+    RunningComparePairStatsHandle& stats = getStatsHandle();
+    if (!stats.done(errors, cancelled, bits))
+        return true;
+    StatsHandleLock lock(stats);
+    stats.stats()->rowsOOS = outOfSync;
+    return true;
+}

@@ -25,6 +25,11 @@ public:
     RunningComparePairStatsHandle& getStatsHandle() const;
     Report& getReport() const;
 
+    // Ends a phase of the pair (bits as ComparePairStatsHandle::startPhase):
+    // the errors are added and, when that finished the pair, the out-of-sync
+    // count is stored in its statistics. Always true.
+    bool setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits);
+
 private:
     ComparePairInfoImp& imp() const;
 };

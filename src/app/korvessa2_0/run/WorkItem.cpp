@@ -13,6 +13,9 @@ public:
   QVConnection srcConnection;
   QVConnection targConnection;
   bool nullsHigh = false;
+  // Confirm step times.
+  RWDateTime coosStart{RWDateTime::setNull};
+  RWDateTime coosStop{RWDateTime::setNull};
   RunID runId;
   RunStateMgr runStateMgr;
   ComparePairInfo comparePairInfo;
@@ -42,6 +45,10 @@ void WorkItem::setTargConnection(const QVConnection& connection) { imp().targCon
 bool WorkItem::isNullsHigh() const { return imp().nullsHigh; }
 void WorkItem::setNullsHigh(bool nullsHigh) { imp().nullsHigh = nullsHigh; }
 
+RWDateTime WorkItem::getCOOSStart() const { return imp().coosStart; }
+RWDateTime WorkItem::getCOOSStop() const { return imp().coosStop; }
+void WorkItem::setCOOSStart(const RWDateTime& time) { imp().coosStart = time; }
+void WorkItem::setCOOSStop(const RWDateTime& time) { imp().coosStop = time; }
 const RunID& WorkItem::getRunId() const { return imp().runId; }
 RunStateMgr& WorkItem::getRunStateMgr() const { return imp().runStateMgr; }
 ComparePairInfo& WorkItem::getComparePairInfo() const { return imp().comparePairInfo; }

@@ -12,6 +12,7 @@
 #include "app/korvessa2_0/run/options/RunOptions.h"
 #include "app/korvessa2_0/run/state/RunStateMgr.h"
 #include "app/korvessa2_0/service/params/SessionParams.h"
+#include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWHandleBase.h"
 
 class WorkItemImp;
@@ -43,6 +44,11 @@ public:
   bool isNullsHigh() const;
   void setNullsHigh(bool nullsHigh);
 
+  // Start and end of the confirm step (null until the step sets them).
+  RWDateTime getCOOSStart() const;
+  RWDateTime getCOOSStop() const;
+  void setCOOSStart(const RWDateTime& time);
+  void setCOOSStop(const RWDateTime& time);
   // Run id, run-state manager and compare-pair run information. Until
   // setRunId names the item they are those of run (0, 0, 0).
   const RunID& getRunId() const;

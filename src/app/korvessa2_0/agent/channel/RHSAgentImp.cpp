@@ -2,6 +2,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentImp.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cinttypes>
 #include <cstdio>
@@ -170,7 +171,7 @@ bool RHSAgentImp::start()
     {
         RHSAgentSync::AccessGuard access(companion, this);
         for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-            result = channel.connect(const_cast<QVMgr&>(manager));
+            result = channel.connect(manager);
             if (result != 2)
                 break;
             std::this_thread::sleep_for(std::chrono::seconds(kAddressInUseWaitSeconds));
@@ -292,8 +293,14 @@ std::unique_ptr<MetaResult> RHSAgentImp::requestWithRecord(IpcXml& document, con
     const OOSRowBuffer target = record.getTargetRow();
     const int32_t sourceLength = source.getLength() > 0 ? source.getLength() : 0;
     const int32_t targetLength = target.getLength() > 0 ? target.getLength() : 0;
-    const int32_t bodyLength =
-        10 + (sourceLength ? 5 + sourceLength : 0) + (targetLength ? 5 + targetLength : 0);
+    const int64_t wholeBody =
+        10 + (sourceLength ? 5 + int64_t(sourceLength) : 0) + (targetLength ? 5 + int64_t(targetLength) : 0);
+    if (wholeBody > INT32_MAX / 2) {
+        setRemoteError(0, "The record's rows are too long to send");
+        setError(RHSErrorIpcWrite, kWriteFailed);
+        return nullptr;
+    }
+    const int32_t bodyLength = int32_t(wholeBody);
     const int32_t trailerLength = 4 + bodyLength;
 
     IpcXml reply;
@@ -314,7 +321,7 @@ std::unique_ptr<MetaResult> RHSAgentImp::requestWithRecord(IpcXml& document, con
         putBigEndian(head + 6, uint32_t(record.getStatus()), 2);
         putBigEndian(head + 8, uint32_t(record.getReserved()), 2);
         putBigEndian(head + 10, uint32_t(uint64_t(record.getTime())), 4);
-        DYNBUF_append(&requestBuffer_, head, sizeof head);
+        bool appended = DYNBUF_append(&requestBuffer_, head, sizeof head) >= 0;
         struct Side {
             char tag;
             const char* data;
@@ -326,8 +333,14 @@ std::unique_ptr<MetaResult> RHSAgentImp::requestWithRecord(IpcXml& document, con
             unsigned char block[5];
             block[0] = uint8_t(side.tag);
             putBigEndian(block + 1, uint32_t(side.length), 4);
-            DYNBUF_append(&requestBuffer_, block, sizeof block);
-            DYNBUF_append(&requestBuffer_, side.data, side.length);
+            appended = appended && DYNBUF_append(&requestBuffer_, block, sizeof block) >= 0 &&
+                       DYNBUF_append(&requestBuffer_, side.data, side.length) >= 0;
+        }
+        if (!appended) {
+            requestBuffer_.length = 0;
+            setRemoteError(0, "No room for the record's rows");
+            setError(RHSErrorIpcWrite, kWriteFailed);
+            return nullptr;
         }
         if (!exchangeLocked(textLength, reply, &payload, &payloadLength))
             return nullptr;

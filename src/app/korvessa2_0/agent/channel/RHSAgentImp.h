@@ -44,7 +44,7 @@ public:
     void clearErrors();
 
     const int kind;
-    const QVMgr manager;
+    QVMgr manager;  // copies share the body the handshake fills
     bool debug = false;
     bool trace = false;
     bool hasPrefix = false;

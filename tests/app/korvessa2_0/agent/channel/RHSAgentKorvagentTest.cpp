@@ -12,6 +12,9 @@
 #include "app/korvessa2_0/agent/channel/AgentDatatypesSource.h"
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
+#include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
+#include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
 #include "app/korvessa2_0/compare/TableInfo.h"
 #include "app/korvessa2_0/defs/comparepair/ConnectionDatatypesSource.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
@@ -135,6 +138,33 @@ TEST(RHSAgentKorvagent, TwoLogonsThroughOneManagerFetchTheCatalogueOnce) {
     EXPECT_EQ(occurrences(logs, "rqst-logon"), 2u) << logs;
     EXPECT_EQ(occurrences(logs, "rqst-type-info"), 1u) << logs;
     EXPECT_EQ(logs.find("secret"), std::string::npos);
+}
+
+TEST(RHSAgentKorvagent, CatalogueIsFetchedThroughAShortLivedMetadataSession) {
+    TempDir dir;
+    const std::string db = dir.file("a.db");
+    sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY);");
+    ManagerProcess manager(db, dir.path());
+    const QVConnection connection = connectionTo(manager.port());
+    RHSAgentSync sync = RHSAgentSyncTable::get(QVMgr(connection));
+
+    // A table of one session: while a client holds it, the fetch finds no
+    // room and says so; afterwards the fetch's own session is gone again.
+    MetaSessionFactory* factory = MetaSessionFactory::instance(HouseKeeper(1), 1, 30, 900);
+    const uint64_t held = factory->newMetaSession();
+    EXPECT_THROW(sync.getDatatypes(&connection), HandleMgrNoMoreHandles);
+    EXPECT_TRUE(sync.getDatatypes(nullptr).isEmpty());
+    factory->deleteMetaSession(held);
+
+    QVConnectionDatatypes types = sync.getDatatypes(&connection);
+    EXPECT_EQ(types.getDatatypeFormat("VARCHAR2"), QVFormat::String);
+    const uint64_t next = factory->newMetaSession();  // the table has room again
+    factory->deleteMetaSession(next);
+    MetaSessionFactory::destroyInstance();
+
+    // Fetched once: a later call answers from the cache.
+    EXPECT_EQ(sync.getDatatypes(&connection).getDatatypeFormat("NUMBER"), QVFormat::Number);
+    EXPECT_EQ(occurrences(allLogText(dir.path()), ": agent pid "), 1u);
 }
 
 class FormatFixing : public ::testing::Test {

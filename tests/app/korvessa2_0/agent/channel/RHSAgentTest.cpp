@@ -16,7 +16,10 @@
 #include "ScriptedAgentHost.h"
 #include "app/korvessa2_0/agent/channel/AgentTraceText.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/agent/meta/MetaSession.h"
+#include "app/korvessa2_0/agent/meta/MetaSessionBadConnHandle.h"
 #include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 
@@ -472,6 +475,48 @@ TEST(RHSAgentLogonPassword, InstanceNameFollowsAnAtSign) {
     EXPECT_EQ(RHSAgent::logonPassword(connection), "pw");
     connection.setAttribute(QVConnection::InstanceName, "orcl");
     EXPECT_EQ(RHSAgent::logonPassword(connection), "pw@orcl");
+}
+
+TEST(MetaSessionAgents, SessionOwnsItsAgentsByHandle) {
+    ScriptedAgentHost host;
+    {
+        MetaSession session;
+        const uint64_t handle = session.newConnection(managerOf(host));
+        EXPECT_TRUE(session.isConnection(handle));
+        EXPECT_EQ(session._getAgent(handle).getKind(), RHSAgent::KindMeta);
+        ASSERT_TRUE(session.startAgent(handle));
+        ASSERT_TRUE(session.logon(handle, "u", "p", true));
+        EXPECT_FALSE(session.isConnection(handle ^ 1));
+        try {
+            session._getAgent(0x1234abcdULL);
+            ADD_FAILURE() << "no exception";
+        } catch (const MetaSessionBadConnHandle& e) {
+            EXPECT_STREQ(e.getMessage(), "No such handle: 0x000000001234abcd");
+        }
+        EXPECT_THROW(session.startAgent(0x1234abcdULL), MetaSessionBadConnHandle);
+    }
+    // The session's end deleted the started agent, which hung up.
+    std::vector<std::string> requests = host.agentRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().find("rqst-meta-hangup"), std::string::npos);
+}
+
+TEST(MetaSessionAgents, RemovedAgentHangsUpAndIsGone) {
+    ScriptedAgentHost host;
+    MetaSession session;
+    const uint64_t handle = session.newConnection(managerOf(host));
+    ASSERT_TRUE(session.startAgent(handle));
+    session.removeConnection(handle);
+    EXPECT_FALSE(session.isConnection(handle));
+    ASSERT_EQ(host.agentRequests().size(), 1u);
+    EXPECT_NE(host.agentRequests()[0].find("rqst-meta-hangup"), std::string::npos);
+}
+
+TEST(MetaSessionAgents, HundredAndFirstAgentDoesNotFit) {
+    MetaSession session;
+    const QVMgr manager("127.0.0.1", 1, "sarvex");
+    for (int i = 0; i < 100; ++i) session.newConnection(manager);
+    EXPECT_THROW(session.newConnection(manager), HandleMgrNoMoreHandles);
 }
 
 }  // namespace
