@@ -8,6 +8,23 @@
 #include "qvlib/qvapp/recutl_types.h"
 
 struct file_def;
+struct std_rec_hdr;
+
+// ---- The standard record header ----
+
+// 49 plus the length of the header's table name.
+int32_t qvGetHdrLength(const std_rec_hdr *hdr);
+// Fills the header of a record built by the library ("E", partition 4 for the
+// data operations, a blank transaction indicator, format "R", the table's
+// syskey and name); the header must hold 49 bytes plus the table name. Stores
+// the header length in *length and returns it.
+int32_t qvBuildStdHdr(const file_def *table, int64_t auditTs, std_rec_hdr *hdr, int32_t ioType, int32_t recLen,
+                      int32_t origNode, char beforeAfter, int32_t auditRba, int32_t undoFlag, int32_t continued,
+                      int32_t recCount, int32_t *length);
+// The name of a header variable token ("<unknown variable>" for others).
+const char *qvGetHdrVariableName(int32_t token);
+// Prints the header through the information output without log file.
+void qvRecPrintStdHdr(const std_rec_hdr *hdr, const char *trailName, uint32_t rba);
 
 // The name of a record type ("UnKnown" for others), also copied to text
 // (room for 16 characters and the terminator) when given.

@@ -10,6 +10,7 @@
 #include "../qvstd/RaisedMessages.h"
 #include "qvlib/qvapp/recutl.h"
 #include "qvlib/qvstd/file_def.h"
+#include "qvlib/qvstd/std_rec_hdr.h"
 
 namespace {
 
@@ -118,6 +119,41 @@ TEST(Recutl, CompressedItemsOverlayTheRecordAndBack)
     EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 8), "pq..r...");
     EXPECT_EQ(present[0], 1);
     EXPECT_EQ(present[1], 1);
+}
+
+TEST(Recutl, BuiltHeaderIsMeasuredAndPrinted)
+{
+    auto table = std::make_unique<file_def>();
+    std::memset(table.get(), 0, sizeof(file_def));
+    std::strcpy(table->tandem_file, "\\N.$D.S.ORDERS");
+    table->syskey = 8;
+    alignas(8) unsigned char buffer[128];
+    auto *hdr = reinterpret_cast<std_rec_hdr *>(buffer);
+    int32_t length = 0;
+    EXPECT_EQ(qvBuildStdHdr(table.get(), 0, hdr, 5, 100, 3, 'A', 77, 0, 0, 1, &length), 49 + 14);
+    EXPECT_EQ(length, 63);
+    EXPECT_EQ(hdr->hdr_ind, 'E');
+    EXPECT_EQ(hdr->partition, 4);
+    EXPECT_EQ(hdr->trans_ind, ' ');
+    EXPECT_EQ(hdr->format_type, 'R');
+    EXPECT_EQ(hdr->syskey_len, 8);
+    EXPECT_STREQ(hdr->table, "\\N.$D.S.ORDERS");
+    qvBuildStdHdr(table.get(), 0, hdr, 2, 0, 0, ' ', 0, 0, 0, 0, &length);
+    EXPECT_EQ(hdr->partition, 0);
+    EXPECT_STREQ(qvGetHdrVariableName(10002), "QVS_OP_TYPE");
+    EXPECT_STREQ(qvGetHdrVariableName(9999), "<unknown variable>");
+
+    RaisedMessages raised;
+    hdr->io_type = 5;
+    hdr->rec_len = 100;
+    hdr->continued = 1;
+    qvRecPrintStdHdr(hdr, "aa000001", 4096);
+    const std::string printed = raised.console();
+    EXPECT_NE(printed.find("Trail name :  aa000001\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Hdr-Ind    :     E  (x45)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Continued  :     Y  (x01)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Insert             Len   100 RBA 4096\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Name: \\N.$D.S.ORDERS\n"), std::string::npos) << printed;
 }
 
 }  // namespace
