@@ -9,6 +9,7 @@
 
 struct file_def;
 struct std_rec_hdr;
+struct col_def;
 
 // ---- The standard record header ----
 
@@ -63,6 +64,34 @@ int32_t qvGetOverlayCompLength(const void *data, int32_t length, const file_def 
 // Refreshes each item's bytes from the full record at the item's offset (the
 // inverse of the overlay for files that are not SQL tables).
 void qvRecompressEnscribe(const void *record, void *data, int32_t length);
+
+// ---- Mapping one column value into a compressed item ----
+// Each appends the item of column `column` at *position and advances it:
+// 1, or 0 with a text in error (room for 512 characters) for a type the
+// mapping does not handle or a value it cannot take.
+int qvMapEmptyField(const file_def *table, char **position, int16_t column, char *error);
+int qvMapBinaryField(const file_def *table, const void *value, int32_t length, char **position, int16_t column,
+                     char *error);
+int qvMapAsciiField(const file_def *table, const char *text, char **position, int16_t column, char *error);
+int qvMapNullField(const file_def *table, char **position, int16_t column, char *error);
+
+// ---- Key values of a record ----
+struct qvColumnMapping;
+// What qvGetPkVals reads: the table, its mapped key, the record type and the
+// columns present in the record.
+struct qvKeyRequest {
+    const file_def *table;
+    const qvColumnMapping *keys;
+    int32_t io_type;
+    int16_t num_present;
+    const int16_t *present;
+};
+// The key values of a record: 4 bytes naming the table definition, then the
+// key columns (qvAddKeyColVal); the bytes written go to *length.
+void qvGetPkVals(const qvKeyRequest *request, const void *data, void *out, int32_t *length, int keyPart);
+// Writes the column's col_idx and its value from the record data (a nullable
+// column's 1-byte null flag first, and nothing more when it is set).
+void qvAddKeyColVal(char **position, const void *data, const col_def *col, int32_t length);
 
 // Decimal text, zero-padded on the left to width when width exceeds 1.
 char *qvFormatInt64Padded(int64_t value, char *text, int32_t width);
