@@ -10,6 +10,7 @@
 
 #include "../qvstd/RaisedMessages.h"
 #include "qvlib/qvapp/recutl.h"
+#include "qvlib/qvapp/tabutl.h"
 #include "qvlib/qvstd/file_def.h"
 #include "qvlib/qvstd/std_rec_hdr.h"
 
@@ -254,6 +255,36 @@ TEST(Recutl, ColumnValuesMapIntoCompressedItems)
         EXPECT_STREQ(error, r.error) << r.what;
         EXPECT_EQ(p, buffer) << r.what;
     }
+}
+
+TEST(Recutl, KeyValuesOfARecordTakeTheMappedKeyColumnsPresent)
+{
+    col_def cols[3] = {};
+    for (int16_t i = 0; i < 3; ++i) {
+        cols[i].col_idx = i;
+        cols[i].io.bytes_retrieved = 2;
+    }
+    cols[0].fetch_offset = 0;
+    cols[1].fetch_offset = 2;
+    cols[2].fetch_offset = 4;
+    cols[2].null = 1;
+    auto table = std::make_unique<file_def>();
+    std::memset(table.get(), 0, sizeof(file_def));
+    table->num_cols = 3;
+    table->cols = cols;
+    int16_t mappedKeys[2] = {0, 2};
+    qvColumnMapping keys{};
+    keys.num_mapped_keys = 2;
+    keys.mapped_keys = mappedKeys;
+    const int16_t present[3] = {0, 1, 2};
+    const qvKeyRequest request{table.get(), &keys, 5, 3, present};
+    // Column 2 is null (flag byte 1): only its number and the flag go out.
+    const char record[] = {'a', 'b', 'c', 'd', 1, 'x', 'y'};
+    char out[64];
+    int32_t length = 0;
+    qvGetPkVals(&request, record, out, &length, 0);
+    ASSERT_EQ(length, 4 + 2 + 2 + 2 + 1);
+    EXPECT_EQ(std::string(out + 4, 7), std::string("\0\0ab\2\0\1", 7));
 }
 
 }  // namespace
