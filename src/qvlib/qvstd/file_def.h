@@ -122,6 +122,7 @@ struct file_def {
         int32_t cache;
         int32_t incrementBy;
     } seqInfo;
+    struct TABUTL_array *uk_status;   // unique-key status entries (qvUniqueKeyStatus), may be null
 };
 
 #endif

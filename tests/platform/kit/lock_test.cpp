@@ -6,6 +6,7 @@
 
 #include "platform/kit/RWCondition.h"
 #include "platform/kit/RWReadersWriterLock.h"
+#include "platform/kit/RWSemaphore.h"
 #include "platform/kit/RWThreadFunction.h"
 
 namespace {
@@ -59,6 +60,36 @@ TEST(RWReadersWriterLock, ReadersShareAndAWriterWaitsForThem)
     lock.release();  // release ends the write hold of this thread
     lock.acquireRead();
     lock.release();
+}
+
+TEST(RWSemaphore, CountsReleasesAndTakesOnePerAcquire)
+{
+    RWSemaphore semaphore(2);
+    EXPECT_TRUE(semaphore.tryAcquire());
+    EXPECT_EQ(semaphore.acquire(10), RW_THR_SIGNALED);
+    EXPECT_FALSE(semaphore.tryAcquire());
+    EXPECT_EQ(semaphore.acquire(30), RW_THR_TIMEOUT);
+    semaphore.release();
+    semaphore.release();
+    EXPECT_TRUE(semaphore.tryAcquire());
+    EXPECT_TRUE(semaphore.tryAcquire());
+    EXPECT_FALSE(semaphore.tryAcquire());
+}
+
+TEST(RWSemaphore, AcquireReturnsOnlyAfterTheOtherThreadReleased)
+{
+    RWSemaphore started(0);
+    std::atomic<bool> setUp{false};
+    RWThreadFunction worker = RWThreadFunction::make([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        setUp = true;
+        started.release();
+    });
+    worker.start();
+    started.acquire();
+    EXPECT_TRUE(setUp.load());
+    EXPECT_FALSE(started.tryAcquire());
+    ASSERT_EQ(worker.join(10000), RW_THR_COMPLETED);
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../qvstd/RaisedMessages.h"
 #include "qvlib/qvapp/recutl.h"
+#include "qvlib/qvapp/tabutl.h"
 #include "qvlib/qvstd/file_def.h"
+#include "qvlib/qvstd/std_rec_hdr.h"
 
 namespace {
 
@@ -118,6 +121,170 @@ TEST(Recutl, CompressedItemsOverlayTheRecordAndBack)
     EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 8), "pq..r...");
     EXPECT_EQ(present[0], 1);
     EXPECT_EQ(present[1], 1);
+}
+
+TEST(Recutl, BuiltHeaderIsMeasuredAndPrinted)
+{
+    auto table = std::make_unique<file_def>();
+    std::memset(table.get(), 0, sizeof(file_def));
+    std::strcpy(table->tandem_file, "\\N.$D.S.ORDERS");
+    table->syskey = 8;
+    alignas(8) unsigned char buffer[128];
+    auto *hdr = reinterpret_cast<std_rec_hdr *>(buffer);
+    int32_t length = 0;
+    EXPECT_EQ(qvBuildStdHdr(table.get(), 0, hdr, 5, 100, 3, 'A', 77, 0, 0, 1, &length), 49 + 14);
+    EXPECT_EQ(length, 63);
+    EXPECT_EQ(hdr->hdr_ind, 'E');
+    EXPECT_EQ(hdr->partition, 4);
+    EXPECT_EQ(hdr->trans_ind, ' ');
+    EXPECT_EQ(hdr->format_type, 'R');
+    EXPECT_EQ(hdr->syskey_len, 8);
+    EXPECT_STREQ(hdr->table, "\\N.$D.S.ORDERS");
+    qvBuildStdHdr(table.get(), 0, hdr, 2, 0, 0, ' ', 0, 0, 0, 0, &length);
+    EXPECT_EQ(hdr->partition, 0);
+    EXPECT_STREQ(qvGetHdrVariableName(10002), "QVS_OP_TYPE");
+    EXPECT_STREQ(qvGetHdrVariableName(9999), "<unknown variable>");
+
+    RaisedMessages raised;
+    hdr->io_type = 5;
+    hdr->rec_len = 100;
+    hdr->continued = 1;
+    qvRecPrintStdHdr(hdr, "aa000001", 4096);
+    const std::string printed = raised.console();
+    EXPECT_NE(printed.find("Trail name :  aa000001\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Hdr-Ind    :     E  (x45)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Continued  :     Y  (x01)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Insert             Len   100 RBA 4096\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Name: \\N.$D.S.ORDERS\n"), std::string::npos) << printed;
+}
+
+TEST(Recutl, ColumnValuesMapIntoCompressedItems)
+{
+    auto col = [](int16_t type, uint32_t ext, uint32_t in, bool nullable) {
+        col_def c{};
+        c.data_type = type;
+        c.ext_len = ext;
+        c.int_len = in;
+        c.bin_len = in;
+        c.null = nullable ? 1 : 0;
+        return c;
+    };
+    col_def cols[] = {
+        col(0, 5, 5, true),      // 0 fixed text
+        col(64, 10, 10, false),  // 1 varying text
+        col(132, 11, 4, false),  // 2 4-byte integer
+        col(141, 50, 8, true),   // 3 double
+        col(152, 6, 6, false),   // 4 decimal text
+        col(210, 5, 5, false),   // 5 a type nothing maps
+    };
+    cols[2].scale = 2;
+    char name[] = "C";
+    for (col_def &c : cols)
+        c.name = name;
+    auto table = std::make_unique<file_def>();
+    std::memset(table.get(), 0, sizeof(file_def));
+    std::strcpy(table->tandem_file, "S.T");
+    table->num_cols = 6;
+    table->cols = cols;
+    using Bytes = std::vector<unsigned char>;
+    auto bytesOf = [](const char *p, const char *end) { return Bytes(p, end); };
+    const int32_t scaled = 1250;
+    const double two = 2.0;
+    unsigned char twoBytes[8];
+    std::memcpy(twoBytes, &two, 8);
+    struct Case {
+        const char *what;
+        std::function<int(char **, char *)> map;
+        Bytes expected;
+    } cases[] = {
+        {"empty text into a nullable fixed text: null, blanks",
+         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "", p, 0, e); },
+         {0, 0, 7, 0, 0xFF, 0xFF, ' ', ' ', ' ', ' ', ' '}},
+        {"text into a nullable fixed text: padded",
+         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "ab", p, 0, e); },
+         {0, 0, 7, 0, 0, 0, 'a', 'b', ' ', ' ', ' '}},
+        {"text into varying text: counted",
+         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "hey", p, 1, e); },
+         {1, 0, 5, 0, 3, 0, 'h', 'e', 'y'}},
+        {"number text into a scaled integer",
+         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "12.5", p, 2, e); },
+         {2, 0, 4, 0, reinterpret_cast<const unsigned char *>(&scaled)[0],
+          reinterpret_cast<const unsigned char *>(&scaled)[1], 0, 0}},
+        {"decimal text padded", [&](char **p, char *e) { return qvMapAsciiField(table.get(), "-12", p, 4, e); },
+         {4, 0, 6, 0, '-', '1', '2', ' ', ' ', ' '}},
+        {"empty value: zero count", [&](char **p, char *e) { return qvMapEmptyField(table.get(), p, 1, e); },
+         {1, 0, 2, 0, 0, 0}},
+        {"null double: indicator and zeros", [&](char **p, char *e) { return qvMapNullField(table.get(), p, 3, e); },
+         {3, 0, 10, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"single float widened to double",
+         [&](char **p, char *e) {
+             const float f = 2.0f;
+             return qvMapBinaryField(table.get(), &f, 4, p, 3, e);
+         },
+         {3, 0, 10, 0, 0, 0, twoBytes[0], twoBytes[1], twoBytes[2], twoBytes[3], twoBytes[4], twoBytes[5],
+          twoBytes[6], twoBytes[7]}},
+    };
+    for (const Case &c : cases) {
+        char buffer[64];
+        char error[512] = "";
+        char *p = buffer;
+        EXPECT_EQ(c.map(&p, error), 1) << c.what << ": " << error;
+        EXPECT_EQ(bytesOf(buffer, p), c.expected) << c.what;
+    }
+
+    struct Refusal {
+        const char *what;
+        std::function<int(char **, char *)> map;
+        const char *error;
+    } refusals[] = {
+        {"unknown type", [&](char **p, char *e) { return qvMapEmptyField(table.get(), p, 5, e); },
+         "programming error, converting binary data for C (210)"},
+        {"not a number", [&](char **p, char *e) { return qvMapAsciiField(table.get(), "12x", p, 2, e); },
+         "converting C to number (input value 12x)"},
+        {"double of the wrong size",
+         [&](char **p, char *e) { return qvMapBinaryField(table.get(), "abc", 3, p, 3, e); },
+         "programming error, binary length mismatch converting C (141)"},
+        {"null of a type nothing maps", [&](char **p, char *e) { return qvMapNullField(table.get(), p, 5, e); },
+         "programming error, data type not supported for column C in table S.T"},
+    };
+    for (const Refusal &r : refusals) {
+        char buffer[64];
+        char error[512] = "";
+        char *p = buffer;
+        EXPECT_EQ(r.map(&p, error), 0) << r.what;
+        EXPECT_STREQ(error, r.error) << r.what;
+        EXPECT_EQ(p, buffer) << r.what;
+    }
+}
+
+TEST(Recutl, KeyValuesOfARecordTakeTheMappedKeyColumnsPresent)
+{
+    col_def cols[3] = {};
+    for (int16_t i = 0; i < 3; ++i) {
+        cols[i].col_idx = i;
+        cols[i].io.bytes_retrieved = 2;
+    }
+    cols[0].fetch_offset = 0;
+    cols[1].fetch_offset = 2;
+    cols[2].fetch_offset = 4;
+    cols[2].null = 1;
+    auto table = std::make_unique<file_def>();
+    std::memset(table.get(), 0, sizeof(file_def));
+    table->num_cols = 3;
+    table->cols = cols;
+    int16_t mappedKeys[2] = {0, 2};
+    qvColumnMapping keys{};
+    keys.num_mapped_keys = 2;
+    keys.mapped_keys = mappedKeys;
+    const int16_t present[3] = {0, 1, 2};
+    const qvKeyRequest request{table.get(), &keys, 5, 3, present};
+    // Column 2 is null (flag byte 1): only its number and the flag go out.
+    const char record[] = {'a', 'b', 'c', 'd', 1, 'x', 'y'};
+    char out[64];
+    int32_t length = 0;
+    qvGetPkVals(&request, record, out, &length, 0);
+    ASSERT_EQ(length, 4 + 2 + 2 + 2 + 1);
+    EXPECT_EQ(std::string(out + 4, 7), std::string("\0\0ab\2\0\1", 7));
 }
 
 }  // namespace

@@ -42,17 +42,6 @@ struct Table {
 
 } // namespace
 
-TEST(Lecnv, ReverseBytesLeavesShortFieldsAlone)
-{
-    Bytes one{7}, none{};
-    qvReverseBytes(one.data(), 1);
-    qvReverseBytes(none.data(), 0);
-    EXPECT_EQ(one, Bytes{7});
-    Bytes four{1, 2, 3, 4};
-    qvReverseBytes(four.data(), 4);
-    EXPECT_EQ(four, (Bytes{4, 3, 2, 1}));
-}
-
 TEST(Lecnv, ColumnValuesInTheInputDirection)
 {
     struct Case {

@@ -4,7 +4,8 @@
 
 class WorkItemImp : public RWBodyBase {
 public:
-  explicit WorkItemImp(const QVComparePair& pair) : comparePair(pair) {}
+  explicit WorkItemImp(const QVComparePair& pair)
+      : comparePair(pair), runId(0, 0, 0), runStateMgr(runId), comparePairInfo(0, 0, 0, pair.getName()) {}
 
   QVComparePair comparePair;
   SessionParams sessionParams;
@@ -12,6 +13,12 @@ public:
   QVConnection srcConnection;
   QVConnection targConnection;
   bool nullsHigh = false;
+  // Confirm step times.
+  RWDateTime coosStart{RWDateTime::setNull};
+  RWDateTime coosStop{RWDateTime::setNull};
+  RunID runId;
+  RunStateMgr runStateMgr;
+  ComparePairInfo comparePairInfo;
 };
 
 WorkItem::WorkItem() = default;
@@ -37,3 +44,18 @@ QVConnection& WorkItem::getTargConnection() const { return imp().targConnection;
 void WorkItem::setTargConnection(const QVConnection& connection) { imp().targConnection = connection; }
 bool WorkItem::isNullsHigh() const { return imp().nullsHigh; }
 void WorkItem::setNullsHigh(bool nullsHigh) { imp().nullsHigh = nullsHigh; }
+
+RWDateTime WorkItem::getCOOSStart() const { return imp().coosStart; }
+RWDateTime WorkItem::getCOOSStop() const { return imp().coosStop; }
+void WorkItem::setCOOSStart(const RWDateTime& time) { imp().coosStart = time; }
+void WorkItem::setCOOSStop(const RWDateTime& time) { imp().coosStop = time; }
+const RunID& WorkItem::getRunId() const { return imp().runId; }
+RunStateMgr& WorkItem::getRunStateMgr() const { return imp().runStateMgr; }
+ComparePairInfo& WorkItem::getComparePairInfo() const { return imp().comparePairInfo; }
+void WorkItem::setRunId(const RunID& runId) {
+  WorkItemImp& item = imp();
+  item.runId = runId;
+  item.runStateMgr = RunStateMgr(runId);
+  item.comparePairInfo = ComparePairInfo(runId.getRunId(), runId.getGroupNum(), runId.getComparePairNum(),
+                                         item.comparePair.getName());
+}

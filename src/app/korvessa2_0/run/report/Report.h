@@ -13,7 +13,14 @@
 
 #include "platform/kit/RWHandleBase.h"
 
+class MetaStats;
 class ReportImp;
+// Confirm-step writers.
+class AgentInfo;
+class COOS;
+class HashColumns;
+class RowComparator;
+class TableInfo;
 
 class Report : public RWHandleBase {
 public:
@@ -28,10 +35,32 @@ public:
     virtual bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     virtual bool vprintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
+    // Report writers of the comparison engine.
+    // An agent's row-hash performance statistics of one side, with the
+    // figures derived from them; written when the side's stream ends.
+    bool writeRowHashStatistics(const MetaStats& stats);
+
     std::string getLastError() const;
     // Replaces the file name; used before opening.
     void setFileName(const std::string& fileName);
     std::string getFileName() const;
+
+    // Writers of the confirm step and of the row dumps (ReportConfirmWriters.cpp).
+    // The confirm step's summary: its time, rate and the pair's counts of
+    // persistent, now-in-sync and still-changing rows.
+    void writeConfirmOOSSummary(const COOS& coos);
+    // The column values of an out-of-sync row as the comparator holds them,
+    // for the sides named (1 source, 2 target), each side's hash-column
+    // values after its own (either may be null).
+    void writeRowValues(const TableInfo& sourceTable, const TableInfo& targetTable, int sides,
+                        const RowComparator& comparator, const HashColumns* sourceHash,
+                        const HashColumns* targetHash);
+    // One value line: name, marker ("K" key, "H" hash column, " "), sequence
+    // number, compare type (3: big-endian IEEE float), the value's bytes.
+    void writeColumnTable(const std::string& name, const char* marker, int number, int type,
+                          const unsigned char* bytes, int length);
+    // The agent's information items under "<prefix> Agent Information:".
+    void writeAgentInfo(const std::string& prefix, const AgentInfo& info);
 
 protected:
     explicit Report(ReportImp* body);

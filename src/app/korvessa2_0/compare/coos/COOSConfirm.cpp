@@ -1,0 +1,262 @@
+// The confirm loop of the confirm-out-of-sync step, its header and error
+// writers, the confirm delay and the closing summary.
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <ctime>
+#include <thread>
+
+#include "app/korvessa2_0/compare/HashColumns.h"
+#include "app/korvessa2_0/compare/RowComparator.h"
+#include "app/korvessa2_0/compare/coos/COOS.h"
+#include "app/korvessa2_0/compare/coos/COOSAgentImp.h"
+#include "app/korvessa2_0/compare/coos/COOSDecision.h"
+#include "app/korvessa2_0/compare/coos/COOSKeyTranslation.h"
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/report/RecordCountReporter.h"
+#include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWDateTime.h"
+#include "platform/kit/RWWaitStatus.h"
+
+namespace {
+
+COOSSideReply sideOf(const COOSReply& reply)
+{
+    return COOSSideReply{reply->isRowPresent(), reply->isInFlight(), reply->isDuplicate(), reply->getRow().getLength()};
+}
+
+// The re-read row, or the empty, absent row.
+RowBuffer rowOf(const COOSReply& reply)
+{
+    return reply->isRowPresent() && reply->getRow().getData() ? reply->getRow() : RowBuffer();
+}
+
+// Rewrites the column numbers of one of the record's rows in place. The
+// record is this step's alone (taken from its input), so its bytes may change.
+bool translateRow(const COOSKeyTranslation& translation, const OOSRowBuffer& row, bool fromSource)
+{
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(row.getData()));
+    return translation.translate(bytes, row.getLength(), fromSource);
+}
+
+}  // namespace
+
+bool COOSImp::writeHeader(COOSFileOutput& output, const TableInfo& source, const TableInfo& target)
+{
+    return output.writePad(OOSStatusHeader()) && output.writeTableMetadata(workItem_, source) &&
+           output.writeTableMetadata(workItem_, target) && output.writeComparePairInfo(workItem_);
+}
+
+void COOSImp::writeError(const std::string& path, int code, const std::string& text)
+{
+    static const char* const kFormat = "Error writing to OOS file %s\nWrite error code=(%d) msg=(%s)";
+    Logger::log(logger, Logger::Error, 0, kFormat, path.c_str(), code, text.c_str());
+    workItem_.getComparePairInfo().getReport().printf(kFormat, path.c_str(), code, text.c_str());
+}
+
+bool COOSImp::sleepDelay(int64_t milliseconds)
+{
+    while (milliseconds > 0) {
+        rwServiceCancellation();
+        if (isStopRequested())
+            return false;
+        const int64_t slice = std::min<int64_t>(milliseconds, int64_t(RW_THR_WAIT_SLICE_MS));
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        milliseconds -= slice;
+    }
+    rwServiceCancellation();
+    return !isStopRequested();
+}
+
+void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& source, COOSAgent& target)
+{
+    const SessionParams& params = workItem_.getSessionParams();
+    const int64_t delay = int64_t(params.getConfirmDelayMinutes()) * 60 + params.getConfirmDelaySeconds();
+    const int32_t maximum = params.getCoosMaxRecsOutOfSync();
+    const bool details = params.isCoosOutputRecordDetails();
+    const bool outputInSync = params.isOutputInSyncRows();
+    const bool reportInSync = params.isReportInFlightRows();
+    ComparePairInfo& pairInfo = workItem_.getComparePairInfo();
+    Report& report = pairInfo.getReport();
+    RowComparator comparator;
+    COOSKeyTranslation translation;
+    HashColumns sourceHash;
+    HashColumns targetHash;
+    COOSStatsDelta delta;
+    RecordCountReporter progress(params.getCoosReportIntervalMinutes(), params.getCoosReportIntervalSeconds(),
+                                 params.getCoosReportIntervalRecords(), report, "confirm out of sync step");
+    bool maximumWritten = false;
+
+    for (;;) {
+        if (maximum != 0 && outOfSync_ >= uint64_t(maximum)) {
+            if (!maximumWritten)
+                report.printf("\nMaximum records out of sync %d reached in confirm-out-of-sync step\n", maximum);
+            maximumWritten = true;
+            confirmingEnded_ = true;
+        }
+        rwServiceCancellation();
+        if (isStopRequested())
+            break;
+        OOSRec record = input.read();
+        if (record.getFlag())
+            break;
+        if (confirmingEnded_)
+            continue;
+        if (processed_ == 0) {
+            const RWDateTime now = RWDateTime::now();
+            workItem_.setCOOSStart(now);
+            workItem_.setCOOSStop(now);
+        }
+        // A record is confirmed once it is as old as the delay; a record
+        // from the future waits the whole delay.
+        const int64_t now = int64_t(std::time(nullptr));
+        const int64_t made = std::min(record.getTime(), now);
+        if (now - made < delay && !sleepDelay((delay - (now - made)) * 1000))
+            break;
+        if (runState_.setState(RunState::state_running) == RunState::answerStop)
+            break;
+
+        if (processed_ == 0) {
+            if (!source->connect() || !target->connect() || !source->prepare() || !target->prepare()) {
+                ++errors_;
+                runState_.setState(RunState::state_error);
+                confirmingEnded_ = true;
+                continue;
+            }
+            comparator = RowComparator(source->getTable(), target->getTable(), false, false);
+            if (comparator.getLocator())
+                translation = COOSKeyTranslation(*comparator.getLocator());
+            if (!writeHeader(output, source->getTable(), target->getTable())) {
+                writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
+                ++errors_;
+                runState_.setState(RunState::state_error);
+                confirmingEnded_ = true;
+                continue;
+            }
+            if (details) {
+                sourceHash.build(source->getTable(), true, workItem_.getComparePair());
+                targetHash.build(target->getTable(), false, workItem_.getComparePair());
+            }
+        }
+        ++processed_;
+
+        // One request per side; the other side's agent gets the row with its
+        // own column numbers.
+        const int32_t op = record.getOptype();
+        COOSReply sourceReply(nullptr);
+        COOSReply targetReply(nullptr);
+        bool translated = true;
+        if (op != 2)
+            sourceReply = source->checkRow(record);
+        if (op == 3)
+            translated = translateRow(translation, record.getSourceRow(), true);
+        if (translated)
+            targetReply = target->checkRow(record);
+        if (op == 2 && translated) {
+            translated = translateRow(translation, record.getTargetRow(), false);
+            if (translated)
+                sourceReply = source->checkRow(record);
+        }
+        if (!translated)
+            Logger::log(logger, Logger::Error, 0,
+                        "Malformed row image in an out-of-sync record of the %s side for COOS.",
+                        op == 3 ? "source" : "target");
+        if (!translated || sourceReply->isFailed() || targetReply->isFailed()) {
+            ++errors_;
+            runState_.setState(RunState::state_error);
+            confirmingEnded_ = true;
+            continue;
+        }
+
+        const COOSSideReply s = sideOf(sourceReply);
+        const COOSSideReply t = sideOf(targetReply);
+        const RowBuffer sourceRow = rowOf(sourceReply);
+        const RowBuffer targetRow = rowOf(targetReply);
+        bool loaded = false;
+        bool equal = false;
+        if (s.present && t.present && !s.duplicate && !t.duplicate) {
+            loaded = comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), targetRow.getData(),
+                                         targetRow.getLength(), COLCMP_BOTH);
+            equal = loaded && comparator.compareRows(nullptr, false) == 0;
+        }
+        const COOSDecision decision = decideConfirmedRecord(op, s, t, equal, delta);
+
+        const bool showRows = details || decision.status == COOSDecision::Duplicate;
+        if (showRows) {
+            if (!loaded)
+                comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), targetRow.getData(),
+                                    targetRow.getLength(), decision.sides);
+            if (decision.sides & COOSDecision::SourceSide)
+                sourceHash.parseRow(sourceRow.getData(), sourceRow.getLength());
+            if (decision.sides & COOSDecision::TargetSide)
+                targetHash.parseRow(targetRow.getData(), targetRow.getLength());
+        }
+        const TableInfo& sourceTable = source->getTable();
+        const TableInfo& targetTable = target->getTable();
+        bool written = true;
+        switch (decision.status) {
+        case COOSDecision::InFlight:
+            ++outOfSync_;
+            written = output.write(decision.optype, decision.status, 0, record.getTime(), sourceRow, targetRow, 0);
+            if (written && details) {
+                report.printf("Row in flight (optype: %s)\n", optypeShortName(decision.optype));
+                report.writeRowValues(sourceTable, targetTable, decision.sides, comparator, &sourceHash, &targetHash);
+            }
+            break;
+        case COOSDecision::Persistent:
+        case COOSDecision::Duplicate:
+            ++outOfSync_;
+            written = output.write(decision.optype, decision.status, 0, record.getTime(), sourceRow, targetRow, 0);
+            if (written && showRows) {
+                report.printf(decision.status == COOSDecision::Duplicate ? "Duplicate out of sync row (optype: %s)\n"
+                                                                         : "Persistent out of sync row (optype: %s)\n",
+                              optypeShortName(decision.optype));
+                report.writeRowValues(sourceTable, targetTable, decision.sides, comparator, &sourceHash, &targetHash);
+            }
+            break;
+        default:
+            if (outputInSync)
+                written = output.write(decision.optype, COOSDecision::NowInSync, 0, record.getTime(), sourceRow,
+                                       targetRow, 0);
+            if (written && reportInSync) {
+                report.printf("Row now in sync (optype: %s)\n", optypeShortName(decision.optype));
+                if (details)
+                    report.writeRowValues(sourceTable, targetTable, decision.sides, comparator, &sourceHash,
+                                          &targetHash);
+            }
+            break;
+        }
+        if (!written) {
+            writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
+            ++errors_;
+            runState_.setState(RunState::state_error);
+            confirmingEnded_ = true;
+            continue;
+        }
+        if (processed_ % 100 == 0) {
+            pairInfo.getStatsHandle().addConfirmCounts(delta);
+            delta.clear();
+        }
+        progress.writeRecordCounts(processed_, int64_t(outOfSync_));
+    }
+    if (processed_ % 100 != 0)
+        pairInfo.getStatsHandle().addConfirmCounts(delta);
+}
+
+void COOSImp::report()
+{
+    Report& report = workItem_.getComparePairInfo().getReport();
+    report.writeConfirmOOSSummary(COOS(this));
+    const SessionParams& params = workItem_.getSessionParams();
+    if (!params.isCoosSummaryInfoEvent())
+        return;
+    const QVComparePair& pair = workItem_.getComparePair();
+    const int32_t threshold = params.getCoosErrAlarmThreshold();
+    if (outOfSync_ > uint64_t(threshold > 0 ? threshold : 0))
+        report.printf("tables out-of-sync: source %s, target %s, rows %" PRIu64 "\n",
+                      pair.getSrcQualifiedTableName().c_str(), pair.getTargQualifiedTableName().c_str(), outOfSync_);
+    else if (outOfSync_ == 0)
+        report.printf("tables in sync: source %s, target %s\n", pair.getSrcQualifiedTableName().c_str(),
+                      pair.getTargQualifiedTableName().c_str());
+}

@@ -1,0 +1,23 @@
+#include "app/korvessa2_0/compare/coos/COOSReply.h"
+
+#include "app/korvessa2_0/agent/xml/IpcXml.h"
+
+COOSReplyImp::COOSReplyImp() : reply_(IpcXml()), row_(nullptr, 0, 1), failed_(true) {}
+
+COOSReplyImp::COOSReplyImp(const MetaResult& reply, const unsigned char* payload, int32_t length)
+    : reply_(reply), hasReply_(true), payload_(length > 0 ? payload : nullptr), length_(length > 0 ? length : 0)
+{
+    const int32_t n = length_;
+    inFlight_ = n >= 1 && payload_[0] == 'Y';
+    duplicate_ = n >= 1 && payload_[0] == 'D';
+    rowPresent_ = n >= 2 && payload_[1] == 'Y';
+    if (rowPresent_ && n > 2 && n < 6) {
+        malformed_ = true;
+        failed_ = true;
+        row_ = RowBuffer(nullptr, 0, 1);
+    } else if (rowPresent_ && n > 2) {
+        row_ = RowBuffer(reinterpret_cast<const char*>(payload_ + 6), n - 6, 0);
+    } else {
+        row_ = RowBuffer(nullptr, 0, n == 0 ? 1 : 0);
+    }
+}

@@ -1,0 +1,321 @@
+// The confirm-out-of-sync step against korvagent on loopback: two SQLite
+// tables that differ in ten rows, the records the row-hash streams would
+// write, the out-of-sync file, the report and the run state.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "FileText.h"
+#include "KorvagentFixture.h"
+#include "LogCapture.h"
+#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/compare/coos/COOS.h"
+#include "app/korvessa2_0/compare/oos/COOSFileInput.h"
+#include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
+#include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
+#include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
+#include "app/korvessa2_0/defs/connection/QVConnection.h"
+#include "app/korvessa2_0/defs/profile/QVProfile.h"
+#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/state/RunState.h"
+
+namespace {
+
+class AgentEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { RHSAgentSyncTable::instance(7); }
+    void TearDown() override { RHSAgentSyncTable::destroyInstance(); }
+};
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AgentEnvironment);
+
+std::string be16(int v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+
+// A row image of (column id, value) as a row-hash stream reads it.
+std::string image(const std::vector<std::pair<int, std::string>>& values)
+{
+    std::string ids, lengths, data;
+    for (const auto& v : values) {
+        ids += be16(v.first);
+        lengths += be16(int(v.second.size()));
+        data += v.second;
+    }
+    return be16(int(values.size())) + ids + lengths + data;
+}
+
+std::string row(int key, const std::string& value) { return image({{0, std::to_string(key)}, {1, value}}); }
+RowBuffer view(const std::string& bytes) { return RowBuffer(bytes.data(), int32_t(bytes.size()), 0); }
+
+QVColumn column(const char* name, QVFormat::Format format)
+{
+    QVColumn c(name);
+    c.setFormat(format);
+    return c;
+}
+
+QVConnection connectionTo(uint16_t port)
+{
+    QVConnection connection;
+    connection.setMgrName("127.0.0.1");
+    connection.setPort(port);
+    connection.setType("sarvex");
+    connection.setAttribute(QVConnection::Username, "user");
+    connection.setAttribute(QVConnection::Password, "secret");
+    return connection;
+}
+
+// One record as the merge writes it: optype, source row, target row.
+struct Difference {
+    int32_t optype;
+    std::string source;
+    std::string target;
+};
+
+// 1000 rows per side; 3 changed (k 10, 20, 30), 4 only in the source
+// (k 101-104), 3 only in the target (k 2001-2003).
+class COOSStepTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string rows = "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                 "INSERT INTO t SELECT i, 'value ' || i FROM n;";
+        sqliteExec(sourceDb, rows);
+        sqliteExec(targetDb, rows +
+                                 "UPDATE t SET v = 'changed' WHERE k IN (10, 20, 30);"
+                                 "DELETE FROM t WHERE k IN (101, 102, 103, 104);"
+                                 "INSERT INTO t VALUES (2001, 'extra 1'), (2002, 'extra 2'), (2003, 'extra 3');");
+        for (int k : {10, 20, 30})
+            differences.push_back({1, row(k, "value " + std::to_string(k)), row(k, "changed")});
+        for (int k : {101, 102, 103, 104})
+            differences.push_back({3, row(k, "value " + std::to_string(k)), ""});
+        for (int k : {2001, 2002, 2003})
+            differences.push_back({2, "", row(k, "extra " + std::to_string(k - 2000))});
+    }
+
+    // A work item on the two managers with the report opened.
+    WorkItem makeItem(uint16_t sourcePort, uint16_t targetPort, const QVProfile& profile = QVProfile())
+    {
+        QVComparePair pair;
+        pair.setName("P1");
+        pair.setSrcSchemaName("main");
+        pair.setSrcTableName("t");
+        pair.setTargSchemaName("main");
+        pair.setTargTableName("t");
+        pair.getKeyColumnPairs().append(QVColumnPair(column("k", QVFormat::Number), column("k", QVFormat::Number)));
+        pair.getLiteralColumnPairs().append(
+            QVColumnPair(column("v", QVFormat::String), column("v", QVFormat::String)));
+        WorkItem item(pair);
+        item.setSrcConnection(connectionTo(sourcePort));
+        item.setTargConnection(connectionTo(targetPort));
+        item.getSessionParams().setFromProfile(profile);
+        item.setRunId(RunID(7, 1, 1));
+        item.getComparePairInfo().getReport().setFileName(reportPath);
+        item.getComparePairInfo().getReport().open();
+        return item;
+    }
+
+    // Feeds the records and the end record through a queue into the step.
+    COOS run(const WorkItem& item, const std::vector<Difference>& records, const std::string& spool = "",
+             bool skip = false)
+    {
+        COOSQueueOutput queue;
+        COOSFileOutput output(oosPath, false);
+        EXPECT_TRUE(output.open());
+        COOS step(item, TableInfo("t"), TableInfo("t"), spool, skip);
+        EXPECT_TRUE(step.start(COOSQueueInput(queue), output));
+        const int64_t now = int64_t(std::time(nullptr));
+        for (const Difference& d : records)
+            EXPECT_TRUE(queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
+        EXPECT_TRUE(queue.write(1, 1, 0, now, RowBuffer(), RowBuffer(), 1));
+        step.wait();
+        output.close();
+        return step;
+    }
+
+    std::vector<OOSRec> readBack()
+    {
+        COOSFileInput file(oosPath);
+        COOSInput input(file);
+        std::vector<OOSRec> records;
+        if (!input.open())
+            return records;
+        EXPECT_FALSE(input.readHeader().hasError());
+        for (OOSRec rec = input.read(); !rec.getFlag(); rec = input.read())
+            records.push_back(rec);
+        EXPECT_EQ(input.getErrorText(), "");
+        return records;
+    }
+
+    TempDir dir;
+    std::string sourceDb = dir.file("source.db");
+    std::string targetDb = dir.file("target.db");
+    std::string reportPath = dir.file("pair.rpt");
+    std::string oosPath = dir.file("pair.oos");
+    std::vector<Difference> differences;
+};
+
+QVProfile profileOf(const std::vector<std::pair<int32_t, const char*>>& settings)
+{
+    QVProfile profile;
+    for (const auto& s : settings)
+        profile.setValue(QVProfile::toAttribute(s.first), QVProfileValue(s.second, false));
+    return profile;
+}
+
+std::string rowText(const OOSRowBuffer& row)
+{
+    return std::string(row.getData() ? row.getData() : "", size_t(row.getLength()));
+}
+
+TEST_F(COOSStepTest, ConfirmsWhatIsStillOutOfSync)
+{
+    // Two differences are repaired in the target first.
+    sqliteExec(targetDb, "UPDATE t SET v = 'value 10' WHERE k = 10; INSERT INTO t VALUES (101, 'value 101');");
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port(),
+                                   profileOf({{303, "true"}, {301, "info"}}));
+    LogCapture log;
+    const COOS step = run(item, differences);
+
+    EXPECT_EQ(step.getErrorCount(), 0) << log.text();
+    EXPECT_EQ(step.getCounts(), 10u);
+    EXPECT_EQ(step.getTotals(), 8u);
+    const std::vector<OOSRec> records = readBack();
+    ASSERT_EQ(records.size(), 8u) << log.text();
+    std::vector<int32_t> optypes;
+    for (const OOSRec& rec : records) {
+        EXPECT_EQ(rec.getStatus(), 1);
+        optypes.push_back(rec.getOptype());
+    }
+    EXPECT_EQ(optypes, (std::vector<int32_t>{1, 1, 3, 3, 3, 2, 2, 2}));
+    // The rows are the re-read ones, each side with its own column numbers.
+    EXPECT_NE(rowText(records[0].getTargetRow()).find("changed"), std::string::npos);
+    EXPECT_NE(rowText(records[2].getSourceRow()).find("value 102"), std::string::npos);
+    EXPECT_EQ(rowText(records[2].getTargetRow()), "");
+    EXPECT_NE(rowText(records[5].getTargetRow()).find("extra 1"), std::string::npos);
+
+    const std::string report = readFile(reportPath);
+    EXPECT_NE(report.find("Starting  Korvagt session for source COOS at "), std::string::npos) << report;
+    EXPECT_NE(report.find("COOS source Agent Information:"), std::string::npos) << report;
+    EXPECT_NE(report.find("*** Summarizing Confirm Out-of-Sync Step ***"), std::string::npos) << report;
+    EXPECT_NE(report.find("                Rows confirmed: 10\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Persistent out of sync row (optype: update)"), std::string::npos) << report;
+    EXPECT_NE(report.find("  source row values:"), std::string::npos) << report;
+    EXPECT_NE(report.find("tables out-of-sync: source "), std::string::npos) << report;
+
+    const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
+    EXPECT_EQ(uint64_t(counters.updatesOOS), 2u);
+    EXPECT_EQ(uint64_t(counters.insertsOOS), 3u);
+    EXPECT_EQ(uint64_t(counters.deletesOOS), 3u);
+    EXPECT_EQ(uint64_t(counters.updatesInSyncAfterInFlight), 1u);
+    EXPECT_EQ(uint64_t(counters.insertsInSyncAfterInFlight), 1u);
+    EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
+}
+
+TEST_F(COOSStepTest, SerialVariantGivesTheSameFileAndLeavesNoSpool)
+{
+    sqliteExec(targetDb, "UPDATE t SET v = 'value 10' WHERE k = 10; INSERT INTO t VALUES (101, 'value 101');");
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+    const std::string spool = oosPath + ".tmp";
+    const COOS step = run(item, differences, spool);
+    EXPECT_EQ(step.getErrorCount(), 0);
+    EXPECT_EQ(readBack().size(), 8u);
+    EXPECT_FALSE(dir.exists("pair.oos.tmp"));
+}
+
+TEST_F(COOSStepTest, OnlyTheEndRecordStartsNoAgent)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), sourceManager.port(), profileOf({{301, "info"}}));
+    LogCapture log;
+    const COOS step = run(item, {});
+    EXPECT_EQ(step.getErrorCount(), 0);
+    EXPECT_EQ(step.getCounts(), 0u);
+    EXPECT_EQ(readFile(oosPath), "");
+    EXPECT_EQ(log.text().find("Starting agent"), std::string::npos);
+    EXPECT_NE(readFile(reportPath).find("tables in sync: source "), std::string::npos) << readFile(reportPath);
+    EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
+}
+
+TEST_F(COOSStepTest, MaximumEndsConfirming)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port(), profileOf({{304, "2"}}));
+    const std::vector<Difference> five(differences.begin(), differences.begin() + 5);
+    const COOS step = run(item, five);
+    EXPECT_EQ(step.getErrorCount(), 0);
+    EXPECT_EQ(step.getCounts(), 2u);
+    EXPECT_EQ(readBack().size(), 2u);
+    const std::string report = readFile(reportPath);
+    EXPECT_EQ(countText(report, "Maximum records out of sync 2 reached in confirm-out-of-sync step"), 1u) << report;
+}
+
+TEST_F(COOSStepTest, ManagerDownIsOneErrorAndNoRecord)
+{
+    const WorkItem item = makeItem(1, 1);
+    LogCapture log;
+    const COOS step = run(item, differences);
+    EXPECT_EQ(step.getErrorCount(), 1);
+    EXPECT_EQ(readFile(oosPath), "");
+    EXPECT_NE(log.text().find("Could not start Korvagt for source COOS. Agent error ("), std::string::npos)
+        << log.text();
+    EXPECT_NE(readFile(reportPath).find("Could not start Korvagt for source COOS. Agent error ("), std::string::npos);
+    EXPECT_NE(log.text().find("state_error"), std::string::npos) << log.text();
+}
+
+TEST_F(COOSStepTest, SkipVariantCopiesEveryRecordUnchanged)
+{
+    const WorkItem item = makeItem(1, 1);
+    const COOS step = run(item, differences, "", true);
+    EXPECT_EQ(step.getErrorCount(), 0);
+    EXPECT_EQ(step.getTotals(), 10u);
+    const std::vector<OOSRec> records = readBack();
+    ASSERT_EQ(records.size(), 10u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].getStatus(), 1);
+        EXPECT_EQ(records[i].getOptype(), differences[i].optype);
+    }
+}
+
+// Starts a step whose confirm delay keeps the first record waiting, and
+// hands it to the caller to stop or cancel.
+TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        const WorkItem item = makeItem(1, 1, profileOf({{402, "600"}}));
+        LogCapture log;
+        COOSQueueOutput queue;
+        COOSFileOutput output(oosPath, false);
+        ASSERT_TRUE(output.open());
+        COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
+        ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+        const Difference& d = differences.front();
+        ASSERT_TRUE(queue.write(d.optype, 1, 0, int64_t(std::time(nullptr)), view(d.source), view(d.target), 0));
+        if (cancel)
+            EXPECT_TRUE(step.cancel());
+        else
+            EXPECT_TRUE(step.stop());
+        step.wait();
+        EXPECT_EQ(step.getCounts(), 0u);
+        EXPECT_EQ(log.text().find("Starting agent"), std::string::npos);
+        if (cancel) {
+            EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
+        } else {
+            EXPECT_EQ(step.getErrorCount(), 0);
+            EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
+        }
+    }
+}
+
+}  // namespace
