@@ -384,7 +384,9 @@ TEST_P(RunHistoryCases, FinishedComparePairRuns) {
     ASSERT_NE(run, nullptr) << d.item;
     EXPECT_EQ(run->getDeltaRunId(), d.runId) << d.item;
     EXPECT_EQ(run->getDeltaStartTime().isValid(), d.start.isValid()) << d.item;
-    if (d.start.isValid()) EXPECT_EQ(run->getDeltaStartTime(), d.start) << d.item;
+    if (d.start.isValid()) {
+      EXPECT_EQ(run->getDeltaStartTime(), d.start) << d.item;
+    }
     EXPECT_EQ(run->getCancelled(), d.cancelled) << d.item;
   }
 
