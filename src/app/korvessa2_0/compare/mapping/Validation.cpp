@@ -165,22 +165,25 @@ int Validation::checkPairs(Columns& srcList, Columns& targList, bool isKey) {
 
 int Validation::checkPair(ValidationColumn& a, ValidationColumn& b, bool isKey) {
   const int base = isKey ? 45 : 32;
-  int code = 0;
+  // Without catalogues formats say nothing: the datatype numbers decide.
   int status = 0;
   if (datatypeNamesOnly) {
-    if (a.getDatatypeNumber() != b.getDatatypeNumber()) code = base, status = ValidationColumn::PairFormats;
+    if (a.getDatatypeNumber() != b.getDatatypeNumber()) status = ValidationColumn::PairFormats;
   } else if (a.getFormat() != b.getFormat()) {
-    code = base, status = ValidationColumn::PairFormats;
+    status = ValidationColumn::PairFormats;
   } else if (a.getPrecision() != b.getPrecision()) {
-    code = base + 1, status = ValidationColumn::PairPrecisions;
+    status = ValidationColumn::PairPrecisions;
     src.precision = a.getPrecision();
     targ.precision = b.getPrecision();
   } else if (a.getScale() != b.getScale()) {
-    code = base + 2, status = ValidationColumn::PairScales;
+    status = ValidationColumn::PairScales;
     src.scale = a.getScale();
     targ.scale = b.getScale();
   }
-  if (code == 0) return 0;
+  if (status == 0) return 0;
+  int code = base;
+  if (status == ValidationColumn::PairPrecisions) code = base + 1;
+  if (status == ValidationColumn::PairScales) code = base + 2;
   a.setStatus(status);
   b.setStatus(status);
   src.columnName = a.getName();
