@@ -31,3 +31,21 @@ bool RunJobFactory::stopRunningJobs(bool)
     // No job can be dispatched yet, so the registry of running jobs is empty.
     return true;
 }
+
+void RunJobFactory::addSortWaiter()
+{
+    RWMutexLock::LockGuard guard(sortWaitersLock_);
+    ++sortWaiters_;
+}
+
+void RunJobFactory::removeSortWaiter()
+{
+    RWMutexLock::LockGuard guard(sortWaitersLock_);
+    --sortWaiters_;
+}
+
+int32_t RunJobFactory::getSortWaiters() const
+{
+    RWMutexLock::LockGuard guard(sortWaitersLock_);
+    return sortWaiters_;
+}

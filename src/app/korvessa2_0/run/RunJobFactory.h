@@ -3,6 +3,7 @@
 
 #include "app/korvessa2_0/core/handles/ExpiringHandleTable.h"
 #include "app/korvessa2_0/core/singleton/ProcessWide.h"
+#include "platform/kit/RWMutexLock.h"
 
 // The process-wide owner of run jobs: their handle table (with idle expiry on
 // the housekeeper), the registry of running jobs and the thread budget. This
@@ -19,6 +20,16 @@ public:
     // runs any more; false when a cancellation was refused.
     bool stopRunningJobs(bool cancel);
 
+    // Work items of all runs that wait to retry a sort-memory reservation:
+    // each counts once while it waits. Admission of new runs reads the count.
+    void addSortWaiter();
+    void removeSortWaiter();
+    int32_t getSortWaiters() const;
+
 private:
     RunJobFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval, int32_t idleTimeout);
+
+    // The sort-waiter count and its lock.
+    mutable RWMutexLock sortWaitersLock_;
+    int32_t sortWaiters_ = 0;
 };

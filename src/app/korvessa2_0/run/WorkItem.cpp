@@ -12,6 +12,15 @@ public:
   QVConnection srcConnection;
   QVConnection targConnection;
   bool nullsHigh = false;
+
+  // Sort-memory retries and sort times.
+  bool retrying = false;
+  int32_t retryCount = 0;
+  int64_t retryStart = 0;
+  RWDateTime srcSortStart{RWDateTime::setNull};
+  RWDateTime srcSortStop{RWDateTime::setNull};
+  RWDateTime targSortStart{RWDateTime::setNull};
+  RWDateTime targSortStop{RWDateTime::setNull};
 };
 
 WorkItem::WorkItem() = default;
@@ -37,3 +46,18 @@ QVConnection& WorkItem::getTargConnection() const { return imp().targConnection;
 void WorkItem::setTargConnection(const QVConnection& connection) { imp().targConnection = connection; }
 bool WorkItem::isNullsHigh() const { return imp().nullsHigh; }
 void WorkItem::setNullsHigh(bool nullsHigh) { imp().nullsHigh = nullsHigh; }
+
+bool WorkItem::isRetrying() const { return imp().retrying; }
+void WorkItem::setRetrying(bool retrying) { imp().retrying = retrying; }
+int32_t WorkItem::getRetryCount() const { return imp().retryCount; }
+void WorkItem::setRetryCount(int32_t count) { imp().retryCount = count; }
+int64_t WorkItem::getRetryStart() const { return imp().retryStart; }
+void WorkItem::setRetryStart(int64_t secondsSinceEpoch) { imp().retryStart = secondsSinceEpoch; }
+RWDateTime WorkItem::getSrcSortStart() const { return imp().srcSortStart; }
+void WorkItem::setSrcSortStart(const RWDateTime& time) { imp().srcSortStart = time; }
+RWDateTime WorkItem::getSrcSortStop() const { return imp().srcSortStop; }
+void WorkItem::setSrcSortStop(const RWDateTime& time) { imp().srcSortStop = time; }
+RWDateTime WorkItem::getTargSortStart() const { return imp().targSortStart; }
+void WorkItem::setTargSortStart(const RWDateTime& time) { imp().targSortStart = time; }
+RWDateTime WorkItem::getTargSortStop() const { return imp().targSortStop; }
+void WorkItem::setTargSortStop(const RWDateTime& time) { imp().targSortStop = time; }
