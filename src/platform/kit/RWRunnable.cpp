@@ -28,3 +28,5 @@ RWThreadId RWRunnable::threadId() const { return runnable().threadId(); }
 bool RWRunnable::isSelf() const { return isValid() && runnable().isSelf(); }
 
 void RWRunnable::raise() const { runnable().raise(); }
+
+bool RWRunnable::hasBegunRunning() const { return isValid() && runnable().hasBegunRunning(); }

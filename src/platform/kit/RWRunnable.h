@@ -21,6 +21,8 @@ public:
     RWCompletionState getCompletionState() const;
     RWThreadId threadId() const;
     bool isSelf() const;
+    // False for an empty handle; see RWRunnableImp::hasBegunRunning.
+    bool hasBegunRunning() const;
     void raise() const;
 
     RWRunnableImp& runnable() const;

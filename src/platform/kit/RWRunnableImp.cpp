@@ -80,6 +80,7 @@ void RWRunnableImp::runHere()
         completion_ = RW_THR_PENDING;
         failure_ = nullptr;
         threadId_ = rwThreadId();
+        begunRunning_ = true;
         state_ = RW_THR_RUNNING;
         stateChanged_.notify_all();
     }
@@ -170,6 +171,12 @@ RWThreadId RWRunnableImp::threadId() const
 {
     std::lock_guard<std::mutex> lock(stateMutex_);
     return threadId_;
+}
+
+bool RWRunnableImp::hasBegunRunning() const
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return begunRunning_;
 }
 
 bool RWRunnableImp::isSelf() const { return isOnCurrentThread(this); }

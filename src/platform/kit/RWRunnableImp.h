@@ -28,6 +28,9 @@ public:
     RWThreadId threadId() const;
     // True while the calling thread is running this runnable.
     bool isSelf() const;
+    // True once the runnable's work has begun on some thread (it may have
+    // ended since); false while it was never run, or is queued or held.
+    bool hasBegunRunning() const;
     // Rethrows what ended the last run when it failed with an exception.
     void raise() const;
     // Sleeps; a cancellation request ends the sleep early (and stays pending).
@@ -69,6 +72,7 @@ private:
     bool active_ = false;
     bool queued_ = false;
     bool cancelRequested_ = false;
+    bool begunRunning_ = false;
     RWThreadId threadId_;
     std::exception_ptr failure_;
 };

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWFunctor0.h"
@@ -17,6 +18,8 @@
 // do not. The empty callback runs when a reader finds the queue empty; the
 // full callback when a writer finds it full, again only after a write has
 // succeeded since. Callbacks run without the queue's lock held.
+// Values are moved in by the rvalue writes and always moved out by the reads,
+// so a single-owner value (a guard that must never be copied) can travel.
 template <class T>
 class RWTPCValQueue {
 public:
@@ -24,10 +27,14 @@ public:
     RWTPCValQueue(const RWTPCValQueue&) = delete;
     RWTPCValQueue& operator=(const RWTPCValQueue&) = delete;
 
-    void write(const T& value) { writeUntil(value, Clock::time_point::max()); }
+    void write(const T& value) { writeUntil(T(value), Clock::time_point::max()); }
+    void write(T&& value) { writeUntil(std::move(value), Clock::time_point::max()); }
 
     // False when no room came within the time.
-    bool write(const T& value, unsigned long milliseconds) { return writeUntil(value, deadlineIn(milliseconds)); }
+    bool write(const T& value, unsigned long milliseconds) { return writeUntil(T(value), deadlineIn(milliseconds)); }
+    // False when no room came within the time; the value is then left as it
+    // was, so the caller may try again with it.
+    bool write(T&& value, unsigned long milliseconds) { return writeUntil(std::move(value), deadlineIn(milliseconds)); }
 
     T read()
     {
@@ -112,7 +119,8 @@ private:
         return true;
     }
 
-    bool writeUntil(const T& value, Clock::time_point deadline)
+    // Takes the value only when it is appended.
+    bool writeUntil(T&& value, Clock::time_point deadline)
     {
         std::unique_lock<std::mutex> held(mutex_);
         if (!open_)
@@ -130,7 +138,7 @@ private:
             if (!open_)
                 throw RWTHRClosedException();
         }
-        values_.push_back(value);
+        values_.push_back(std::move(value));
         fullReported_ = false;
         changed_.notify_all();
         return true;
@@ -156,7 +164,7 @@ private:
                 held.lock();
             }
         }
-        value = values_.front();
+        value = std::move(values_.front());
         values_.pop_front();
         changed_.notify_all();
         return true;

@@ -8,6 +8,11 @@ class RWThread : public RWRunnable {
 public:
     RWThread();
 
+    // See RWThreadImp: a thread started with RW_THR_START_INTERRUPTED runs its
+    // function only once released.
+    void releaseInterrupt();
+    bool isInterrupted() const;
+
 protected:
     explicit RWThread(RWThreadImp* body);
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -24,15 +25,40 @@ void RWThreadImp::run()
 void* RWThreadImp::threadEntry(void* self)
 {
     RWThreadImp* body = static_cast<RWThreadImp*>(self);
+    body->waitForRelease();
     body->runHere();
     if (body->removeReference() == 0)
         delete body;
     return nullptr;
 }
 
+void RWThreadImp::waitForRelease()
+{
+    std::unique_lock<std::mutex> held(stateMutex_);
+    while (held_)
+        stateChanged_.wait_for(held, std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS));
+}
+
+void RWThreadImp::releaseInterrupt()
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    held_ = false;
+    stateChanged_.notify_all();
+}
+
+bool RWThreadImp::isInterrupted() const
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return held_;
+}
+
 void RWThreadImp::start()
 {
     beginStart();
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        held_ = attribute_.getStartPolicy() == RW_THR_START_INTERRUPTED;
+    }
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -48,6 +74,10 @@ void RWThreadImp::start()
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         removeReference();
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            held_ = false;
+        }
         markEnded();
         throw RWxmsg(std::string("Cannot start thread: ") + std::strerror(rc));
     }

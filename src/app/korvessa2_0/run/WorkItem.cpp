@@ -4,7 +4,8 @@
 
 class WorkItemImp : public RWBodyBase {
 public:
-  explicit WorkItemImp(const QVComparePair& pair) : comparePair(pair) {}
+  explicit WorkItemImp(const QVComparePair& pair)
+      : comparePair(pair), runId(0, 0, 0), runStateMgr(runId), comparePairInfo(0, 0, 0, pair.getName()) {}
 
   QVComparePair comparePair;
   SessionParams sessionParams;
@@ -12,6 +13,9 @@ public:
   QVConnection srcConnection;
   QVConnection targConnection;
   bool nullsHigh = false;
+  RunID runId;
+  RunStateMgr runStateMgr;
+  ComparePairInfo comparePairInfo;
 
   // Sort-memory retries and sort times.
   bool retrying = false;
@@ -46,6 +50,17 @@ QVConnection& WorkItem::getTargConnection() const { return imp().targConnection;
 void WorkItem::setTargConnection(const QVConnection& connection) { imp().targConnection = connection; }
 bool WorkItem::isNullsHigh() const { return imp().nullsHigh; }
 void WorkItem::setNullsHigh(bool nullsHigh) { imp().nullsHigh = nullsHigh; }
+
+const RunID& WorkItem::getRunId() const { return imp().runId; }
+RunStateMgr& WorkItem::getRunStateMgr() const { return imp().runStateMgr; }
+ComparePairInfo& WorkItem::getComparePairInfo() const { return imp().comparePairInfo; }
+void WorkItem::setRunId(const RunID& runId) {
+  WorkItemImp& item = imp();
+  item.runId = runId;
+  item.runStateMgr = RunStateMgr(runId);
+  item.comparePairInfo = ComparePairInfo(runId.getRunId(), runId.getGroupNum(), runId.getComparePairNum(),
+                                         item.comparePair.getName());
+}
 
 bool WorkItem::isRetrying() const { return imp().retrying; }
 void WorkItem::setRetrying(bool retrying) { imp().retrying = retrying; }

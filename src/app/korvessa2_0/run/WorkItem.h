@@ -7,7 +7,10 @@
 // parameters, run options, run states and times join it as the run needs them.
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
+#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/RunID.h"
 #include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/run/state/RunStateMgr.h"
 #include "app/korvessa2_0/service/params/SessionParams.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWHandleBase.h"
@@ -40,6 +43,15 @@ public:
   // Whether the comparison sorts nulls above every value (false until set).
   bool isNullsHigh() const;
   void setNullsHigh(bool nullsHigh);
+
+  // Run id, run-state manager and compare-pair run information. Until
+  // setRunId names the item they are those of run (0, 0, 0).
+  const RunID& getRunId() const;
+  RunStateMgr& getRunStateMgr() const;
+  ComparePairInfo& getComparePairInfo() const;
+  // Names the item within its run and makes its run-state manager and its
+  // compare-pair information for that id; called before the item runs.
+  void setRunId(const RunID& runId);
 
   // Waiting for sort memory: the mark, the retries made and when the last one
   // began (seconds since the epoch). Only the item's own run thread changes them.

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/korvessa2_0/agent/channel/AgentDatatypesSource.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/compare/NSortLibrary.h"
@@ -242,6 +243,7 @@ bool ServerMain::connectPersistence(int32_t maxConnections, ServerConfig* config
 void ServerMain::createAgentMgrRegistry()
 {
     RHSAgentSyncTable::instance(static_cast<int32_t>(Persistence::getInstance()->getBootCount()));
+    installAgentDatatypesSource();
 }
 
 bool ServerMain::loadSortLibrary()

@@ -22,6 +22,7 @@
 #include "platform/kit/RWHandleBase.h"
 
 class QVComparePairImp;
+class QVConnection;
 class QVGroup;
 
 class QVComparePair : public RWHandleBase {
@@ -243,6 +244,16 @@ public:
   int load(int32_t flags, const QVGroup* group = nullptr);
   int update();
   int remove();
+
+  // --- format fixing
+  // Gives every key, hash and literal column pair without a client-chosen
+  // format a comparison format both sides can deliver, from the connections'
+  // type mappings and their managers' datatype catalogues
+  // (ConnectionDatatypesSource; fetch: fill an empty catalogue from an agent
+  // first). Changes the columns in place, stores nothing. Every pair is
+  // tried; each that cannot be fixed is logged and left unchanged, and the
+  // answer is then false.
+  bool fixFormats(const QVConnection& source, const QVConnection& target, bool fetch);
 
 private:
   QVComparePairImp& imp() const;

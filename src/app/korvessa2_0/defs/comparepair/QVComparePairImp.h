@@ -12,11 +12,13 @@
 
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
+#include "app/korvessa2_0/defs/format/QVConnectionDatatypes.h"
 #include "app/korvessa2_0/defs/repository/RecordSteps.h"
 #include "platform/db/RWDBSelector.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWDateTime.h"
 
+class QVConnection;
 class QVGroup;
 
 class QVComparePairImp : public RWBodyBase {
@@ -73,6 +75,17 @@ public:
   // Remove of the pair with id in the group named groupName. Statuses 0, 4,
   // 5, 7, 8.
   int remove();
+
+  // --- format fixing (QVComparePair::fixFormats)
+  // The connection's type mapping of the column's datatype, else the
+  // catalogue's default format of it, else 0.
+  static QVFormat::Format resolveColumnFormat(const QVConnection& connection, const QVConnectionDatatypes& catalogue,
+                                              const QVColumn& column);
+  // Sets the common format of the two columns; false, both unchanged, when
+  // none can be found. Formats both set are kept as they are.
+  static bool fixColumnPair(const QVConnection& srcConnection, const QVConnection& targConnection,
+                            const QVConnectionDatatypes& srcCatalogue, const QVConnectionDatatypes& targCatalogue,
+                            QVColumn& src, QVColumn& targ, bool isKey);
 
   // The selection of every main row column (flags trimmed) and the four
   // table names, COMPARE_PAIRS joined with TABLE_INFO; `pairs` is the

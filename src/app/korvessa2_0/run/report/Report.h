@@ -13,6 +13,7 @@
 
 #include "platform/kit/RWHandleBase.h"
 
+class MetaStats;
 class ReportImp;
 
 class Report : public RWHandleBase {
@@ -27,6 +28,11 @@ public:
     virtual bool close();
     virtual bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     virtual bool vprintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+
+    // Report writers of the comparison engine.
+    // An agent's row-hash performance statistics of one side, with the
+    // figures derived from them; written when the side's stream ends.
+    bool writeRowHashStatistics(const MetaStats& stats);
 
     std::string getLastError() const;
     // Replaces the file name; used before opening.

@@ -1,0 +1,394 @@
+// The agent's start, its exchanges and the checks of every reply.
+#include "app/korvessa2_0/agent/channel/RHSAgentImp.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "app/korvessa2_0/agent/channel/AgentTraceText.h"
+#include "app/korvessa2_0/agent/channel/RHSAgent.h"
+#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/log/Logger.h"
+
+namespace {
+
+const char kCannotStart[] = "Cannot start agent";
+const char kRemoteError[] = "Agent replied with error code";
+const char kReadFailed[] = "Failure receiving command from the agent";
+const char kWriteFailed[] = "Failure sending command to the agent";
+const char kMalformed[] = "Agent reply is malformed";
+const char kUnexpected[] = "Unexpected contents in agent reply";
+const char kDbmsCheck[] = "Agent DBMS type check failed.";
+
+const int kConnectAttempts = 4;
+const int kAddressInUseWaitSeconds = 10;
+const size_t kStartOptionsMax = 1023;
+const size_t kStartOptionMax = 119;
+
+const char* kindName(int kind)
+{
+    switch (kind) {
+    case 0: return "rh";
+    case 1: return "coos";
+    default: return "meta";
+    }
+}
+
+bool configTraceOn(uint32_t mask)
+{
+    ServerConfig* config = ServerConfig::getInstance();
+    return config && config->isTraceOn(mask);
+}
+
+uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+void appendOption(std::string& options, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendOption(std::string& options, const char* format, ...)
+{
+    char piece[kStartOptionMax + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (options.size() + std::strlen(piece) <= kStartOptionsMax)
+        options += piece;
+}
+
+void putBigEndian(unsigned char* p, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = uint8_t(value);
+}
+
+}  // namespace
+
+RHSAgentImp::RHSAgentImp(int kind, const QVMgr& manager)
+    : kind(kind),
+      manager(manager),
+      companion(RHSAgentSyncTable::get(manager)),
+      replyTimeout_(agentReplyTimeout(std::getenv("KORVESSA_AGENT_REPLY_TIMEOUT")))
+{
+}
+
+RHSAgentImp::~RHSAgentImp()
+{
+    hangup();
+}
+
+bool RHSAgentImp::traceOn() const { return configTraceOn(ServerConfig::TRACE_AGENT_XML); }
+
+void RHSAgentImp::setError(RHSError error, const char* message)
+{
+    lastError = error;
+    lastErrorMessage = message ? message : "";
+}
+
+void RHSAgentImp::setRemoteError(int code, const std::string& message)
+{
+    lastRemoteError = code;
+    lastRemoteErrorMessage = message;
+}
+
+void RHSAgentImp::clearErrors()
+{
+    setError(RHSErrorNone, nullptr);
+    setRemoteError(0, std::string());
+}
+
+bool RHSAgentImp::start()
+{
+    if (kind == RHSAgent::KindMeta) {
+        trace = configTraceOn(ServerConfig::TRACE_META_AGENT);
+        debug = configTraceOn(ServerConfig::TRACE_META_AGENT_DEBUG);
+    }
+    if (started)
+        return true;
+
+    // A TAB or control character would add fields to the manager's request.
+    if (!isStartFieldText(processName)) {
+        setRemoteError(0, "The process name holds a TAB or a control character");
+        setError(RHSErrorRemote, kCannotStart);
+        return false;
+    }
+
+    channel = QVIpc();
+    channel.setHost(manager.getHost().c_str());
+    channel.setManagerPort(manager.getPort());
+    channel.setCompression(true);
+    channel.setClientMode(true);
+    channel.setRequesterName("KORVESSA");
+    channel.setProgramName("KORVAGT");
+
+    std::string sessionName;
+    if (hasPrefix && hasSuffix)
+        sessionName = prefix + "_" + suffix + "_" + kindName(kind);
+    else if (hasPrefix)
+        sessionName = prefix + "_" + kindName(kind);
+    else
+        sessionName = companion.makeSessionName();
+
+    std::string commandLine = "korvessafile " + sessionName;
+    if (trace)
+        commandLine += " trace ";
+    if (debug)
+        commandLine += " debugme ";
+
+    std::string options;
+    if (cpu != -1)
+        appendOption(options, "CPU\t%d\t", cpu);
+    if (priority != 0)
+        appendOption(options, "PRI\t%d\t", priority);
+    if (!processName.empty())
+        appendOption(options, "NAME\t%s%s\t", processName[0] == '$' ? "" : "$", processName.c_str());
+    if (!options.empty())
+        channel.setStartOptions(options.c_str());
+
+    int port = staticPort;
+    if (companion.isStaticPort())
+        port = manager.getPort();
+    if (port != 0)
+        channel.setAgentPort(uint16_t(port));
+    channel.setStartParams(commandLine.c_str());
+
+    if (traceOn()) {
+        Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") starting with command line: %s",
+                    address(this), commandLine.c_str());
+        if (!options.empty())
+            Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") startup options: %s", address(this),
+                        options.c_str());
+        if (port != 0)
+            Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") static port: %d", address(this), port);
+    }
+
+    int result;
+    {
+        RHSAgentSync::AccessGuard access(companion, this);
+        for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+            result = channel.connect(const_cast<QVMgr&>(manager));
+            if (result != 2)
+                break;
+            std::this_thread::sleep_for(std::chrono::seconds(kAddressInUseWaitSeconds));
+        }
+    }
+
+    if (result != 0) {
+        setRemoteError(channel.getErrorKind(), channel.getErrorText());
+        setError(result == 3 ? RHSErrorDbmsTypeCheck : RHSErrorRemote, result == 3 ? kDbmsCheck : kCannotStart);
+        return false;
+    }
+    if (!companion.isStaticPort() && channel.getAgentPort() == manager.getPort())
+        companion.setStaticPort(true);
+    started = true;
+    everStarted_ = true;
+    clearErrors();
+    Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") started on port %d, socket %d", address(this),
+                int(channel.getAgentPort()), channel.getSocket());
+    return true;
+}
+
+bool RHSAgentImp::exchangeLocked(int32_t textLength, IpcXml& reply, const unsigned char** payload,
+                                 int32_t* payloadLength)
+{
+    if (traceOn()) {
+        std::string text = maskPasswordAttributes(requestBuffer_.data, textLength);
+        Logger::log(logger, Logger::Info, 0, "XML AGENT TRACE (SEND, 0x%016" PRIxPTR "): %.*s", address(this),
+                    int(text.size()), text.c_str());
+    }
+    if (!everStarted_) {
+        requestBuffer_.length = 0;
+        setRemoteError(0, "The agent was never started");
+        setError(RHSErrorIpcWrite, kWriteFailed);
+        return false;
+    }
+    if (!channel.send(requestBuffer_.data, requestBuffer_.length)) {
+        requestBuffer_.length = 0;
+        setRemoteError(channel.getErrorKind(), channel.getErrorText());
+        setError(RHSErrorIpcWrite, kWriteFailed);
+        return false;
+    }
+    requestBuffer_.length = 0;
+    if (!channel.receive(replyTimeout_)) {
+        setRemoteError(channel.getErrorKind(), channel.getErrorText());
+        setError(RHSErrorIpcRead, kReadFailed);
+        return false;
+    }
+
+    // The text ends at its NUL, which must lie inside the frame.
+    const DYNBUF& frame = channel.reply();
+    const int32_t frameLength = frame.data && frame.length > 0 ? frame.length : 0;
+    const char* nul = frameLength ? static_cast<const char*>(std::memchr(frame.data, '\0', size_t(frameLength)))
+                                  : nullptr;
+    const int32_t replyTextLength = nul ? int32_t(nul - frame.data) : frameLength;
+    if (traceOn())
+        Logger::log(logger, Logger::Info, 0, "XML AGENT TRACE (RECV, 0x%016" PRIxPTR "): %.*s", address(this),
+                    int(replyTextLength), frameLength ? frame.data : "");
+    if (!nul || !reply.parseBuffer(frame)) {
+        setRemoteError(0, std::string());
+        setError(RHSErrorMessageMalformed, kMalformed);
+        return false;
+    }
+    if (payload) {
+        *payload = reinterpret_cast<const unsigned char*>(frame.data) + replyTextLength + 1;
+        *payloadLength = frameLength - (replyTextLength + 1);
+    }
+    lastError = RHSErrorNone;
+    return true;
+}
+
+std::unique_ptr<MetaResult> RHSAgentImp::checkReply(IpcXml& reply, int replyKind)
+{
+    std::unique_ptr<MetaResult> result(new MetaResult(reply));
+    if (!result->setError()) {
+        setRemoteError(0, std::string());
+        setError(RHSErrorMessageMalformed, kMalformed);
+        return nullptr;
+    }
+    if (result->getErrorCode() != 0) {
+        setRemoteError(result->getErrorCode(), result->getErrorMessage());
+        setError(RHSErrorRemote, kRemoteError);
+        return nullptr;
+    }
+    if (replyKind != MetaResult::KindNone && !result->selectKind(replyKind)) {
+        setRemoteError(0, std::string());
+        setError(RHSErrorMessageContents, kUnexpected);
+        return nullptr;
+    }
+    return result;
+}
+
+std::unique_ptr<MetaResult> RHSAgentImp::request(IpcXml& document, int replyKind, bool withPayload)
+{
+    IpcXml reply;
+    const unsigned char* payload = nullptr;
+    int32_t payloadLength = 0;
+    {
+        RWMutexLock::LockGuard exchange(requestLock_);
+        requestBuffer_.length = 0;
+        if (!document.serialize(requestBuffer_, 0)) {
+            setRemoteError(0, std::string());
+            setError(RHSErrorIpcWrite, kWriteFailed);
+            return nullptr;
+        }
+        if (!exchangeLocked(requestBuffer_.length - 1, reply, withPayload ? &payload : nullptr, &payloadLength))
+            return nullptr;
+    }
+    if (withPayload)
+        setRemoteError(0, std::string());
+    std::unique_ptr<MetaResult> result = checkReply(reply, replyKind);
+    if (result && withPayload)
+        result->setPayload(payload, payloadLength);
+    return result;
+}
+
+std::unique_ptr<MetaResult> RHSAgentImp::requestWithRecord(IpcXml& document, const OOSRec& record)
+{
+    const OOSRowBuffer source = record.getSourceRow();
+    const OOSRowBuffer target = record.getTargetRow();
+    const int32_t sourceLength = source.getLength() > 0 ? source.getLength() : 0;
+    const int32_t targetLength = target.getLength() > 0 ? target.getLength() : 0;
+    const int32_t bodyLength =
+        10 + (sourceLength ? 5 + sourceLength : 0) + (targetLength ? 5 + targetLength : 0);
+    const int32_t trailerLength = 4 + bodyLength;
+
+    IpcXml reply;
+    const unsigned char* payload = nullptr;
+    int32_t payloadLength = 0;
+    {
+        RWMutexLock::LockGuard exchange(requestLock_);
+        requestBuffer_.length = 0;
+        if (!document.serialize(requestBuffer_, trailerLength)) {
+            setRemoteError(0, std::string());
+            setError(RHSErrorIpcWrite, kWriteFailed);
+            return nullptr;
+        }
+        const int32_t textLength = requestBuffer_.length - 1;
+        unsigned char head[14];
+        putBigEndian(head, uint32_t(bodyLength), 4);
+        putBigEndian(head + 4, uint32_t(record.getOptype()), 2);
+        putBigEndian(head + 6, uint32_t(record.getStatus()), 2);
+        putBigEndian(head + 8, uint32_t(record.getReserved()), 2);
+        putBigEndian(head + 10, uint32_t(uint64_t(record.getTime())), 4);
+        DYNBUF_append(&requestBuffer_, head, sizeof head);
+        struct Side {
+            char tag;
+            const char* data;
+            int32_t length;
+        } sides[] = {{'S', source.getData(), sourceLength}, {'T', target.getData(), targetLength}};
+        for (const Side& side : sides) {
+            if (side.length == 0 || !side.data)
+                continue;
+            unsigned char block[5];
+            block[0] = uint8_t(side.tag);
+            putBigEndian(block + 1, uint32_t(side.length), 4);
+            DYNBUF_append(&requestBuffer_, block, sizeof block);
+            DYNBUF_append(&requestBuffer_, side.data, side.length);
+        }
+        if (!exchangeLocked(textLength, reply, &payload, &payloadLength))
+            return nullptr;
+    }
+    std::unique_ptr<MetaResult> result = checkReply(reply, MetaResult::KindNone);
+    if (result)
+        result->setPayload(payload, payloadLength);
+    return result;
+}
+
+bool RHSAgentImp::logonRequest(const char* user, const char* password, bool isSource)
+{
+    IpcXml document;
+    document.buildLogon(user, password, isSource, channel.getHost(), channel.getManagerPort(), fetchBatchSize);
+    std::unique_ptr<MetaResult> result = request(document, MetaResult::KindNone, false);
+    if (!result)
+        return false;
+    if (result->selectKind(MetaResult::KindAgentInfo))
+        result->getAgentInfo(agentInfo);
+    return true;
+}
+
+bool RHSAgentImp::getTypeInfo(QVConnectionDatatypes& datatypes)
+{
+    IpcXml document;
+    document.buildTypeInfo();
+    std::unique_ptr<MetaResult> result = request(document, MetaResult::KindTypeInfo, false);
+    if (!result)
+        return false;
+    if (!companion.takeDatatypes(*result, datatypes)) {
+        setRemoteError(0, std::string());
+        setError(RHSErrorDatatypeInfo, "Could to read datatypes info");
+        return false;
+    }
+    return true;
+}
+
+void RHSAgentImp::hangup()
+{
+    if (!started)
+        return;
+    const int socket = channel.getSocket();
+    IpcXml document;
+    document.buildHangup();
+    request(document, MetaResult::KindNone, false);
+    Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") stopped on socket %d", address(this), socket);
+    started = false;
+}
+
+void RHSAgentImp::dump()
+{
+    const char* const line = "======================================";
+    Logger::log(logger, Logger::Info, 0, "%s", line);
+    Logger::log(logger, Logger::Info, 0, "RHS Agent");
+    Logger::log(logger, Logger::Info, 0, "\tManager name:          %s", manager.getHost().c_str());
+    Logger::log(logger, Logger::Info, 0, "\tManager port:          %d", int(manager.getPort()));
+    Logger::log(logger, Logger::Info, 0, "\tdebug:                 %s", debug ? "true" : "false");
+    Logger::log(logger, Logger::Info, 0, "\ttrace:                 %s", trace ? "true" : "false");
+    Logger::log(logger, Logger::Info, 0, "\tstarted:               %s", started ? "true" : "false");
+    Logger::log(logger, Logger::Info, 0, "\tlastError:             %s", rhsErrorName(lastError));
+    Logger::log(logger, Logger::Info, 0, "\tlastErrorMessage:      %s", lastErrorMessage.c_str());
+    Logger::log(logger, Logger::Info, 0, "\tlastRemoteError:       %d", lastRemoteError);
+    Logger::log(logger, Logger::Info, 0, "\tlastRemoteErrorMessage:%s", lastRemoteErrorMessage.c_str());
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/korvessa2_0/agent/channel/DynBuf.h"
+#include "app/korvessa2_0/agent/channel/QVIpc.h"
+#include "app/korvessa2_0/agent/channel/QVMgr.h"
+#include "app/korvessa2_0/agent/channel/RHSAgentSync.h"
+#include "app/korvessa2_0/agent/channel/RHSError.h"
+#include "app/korvessa2_0/agent/reply/AgentInfo.h"
+#include "app/korvessa2_0/agent/reply/MetaResult.h"
+#include "app/korvessa2_0/agent/xml/IpcXml.h"
+#include "app/korvessa2_0/core/handles/HandleObjImp.h"
+#include "platform/kit/RWMutexLock.h"
+
+class OOSRec;
+
+// Body of RHSAgent: the settings of the next start, the channel of the
+// current one, the error fields of the last operation and the request buffer
+// every exchange reuses.
+class RHSAgentImp : public HandleObjImp {
+public:
+    RHSAgentImp(int kind, const QVMgr& manager);
+    ~RHSAgentImp() override;
+
+    void dump() override;
+
+    bool start();
+    // The logon exchange alone (the handle then has the catalogue loaded).
+    bool logonRequest(const char* user, const char* password, bool isSource);
+    bool getTypeInfo(QVConnectionDatatypes& datatypes);
+    void hangup();
+
+    // Builds nothing: sends the built request, checks the reply and, for
+    // kind not 0, selects that part. Null on failure, with the error fields
+    // set. withPayload attaches the bytes behind the reply's NUL.
+    std::unique_ptr<MetaResult> request(IpcXml& document, int kind, bool withPayload);
+    // The same for a check-row request with the record's rows behind it.
+    std::unique_ptr<MetaResult> requestWithRecord(IpcXml& document, const OOSRec& record);
+
+    void setError(RHSError error, const char* message);
+    void setRemoteError(int code, const std::string& message);
+    void clearErrors();
+
+    const int kind;
+    const QVMgr manager;
+    bool debug = false;
+    bool trace = false;
+    bool hasPrefix = false;
+    std::string prefix;
+    bool hasSuffix = false;
+    std::string suffix;
+    int cpu = -1;
+    int priority = 0;
+    int staticPort = 0;
+    std::string processName;
+    int fetchBatchSize = 0;
+    QVIpc channel;
+    RHSError lastError = RHSErrorNone;
+    std::string lastErrorMessage;
+    int lastRemoteError = 0;
+    std::string lastRemoteErrorMessage;
+    bool started = false;
+    RHSAgentSync companion;
+    AgentInfo agentInfo;
+
+private:
+    // Sends what the request buffer holds and parses the reply into reply;
+    // false with the error fields set. Runs under the request lock.
+    // textLength: the XML text's length in the buffer, without its NUL.
+    bool exchangeLocked(int32_t textLength, IpcXml& reply, const unsigned char** payload,
+                        int32_t* payloadLength);
+    std::unique_ptr<MetaResult> checkReply(IpcXml& reply, int kind);
+    bool traceOn() const;
+
+    DynBuf requestBuffer_;
+    RWMutexLock requestLock_;
+    // Whether any start succeeded: a channel that never connected is not sent on.
+    bool everStarted_ = false;
+    const int32_t replyTimeout_;  // hundredths of a second
+};

@@ -1,0 +1,477 @@
+// The agent connection against a scripted manager and agent on loopback:
+// starts, session names, exclusive access, reply checks, traces and the
+// check-row trailer.
+#include "app/korvessa2_0/agent/channel/RHSAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogCapture.h"
+#include "ScriptedAgentHost.h"
+#include "app/korvessa2_0/agent/channel/AgentTraceText.h"
+#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/defs/connection/QVConnection.h"
+
+namespace {
+
+class AgentEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { RHSAgentSyncTable::instance(42); }
+    void TearDown() override { RHSAgentSyncTable::destroyInstance(); }
+};
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AgentEnvironment);
+
+QVMgr managerOf(const ScriptedAgentHost& host) { return QVMgr("127.0.0.1", host.managerPort(), "sarvex"); }
+
+// The PARAMS field of a START request.
+std::string startParams(const std::string& request) {
+    const std::string marker = "\tPARAMS\t";
+    size_t at = request.find(marker);
+    if (at == std::string::npos) return "<no PARAMS>";
+    std::string rest = request.substr(at + marker.size());
+    return rest.substr(0, rest.find('\t'));
+}
+
+std::vector<std::string> startRequests(const ScriptedAgentHost& host) {
+    std::vector<std::string> starts;
+    for (const std::string& request : host.managerRequests())
+        if (request.find("\tSTART\t") != std::string::npos) starts.push_back(request);
+    return starts;
+}
+
+// Log lines that contain the text, in order.
+std::vector<std::string> linesWith(const std::string& log, const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// Sets the server's trace flags for the life of the object.
+class TraceFlags {
+public:
+    explicit TraceFlags(const char* flags) {
+        config_ = ServerConfig::instance("", "");
+        EXPECT_TRUE(config_->setValue(std::string("server.trace_flags ") + flags));
+    }
+    ~TraceFlags() { config_->setValue("server.trace_flags 0"); }
+
+private:
+    ServerConfig* config_;
+};
+
+TEST(RHSAgentText, PasswordAttributesAreMaskedInTraces) {
+    struct Case {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"<d user-id=\"u\" password=\"s3cret\" catalog=\"\"/>", "<d user-id=\"u\" password=\"********\" catalog=\"\"/>"},
+        {"<d password=\"\"/>", "<d password=\"********\"/>"},
+        {"<d old-password=\"x\"/>", "<d old-password=\"x\"/>"},
+        {"<d password=\"a&quot;b\" x=\"1\"/>", "<d password=\"********\" x=\"1\"/>"},
+        {"<d password=\"cut", "<d password=\"********"},
+        {"<d a=\"1\"/>", "<d a=\"1\"/>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskPasswordAttributes(c.text, int32_t(std::string(c.text).size())), c.masked) << c.text;
+}
+
+TEST(RHSAgentText, ReplyTimeoutComesFromWholeSeconds) {
+    struct Case {
+        const char* text;
+        int32_t hundredths;
+    } cases[] = {
+        {nullptr, 600000}, {"", 600000},   {"2", 200},          {"21474836", 2147483600},
+        {"0", 600000},     {"-5", 600000}, {"21474837", 600000}, {"2s", 600000}, {" 2", 600000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(agentReplyTimeout(c.text), c.hundredths) << (c.text ? c.text : "null");
+}
+
+TEST(RHSAgentStart, SessionNamesFromPrefixSuffixOrTheCounter) {
+    ScriptedAgentHost host;
+    struct Case {
+        const char* prefix;
+        const char* suffix;
+        int kind;
+        std::string params;
+    } cases[] = {
+        {"p1", nullptr, RHSAgent::KindRowHash, "korvessafile p1_rh"},
+        {"run7", "_source", RHSAgent::KindRowHash, "korvessafile run7__source_rh"},
+        {"c", "t", RHSAgent::KindCoos, "korvessafile c_t_coos"},
+        {nullptr, "ignored", RHSAgent::KindRowHash, "_00000000"},
+        {nullptr, nullptr, RHSAgent::KindRowHash, "_00000001"},
+    };
+    for (const Case& c : cases) {
+        RHSAgent agent(c.kind, managerOf(host));
+        agent.setSessionName(c.prefix, c.suffix);
+        ASSERT_TRUE(agent.start()) << agent.getErrorText();
+        const std::string params = startParams(startRequests(host).back());
+        if (c.prefix) {
+            EXPECT_EQ(params, c.params);
+        } else {
+            // host_port(6)_table id(8)_counter(8)
+            EXPECT_EQ(params.substr(params.size() - c.params.size()), c.params) << params;
+            EXPECT_NE(params.find("_00000042_"), std::string::npos) << params;
+        }
+    }
+}
+
+TEST(RHSAgentStart, StartOptionsAndTraceSwitches) {
+    struct Case {
+        int cpu;
+        int priority;
+        const char* process;
+        bool trace;
+        bool debug;
+        std::string request;
+    } cases[] = {
+        {-1, 0, "", false, false, "KORVESSA\tSTART\tKORVAGT\tPARAMS\tkorvessafile s_rh\t"},
+        {3, 150, "AGT1", false, false,
+         "KORVESSA\tSTART\tKORVAGT\tCPU\t3\tPRI\t150\tNAME\t$AGT1\tPARAMS\tkorvessafile s_rh\t"},
+        {-1, 0, "$AGT1", true, true, "KORVESSA\tSTART\tKORVAGT\tNAME\t$AGT1\tPARAMS\tkorvessafile s_rh trace  debugme \t"},
+    };
+    for (const Case& c : cases) {
+        ScriptedAgentHost host;
+        RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+        agent.setSessionName("s", nullptr);
+        agent.setCpu(c.cpu);
+        agent.setPriority(c.priority);
+        agent.setProcessName(c.process);
+        agent.setTrace(c.trace);
+        agent.setDebug(c.debug);
+        ASSERT_TRUE(agent.start()) << agent.getErrorText();
+        ASSERT_EQ(startRequests(host).size(), 1u);
+        EXPECT_EQ(startRequests(host)[0], c.request);
+    }
+}
+
+TEST(RHSAgentStart, ProcessNameWithATabFailsBeforeAnythingIsSent) {
+    for (const char* name : {"A\tB", "A\nB", "A\x01"}) {
+        ScriptedAgentHost host;
+        RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+        agent.setProcessName(name);
+        EXPECT_FALSE(agent.start());
+        EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
+        EXPECT_STREQ(agent.getLastErrorMessage(), "Cannot start agent");
+        EXPECT_NE(std::string(agent.getLastRemoteErrorMessage()).find("process name"), std::string::npos);
+        EXPECT_TRUE(host.managerRequests().empty());
+        EXPECT_FALSE(agent.isStarted());
+    }
+}
+
+TEST(RHSAgentStart, UnreachableManagerCannotStart) {
+    uint16_t port;
+    {
+        ScriptedAgentHost gone;
+        port = gone.managerPort();
+    }
+    RHSAgent agent(RHSAgent::KindMeta, QVMgr("127.0.0.1", port, "sarvex"));
+    EXPECT_FALSE(agent.start());
+    EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
+    EXPECT_STREQ(agent.getLastErrorMessage(), "Cannot start agent");
+    EXPECT_EQ(agent.getLastRemoteError(), 1);
+}
+
+TEST(RHSAgentStart, ManagerOfAnotherDatabaseKindFailsTheKindCheck) {
+    ScriptedAgentHost host;
+    RHSAgent agent(RHSAgent::KindMeta, QVMgr("127.0.0.1", host.managerPort(), "db2"));
+    EXPECT_FALSE(agent.start());
+    EXPECT_EQ(agent.getLastError(), RHSErrorDbmsTypeCheck);
+    EXPECT_STREQ(agent.getLastErrorMessage(), "Agent DBMS type check failed.");
+    EXPECT_NE(std::string(agent.getLastRemoteErrorMessage()).find("sarvex"), std::string::npos);
+}
+
+TEST(RHSAgentStart, StartedLineNamesPortAndSocket) {
+    LogCapture log;
+    ScriptedAgentHost host;
+    RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    EXPECT_TRUE(agent.start());  // started: nothing more happens
+    EXPECT_EQ(startRequests(host).size(), 1u);
+    EXPECT_EQ(linesWith(log.text(), ") started on port " + std::to_string(host.agentPort()) + ", socket ").size(), 1u)
+        << log.text();
+}
+
+TEST(RHSAgentStart, TwoStartsThroughOneManagerAlternateStrictly) {
+    LogCapture log;
+    ScriptedAgentHost host;
+    RHSAgent first(RHSAgent::KindRowHash, managerOf(host));
+    RHSAgent second(RHSAgent::KindRowHash, managerOf(host));
+    bool started[2] = {false, false};
+    std::thread a([&] { started[0] = first.start(); });
+    std::thread b([&] { started[1] = second.start(); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(started[0] && started[1]);
+
+    std::vector<std::string> lines = linesWith(log.text(), "exclusive access to MGR (127.0.0.1:");
+    ASSERT_EQ(lines.size(), 4u) << log.text();
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        ASSERT_NE(lines[i].find(") acquired exclusive"), std::string::npos) << lines[i];
+        ASSERT_NE(lines[i + 1].find(") relinquished exclusive"), std::string::npos) << lines[i + 1];
+        // The same agent acquires and relinquishes.
+        const std::string holder = lines[i].substr(lines[i].find("Agent (0x"), 27);
+        EXPECT_NE(lines[i + 1].find(holder), std::string::npos) << lines[i + 1];
+    }
+}
+
+TEST(RHSAgentStart, ManagerThatAnswersWithItsOwnPortIsNeverAskedToStartAgain) {
+    ScriptedAgentHost host([](const std::string&) { return ScriptedAgentHost::ok(); }, true);
+    {
+        RHSAgent first(RHSAgent::KindRowHash, managerOf(host));
+        ASSERT_TRUE(first.start()) << first.getErrorText();
+        first.hangup();
+    }
+    EXPECT_EQ(host.managerRequests().size(), 2u);  // VERSION, START
+    RHSAgent second(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(second.start()) << second.getErrorText();
+    second.hangup();  // the host has seen the connection once it answered
+    std::vector<std::string> requests = host.managerRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2], "KORVESSA\tVERSION\t");
+    EXPECT_EQ(host.agentConnections(), 2);
+}
+
+TEST(RHSAgentRequest, RepliesThatFailTheChecks) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        RHSError error;
+        const char* message;
+        int remote;
+        const char* remoteMessage;
+    } cases[] = {
+        {"agent error", std::string("<IPC code=\"12\" msg=\"boom\"/>") + '\0', RHSErrorRemote,
+         "Agent replied with error code", 12, "boom"},
+        {"other root", std::string("<x/>") + '\0', RHSErrorMessageMalformed, "Agent reply is malformed", 0, ""},
+        {"no NUL", "<IPC code=\"0\"><catalogs/></IPC>", RHSErrorMessageMalformed, "Agent reply is malformed", 0, ""},
+        {"not XML", std::string("<IPC code=") + '\0', RHSErrorMessageMalformed, "Agent reply is malformed", 0, ""},
+        {"no code", std::string("<IPC><catalogs/></IPC>") + '\0', RHSErrorMessageMalformed,
+         "Agent reply is malformed", 0, ""},
+        {"no catalogs", std::string("<IPC code=\"0\"/>") + '\0', RHSErrorMessageContents,
+         "Unexpected contents in agent reply", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAgentHost host([&](const std::string& request) {
+            if (request.find("rqst-meta-list-catalogs") != std::string::npos) return ScriptedAgentHost::Reply{true, c.reply};
+            return ScriptedAgentHost::ok();
+        });
+        RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+        ASSERT_TRUE(agent.start());
+        EXPECT_EQ(agent.listCatalogs(), nullptr);
+        EXPECT_EQ(agent.getLastError(), c.error);
+        EXPECT_STREQ(agent.getLastErrorMessage(), c.message);
+        EXPECT_EQ(agent.getLastRemoteError(), c.remote);
+        EXPECT_STREQ(agent.getLastRemoteErrorMessage(), c.remoteMessage);
+    }
+}
+
+TEST(RHSAgentRequest, ErrorTextJoinsLocalAndRemoteText) {
+    ScriptedAgentHost host([](const std::string&) { return ScriptedAgentHost::text("<IPC code=\"12\" msg=\"boom\"/>"); });
+    RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    EXPECT_EQ(agent.listSchemas("c"), nullptr);
+    EXPECT_EQ(agent.getErrorText(), "Agent replied with error code boom");
+    agent.clearErrors();
+    EXPECT_EQ(agent.getLastError(), RHSErrorNone);
+    EXPECT_STREQ(agent.getLastErrorMessage(), "");
+    EXPECT_STREQ(agent.getLastRemoteErrorMessage(), "");
+}
+
+TEST(RHSAgentRequest, ListReplyIsPositionedOnItsPart) {
+    ScriptedAgentHost host([](const std::string&) {
+        return ScriptedAgentHost::text("<IPC code=\"0\"><catalogs><c>A</c><c>B</c></catalogs></IPC>");
+    });
+    RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    std::unique_ptr<MetaResult> catalogs = agent.listCatalogs();
+    ASSERT_NE(catalogs, nullptr) << agent.getErrorText();
+    EXPECT_EQ(catalogs->getKind(), MetaResult::KindCatalogs);
+    EXPECT_EQ(catalogs->getNext(10).size(), 2u);
+}
+
+TEST(RHSAgentRequest, NextBlockCarriesTheBytesBehindTheNul) {
+    struct Case {
+        std::string payload;
+    } cases[] = {{""}, {std::string("ab\0c", 4)}};
+    for (const Case& c : cases) {
+        ScriptedAgentHost host([&](const std::string&) {
+            return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + c.payload};
+        });
+        RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+        ASSERT_TRUE(agent.start());
+        std::unique_ptr<MetaResult> block = agent.getNextBlock();
+        ASSERT_NE(block, nullptr) << agent.getErrorText();
+        ASSERT_EQ(block->getPayloadLength(), int32_t(c.payload.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->getPayload()), c.payload.size()), c.payload);
+    }
+}
+
+TEST(RHSAgentRequest, SilentAgentTimesOut) {
+    setenv("KORVESSA_AGENT_REPLY_TIMEOUT", "2", 1);
+    ScriptedAgentHost host([](const std::string&) { return ScriptedAgentHost::silent(); });
+    RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+    unsetenv("KORVESSA_AGENT_REPLY_TIMEOUT");
+    ASSERT_TRUE(agent.start());
+    EXPECT_EQ(agent.getStats(), nullptr);
+    EXPECT_EQ(agent.getLastError(), RHSErrorIpcRead);
+    EXPECT_STREQ(agent.getLastErrorMessage(), "Failure receiving command from the agent");
+    EXPECT_EQ(agent.getLastRemoteError(), 3);
+    EXPECT_STREQ(agent.getLastRemoteErrorMessage(), "Timeout waiting for message");
+}
+
+TEST(RHSAgentRequest, NeverStartedAgentFailsAtSending) {
+    ScriptedAgentHost host;
+    RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+    EXPECT_EQ(agent.listCatalogs(), nullptr);
+    EXPECT_EQ(agent.getLastError(), RHSErrorIpcWrite);
+    EXPECT_STREQ(agent.getLastErrorMessage(), "Failure sending command to the agent");
+    QVConnectionDatatypes types;
+    EXPECT_FALSE(agent.getTypeInfo(types));
+    EXPECT_EQ(agent.getLastError(), RHSErrorIpcWrite);
+    EXPECT_TRUE(host.managerRequests().empty());
+}
+
+TEST(RHSAgentRequest, HangupOfANeverStartedAgentDoesNothing) {
+    LogCapture log;
+    ScriptedAgentHost host;
+    {
+        RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+        agent.hangup();
+    }
+    EXPECT_EQ(log.text(), "");
+    EXPECT_TRUE(host.agentRequests().empty());
+}
+
+TEST(RHSAgentRequest, DestructionHangsUpAStartedAgent) {
+    LogCapture log;
+    ScriptedAgentHost host;
+    {
+        RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+        ASSERT_TRUE(agent.start());
+        RHSAgent copy(agent);  // copies share the agent: only the last one hangs up
+    }
+    std::vector<std::string> requests = host.agentRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("rqst-meta-hangup"), std::string::npos);
+    EXPECT_EQ(linesWith(log.text(), ") stopped on socket ").size(), 1u);
+}
+
+TEST(RHSAgentRequest, TraceShowsRequestsWithTheLogonPasswordMasked) {
+    LogCapture log;
+    TraceFlags trace("0x40");
+    ScriptedAgentHost host;
+    RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+    agent.setSessionName("s", nullptr);
+    agent.setCpu(2);
+    ASSERT_TRUE(agent.start());
+    ASSERT_TRUE(agent.logon("scott", "tiger@inst", true)) << agent.getErrorText();
+    const std::string text = log.text();
+    EXPECT_EQ(linesWith(text, "starting with command line: korvessafile s_rh").size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, "startup options: CPU\t2\t").size(), 1u) << text;
+    EXPECT_GE(linesWith(text, "XML AGENT TRACE (SEND, 0x").size(), 1u);
+    EXPECT_NE(text.find("password=\"********\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("tiger"), std::string::npos);
+    EXPECT_GE(linesWith(text, "XML AGENT TRACE (RECV, 0x").size(), 1u);
+    // The agent itself got the password.
+    EXPECT_NE(host.agentRequests()[0].find("password=\"tiger@inst\""), std::string::npos);
+}
+
+TEST(RHSAgentRequest, LogonSucceedsWhenTheTypeInfoRequestFails) {
+    ScriptedAgentHost host([](const std::string& request) {
+        if (request.find("rqst-type-info") != std::string::npos)
+            return ScriptedAgentHost::text("<IPC code=\"7\" msg=\"no types\"/>");
+        return ScriptedAgentHost::text("<IPC code=\"0\"><agent-info><info-item name=\"SortNull\" value=\"low\"/></agent-info></IPC>");
+    });
+    RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    EXPECT_TRUE(agent.logon("u", "p", false));
+    EXPECT_EQ(agent.getAgentInfo().getValue("SortNull"), "low");
+    EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
+    EXPECT_EQ(agent.getLastRemoteError(), 7);
+    EXPECT_TRUE(agent.getDatatypes().isEmpty());
+}
+
+TEST(RHSAgentRequest, UnreadableTypeInfoIsADatatypeError) {
+    ScriptedAgentHost host([](const std::string&) {
+        return ScriptedAgentHost::text("<IPC code=\"0\"><type-info><types><type name=\"X\"/></types></type-info></IPC>");
+    });
+    RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    QVConnectionDatatypes types;
+    EXPECT_FALSE(agent.getTypeInfo(types));
+    EXPECT_EQ(agent.getLastError(), RHSErrorDatatypeInfo);
+    EXPECT_STREQ(agent.getLastErrorMessage(), "Could to read datatypes info");
+    EXPECT_TRUE(types.isEmpty());
+}
+
+TEST(RHSAgentRequest, CheckRowSendsTheRecordBehindTheText) {
+    ScriptedAgentHost host([](const std::string&) {
+        return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + "row"};
+    });
+    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    const int64_t time = 0x123456789ALL;
+    const char source[] = "ABCDE";
+    OOSRec record(1, 1, 0, time, RowBuffer(source, 5, 0), RowBuffer(), 0);
+    std::unique_ptr<MetaResult> answer = agent.checkRowOos(record);
+    ASSERT_NE(answer, nullptr) << agent.getErrorText();
+    EXPECT_EQ(answer->getPayloadLength(), 3);
+
+    std::string request = host.agentRequests().at(0);
+    size_t nul = request.find('\0');
+    ASSERT_NE(nul, std::string::npos);
+    EXPECT_NE(request.find("type=\"rqst-check-row-oos\""), std::string::npos);
+    const std::string trailer = request.substr(nul + 1);
+    const unsigned char expected[] = {0x00, 0x00, 0x00, 0x14, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
+                                      0x34, 0x56, 0x78, 0x9A, 'S',  0x00, 0x00, 0x00, 0x05, 'A',
+                                      'B',  'C',  'D',  'E'};
+    EXPECT_EQ(trailer, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+TEST(RHSAgentRequest, CheckRowWithBothRows) {
+    ScriptedAgentHost host;
+    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    OOSRec record(2, 0, 7, 1, RowBuffer("s", 1, 0), RowBuffer("tt", 2, 0), 0);
+    ASSERT_NE(agent.checkRowOos(record), nullptr) << agent.getErrorText();
+    std::string request = host.agentRequests().at(0);
+    const std::string trailer = request.substr(request.find('\0') + 1);
+    const unsigned char expected[] = {0, 0, 0, 23, 0, 2, 0, 0, 0, 7, 0, 0, 0, 1,
+                                      'S', 0, 0, 0, 1, 's', 'T', 0, 0, 0, 2, 't', 't'};
+    EXPECT_EQ(trailer, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+TEST(RHSAgentDump, NamesEveryLastError) {
+    for (int error = 0; error <= 7; ++error) EXPECT_NE(std::string(rhsErrorName(error)), "RHSErrorUnknown");
+    EXPECT_STREQ(rhsErrorName(6), "RHSErrorDatatypeInfo");
+    EXPECT_STREQ(rhsErrorName(7), "RHSErrorDbmsTypeCheck");
+    LogCapture log;
+    RHSAgent agent(RHSAgent::KindMeta, QVMgr("hostA", 7809, "sarvex"));
+    agent.dump();
+    const std::string text = log.text();
+    EXPECT_EQ(linesWith(text, "\tManager name:          hostA").size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, "\tManager port:          7809").size(), 1u);
+    EXPECT_EQ(linesWith(text, "\tstarted:               false").size(), 1u);
+    EXPECT_EQ(linesWith(text, "\tlastError:             RHSErrorNone").size(), 1u);
+}
+
+TEST(RHSAgentLogonPassword, InstanceNameFollowsAnAtSign) {
+    QVConnection connection;
+    connection.setAttribute(QVConnection::Password, "pw");
+    EXPECT_EQ(RHSAgent::logonPassword(connection), "pw");
+    connection.setAttribute(QVConnection::InstanceName, "orcl");
+    EXPECT_EQ(RHSAgent::logonPassword(connection), "pw@orcl");
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// A scripted database host on loopback for the agent connection tests: an
+// agent manager and an agent, each connection served on its own thread.
+//
+// The manager answers VERSION with a valid reply and START with the agent's
+// port (or with its own port, when startAnswersOwnPort: the host then serves
+// the agent on the manager's port too). The agent inflates each request
+// (one raw inflate stream per connection) and answers with what the script
+// gives for the request's text: bytes sent as one uncompressed frame, or
+// nothing at all. Every manager request and every agent request (its whole
+// bytes, XML text, NUL and trailer) is recorded.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback_peer.h"
+
+class ScriptedAgentHost {
+public:
+    // The reply bytes for one request text; a reply that is not `answer`
+    // sends nothing (a silent agent).
+    struct Reply {
+        bool answer = true;
+        std::string bytes;
+    };
+    using Script = std::function<Reply(const std::string& request)>;
+
+    // Every request answered with code 0 and no content.
+    static Reply ok() { return {true, std::string("<IPC code=\"0\"/>") + '\0'}; }
+    static Reply text(const std::string& xml) { return {true, xml + '\0'}; }
+    static Reply silent() { return {false, std::string()}; }
+
+    explicit ScriptedAgentHost(Script script = [](const std::string&) { return ok(); },
+                               bool startAnswersOwnPort = false)
+        : script_(std::move(script)), ownPort_(startAnswersOwnPort) {
+        managerFd_ = listenLoopback(&managerPort_);
+        agentFd_ = listenLoopback(&agentPort_);
+        acceptors_.emplace_back([this] { acceptLoop(managerFd_); });
+        acceptors_.emplace_back([this] { acceptLoop(agentFd_); });
+    }
+
+    ~ScriptedAgentHost() {
+        stop_ = true;
+        for (std::thread& t : acceptors_) t.join();
+        std::vector<std::thread> served;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            served.swap(served_);
+        }
+        for (std::thread& t : served) t.join();
+        close(managerFd_);
+        close(agentFd_);
+    }
+
+    uint16_t managerPort() const { return managerPort_; }
+    uint16_t agentPort() const { return agentPort_; }
+
+    std::vector<std::string> managerRequests() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return managerRequests_;
+    }
+    std::vector<std::string> agentRequests() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return agentRequests_;
+    }
+    int agentConnections() const { return agentConnections_.load(); }
+
+private:
+    static int listenLoopback(uint16_t* port) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        *port = ntohs(a.sin_port);
+        listen(fd, 16);
+        return fd;
+    }
+
+    void acceptLoop(int listenFd) {
+        while (!stop_) {
+            pollfd p{listenFd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            int fd = accept(listenFd, nullptr, nullptr);
+            if (fd < 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            served_.emplace_back([this, fd] {
+                serve(fd);
+                close(fd);
+            });
+        }
+    }
+
+    // Waits until bytes arrive or the peer closes; false when stopping.
+    bool waitReadable(int fd) {
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            int r = poll(&p, 1, 100);
+            if (r > 0) return true;
+            if (stop_) return false;
+        }
+    }
+
+    void serve(int fd) {
+        // A manager request starts with a 2-byte length, never 0; an agent
+        // frame with a 4-byte one whose high bytes are 0.
+        unsigned char head[2];
+        if (!waitReadable(fd) || recv(fd, head, 2, MSG_PEEK | MSG_WAITALL) != 2) return;
+        if (head[0] == 0 && head[1] == 0)
+            serveAgent(fd);
+        else
+            serveManager(fd);
+    }
+
+    void serveManager(int fd) {
+        std::string request = readFrame2(fd);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            managerRequests_.push_back(request);
+        }
+        if (request == "KORVESSA\tVERSION\t")
+            writeFrame2(fd, "OK\tA\tB\tsarvex\tC\t0000000100030019\t");
+        else if (request.find("\tSTART\t") != std::string::npos)
+            writeFrame2(fd, "OK\tport " + std::to_string(ownPort_ ? managerPort_ : agentPort_) + "\t");
+        waitForClose(fd);
+    }
+
+    void serveAgent(int fd) {
+        ++agentConnections_;
+        z_stream inflater{};
+        inflateInit2(&inflater, -15);
+        std::vector<unsigned char> frame;
+        while (waitReadable(fd) && readFrame4(fd, &frame)) {
+            if (frame.size() < 5) break;
+            uint32_t inner = readBe32(&frame[1]);
+            std::string message(inner, '\0');
+            if (frame[0] == 0x43) {
+                inflater.next_in = frame.data() + 5;
+                inflater.avail_in = uInt(frame.size() - 5);
+                inflater.next_out = reinterpret_cast<Bytef*>(&message[0]);
+                inflater.avail_out = uInt(message.size());
+                inflate(&inflater, Z_SYNC_FLUSH);
+            } else {
+                message.assign(reinterpret_cast<const char*>(frame.data() + 5), frame.size() - 5);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                agentRequests_.push_back(message);
+            }
+            Reply reply = script_(message.substr(0, message.find('\0')));
+            if (!reply.answer) continue;
+            std::vector<unsigned char> out = be32(uint32_t(reply.bytes.size() + 5));
+            out.push_back('U');
+            std::vector<unsigned char> length = be32(uint32_t(reply.bytes.size()));
+            out.insert(out.end(), length.begin(), length.end());
+            out.insert(out.end(), reply.bytes.begin(), reply.bytes.end());
+            writeAll(fd, out);
+        }
+        inflateEnd(&inflater);
+    }
+
+    Script script_;
+    bool ownPort_;
+    int managerFd_ = -1;
+    int agentFd_ = -1;
+    uint16_t managerPort_ = 0;
+    uint16_t agentPort_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> agentConnections_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> managerRequests_;
+    std::vector<std::string> agentRequests_;
+    std::vector<std::thread> served_;
+    std::vector<std::thread> acceptors_;
+};

@@ -1,0 +1,203 @@
+// The out-of-sync record queue: carving records from storage blocks, giving
+// them back, order, limits and the queue-fed sink and source.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogCapture.h"
+#include "app/korvessa2_0/compare/oos/COOSInput.h"
+#include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
+#include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
+#include "app/korvessa2_0/compare/oos/OOSRecQueue.h"
+#include "app/korvessa2_0/compare/oos/OOSRecStructImp.h"
+#include "platform/kit/RWThreadFunction.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool eventually(const std::atomic<bool>& flag, int milliseconds = 20000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!flag.load() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return flag.load();
+}
+
+// Header bytes of a record: what a record with two empty rows occupies.
+int32_t headerSize()
+{
+    OOSRecQueue queue;
+    OOSRecStruct* first = queue.imp().newRec(1, 1, 0, 0, RowBuffer(), RowBuffer(), 0);
+    OOSRecStruct* second = queue.imp().newRec(1, 1, 0, 0, RowBuffer(), RowBuffer(), 0);
+    const int32_t size = int32_t(reinterpret_cast<char*>(second) - reinterpret_cast<char*>(first));
+    queue.imp().freeRec(first);
+    queue.imp().freeRec(second);
+    return size;
+}
+
+TEST(OOSRecQueue, RecordOfAWholeBlockFitsALargerOneIsRefused)
+{
+    LogCapture log;
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    const std::vector<char> bytes(OOSRecBlock::kSize, 's');
+    const int32_t rows = OOSRecBlock::kSize - headerSize();
+    EXPECT_FALSE(output.write(3, 1, 0, 5, RowBuffer(bytes.data(), rows, 0), RowBuffer(bytes.data(), 1, 0), 0));
+    EXPECT_TRUE(log.contains("OOSRecQueueImp::newRec() Record larger than blocksize"));
+    EXPECT_EQ(0u, output.getQueue().imp().entries());
+
+    EXPECT_TRUE(output.write(3, 1, 0, 5, RowBuffer(bytes.data(), rows - 10, 0), RowBuffer(bytes.data(), 10, 0), 0));
+    OOSRec rec = input.read();
+    EXPECT_EQ(rows - 10, rec.getSourceRow().getLength());
+    EXPECT_EQ(10, rec.getTargetRow().getLength());
+    EXPECT_EQ(1, output.getQueue().imp().blockCount());
+}
+
+TEST(OOSRecQueue, RecordsComeOutInOrderWithTheirValuesAndTheEndLast)
+{
+    LogCapture log;
+    COOSQueueOutput output;
+    COOSInput input = COOSQueueInput(output);
+    ASSERT_TRUE(input.open());
+    EXPECT_FALSE(input.readHeader().hasError());
+    EXPECT_EQ("", input.readHeader().getSourceMetadata());
+    for (int i = 0; i < 1000; ++i) {
+        const std::string source = "src" + std::to_string(i);
+        const std::string target = std::to_string(i);
+        ASSERT_TRUE(output.write(1 + i % 3, 1, i, 1700000000 + i, RowBuffer(source.data(), int32_t(source.size()), 0),
+                                 RowBuffer(target.data(), int32_t(target.size()), 2), 0));
+    }
+    ASSERT_TRUE(output.write(1, 1, 0, 1700000000, RowBuffer(), RowBuffer(), 1));
+    for (int i = 0; i < 1000; ++i) {
+        OOSRec rec = input.read();
+        ASSERT_EQ(0, rec.getFlag());
+        EXPECT_EQ(1 + i % 3, rec.getOptype());
+        EXPECT_EQ(i, rec.getReserved());
+        EXPECT_EQ(1700000000 + i, rec.getTime());
+        OOSRowBuffer source = rec.getSourceRow();
+        EXPECT_EQ("src" + std::to_string(i), std::string(source.getData(), size_t(source.getLength())));
+        EXPECT_EQ(0, source.getFlag());
+        EXPECT_EQ(2, rec.getTargetRow().getFlag());
+    }
+    OOSRec end = input.read();
+    EXPECT_EQ(1, end.getFlag());
+    EXPECT_EQ(nullptr, end.getSourceRow().getData());
+    EXPECT_EQ(0, end.getTargetRow().getLength());
+    EXPECT_EQ(1, end.getTargetRow().getFlag());
+    EXPECT_EQ(0u, output.getQueue().imp().entries());
+    EXPECT_TRUE(input.close());
+}
+
+TEST(OOSRecQueue, RecordOneByteTooBigForTheRestOpensANewBlock)
+{
+    LogCapture log;
+    OOSRecQueue queue;
+    OOSRecQueueImp& imp = queue.imp();
+    const int32_t header = headerSize();
+    const std::vector<char> bytes(OOSRecBlock::kSize, 'r');
+    // Fill the block up to the last 104 bytes.
+    OOSRecStruct* big = imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), OOSRecBlock::kSize - 104 - header, 0),
+                                   RowBuffer(), 0);
+    ASSERT_NE(nullptr, big);
+    OOSRecStruct* tooBig = imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), 104 - header + 1, 0), RowBuffer(), 0);
+    EXPECT_NE(big->block, tooBig->block);
+    EXPECT_EQ(2, imp.blockCount());
+    imp.freeRec(tooBig);
+    OOSRecStruct* exact = imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), 104 - header, 0), RowBuffer(), 0);
+    // The newest block is the second one, rewound: the record starts there.
+    EXPECT_EQ(tooBig, exact);
+    imp.freeRec(exact);
+    imp.freeRec(big);  // the retired first block goes with its last record
+    EXPECT_EQ(1, imp.blockCount());
+}
+
+TEST(OOSRecQueue, RetiredBlockIsFreedWhenItsLastRecordGoesInAnyOrder)
+{
+    LogCapture log;
+    for (const std::vector<int>& order : {std::vector<int>{0, 1, 2}, {2, 1, 0}, {1, 2, 0}}) {
+        OOSRecQueue queue;
+        OOSRecQueueImp& imp = queue.imp();
+        const std::vector<char> bytes(20000, 'r');
+        std::vector<OOSRecStruct*> first;
+        for (int i = 0; i < 3; ++i)
+            first.push_back(imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), 15000, 0), RowBuffer(), 0));
+        OOSRecStruct* next = imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), 15000, 0), RowBuffer(), 0);
+        ASSERT_EQ(first[0]->block, first[2]->block);
+        ASSERT_NE(first[0]->block, next->block);
+        ASSERT_EQ(2, imp.blockCount());
+        for (size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(2, imp.blockCount());
+            imp.freeRec(first[size_t(order[i])]);
+        }
+        EXPECT_EQ(1, imp.blockCount());
+        imp.freeRec(next);
+        EXPECT_EQ(1, imp.blockCount());  // the newest block stays, rewound
+    }
+}
+
+TEST(OOSRecQueue, PutOnAFullQueueWaitsForAGet)
+{
+    LogCapture log;
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    for (size_t i = 0; i < OOSRecQueueImp::kMaxRecords; ++i)
+        ASSERT_TRUE(output.write(2, 1, 0, 0, RowBuffer(), RowBuffer(), 0));
+    std::atomic<bool> written{false};
+    RWThreadFunction producer = RWThreadFunction::make([&] {
+        output.write(2, 1, 0, 0, RowBuffer(), RowBuffer(), 1);
+        written = true;
+    });
+    producer.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(written.load());
+    input.read();
+    ASSERT_TRUE(eventually(written));
+    producer.join();
+    EXPECT_EQ(OOSRecQueueImp::kMaxRecords, output.getQueue().imp().entries());
+}
+
+TEST(OOSRecQueue, RecordKeptAfterEverySinkAndSourceWentStillReadsItsRows)
+{
+    LogCapture log;
+    OOSRec kept(new OOSRecStructImp());
+    OOSRowBuffer keptRow{RowBuffer()};
+    {
+        COOSQueueOutput output;
+        COOSQueueInput input(output);
+        const std::string source(300, 's');
+        ASSERT_TRUE(output.write(1, 1, 0, 9, RowBuffer(source.data(), 300, 0), RowBuffer("t", 1, 0), 0));
+        ASSERT_TRUE(output.write(3, 1, 0, 9, RowBuffer("row", 3, 0), RowBuffer(), 0));
+        kept = input.read();
+        keptRow = input.read().getSourceRow();  // only the row view keeps this record
+    }
+    EXPECT_EQ("row", std::string(keptRow.getData(), 3));
+    EXPECT_EQ(300, kept.getSourceRow().getLength());
+    EXPECT_EQ(std::string(300, 's'), std::string(kept.getSourceRow().getData(), 300));
+    EXPECT_EQ('t', kept.getTargetRow().getData()[0]);
+}
+
+TEST(OOSRecQueue, RecordViewOverNoRecordReadsAsTheEnd)
+{
+    OOSRec rec(new OOSRecStructImp());
+    EXPECT_EQ(0, rec.getOptype());
+    EXPECT_EQ(1, rec.getStatus());
+    EXPECT_EQ(0, rec.getReserved());
+    EXPECT_EQ(1, rec.getFlag());
+    EXPECT_GT(rec.getTime(), 1700000000);
+    EXPECT_EQ(nullptr, rec.getSourceRow().getData());
+    EXPECT_EQ(1, rec.getTargetRow().getFlag());
+}
+
+TEST(OOSRecQueue, OptypeNames)
+{
+    EXPECT_STREQ("unknown optype", optypeName(7));
+    EXPECT_STREQ("missing insert", optypeName(3));
+    EXPECT_STREQ("delete", optypeShortName(2));
+}
+
+}  // namespace
