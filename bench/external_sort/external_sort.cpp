@@ -135,7 +135,9 @@ void runCase(const char* name, int32_t megabytes, const std::vector<QBufferBase>
         while (!rowsOut.next().getFlag())
             ++received;
     });
-    bool ok = sort.submit() && sort.retrieve();
+    bool ok = sort.submit();
+    double submitted = std::chrono::duration<double>(Clock::now() - start).count();
+    ok = ok && sort.retrieve();
     std::string stats = sort.stats();
     feeder.join();
     if (!ok)
@@ -148,8 +150,8 @@ void runCase(const char* name, int32_t megabytes, const std::vector<QBufferBase>
                 received, rows);
         exit(1);
     }
-    printf("%-28s %12.0f rows/s  (%" PRIu64 " rows, %.2f s; %s)\n", name, static_cast<double>(rows) / seconds, rows,
-           seconds, stats.c_str());
+    printf("%-20s %10.0f rows/s  (%" PRIu64 " rows in %.2f s: submit %.2f s, retrieve %.2f s; %s)\n", name,
+           static_cast<double>(rows) / seconds, rows, seconds, submitted, seconds - submitted, stats.c_str());
 }
 
 } // namespace

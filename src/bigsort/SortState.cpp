@@ -16,6 +16,8 @@ const size_t READ_BUFFER_BYTES = 128 * 1024;  // holds two of the largest record
 const size_t MAX_THREADS = 8;
 const size_t MIN_RECORDS_PER_THREAD = 16384;
 const size_t LENGTH_BYTES = sizeof(int16_t);
+const size_t POINTERS_PER_RECORD = 2;
+const size_t SAMPLES_PER_PART = 64;
 
 size_t lengthOf(const char* record)
 {
@@ -180,9 +182,10 @@ bool SortState::addRecords(const BigSortRecordBuffer& records)
         size_t bytes = LENGTH_BYTES + static_cast<size_t>(length);
         if (length < 0 || bytes > total - at)
             return fail(ERROR_GENERAL, "a record length in the record buffer is negative or passes its end");
-        // A record takes its bytes (kept 8-aligned for the pointer area) and one pointer.
+        // A record takes its bytes (kept 8-aligned for the pointer area) and
+        // two pointers: its place in the index, and one in the merged order.
         size_t aligned = (bytes + 7) & ~static_cast<size_t>(7);
-        if (dataUsed_ + aligned + (count_ + 1) * sizeof(char*) > dataLimit_) {
+        if (dataUsed_ + aligned + (count_ + 1) * POINTERS_PER_RECORD * sizeof(char*) > dataLimit_) {
             if (count_ == 0)
                 return fail(ERROR_MEMORY, "a record does not fit the sort memory");
             if (!spillMemoryRun())
@@ -234,6 +237,84 @@ void SortState::sortMemoryRun(std::vector<Source>* sources)
             std::sort((*sources)[part].next, (*sources)[part].end, less);
     for (std::thread& helper : helpers)
         helper.join();
+    if (parts > 1)
+        mergeParts(sources);
+}
+
+// Merges the sorted parts on several threads into the pointer area behind the
+// records, so that what follows (delivery or a spill) walks one sorted array
+// without comparing. Splitter records sampled from every part cut the key
+// range into one slice per thread; each part contributes, to slice t, its
+// records above splitter t-1 and not above splitter t.
+void SortState::mergeParts(std::vector<Source>* sources)
+{
+    const size_t parts = sources->size();
+    BigSortCompareFunction compare = compare_;
+    void* slot = slot_;
+    auto less = [compare, slot](const char* first, const char* second) {
+        return compare(first + LENGTH_BYTES, second + LENGTH_BYTES, static_cast<int>(lengthOf(second)),
+                       static_cast<int>(lengthOf(first)), slot) < 0;
+    };
+    std::vector<const char*> sample;
+    for (const Source& part : *sources) {
+        size_t size = static_cast<size_t>(part.end - part.next);
+        for (size_t i = 1; i <= SAMPLES_PER_PART && size > 0; ++i)
+            sample.push_back(part.next[size * i / (SAMPLES_PER_PART + 1)]);
+    }
+    std::sort(sample.begin(), sample.end(), less);
+    const size_t slices = parts;
+    std::vector<const char*> splitters;
+    for (size_t t = 1; t < slices; ++t)
+        splitters.push_back(sample[sample.size() * t / slices]);
+    // bounds[t][p]: where slice t begins in part p; slice t ends where t+1 begins.
+    std::vector<std::vector<const char**>> bounds(slices + 1, std::vector<const char**>(parts));
+    for (size_t p = 0; p < parts; ++p) {
+        bounds[0][p] = (*sources)[p].next;
+        bounds[slices][p] = (*sources)[p].end;
+        for (size_t t = 1; t < slices; ++t)
+            bounds[t][p] = std::upper_bound(bounds[t - 1][p], (*sources)[p].end, splitters[t - 1], less);
+    }
+    const char** merged = reinterpret_cast<const char**>(memory_ + dataUsed_);
+    std::vector<size_t> offsets(slices + 1, 0);
+    for (size_t t = 0; t < slices; ++t) {
+        offsets[t + 1] = offsets[t];
+        for (size_t p = 0; p < parts; ++p)
+            offsets[t + 1] += static_cast<size_t>(bounds[t + 1][p] - bounds[t][p]);
+    }
+    auto mergeSlice = [&](size_t t) {
+        std::vector<Source> inputs(parts);
+        for (size_t p = 0; p < parts; ++p) {
+            inputs[p].next = bounds[t][p];
+            inputs[p].end = bounds[t + 1][p];
+        }
+        std::string unused;  // memory sources cannot fail
+        Merger merger(inputs, compare, slot);
+        merger.start(&unused);
+        const char** out = merged + offsets[t];
+        for (const char* record = merger.top(); record; record = merger.top()) {
+            *out++ = record;
+            merger.pop(&unused);
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::vector<bool> mergedByHelper(slices, false);
+    for (size_t t = 1; t < slices; ++t) {
+        try {
+            helpers.emplace_back(mergeSlice, t);
+            mergedByHelper[t] = true;
+        } catch (const std::exception&) {
+        }
+    }
+    for (size_t t = 0; t < slices; ++t)
+        if (!mergedByHelper[t])
+            mergeSlice(t);
+    for (std::thread& helper : helpers)
+        helper.join();
+    sources->resize(1);
+    (*sources)[0].next = merged;
+    (*sources)[0].end = merged + count_;
+    (*sources)[0].reader = nullptr;
+    (*sources)[0].current = nullptr;
 }
 
 std::unique_ptr<SpillFile> SortState::newSpillFile()

@@ -7,8 +7,10 @@
 //
 // Memory: one block of the definition's megabytes, split into
 //   [ record bytes, growing up ... free ... record pointers, growing down | I/O buffer ]
-// so that a run never needs more than the block; during the merge of spilled
-// runs the whole block becomes read buffers.
+// where the free part always keeps one more pointer per record: the sorted
+// parts of a run are merged into it on several threads. So a run never needs
+// more than the block; during the merge of spilled runs the whole block
+// becomes read buffers.
 
 #include <chrono>
 #include <cstddef>
@@ -59,6 +61,7 @@ private:
     bool addRecords(const BigSortRecordBuffer& records);
     bool spillMemoryRun();
     void sortMemoryRun(std::vector<Source>* sources);
+    void mergeParts(std::vector<Source>* sources);
     bool mergeInto(std::vector<Source>& sources, SpillWriter* writer);
     bool deliver(std::vector<Source>& sources);
     bool mergeSpilledRuns(size_t fanIn);
