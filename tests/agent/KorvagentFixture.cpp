@@ -7,7 +7,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,11 +17,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "FileText.h"
 #include "app/korvessa2_0/agent/channel/DynBuf.h"
 
 namespace {
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 std::string xmlEscape(const std::string& s) {
     std::string out;
@@ -102,17 +100,6 @@ int connectTo(uint16_t port) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/korvagent-test-XXXXXX";
-    char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    path_ = made ? made : "/tmp";
-}
-
-TempDir::~TempDir() {
-    if (path_ != "/tmp") nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 void sqliteExec(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -138,38 +125,26 @@ std::string sqliteScalar(const std::string& file, const std::string& sql) {
 
 ManagerProcess::ManagerProcess(const std::string& database, const std::string& logDir,
                                const std::vector<std::string>& extra) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args = {KORVAGENT_PATH, "--port", "0", "--database", database, "--log-dir", logDir};
+    std::vector<std::string> args = {"--port", "0", "--database", database, "--log-dir", logDir};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ::close(out[1]);
+    ChildOptions options;
+    options.mergeErrors = false;
+    run_ = std::make_unique<ChildRun>(KORVAGENT_PATH, args, options);
     // The manager prints "port <n>" once it listens.
-    std::string line;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1) line += c;
-    ::close(out[0]);
+    if (!waitForText(run_->outputPath(), "\n", 20000)) {
+        ADD_FAILURE() << "manager did not start: " << run_->errors();
+        return;
+    }
     unsigned port = 0;
-    sscanf(line.c_str(), "port %u", &port);
+    sscanf(run_->output().c_str(), "port %u", &port);
     port_ = uint16_t(port);
     EXPECT_NE(port_, 0) << "manager did not start";
 }
 
 ManagerProcess::~ManagerProcess() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    if (run_) {
+        run_->signal(SIGTERM);
+        run_->wait(30000);
     }
 }
 

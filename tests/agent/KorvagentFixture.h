@@ -5,23 +5,16 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+#include "ChildRun.h"
+#include "TempDir.h"
 #include "app/korvessa2_0/agent/channel/QVIpc.h"
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Runs sql on the file (created when missing); fails the test on an error.
 void sqliteExec(const std::string& file, const std::string& sql);
@@ -34,10 +27,10 @@ public:
                    const std::vector<std::string>& extra = {});
     ~ManagerProcess();
     uint16_t port() const { return port_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return run_ ? run_->pid() : -1; }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildRun> run_;
     uint16_t port_ = 0;
 };
 

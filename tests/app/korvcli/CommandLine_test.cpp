@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "ChildRun.h"
+#include "TempDir.h"
+
 #ifndef KORVCLI_PROGRAM
 #error KORVCLI_PROGRAM names the built program
 #endif
@@ -28,49 +31,14 @@ struct ClientRun {
     std::string err;
 };
 
-std::string slurp(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
 // Runs korvcli with args in workDir; standard output and error apart.
 ClientRun runClient(const std::vector<std::string>& args, const fs::path& workDir)
 {
-    int out[2], err[2];
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        if (chdir(workDir.c_str()) != 0)
-            _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVCLI_PROGRAM));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KORVCLI_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    ClientRun run;
-    run.err = slurp(err[0]); // small outputs: reading one pipe after the other cannot block the child
-    run.out = slurp(out[0]);
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    ChildOptions options;
+    options.workDir = workDir.string();
+    options.mergeErrors = false;
+    const ChildResult result = runChild(KORVCLI_PROGRAM, args, options);
+    return {result.status, result.output, result.errors};
 }
 
 std::string golden(const char* name)
@@ -81,19 +49,6 @@ std::string golden(const char* name)
     return text.str();
 }
 
-class EmptyDir {
-public:
-    EmptyDir()
-    {
-        char pattern[] = "/tmp/korvcli-cmdline-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~EmptyDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 } // namespace
 
@@ -132,7 +87,7 @@ TEST(ClientCommandLine, ArgumentListsGiveTheirTextAndExitCode)
          "Could not find korvessa.cfg or korvessa.loc in current directory.\n",
          2},
     };
-    EmptyDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         std::string joined;
         for (const std::string& a : c.args)
@@ -160,7 +115,7 @@ TEST(ClientCommandLine, FlagRulesOfAJobRunStopBeforeAnyConnection)
         {{"-rd0"}, "-rd0 and -rdN require -c\n"},
         {{"-g", "G1", "-c", "p1", "-rd0", "-rdN", "5"}, "-rd0 and -rdN are not allowed together.\n"},
     };
-    EmptyDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         std::vector<std::string> args = base;
         args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -173,7 +128,7 @@ TEST(ClientCommandLine, FlagRulesOfAJobRunStopBeforeAnyConnection)
 
 TEST(ClientCommandLine, NoServerOnThePortExitsFive)
 {
-    EmptyDir dir;
+    TempDir dir;
     ClientRun run = runClient({"-url", "localhost:1", "-p", "pw", "-query", "show sessions"}, dir.path());
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_EQ(run.out.rfind("Connecting to: localhost:1\nqv:SessionStart() failed\n", 0), 0u) << run.out;

@@ -10,38 +10,17 @@
 #include <fstream>
 #include <functional>
 
+#include "TempDir.h"
 #include "app/korvcli/ConnectionSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh working directory for one case; the test process changes into it and
-// back again, and the directory is removed afterwards.
-class WorkDir {
-public:
-    WorkDir()
-    {
-        char pattern[] = "/tmp/korvcli-settings-XXXXXX";
-        path_ = mkdtemp(pattern);
-        previous_ = fs::current_path();
-        fs::current_path(path_);
-    }
-    ~WorkDir()
-    {
-        fs::current_path(previous_);
-        fs::remove_all(path_);
-    }
-    const fs::path& path() const { return path_; }
-    void write(const fs::path& relative, const std::string& text) const
-    {
-        fs::create_directories((path_ / relative).parent_path());
-        std::ofstream(path_ / relative, std::ios::binary) << text;
-    }
-
-private:
-    fs::path path_;
-    fs::path previous_;
+// A fresh working directory for one case: the test process works in it until
+// the case ends.
+struct WorkDir : TempDir {
+    WorkDir() : TempDir("korvcli-settings") { enter(); }
 };
 
 struct Outcome {
@@ -84,10 +63,10 @@ TEST(ConnectionSettings, BothGivenOpensNothing)
 TEST(ConnectionSettings, OnlyUrlGivenStillReadsThePasswordButNotTheConfiguration)
 {
     WorkDir dir;
-    dir.write("korvessa.loc", "path " + dir.path().string() + "/r\n");
+    dir.write("korvessa.loc", "path " + dir.path() + "/r\n");
     // An unreadable configuration would print if it were opened.
     layOutRoot(dir, "r", "server.listen_port 1\n", "from file\n");
-    fs::remove(dir.path() / "r/shared/conf/korvessa.cfg");
+    fs::remove(dir.file("r/shared/conf/korvessa.cfg"));
     Outcome out = resolve("host:1", nullptr);
     EXPECT_TRUE(out.resolved) << out.printed;
     EXPECT_EQ(out.url, "host:1");
@@ -113,7 +92,7 @@ TEST(ConnectionSettings, LocationPathsAreNormalised)
         SCOPED_TRACE(backslashes ? "backslashes" : "slashes");
         WorkDir dir;
         layOutRoot(dir, "x");
-        std::string path = dir.path().string() + "//x/";
+        std::string path = dir.path() + "//x/";
         if (backslashes)
             std::replace(path.begin(), path.end(), '/', '\\');
         dir.write("korvessa.loc", "# root\npath " + path + " ignored\npath /second/wins/not\n");
@@ -147,12 +126,12 @@ TEST(ConnectionSettings, FailureMessages)
          nullptr},
         {"configuration without port",
          [](const WorkDir& d) {
-             d.write("korvessa.loc", "path " + d.path().string() + "/r\n");
+             d.write("korvessa.loc", "path " + d.path() + "/r\n");
              layOutRoot(d, "r", "server.trace_flags 0\n");
          },
          [conf](const WorkDir& d) {
              return "Cannot determine runtime environment.\n'server.listen_port' missing from " +
-                    d.path().string() + conf + "/korvessa.cfg\n";
+                    d.path() + conf + "/korvessa.cfg\n";
          },
          nullptr},
         {"port key without value",
@@ -170,7 +149,7 @@ TEST(ConnectionSettings, FailureMessages)
         {"directory as password file",
          [](const WorkDir& d) {
              d.write("korvessa.cfg", "server.listen_port 1\n");
-             fs::create_directory(d.path() / "password.txt");
+             fs::create_directory(d.file("password.txt"));
          },
          [](const WorkDir&) { return std::string("./password.txt: read failed (Is a directory)\n"); },
          "localhost:1"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "TempDir.h"
 #include "qvlib/qvstd/memutl.h"
 
 namespace {
@@ -24,19 +25,6 @@ std::string dump(xmlNodePtr node) {
     return s;
 }
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/xmlutl_test.XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::string p = path + "/" + name;
-        std::ofstream(p) << text;
-        return p;
-    }
-};
 
 TEST(XmlutlBuild, RequestDocumentDumpsAsBuilt) {
     XMLUTL_DOC doc;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RunWithoutPrivileges.h"
+#include "TempDir.h"
 #include "platform/os/ServiceControlManager.h"
 #include "platform/os/SystemdUnit.h"
 
@@ -16,15 +17,11 @@ class ServiceFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korv-services-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         setenv("KORVESSA_SERVICE_DIR", (root_ + "/a/b/services").c_str(), 1);
     }
     void TearDown() override
     {
         chmod(root_.c_str(), 0700);
-        std::system(("rm -rf '" + root_ + "'").c_str());
     }
 
     static ServiceRecord record(const std::string& name, const std::string& display)
@@ -37,7 +34,8 @@ protected:
         return r;
     }
 
-    std::string root_;
+    TempDir dir_{"korv-services"};
+    std::string root_ = dir_.path();
 };
 
 TEST_F(ServiceFolder, OpenForChangeCreatesTheFolderAndReadingDoesNot)

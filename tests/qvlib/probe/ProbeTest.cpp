@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "ChildRun.h"
 
 namespace {
 
@@ -12,35 +12,13 @@ struct ProbeRun {
     std::string out;
 };
 
-ProbeRun probe(std::vector<std::string> args)
+ProbeRun probe(const std::vector<std::string>& args)
 {
-    args.insert(args.begin(), QVPROBE_PATH);
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    int fds[2];
-    ProbeRun r;
-    if (pipe(fds) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        setenv("QVSERRLOG", "/dev/null", 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        r.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    ChildOptions options;
+    options.setEnv = {"QVSERRLOG=/dev/null"};
+    options.mergeErrors = false;
+    const ChildResult result = runChild(QVPROBE_PATH, args, options);
+    return {result.status, result.output};
 }
 
 }  // namespace

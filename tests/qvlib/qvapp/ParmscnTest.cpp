@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../qvstd/RaisedMessages.h"
-#include "../qvstd/TempDir.h"
+#include "TempDir.h"
 #include "qvlib/qvapp/parmscn.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../qvstd/RaisedMessages.h"
-#include "../qvstd/TempDir.h"
+#include "TempDir.h"
 #include "qvlib/qvapp/parmutl.h"
 #include "qvlib/qvstd/config.h"
 #include "qvlib/qvstd/memutl.h"

@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../qvstd/TempDir.h"
+#include "ChildRun.h"
+#include "TempDir.h"
 #include "qvlib/qvapp/pcsutl.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvstd/fileutl.h"
@@ -76,14 +77,10 @@ TEST(Pcsutl, StatusFileUpAndDown)
     EXPECT_STREQ(line, "running since now\n");   // the last character became a newline
 
     // Another process sees the same.
-    pid_t child = fork();
-    if (child == 0) {
-        char s[8];
-        _exit(qvGetProcessStatus("server", "g1", 1, s, nullptr) == 1 && std::strcmp(s, "UP") == 0 ? 0 : 1);
-    }
-    int st = 0;
-    waitpid(child, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_EQ(0, runInChild([] {
+                     char s[8];
+                     return qvGetProcessStatus("server", "g1", 1, s, nullptr) == 1 && std::strcmp(s, "UP") == 0 ? 0 : 1;
+                 }).status);
 
     EXPECT_EQ(qvDeregisterProcess(path, &fd), 0);
     EXPECT_EQ(fd, -1);

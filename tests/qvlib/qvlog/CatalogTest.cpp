@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TempDir.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvlog/qvmsg.h"
 
@@ -79,21 +80,21 @@ TEST_F(Catalog, PackageFileInTheWorkingDirectoryBecomesTheDataDirectory) {
       {
         unsetenv("ICU_DATA");
         useApplication("qvlog-no-such-application");
-        char pattern[] = "/tmp/qvlogdataXXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) std::exit(7);
+        int code = 0;
         {
-          std::ifstream in("korvessa.dat", std::ios::binary);
-          std::ofstream out(std::string(dir) + "/qvMessage.dat", std::ios::binary);
-          out << in.rdbuf();
+          TempDir dir("qvlogdata");
+          {
+            std::ifstream in("korvessa.dat", std::ios::binary);
+            std::ofstream out(dir.file("qvMessage.dat"), std::ios::binary);
+            out << in.rdbuf();
+          }
+          dir.enter();
+          bool loaded = qvCheckMessageCatalog();
+          const char* dataDir = u_getDataDirectory();
+          std::fprintf(stderr, "loaded %d data directory %s\n", loaded ? 1 : 0, dataDir);
+          code = loaded && dir.path() == dataDir ? 0 : 6;
         }
-        if (chdir(dir) != 0) std::exit(8);
-        bool loaded = qvCheckMessageCatalog();
-        const char* dataDir = u_getDataDirectory();
-        std::fprintf(stderr, "loaded %d data directory %s\n", loaded ? 1 : 0, dataDir);
-        std::remove((std::string(dir) + "/qvMessage.dat").c_str());
-        rmdir(dir);
-        std::exit(loaded && std::strcmp(dataDir, dir) == 0 ? 0 : 6);
+        std::exit(code);
       },
       ::testing::ExitedWithCode(0), "loaded 1 data directory /tmp/qvlogdata");
 }
@@ -110,27 +111,15 @@ TEST_F(Catalog, SecondLoadOfOneFactoryIsRefused) {
 
 class TempDirs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qvlogcatXXXXXX";
-    root = mkdtemp(pattern);
-    first = root + "/first";
-    second = root + "/second";
-    mkdir(first.c_str(), 0700);
-    mkdir(second.c_str(), 0700);
-  }
-  void TearDown() override {
-    std::remove((first + "/app.dat").c_str());
-    std::remove((second + "/app.dat").c_str());
-    rmdir(first.c_str());
-    rmdir(second.c_str());
-    rmdir(root.c_str());
-  }
+  TempDir dir_{"qvlogcat"};
+  std::string root = dir_.path();
+  std::string first = dir_.makeDir("first");
+  std::string second = dir_.makeDir("second");
   void touch(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
   }
-  std::string root, first, second;
 };
 
 TEST_F(TempDirs, FindCatalogFilePrefersTheFirstDirectory) {

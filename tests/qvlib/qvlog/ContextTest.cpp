@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "ChildRun.h"
 #include "qvlib/qvlog/checksum.h"
 #include "qvlib/qvlog/msgContext.h"
 
@@ -216,9 +217,10 @@ const bool g_commandLineChild = [] {
 
 TEST(AppContext, CommandLineOf5000CharactersIsHeldAsItsFirst4095) {
   std::string exe = CAppContext::GetAppContext().FindItem(ProcessExecutable)->GetString();
-  std::string command = "QVLOG_COMMAND_LINE_CHILD=1 '" + exe + "' " +
-                        std::string(5000, 'a') + " >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  ChildOptions child;
+  child.setEnv = {"QVLOG_COMMAND_LINE_CHILD=1"};
+  const ChildResult result = runChild(exe, {std::string(5000, 'a')}, child);
+  EXPECT_EQ(result.status, 0) << result.output;
 }
 
 TEST(AppContext, OnlyTheInstanceItemsCanBeSet) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "RaisedMessages.h"
+#include "ChildRun.h"
 #include "TempDir.h"
 #include "qvlib/qvstd/config.h"
 
@@ -21,12 +22,7 @@ std::string settingsFor(const std::string *globals, std::string *messageTexts)
     TempDir dir;
     if (globals != nullptr)
         dir.write("GLOBALS", *globals);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
+    const ChildResult child = runInChild([&] {
         std::string out;
         if (chdir(dir.path().c_str()) == 0) {
             RaisedMessages raised;
@@ -42,19 +38,10 @@ std::string settingsFor(const std::string *globals, std::string *messageTexts)
                 if (m.first != 0)
                     out += m.second + "\n";
         }
-        ssize_t ignored = write(fds[1], out.data(), out.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0)
-        out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    });
+    const std::string out = child.output;
     const size_t line = out.find('\n');
     if (messageTexts != nullptr)
         *messageTexts = line == std::string::npos ? "" : out.substr(line + 1);

@@ -98,10 +98,10 @@ TEST(Memutl, DumpOfFullLinesStaysInsideItsComputedSize)
     EXPECT_EQ(n, 4 * 77 - 1);
 }
 
-#include <fstream>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "ChildRun.h"
+#include "FileText.h"
 
 // Exhausted memory is reported as message 1088 and the call returns null;
 // checked in a child whose address space is limited.
@@ -109,21 +109,15 @@ TEST(Memutl, ExhaustedMemoryRaisesMessage1088)
 {
     const char *log = std::getenv("QVSERRLOG");
     ASSERT_NE(log, nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const ChildResult child = runInChild([] {
         struct rlimit lim = {512u << 20, 512u << 20};
         setrlimit(RLIMIT_AS, &lim);
         void *p = qvMalloc(1000000000);
         void *q = qvCalloc(1000000000);
-        _exit(p == nullptr && q == nullptr ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(log);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return p == nullptr && q == nullptr ? 0 : 1;
+    });
+    EXPECT_EQ(child.status, 0) << child.output << child.errors;
+    const std::string text = readFile(log);
     EXPECT_NE(text.find("malloc of 1000000000 bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("calloc of 1000000000 bytes"), std::string::npos) << text;
 }

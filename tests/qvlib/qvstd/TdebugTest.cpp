@@ -9,57 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ChildRun.h"
 #include "TempDir.h"
 #include "qvlib/qvstd/tdebug.h"
 
 namespace {
-
-// Output and exit status of a function run in a forked child.
-struct ChildResult {
-    int status = -1;   // exit status, or -1 when killed
-    std::string out, err;
-};
-
-std::string drain(int fd)
-{
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof(buf))) > 0)
-        s.append(buf, static_cast<size_t>(n));
-    return s;
-}
-
-ChildResult runInChild(const std::function<void()> &body)
-{
-    int out[2], err[2];
-    ChildResult r;
-    if (pipe(out) != 0 || pipe(err) != 0)
-        return r;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(0);
-    }
-    close(out[1]);
-    close(err[1]);
-    r.err = drain(err[0]);   // small outputs: one pipe after the other is enough
-    r.out = drain(out[0]);
-    close(out[0]);
-    close(err[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 std::vector<std::string> lines(const std::string &text)
 {
@@ -268,11 +222,12 @@ TEST(TdebugAssert, FirstAssertionReportsAndReturns)
         setenv("QVSERRLOG", log.c_str(), 1);
         TDEBUG_assert("psCommand != NULL", "/Src/QvStd/TDebug.CPP", 321);
         std::printf("returned\n");
+        return 0;
     });
     EXPECT_EQ(r.status, 0);
     const std::string text = "Assertion <psCommand != NULL> failed at line 321 in /src/qvstd/tdebug.cpp";
-    EXPECT_EQ(lines(r.err).at(0), text);
-    auto out = lines(r.out);
+    EXPECT_EQ(lines(r.errors).at(0), text);
+    auto out = lines(r.output);
     EXPECT_NE(std::find(out.begin(), out.end(), text), out.end());
     EXPECT_EQ(out.back(), "returned");
     // Raised as message 1239 with the text.
@@ -291,11 +246,12 @@ TEST(TdebugAssert, SecondAssertionEndsTheProcess)
         TDEBUG_assert("first", "a.cpp", 1);
         TDEBUG_assert("second", "a.cpp", 2);
         std::printf("not reached\n");
+        return 0;
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Recursive assert in progress... Help!"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("not reached"), std::string::npos);
-    EXPECT_EQ(r.err.find("second"), std::string::npos);
+    EXPECT_NE(r.errors.find("Recursive assert in progress... Help!"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.output.find("not reached"), std::string::npos);
+    EXPECT_EQ(r.errors.find("second"), std::string::npos);
 }
 
 TEST(TdebugAssert, WrittenToTheTraceWhenActive)
@@ -309,6 +265,7 @@ TEST(TdebugAssert, WrittenToTheTraceWhenActive)
         g_tdebugState.levelMask = 0xFFFF;
         TDEBUG_start(1);
         TDEBUG_assert("x > 0", "f.cpp", 5);
+        return 0;
     });
     EXPECT_EQ(r.status, 0);
     // The two report lines come first; raising the message may trace more.

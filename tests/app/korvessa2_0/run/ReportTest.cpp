@@ -14,44 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "FileText.h"
+#include "TempDir.h"
 #include "app/korvessa2_0/run/report/Report.h"
 #include "app/korvessa2_0/run/report/ReportThreaded.h"
 
 namespace {
 
-// A private directory for the test's report files, removed with its files.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/korv-report-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir()
-    {
-        if (DIR* dir = opendir(path_.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    unlink((path_ + "/" + name).c_str());
-            }
-            closedir(dir);
-        }
-        rmdir(path_.c_str());
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
-    std::string path_;
-};
-
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 TEST(Report, OpenInAMissingDirectoryFailsAndPrintsAreDropped)
 {
@@ -81,19 +51,19 @@ TEST(Report, PrintsReachTheFileAtOnceUntilClosed)
     EXPECT_EQ(dir.file("pair.rpt"), report.getFileName());
     ASSERT_TRUE(report.open());
     EXPECT_TRUE(report.printf("rows %d of %s\n", 12, "source"));
-    EXPECT_EQ("rows 12 of source\n", contents(report.getFileName()));
+    EXPECT_EQ("rows 12 of source\n", readFile(report.getFileName()));
     EXPECT_TRUE(report.close());
     EXPECT_TRUE(report.printf("after close\n"));
     EXPECT_TRUE(report.close());
-    EXPECT_EQ("rows 12 of source\n", contents(report.getFileName()));
+    EXPECT_EQ("rows 12 of source\n", readFile(report.getFileName()));
 
     // Opening again truncates; so does opening a report that is open.
     ASSERT_TRUE(report.open());
-    EXPECT_EQ("", contents(report.getFileName()));
+    EXPECT_EQ("", readFile(report.getFileName()));
     report.printf("first\n");
     ASSERT_TRUE(report.open());
     report.printf("second\n");
-    EXPECT_EQ("second\n", contents(report.getFileName()));
+    EXPECT_EQ("second\n", readFile(report.getFileName()));
 }
 
 TEST(Report, CopiesShareTheFileAndTheLastCopyClosesIt)
@@ -106,7 +76,7 @@ TEST(Report, CopiesShareTheFileAndTheLastCopyClosesIt)
         copy.printf("from the copy\n");
         report.printf("from the original\n");
     }
-    EXPECT_EQ("from the copy\nfrom the original\n", contents(dir.file("job.rpt")));
+    EXPECT_EQ("from the copy\nfrom the original\n", readFile(dir.file("job.rpt")));
 }
 
 TEST(Report, EachThreadedPrintStaysWhole)
@@ -126,7 +96,7 @@ TEST(Report, EachThreadedPrintStaysWhole)
         thread.join();
     report.close();
 
-    std::istringstream in(contents(dir.file("group.rpt")));
+    std::istringstream in(readFile(dir.file("group.rpt")));
     std::string first, second, third;
     std::map<int, int> blocks;
     int total = 0;

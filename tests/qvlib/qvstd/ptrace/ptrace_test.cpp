@@ -10,18 +10,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "FileText.h"
+#include "ProcessTempFolder.h"
+
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string tempName(const char* base) {
-    return std::string("/tmp/") + base + "." + std::to_string(getpid());
-}
+// A file name in the test program's temporary folder.
+std::string tempName(const char* base) { return processTempFolder() + "/" + base; }
 
 TEST(Ptrace, BeforeAnyStartNothingIsWritten) {
     EXPECT_EQ(gtrace_level(), -1);
@@ -64,7 +59,7 @@ TEST(Ptrace, LevelsAndDdlModesFilterLines) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(gtrace_level(), -1);
 
-    std::string text = slurp(path);
+    std::string text = readFile(path);
     // The second start names the same file again: it starts afresh.
     EXPECT_EQ(text.find("ordinary 1"), std::string::npos) << text;
     EXPECT_NE(text.find("\nTrace starting at "), std::string::npos) << text;
@@ -74,7 +69,6 @@ TEST(Ptrace, LevelsAndDdlModesFilterLines) {
     EXPECT_NE(text.find("\nddl plain"), std::string::npos) << text;
     EXPECT_NE(text.find("SUMMARY STATISTICS"), std::string::npos) << text;
     EXPECT_NE(text.find("Closing Trace File at "), std::string::npos) << text;
-    std::remove(path.c_str());
 }
 
 TEST(Ptrace, FirstSessionLinesAreStampedAndFiltered) {
@@ -88,12 +82,11 @@ TEST(Ptrace, FirstSessionLinesAreStampedAndFiltered) {
     print_message(0, 0, nullptr, "plain %d text");
     gtrace_report(msg, -1);
     testing::internal::GetCapturedStdout();
-    std::string text = slurp(path);
+    std::string text = readFile(path);
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d \(\+\d+\.\d\d\d\) ordinary 1)"))) << text;
     EXPECT_EQ(text.find("too detailed"), std::string::npos) << text;
     EXPECT_EQ(text.find("ddl hidden"), std::string::npos) << text;
     EXPECT_NE(text.find("\n\nplain %d text\n"), std::string::npos) << text;
-    std::remove(path.c_str());
 }
 
 TEST(Ptrace, ReportOnStandardOutputLeavesItOpen) {

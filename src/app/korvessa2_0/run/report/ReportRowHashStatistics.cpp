@@ -31,7 +31,7 @@ bool Report::writeRowHashStatistics(const MetaStats& stats)
     const time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    append(text, "\n\nPerformance Statistics for %s Rowhash at %04.4d-%02.2d-%02.2d %02.2d:%02.2d:%02.2d.\n\n",
+    append(text, "\n\nPerformance Statistics for %s Rowhash at %04d-%02d-%02d %02d:%02d:%02d.\n\n",
                      stats.isSource() ? "source" : "target", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                      local.tm_hour, local.tm_min, local.tm_sec);
 

@@ -9,41 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "FileText.h"
 #include "app/korvessa2_0/core/config/AvailableMemory.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir()
-{
-    std::string tmpl = (fs::temp_directory_path() / "korvcfgXXXXXX").string();
-    if (!mkdtemp(&tmpl[0]))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-ScratchDir::~ScratchDir()
-{
-    // A forked child that ends normally leaves the folder to its parent.
-    if (getpid() != owner_)
-        return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::string ScratchDir::write(const std::string& name, const std::string& text) const
-{
-    std::string p = file(name);
-    fs::create_directories(fs::path(p).parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-    return p;
-}
-
-void ScratchDir::mkdirs(const std::string& name) const
-{
-    fs::create_directories(file(name));
-}
 
 MemoryOverride::MemoryOverride(uint64_t bytes)
 {
@@ -55,7 +25,7 @@ MemoryOverride::~MemoryOverride()
     unsetenv(KORVESSA_AVAILABLE_MEMORY_ENV);
 }
 
-std::unique_ptr<ServerConfig> readConfig(const ScratchDir& dir, const std::string& text, bool* ok,
+std::unique_ptr<ServerConfig> readConfig(const TempDir& dir, const std::string& text, bool* ok,
                                          uint64_t freeBytes)
 {
     MemoryOverride mem(freeBytes);
@@ -70,7 +40,7 @@ namespace {
 const std::string& logPath()
 {
     // A folder of its own, removed when the test program ends.
-    static ScratchDir folder;
+    static TempDir folder;
     static const std::string path = [] {
         std::string p = folder.file("korvcfg-test.log");
         logger = Logger::instance(p.c_str(), Logger::ToFile);
@@ -79,24 +49,17 @@ const std::string& logPath()
     return path;
 }
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 } // namespace
 
 size_t logMark()
 {
-    return readAll(logPath()).size();
+    return readFile(logPath()).size();
 }
 
 std::vector<LogEntry> logSince(size_t mark)
 {
-    std::string text = readAll(logPath()).substr(mark);
+    std::string text = readFile(logPath()).substr(mark);
     static const std::regex header(
         "\\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d KORVESSA (INFO   |ERROR  |WARNING) \\d{6} ");
     std::vector<LogEntry> entries;

@@ -9,22 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Writes the text into the named file, creating parent directories.
-    std::string write(const std::string& name, const std::string& text) const;
-    void mkdirs(const std::string& name) const;
-
-private:
-    std::string path_;
-    int owner_ = getpid();
-};
 
 // Sets the free-memory override for the lifetime of the object.
 class MemoryOverride {
@@ -36,7 +23,7 @@ public:
 const uint64_t TWO_GB = 2147483648ULL;
 
 // Reads a configuration text through -c with the given free memory.
-std::unique_ptr<ServerConfig> readConfig(const ScratchDir& dir, const std::string& text, bool* ok,
+std::unique_ptr<ServerConfig> readConfig(const TempDir& dir, const std::string& text, bool* ok,
                                          uint64_t freeBytes = TWO_GB);
 
 // The log of the test process: a file that the program-wide logger writes to.

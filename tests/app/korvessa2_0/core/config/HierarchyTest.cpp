@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override { delete ServerConfig::getInstance(); }
 
-    ScratchDir dir_;
+    TempDir dir_;
 };
 
 TEST(HierarchyNames, FileSafe)

@@ -21,7 +21,7 @@ std::string sampleText()
 
 TEST(SampleConfig, ReadsAsShipped)
 {
-    ScratchDir dir;
+    TempDir dir;
     bool ok = false;
     auto cfg = readConfig(dir, sampleText(), &ok);
     ASSERT_TRUE(ok) << cfg->getErrorText();
@@ -33,7 +33,7 @@ TEST(SampleConfig, ReadsAsShipped)
 TEST(SampleConfig, EveryCommentedKeyIsValid)
 {
     std::string text = std::regex_replace(sampleText(), std::regex("(^|\n)#(server\\.)"), "$1$2");
-    ScratchDir dir;
+    TempDir dir;
     bool ok = false;
     auto cfg = readConfig(dir, text, &ok);
     ASSERT_TRUE(ok) << cfg->getErrorText();

@@ -30,16 +30,16 @@ private:
 const char* const NOENT = "No such file or directory";
 
 // An installation below dir/name with conf, logs and a configuration file.
-std::string makeInstallation(const ScratchDir& dir, const std::string& name)
+std::string makeInstallation(const TempDir& dir, const std::string& name)
 {
     dir.write(name + "/shared/conf/korvessa.cfg", "server.listen_port 4150\n");
-    dir.mkdirs(name + "/shared/logs");
+    dir.makeDir(name + "/shared/logs");
     return dir.file(name);
 }
 
 TEST(ServerConfigDirectories, RootOptionWinsOverDashC)
 {
-    ScratchDir dir;
+    TempDir dir;
     std::string root = makeInstallation(dir, "app");
     std::string other = dir.write("x.cfg", "server.listen_port 1\n");
     MemoryOverride mem(TWO_GB);
@@ -55,7 +55,7 @@ TEST(ServerConfigDirectories, RootOptionWinsOverDashC)
 
 TEST(ServerConfigDirectories, DashCAloneUsesTheCurrentDirectory)
 {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.write("x.cfg", "server.listen_port 1\n");
     MemoryOverride mem(TWO_GB);
     ServerConfig cfg("", file);
@@ -69,14 +69,14 @@ TEST(ServerConfigDirectories, DashCAloneUsesTheCurrentDirectory)
 struct LocateCase {
     const char* name;
     // Builds the current directory's contents; returns nothing.
-    std::function<void(const ScratchDir&)> setUp;
+    std::function<void(const TempDir&)> setUp;
     bool ok;
     // Expected error text with "@" standing for the scratch directory.
     std::string error;
     std::string root;   // expected root, "@" for the scratch directory
 };
 
-std::string expand(std::string text, const ScratchDir& dir)
+std::string expand(std::string text, const TempDir& dir)
 {
     for (size_t at; (at = text.find('@')) != std::string::npos;)
         text.replace(at, 1, dir.path());
@@ -87,23 +87,23 @@ std::vector<LocateCase> locateCases()
 {
     return {
         {"korvessa.cfg in the current directory wins over korvessa.loc",
-         [](const ScratchDir& d) {
+         [](const TempDir& d) {
              d.write("korvessa.cfg", "server.listen_port 1\n");
              d.write("korvessa.loc", "nothing here\n");
          },
          true, "", "."},
-        {"neither file", [](const ScratchDir&) {}, false,
+        {"neither file", [](const TempDir&) {}, false,
          std::string("Could not locate root directory.\n'korvessa.loc' does not exist or could not be opened. Error (") +
              NOENT + ")",
          ""},
         {"location file with comments and a longer key",
-         [](const ScratchDir& d) {
+         [](const TempDir& d) {
              makeInstallation(d, "app");
              d.write("korvessa.loc", "# root\npathx y\npath " + d.file("app") + "/\r\n");
          },
          true, "", "@/app"},
         {"location file with doubled and back slashes",
-         [](const ScratchDir& d) {
+         [](const TempDir& d) {
              makeInstallation(d, "app");
              std::string p = d.file("app");
              for (char& c : p)
@@ -112,16 +112,16 @@ std::vector<LocateCase> locateCases()
              d.write("korvessa.loc", "path   " + p + "\\\\\n");
          },
          true, "", "@/app"},
-        {"location file without a path line", [](const ScratchDir& d) { d.write("korvessa.loc", "pathx y\n"); },
+        {"location file without a path line", [](const TempDir& d) { d.write("korvessa.loc", "pathx y\n"); },
          false, "Could not locate root directory.\n'korvessa.loc' missing 'path' variable.", ""},
         {"path that does not exist",
-         [](const ScratchDir& d) { d.write("korvessa.loc", "path " + d.file("none") + "\n"); }, false,
+         [](const TempDir& d) { d.write("korvessa.loc", "path " + d.file("none") + "\n"); }, false,
          std::string("Could not locate root directory.\nDirectory '@/none' does not exist or is not a directory. "
                      "Error (") + NOENT + ")",
          ""},
         {"root without shared/conf",
-         [](const ScratchDir& d) {
-             d.mkdirs("app/shared/logs");
+         [](const TempDir& d) {
+             d.makeDir("app/shared/logs");
              d.write("korvessa.loc", "path " + d.file("app") + "\n");
          },
          false,
@@ -129,7 +129,7 @@ std::vector<LocateCase> locateCases()
                      "directory. Error (") + NOENT + ")",
          ""},
         {"root without shared/logs",
-         [](const ScratchDir& d) {
+         [](const TempDir& d) {
              d.write("app/shared/conf/korvessa.cfg", "");
              d.write("korvessa.loc", "path " + d.file("app") + "\n");
          },
@@ -138,9 +138,9 @@ std::vector<LocateCase> locateCases()
                      "directory. Error (") + NOENT + ")",
          ""},
         {"root without a configuration file",
-         [](const ScratchDir& d) {
-             d.mkdirs("app/shared/conf");
-             d.mkdirs("app/shared/logs");
+         [](const TempDir& d) {
+             d.makeDir("app/shared/conf");
+             d.makeDir("app/shared/logs");
              d.write("korvessa.loc", "path " + d.file("app") + "\n");
          },
          false,
@@ -154,7 +154,7 @@ TEST(ServerConfigDirectories, LocatingWithoutOptions)
 {
     for (const LocateCase& lc : locateCases()) {
         SCOPED_TRACE(lc.name);
-        ScratchDir dir;
+        TempDir dir;
         lc.setUp(dir);
         InDirectory in(dir.path());
         ServerConfig cfg("", "");
@@ -177,7 +177,7 @@ TEST(ServerConfigDirectories, LocatingWithoutOptions)
 
 TEST(ServerConfigDirectories, MissingRootOpenedOrLocated)
 {
-    ScratchDir dir;
+    TempDir dir;
     ServerConfig withRoot(dir.file("none"), "");
     EXPECT_FALSE(withRoot.locateDirectories());
     EXPECT_EQ("Could not open root directory.\n'" + dir.file("none") +

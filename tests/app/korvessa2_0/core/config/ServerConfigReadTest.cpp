@@ -156,7 +156,7 @@ TEST(ServerConfigRead, ConfigurationExamples)
 {
     for (const ReadCase& rc : readCases()) {
         SCOPED_TRACE(rc.name);
-        ScratchDir dir;
+        TempDir dir;
         bool ok = false;
         auto cfg = readConfig(dir, rc.text, &ok);
         EXPECT_EQ(rc.ok, ok);
@@ -174,7 +174,7 @@ TEST(ServerConfigRead, ConfigurationExamples)
 
 TEST(ServerConfigRead, ValuesReadBeforeAFailureStay)
 {
-    ScratchDir dir;
+    TempDir dir;
     bool ok = true;
     auto cfg = readConfig(dir, "server.listen_port 77\nserver.trace_flags 0x4\nserver.max_nsort_memory 1Q\n", &ok);
     EXPECT_FALSE(ok);
@@ -184,7 +184,7 @@ TEST(ServerConfigRead, ValuesReadBeforeAFailureStay)
 
 TEST(ServerConfigRead, MissingConfigFileNamedByDashC)
 {
-    ScratchDir dir;
+    TempDir dir;
     MemoryOverride mem(TWO_GB);
     ServerConfig cfg("", dir.file("absent.cfg"));
     EXPECT_FALSE(cfg.readFile());
@@ -195,7 +195,7 @@ TEST(ServerConfigRead, MissingConfigFileNamedByDashC)
 
 TEST(ServerConfigRead, UnreadableConfigFile)
 {
-    ScratchDir dir;
+    TempDir dir;
     // The unprivileged reader must reach the file, not read it.
     chmod(dir.path().c_str(), 0755);
     std::string path = dir.write("x.cfg", "server.listen_port 1\n");
@@ -235,7 +235,7 @@ TEST(ServerConfigRead, OverlongLinesAndNulBytesAreRefusedWithFileAndLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        TempDir dir;
         bool ok = false;
         auto cfg = readConfig(dir, c.text, &ok);
         std::string expected = c.error;
@@ -253,7 +253,7 @@ TEST(ServerConfigRead, OverlongLinesAndNulBytesAreRefusedWithFileAndLine)
 
 TEST(ServerConfigRead, RepeatedKeyKeepsTheFirstValueAndWarnsNamingBothLines)
 {
-    ScratchDir dir;
+    TempDir dir;
     size_t mark = logMark();
     bool ok = false;
     auto cfg = readConfig(dir, "server.listen_port 1\n# c\nserver.listen_port 2\n", &ok);
@@ -276,7 +276,7 @@ namespace {
 
 TEST(ServerConfigRead, BothSpellingsOfTheThreadKeyAreReported)
 {
-    ScratchDir dir;
+    TempDir dir;
     size_t mark = logMark();
     bool ok = false;
     auto cfg = readConfig(dir,
@@ -295,7 +295,7 @@ TEST(ServerConfigRead, BothSpellingsOfTheThreadKeyAreReported)
 
 TEST(ServerConfigRead, FailureIsLoggedWithTheErrorText)
 {
-    ScratchDir dir;
+    TempDir dir;
     size_t mark = logMark();
     bool ok = true;
     readConfig(dir, "server.listen_port = 4150\n", &ok);

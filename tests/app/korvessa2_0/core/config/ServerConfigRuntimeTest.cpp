@@ -53,7 +53,7 @@ const std::vector<ResetCase>& resetCases()
     return cases;
 }
 
-std::unique_ptr<ServerConfig> emptyConfig(const ScratchDir& dir)
+std::unique_ptr<ServerConfig> emptyConfig(const TempDir& dir)
 {
     bool ok = false;
     auto cfg = readConfig(dir, "", &ok);
@@ -65,7 +65,7 @@ TEST(ServerConfigRuntime, ResetExamples)
 {
     for (const ResetCase& rc : resetCases()) {
         SCOPED_TRACE(rc.text);
-        ScratchDir dir;
+        TempDir dir;
         auto cfg = emptyConfig(dir);
         size_t mark = logMark();
         EXPECT_EQ(rc.stored, cfg->setValue(rc.text));
@@ -80,7 +80,7 @@ TEST(ServerConfigRuntime, ResetExamples)
 
 TEST(ServerConfigRuntime, DefaultWordRestoresComputedValues)
 {
-    ScratchDir dir;
+    TempDir dir;
     bool ok = false;
     auto cfg = readConfig(dir,
                           "server.max_nsort_memory 300M\nserver.max_comparison_nsort_memory 50M\n"
@@ -97,7 +97,7 @@ TEST(ServerConfigRuntime, DefaultWordRestoresComputedValues)
 
 TEST(ServerConfigRuntime, SortMemoryResetReachesTheSortLibraryWithoutTruncation)
 {
-    ScratchDir dir;
+    TempDir dir;
     auto cfg = emptyConfig(dir);
     // Wired as the start-up wires it.
     int calls = 0;
@@ -126,7 +126,7 @@ TEST(ServerConfigRuntime, SortMemoryResetReachesTheSortLibraryWithoutTruncation)
 
 TEST(ServerConfigRuntime, ValuesResetAreNotFittedAgain)
 {
-    ScratchDir dir;
+    TempDir dir;
     auto cfg = emptyConfig(dir);
     size_t mark = logMark();
     EXPECT_TRUE(cfg->setValue("server.max_concurrent_comparison_threads 500"));
@@ -148,13 +148,13 @@ TEST(ServerConfigTrace, FlagsAgainstMasks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        ScratchDir dir;
+        TempDir dir;
         auto cfg = emptyConfig(dir);
         ASSERT_TRUE(cfg->setValue(std::string("server.trace_flags ") + c.value));
         for (uint32_t bit : bits)
             EXPECT_EQ((c.on & bit) != 0, cfg->isTraceOn(bit)) << std::hex << bit;
     }
-    ScratchDir dir;
+    TempDir dir;
     auto cfg = emptyConfig(dir);
     ASSERT_TRUE(cfg->setValue("server.trace_flags 0x18"));
     EXPECT_TRUE(cfg->isTraceOn(ServerConfig::TRACE_HOUSEKEEPER | ServerConfig::TRACE_SQL));
@@ -166,7 +166,7 @@ TEST(ServerConfigTrace, FlagsAgainstMasks)
 TEST(ServerConfigDump, EveryValueWithThePasswordMasked)
 {
     size_t start = logMark();
-    ScratchDir dir;
+    TempDir dir;
     bool ok = false;
     auto cfg = readConfig(dir,
                           "server.listen_port 4150\nserver.persistence_db_type SARVEX_QTL\n"
@@ -229,7 +229,7 @@ namespace {
 
 TEST(ServerConfigRuntime, ResetsWhileOtherThreadsRead)
 {
-    ScratchDir dir;
+    TempDir dir;
     auto cfg = emptyConfig(dir);
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;

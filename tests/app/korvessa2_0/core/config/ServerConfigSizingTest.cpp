@@ -113,7 +113,7 @@ TEST(ServerConfigSizing, SizingExamples)
 {
     for (const SizingCase& sc : sizingCases()) {
         SCOPED_TRACE(sc.name);
-        ScratchDir dir;
+        TempDir dir;
         size_t mark = logMark();
         bool ok = !sc.ok;
         auto cfg = readConfig(dir, sc.text, &ok, sc.freeBytes);

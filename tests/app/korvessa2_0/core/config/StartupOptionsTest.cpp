@@ -3,17 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
+#include "ChildRun.h"
 #include "ConfigTestSupport.h"
+#include "FileText.h"
 
 namespace {
 
@@ -27,54 +19,17 @@ struct RunResult {
 // stopped (a configuration that loads lets start-up go on).
 RunResult runKorvessa(const std::vector<std::string>& args, const std::string& cwd, int seconds = 20)
 {
-    std::string outPath = cwd + "/.korvessa.out";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0)
-            _exit(127);
-        int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVESSA_BIN));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        unsetenv("KORVESSA_AVAILABLE_MEMORY");
-        execv(KORVESSA_BIN, argv.data());
-        _exit(127);
-    }
+    ChildOptions options;
+    options.workDir = cwd;
+    options.unsetEnv = {"KORVESSA_AVAILABLE_MEMORY"};
+    ChildRun run(KORVESSA_BIN, args, options);
     RunResult r;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            r.exited = WIFEXITED(status);
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream in(outPath);
-    std::ostringstream text;
-    text << in.rdbuf();
-    r.output = text.str();
+    r.status = run.wait(seconds * 1000);
+    r.exited = run.exited();
+    r.output = run.output();
     return r;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -110,7 +65,7 @@ TEST(StartupOptions, FailuresEndWithANonZeroStatus)
     };
     for (const FailureCase& fc : cases) {
         SCOPED_TRACE(fc.name);
-        ScratchDir dir;
+        TempDir dir;
         auto at = [&dir](std::string s) {
             for (size_t i; (i = s.find('@')) != std::string::npos;)
                 s.replace(i, 1, dir.path());
@@ -135,10 +90,10 @@ TEST(StartupOptions, FailuresEndWithANonZeroStatus)
 
 TEST(StartupOptions, LocationFileGivesTheRoot)
 {
-    ScratchDir dir;
+    TempDir dir;
     dir.write("app/shared/conf/korvessa.cfg",
               "server.listen_port 4150\nserver.persistence_db_password s3cret\nserver.persistence_db_type NONE\n");
-    dir.mkdirs("app/shared/logs");
+    dir.makeDir("app/shared/logs");
     dir.write("korvessa.loc", "path " + dir.file("app") + "/\n");
     RunResult r = runKorvessa({}, dir.path());
     std::string rootLine = std::string(40 - 21, ' ') + "server.root_directory: " + dir.file("app");

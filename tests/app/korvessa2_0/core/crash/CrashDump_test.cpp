@@ -12,26 +12,20 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildRun.h"
+#include "FileText.h"
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "app/korvessa2_0/core/crash/CrashDump.h"
 #include "app/korvessa2_0/core/crash/StackTrace.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The dump files (korvessa*.dmp) in a folder.
 std::vector<std::string> dumpFiles(const std::string& folder)
@@ -74,7 +68,8 @@ __attribute__((noinline)) int recurseWithoutEnd(int depth)
 enum class Crash { Segv, Terminate, WhileLogging, StackOverflow };
 
 struct CrashRun {
-    std::string folder;
+    std::shared_ptr<TempDir> dir = std::make_shared<TempDir>("korv-crash");
+    std::string folder = dir->path();
     int signal = 0;
     std::string log;
     std::vector<std::string> dumps;
@@ -85,13 +80,10 @@ struct CrashRun {
 CrashRun crashInChild(Crash kind)
 {
     CrashRun run;
-    char pattern[] = "/tmp/korv-crash-XXXXXX";
-    run.folder = mkdtemp(pattern);
     const std::string logPath = run.folder + "/crash.log";
-    const pid_t child = fork();
-    if (child == 0) {
+    ChildRun child([&] {
         if (chdir(run.folder.c_str()) != 0)
-            _exit(3);
+            return 3;
         logger = new Logger(logPath.c_str(), Logger::ToFile);
         installCrashHandlers();
         if (kind == Crash::Segv)
@@ -103,25 +95,15 @@ CrashRun crashInChild(Crash kind)
             Logger::log(logger, Logger::Info, 0, "%s", reinterpret_cast<const char*>(8));
         else
             throwThroughNoexcept();
-        _exit(4);
-    }
+        return 4;
+    });
     // A crash handler that hangs must fail the test, not hang it.
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
-        if (waited == 300) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-        usleep(100000);
-    }
-    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
-    run.log = readAll(logPath);
+    const int status = child.wait(30000);
+    run.signal = child.termSignal() != 0 ? child.termSignal() : -status;
+    run.log = readFile(logPath);
     run.dumps = dumpFiles(run.folder);
     return run;
 }
-
-void removeFolder(const std::string& folder) { std::system(("rm -rf '" + folder + "'").c_str()); }
 
 } // namespace
 
@@ -152,7 +134,7 @@ TEST(CrashDumpTest, SegmentationFaultWritesDumpAndLogsStackTrace)
     const CrashRun run = crashInChild(Crash::Segv);
     EXPECT_EQ(SIGSEGV, run.signal) << "the process must still end by its signal";
     ASSERT_EQ(1u, run.dumps.size()) << run.log;
-    const std::string dump = readAll(run.folder + "/" + run.dumps[0]);
+    const std::string dump = readFile(run.folder + "/" + run.dumps[0]);
     EXPECT_NE(std::string::npos, dump.find("crashThroughNullPointer")) << dump.substr(0, 3000);
     EXPECT_NE(std::string::npos, dump.find("Memory map:"));
     EXPECT_NE(std::string::npos, dump.find("[stack]")) << "the memory map of the process";
@@ -166,7 +148,6 @@ TEST(CrashDumpTest, SegmentationFaultWritesDumpAndLogsStackTrace)
     EXPECT_NE(std::string::npos, frame) << run.log;
     EXPECT_LT(frame, end);
     EXPECT_NE(std::string::npos, end) << run.log;
-    removeFolder(run.folder);
 }
 
 TEST(CrashDumpTest, TerminateWritesDumpAndLogsStackTrace)
@@ -174,13 +155,12 @@ TEST(CrashDumpTest, TerminateWritesDumpAndLogsStackTrace)
     const CrashRun run = crashInChild(Crash::Terminate);
     EXPECT_EQ(SIGABRT, run.signal);
     ASSERT_EQ(1u, run.dumps.size()) << run.log;
-    const std::string dump = readAll(run.folder + "/" + run.dumps[0]);
+    const std::string dump = readFile(run.folder + "/" + run.dumps[0]);
     EXPECT_NE(std::string::npos, dump.find("throwThroughNoexcept")) << dump.substr(0, 3000);
     const size_t start = run.log.find("==== Start of stacktrace ====");
     ASSERT_NE(std::string::npos, start) << run.log;
     EXPECT_NE(std::string::npos, run.log.find("throwThroughNoexcept", start));
     EXPECT_NE(std::string::npos, run.log.find("==== End of stacktrace ====", start));
-    removeFolder(run.folder);
 }
 
 TEST(CrashDumpTest, CrashInsideTheLoggerStillWritesDumpAndEnds)
@@ -189,7 +169,6 @@ TEST(CrashDumpTest, CrashInsideTheLoggerStillWritesDumpAndEnds)
     EXPECT_EQ(SIGSEGV, run.signal) << "the handler must not wait for the lock its own thread holds";
     EXPECT_EQ(1u, run.dumps.size()) << run.log;
     EXPECT_NE(std::string::npos, run.log.find("==== End of stacktrace ====")) << run.log;
-    removeFolder(run.folder);
 }
 
 TEST(CrashDumpTest, StackOverflowStillWritesDump)
@@ -197,10 +176,9 @@ TEST(CrashDumpTest, StackOverflowStillWritesDump)
     const CrashRun run = crashInChild(Crash::StackOverflow);
     EXPECT_EQ(SIGSEGV, run.signal);
     ASSERT_EQ(1u, run.dumps.size()) << "the handler needs a stack of its own\n" << run.log;
-    const std::string dump = readAll(run.folder + "/" + run.dumps[0]);
+    const std::string dump = readFile(run.folder + "/" + run.dumps[0]);
     EXPECT_NE(std::string::npos, dump.find("recurseWithoutEnd")) << dump.substr(0, 3000);
     EXPECT_NE(std::string::npos, dump.find("Memory map:"));
-    removeFolder(run.folder);
 }
 
 namespace {

@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
+#include "ChildRun.h"
+#include "FileText.h"
+#include "ServerRoot.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -20,7 +24,8 @@ protected:
         // Installing needs a root that exists.
         kv_ = temp_.path() + "/kv";
         r_ = temp_.path() + "/r";
-        ASSERT_EQ(0, std::system(("mkdir -p '" + kv_ + "' '" + r_ + "'").c_str()));
+        std::filesystem::create_directories(kv_);
+        std::filesystem::create_directories(r_);
     }
 
     struct Result {
@@ -30,15 +35,16 @@ protected:
 
     Result run(const std::vector<std::string>& args)
     {
-        ProgramRun program(temp_.path(), args);
-        const int status = program.wait();
-        return {status, program.output()};
+        ChildOptions inFolder;
+        inFolder.workDir = temp_.path();
+        const ChildResult result = runChild(KORVESSA_BIN, args, inFolder);
+        return {result.status, result.output};
     }
 
     std::string record(const std::string& name) const { return readFile(services_ + "/" + name + ".record"); }
     std::string unit(const std::string& name) const { return readFile(services_ + "/" + name + ".service"); }
 
-    TempFolder temp_;
+    TempDir temp_{"korv-entry"};
     std::string services_;
     std::string kv_;
     std::string r_;
@@ -141,7 +147,7 @@ TEST_F(ProgramEntryTest, UnsafeNamesAndRootsAreRefusedAndNothingIsWritten)
 {
     // A root whose quote would end its quoted value early and add options.
     const std::string quoted = temp_.path() + "/r\" -c \"other.cfg";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + quoted + "'").c_str()));
+    std::filesystem::create_directories(quoted);
     struct Case {
         std::vector<std::string> args;
         std::string output;
@@ -170,7 +176,7 @@ TEST_F(ProgramEntryTest, UnsafeNamesAndRootsAreRefusedAndNothingIsWritten)
 TEST_F(ProgramEntryTest, UnitCommandLineIsTakenLiterallyBySystemd)
 {
     const std::string root = temp_.path() + "/a%n$HOME\\x";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + root + "'").c_str()));
+    std::filesystem::create_directories(root);
     EXPECT_EQ(run({"-install_service", "-name", "P", "-root", root}).output, "Service ('P') created.\n");
     EXPECT_NE(record("P").find("BinaryPathName=\"" + root + "/server/bin/korvessa\""), std::string::npos);
     const std::string escaped = temp_.path() + "/a%%n$$HOME\\\\x";
@@ -205,9 +211,7 @@ TEST_F(ProgramEntryTest, NamesSystemdCannotLoadAndMissingRootsAreRefused)
 TEST_F(ProgramEntryTest, RelativeRootIsInstalledAbsoluteAndTheUnitVerifies)
 {
     // The root laid out as new-root does, with the program the unit runs.
-    const std::string command = "KORV_BUILD_DIR='" + std::string(KORV_TEST_BUILD_DIR) + "' bash '" +
-                                KORVESSA_NEW_ROOT + "' '" + temp_.path() + "/rel' --port 0 >/dev/null";
-    ASSERT_EQ(0, std::system(command.c_str()));
+    ASSERT_EQ("", servertest::makeRoot(temp_.path() + "/rel", 0));
     const Result result = run({"-install_service", "-name", "S", "-root", "rel"});
     EXPECT_EQ(result.output, "Service ('S') created.\n");
     const std::string root = temp_.path() + "/rel";
@@ -215,13 +219,13 @@ TEST_F(ProgramEntryTest, RelativeRootIsInstalledAbsoluteAndTheUnitVerifies)
                              "\" -start_service\n"),
               std::string::npos)
         << unit("S");
-    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) {
+    const std::string analyze = "/usr/bin/systemd-analyze";
+    if (!fileExists(analyze)) {
         std::printf("systemd-analyze is not installed: the unit is not verified\n");
         return;
     }
-    const std::string verify = "systemd-analyze verify '" + services_ + "/S.service' >'" + temp_.path() +
-                               "/verify.txt' 2>&1";
-    EXPECT_EQ(0, std::system(verify.c_str())) << readFile(temp_.path() + "/verify.txt");
+    const ChildResult verify = runChild(analyze, {"verify", services_ + "/S.service"});
+    EXPECT_EQ(0, verify.status) << verify.output;
 }
 
 TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)

@@ -1,29 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
-#include "ProgramRun.h"
+#include "ChildRun.h"
+#include "FileText.h"
+#include "ServerRoot.h"
+#include "TempDir.h"
 
 namespace {
-
-// A port nobody listens on right now.
-int freePort()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 class ServiceModeTest : public ::testing::TestWithParam<int> {
 protected:
@@ -32,22 +16,21 @@ protected:
         // A root the server accepts, listening on a free loopback port, with
         // copies of the program and its catalog in server/bin.
         bin_ = temp_.path() + "/server/bin";
-        const std::string command = std::string("KORV_BUILD_DIR='") + KORV_TEST_BUILD_DIR + "' bash '" +
-                                    KORVESSA_NEW_ROOT + "' '" + temp_.path() + "' --port " +
-                                    std::to_string(freePort()) + " >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_EQ("", servertest::makeRoot(temp_.path(), freePort()));
         ASSERT_TRUE(fileExists(bin_ + "/korvessa"));
     }
 
-    TempFolder temp_;
+    TempDir temp_{"korv-service"};
     std::string bin_;
 };
 
 TEST_P(ServiceModeTest, StopSignalEndsTheServiceWithTheStatusReportsLogged)
 {
     // Started as the service manager would: from another folder, by full path.
-    ProgramRun service(temp_.path(), {"-name", "Comp/1", "-root", temp_.path(), "-start_service"},
-                       bin_ + "/korvessa");
+    ChildOptions asManager;
+    asManager.workDir = temp_.path();
+    asManager.argv0 = bin_ + "/korvessa";
+    ChildRun service(KORVESSA_BIN, {"-name", "Comp/1", "-root", temp_.path(), "-start_service"}, asManager);
     // Once the configuration is read the log moves to the root's logs folder.
     const std::string log = temp_.path() + "/shared/logs/korvessa.log";
     ASSERT_TRUE(waitForText(log, "status: running")) << service.output();
@@ -78,13 +61,12 @@ TEST(ServiceModeStart, RelativeRootMeansTheFolderItWasGivenFrom)
 {
     // Started from the root's parent folder with the root's bare name; the
     // service changes to its program's folder before it reads the root.
-    TempFolder temp;
-    const std::string command = std::string("KORV_BUILD_DIR='") + KORV_TEST_BUILD_DIR + "' bash '" +
-                                KORVESSA_NEW_ROOT + "' '" + temp.path() + "/root' --port " +
-                                std::to_string(freePort()) + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ProgramRun service(temp.path(), {"-name", "rel", "-root", "root", "-start_service"},
-                       temp.path() + "/root/server/bin/korvessa");
+    TempDir temp{"korv-service"};
+    ASSERT_EQ("", servertest::makeRoot(temp.path() + "/root", freePort()));
+    ChildOptions asManager;
+    asManager.workDir = temp.path();
+    asManager.argv0 = temp.path() + "/root/server/bin/korvessa";
+    ChildRun service(KORVESSA_BIN, {"-name", "rel", "-root", "root", "-start_service"}, asManager);
     ASSERT_TRUE(waitForText(temp.path() + "/root/shared/logs/korvessa.log", "status: running")) << service.output();
     service.signal(SIGTERM);
     EXPECT_EQ(service.wait(20000), 0) << service.output();
@@ -92,8 +74,11 @@ TEST(ServiceModeStart, RelativeRootMeansTheFolderItWasGivenFrom)
 
 TEST(ServiceModeStart, FailedChangeOfDirectoryIsReportedWithANonZeroStatus)
 {
-    TempFolder temp;
-    ProgramRun service(temp.path(), {"-name", "x", "-root", "/r", "-start_service"}, "/nonexistent/dir/korvessa");
+    TempDir temp{"korv-service"};
+    ChildOptions asManager;
+    asManager.workDir = temp.path();
+    asManager.argv0 = "/nonexistent/dir/korvessa";
+    ChildRun service(KORVESSA_BIN, {"-name", "x", "-root", "/r", "-start_service"}, asManager);
     EXPECT_EQ(service.wait(), 1);
     EXPECT_EQ(service.output(), "Cannot change directory to '/nonexistent/dir'\n");
 }

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
 #include "ServerRoot.h"
+#include "FileText.h"
+#include "TempDir.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/compare/NSortLibrary.h"
@@ -146,8 +147,8 @@ protected:
     std::string root() const { return folder_.path() + "/root"; }
     std::string config() const { return root() + "/shared/conf/korvessa.cfg"; }
 
-    TempFolder folder_;
-    int port_ = servertest::freePort();
+    TempDir folder_{"korv-startup"};
+    int port_ = freePort();
     std::vector<std::string> args_;
     std::vector<char*> argv_;
 };

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "../handles/LogCapture.h"
+#include "LogCapture.h"
 #include "PooledHouseKeeper.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../handles/LogCapture.h"
+#include "LogCapture.h"
 #include "PooledHouseKeeper.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeperException.h"
 

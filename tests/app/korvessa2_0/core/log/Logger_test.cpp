@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
+#include "TempDir.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWThreadFunction.h"
@@ -17,27 +19,12 @@ namespace {
 
 class LoggerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/korv-logger-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string path(const char* name) const { return dir_.file(name); }
 
-    std::string path(const char* name) const { return dir_ + "/" + name; }
-
-    static std::string readFile(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     static bool exists(const std::string& file) { return access(file.c_str(), F_OK) == 0; }
 
-    std::string dir_;
+    TempDir dir_{"korv-logger"};
 };
 
 const char* const stampPattern = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})";

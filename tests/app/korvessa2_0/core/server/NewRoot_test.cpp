@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "ServerProcessSupport.h"
 
@@ -22,27 +21,29 @@ int modeOf(const std::string& path)
 TEST_F(ServerProcessTest, NewRootChecksEveryArgumentBeforeWritingAnything)
 {
     const struct {
-        std::string arguments;
+        std::vector<std::string> arguments;
         const char* message;
     } cases[] = {
-        {"--port 70000", "the port must be a number from 0 to 65535, not '70000'"},
-        {"--port 65536", "the port must be a number from 0 to 65535"},
-        {"--port -1", "the port must be a number from 0 to 65535"},
-        {"--port 41x", "the port must be a number from 0 to 65535"},
-        {"--mariadb dbhost --user u", "--mariadb needs HOST:PORT, not 'dbhost'"},
-        {"--mariadb dbhost:0 --user u", "--mariadb: the port must be 1 to 65535, not '0'"},
-        {"--mariadb dbhost:99999 --user u", "--mariadb: the port must be 1 to 65535"},
-        {"--mariadb dbhost:port --user u", "--mariadb: the port must be 1 to 65535"},
-        {"--mariadb :3306 --user u", "is not a host name or IPv4 address"},
-        {"--mariadb 'db;host:3306' --user u", "is not a host name or IPv4 address"},
-        {"--mariadb dbhost:3306", "--mariadb needs --user"},
-        {"--user u", "--user goes with --mariadb"},
-        {"--database 'a-b'", "the database name may hold letters, digits and _ only"},
+        {{"--port", "70000"}, "the port must be a number from 0 to 65535, not '70000'"},
+        {{"--port", "65536"}, "the port must be a number from 0 to 65535"},
+        {{"--port", "-1"}, "the port must be a number from 0 to 65535"},
+        {{"--port", "41x"}, "the port must be a number from 0 to 65535"},
+        {{"--mariadb", "dbhost", "--user", "u"}, "--mariadb needs HOST:PORT, not 'dbhost'"},
+        {{"--mariadb", "dbhost:0", "--user", "u"}, "--mariadb: the port must be 1 to 65535, not '0'"},
+        {{"--mariadb", "dbhost:99999", "--user", "u"}, "--mariadb: the port must be 1 to 65535"},
+        {{"--mariadb", "dbhost:port", "--user", "u"}, "--mariadb: the port must be 1 to 65535"},
+        {{"--mariadb", ":3306", "--user", "u"}, "is not a host name or IPv4 address"},
+        {{"--mariadb", "db;host:3306", "--user", "u"}, "is not a host name or IPv4 address"},
+        {{"--mariadb", "dbhost:3306"}, "--mariadb needs --user"},
+        {{"--user", "u"}, "--user goes with --mariadb"},
+        {{"--database", "a-b"}, "the database name may hold letters, digits and _ only"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments);
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        std::vector<std::string> arguments{root()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         std::string output;
-        EXPECT_EQ(2, servertest::runNewRoot("'" + root() + "' " + c.arguments, &output));
+        EXPECT_EQ(2, servertest::runNewRoot(arguments, &output));
         EXPECT_TRUE(contains(output, c.message)) << output;
         EXPECT_FALSE(fileExists(root())) << "new-root wrote before it refused";
     }
@@ -59,14 +60,14 @@ TEST_F(ServerProcessTest, NewRootLaysOutProgramCatalogAndServiceDescription)
 
     // A second run on the same root refuses and keeps what is there.
     std::string output;
-    EXPECT_EQ(1, servertest::runNewRoot("'" + root() + "'", &output));
+    EXPECT_EQ(1, servertest::runNewRoot({root()}, &output));
     EXPECT_TRUE(contains(output, "already holds an installation")) << output;
     EXPECT_TRUE(fileExists(root() + "/shared/conf/korvessa.cfg"));
 }
 
 TEST_F(ServerProcessTest, SoapClientReachesTheServerFromTheRootsServiceDescription)
 {
-    if (std::system("/usr/bin/python3 -c 'import zeep' >/dev/null 2>&1") != 0)
+    if (runChild("/usr/bin/python3", {"-c", "import zeep"}).status != 0)
         GTEST_SKIP() << "/usr/bin/python3 has no zeep module (Debian package python3-zeep)";
     makeRoot();
     auto run = start(false);
@@ -84,11 +85,10 @@ TEST_F(ServerProcessTest, SoapClientReachesTheServerFromTheRootsServiceDescripti
                  "_soapheaders={'authorization-handle': 0, 'metaSession-handle': 0})['header'])\n",
                  conf.c_str(), port_, conf.c_str());
     std::fclose(file);
-    const std::string out = folder_.path() + "/client.txt";
-    const int status = std::system(("/usr/bin/python3 '" + script + "' >'" + out + "' 2>&1").c_str());
-    EXPECT_EQ(0, status) << readFile(out);
+    const ChildResult client = runChild("/usr/bin/python3", {script});
+    EXPECT_EQ(0, client.status) << client.output;
     // The header that comes back names the new session.
-    const std::string answer = readFile(out);
+    const std::string answer = client.output;
     EXPECT_TRUE(contains(answer, "'authorization-handle': ")) << answer;
     EXPECT_FALSE(contains(answer, "'authorization-handle': 0,")) << answer;
 }

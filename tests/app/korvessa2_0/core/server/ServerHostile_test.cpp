@@ -176,7 +176,7 @@ protected:
     }
     std::string log() const { return readRootFile("shared/logs/korvessa.log"); }
 
-    std::unique_ptr<ProgramRun> run_;
+    std::unique_ptr<ChildRun> run_;
 };
 
 } // namespace

@@ -15,8 +15,7 @@ TEST_F(ServerProcessTest, ServiceOnMariaDbRepositoryStartsAnswersAndStops)
     KORV_NEED_MARIADB(server);
     const std::string database = korvtest::uniqueName("korv_srv");
     setenv("KORVESSA_REPOSITORY_PASSWORD", server.password.c_str(), 1);
-    makeRoot("--mariadb '" + server.host + ":" + server.portText() + "' --user '" + server.user + "' --database " +
-             database);
+    makeRoot({"--mariadb", server.host + ":" + server.portText(), "--user", server.user, "--database", database});
     struct Drop {
         const korvtest::MariaDbServer& server;
         std::string name;
@@ -51,8 +50,9 @@ TEST_F(ServerProcessTest, NewRootOnMariaDbLeavesNothingBehindWhenItsDatabaseStep
         std::string name;
         ~Drop() { korvtest::dropMariaDbDatabase(server, name); }
     } drop{server, database};
-    const std::string arguments = "'" + root() + "' --port " + std::to_string(port_) + " --mariadb '" + server.host +
-                                  ":" + server.portText() + "' --user '" + server.user + "' --database " + database;
+    std::vector<std::string> arguments{root(),      "--port", std::to_string(port_), "--mariadb",
+                                       server.host + ":" + server.portText(), "--user", server.user, "--database",
+                                       database};
 
     std::string output;
     setenv("KORVESSA_REPOSITORY_PASSWORD", (server.password + "-wrong").c_str(), 1);
@@ -70,8 +70,8 @@ TEST_F(ServerProcessTest, NewRootOnMariaDbLeavesNothingBehindWhenItsDatabaseStep
     // The database exists now: another root for it fails and leaves nothing,
     // and the database stays (the server still starts on it).
     const std::string other = folder_.path() + "/other";
-    std::string otherArguments = arguments;
-    otherArguments.replace(0, root().size() + 2, "'" + other + "'");
+    std::vector<std::string> otherArguments = arguments;
+    otherArguments[0] = other;
     EXPECT_NE(0, servertest::runNewRoot(otherArguments, &output));
     EXPECT_FALSE(fileExists(other)) << output;
     unsetenv("KORVESSA_REPOSITORY_PASSWORD");

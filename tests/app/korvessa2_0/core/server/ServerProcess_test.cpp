@@ -129,7 +129,9 @@ TEST_F(ServerProcessTest, SecondServerOnTheSamePortCannotBindAndFails)
     // A second installation that names the same port.
     const std::string otherRoot = folder_.path() + "/other";
     ASSERT_EQ("", servertest::makeRoot(otherRoot, port_));
-    ProgramRun second(folder_.path(), {"-root", otherRoot});
+    ChildOptions inFolder;
+    inFolder.workDir = folder_.path();
+    ChildRun second(KORVESSA_BIN, {"-root", otherRoot}, inFolder);
     const int status = second.wait(30000);
     EXPECT_NE(0, status) << second.output();
     EXPECT_NE(-1, status) << "the second server did not end: " << second.output();
@@ -203,9 +205,10 @@ TEST_P(ServerVersionTest, ControlRowVersionsDecideStartUp)
 {
     const VersionCase& c = GetParam();
     makeRoot();
-    const std::string update = "sqlite3 '" + root() + "/data/korvessa.db' 'UPDATE KORVESSA_CONTROL SET MINIMUM_VERSION=" +
-                               std::to_string(c.minimum) + ", CURRENT_VERSION=" + std::to_string(c.current) + "'";
-    ASSERT_EQ(0, std::system(update.c_str()));
+    const std::string update = "UPDATE KORVESSA_CONTROL SET MINIMUM_VERSION=" + std::to_string(c.minimum) +
+                               ", CURRENT_VERSION=" + std::to_string(c.current);
+    const ChildResult sqlite = runChild("/usr/bin/sqlite3", {root() + "/data/korvessa.db", update});
+    ASSERT_EQ(0, sqlite.status) << sqlite.output;
     auto run = start(false);
     if (c.accepted) {
         EXPECT_TRUE(waitStarted(*run)) << run->output();

@@ -47,7 +47,7 @@ long long millisecondsSince(std::chrono::steady_clock::time_point start)
 
 TEST(ServerStopTest, DestructionEndsTheServingOfAConnectionThatWaitedInTheQueue)
 {
-    const int port = servertest::freePort();
+    const int port = freePort();
     // Three pool threads: the listener and two serving threads.
     KorvessaServer* server = KorvessaServer::instance(3);
     ASSERT_TRUE(server->start());
@@ -80,7 +80,7 @@ TEST(ServerStopTest, DestructionEndsTheServingOfAConnectionThatWaitedInTheQueue)
 
 TEST(ServerStopTest, StopRequestedBeforeStartStillEndsTheListenerAtDestruction)
 {
-    const int port = servertest::freePort();
+    const int port = freePort();
     KorvessaServer* server = KorvessaServer::instance(3);
     // A service stop control that arrives while the server starts up.
     server->shutdown(true);
@@ -97,7 +97,7 @@ TEST(ServerStopTest, StopControlOnItsOwnThreadDuringStartUpEndsTheServer)
 {
     // The stop control's thread reads what start-up writes on this one (run
     // under ThreadSanitizer to see that every such field is published).
-    const int port = servertest::freePort();
+    const int port = freePort();
     KorvessaServer* server = KorvessaServer::instance(4);
     ASSERT_TRUE(server->start());
     std::atomic<bool> starting{false};

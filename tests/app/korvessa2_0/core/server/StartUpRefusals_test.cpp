@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -95,22 +96,25 @@ TEST_F(ServerProcessTest, PasswordFileThatCannotServeEndsStartUpWithOneLineNamin
 {
     makeRoot();
     const std::string file = root() + "/shared/conf/password.txt";
+    auto writeFile = [&](const char* content) { std::ofstream(file, std::ios::binary) << content; };
     const struct {
         const char* name;
-        std::string make;  // shell command that puts the thing in the file's place
+        std::function<bool()> make;  // puts the thing in the file's place
         const char* reason;
     } cases[] = {
-        {"FIFO", "mkfifo '" + file + "'", "not a regular file"},
-        {"link to /dev/zero", "ln -s /dev/zero '" + file + "'", "not a regular file"},
-        {"directory", "mkdir '" + file + "'", "not a regular file"},
-        {"200 MB file", "truncate -s 200M '" + file + "'", "larger than 4096 bytes"},
-        {"empty file", ": > '" + file + "'", "it is empty"},
-        {"line feed alone", "printf '\\n' > '" + file + "'", "it is empty"},
-        {"missing file", "true", "No such file or directory"},
+        {"FIFO", [&] { return mkfifo(file.c_str(), 0600) == 0; }, "not a regular file"},
+        {"link to /dev/zero", [&] { return symlink("/dev/zero", file.c_str()) == 0; }, "not a regular file"},
+        {"directory", [&] { return mkdir(file.c_str(), 0700) == 0; }, "not a regular file"},
+        {"200 MB file", [&] { writeFile(""); return truncate(file.c_str(), 200L << 20) == 0; }, "larger than 4096 bytes"},
+        {"empty file", [&] { writeFile(""); return true; }, "it is empty"},
+        {"line feed alone", [&] { writeFile("\n"); return true; }, "it is empty"},
+        {"missing file", [] { return true; }, "No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(0, std::system(("rm -rf '" + file + "' && " + c.make).c_str()));
+        std::error_code ignored;
+        std::filesystem::remove_all(file, ignored);
+        ASSERT_TRUE(c.make());
         auto run = start(false);
         ASSERT_TRUE(waitForText(run->outputPath(), "initPassword() ...", 30000)) << run->output();
         // What follows the password step is only the clean-up.

@@ -69,15 +69,10 @@ QVConnection loaded(DBConnection& c, const std::string& name, bool withDetails =
 }  // namespace
 
 void ConnectionCases::SetUp() {
-  char pattern[] = "/tmp/korv-connection-key-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  folder_ = pattern;
-  ConnectionPasswordCipher::setKeyPath(folder_ + "/connection.key");
+  ConnectionPasswordCipher::setKeyPath(folder_.file("connection.key"));
 }
 
 void ConnectionCases::TearDown() {
-  for (const char* file : {"/connection.key", "/other.key"}) unlink((folder_ + file).c_str());
-  rmdir(folder_.c_str());
   ConnectionPasswordCipher::setKeyPath("");
 }
 
@@ -163,7 +158,7 @@ TEST_P(ConnectionCases, PasswordUnderAnotherKeyOrStoredPlain) {
   QVConnection c1 = makeC1(c);
   ASSERT_EQ(c1.create(), 0);
 
-  ConnectionPasswordCipher::setKeyPath(folder_ + "/other.key");
+  ConnectionPasswordCipher::setKeyPath(folder_.file("other.key"));
   const size_t mark = korvtest::logMark();
   QVConnection other = loaded(c, "c1");
   EXPECT_EQ(other.getAttribute(A::Password), "");
@@ -176,7 +171,7 @@ TEST_P(ConnectionCases, PasswordUnderAnotherKeyOrStoredPlain) {
     EXPECT_EQ(entry.find(kSecret), std::string::npos) << entry;
   }
   EXPECT_EQ(errors, 1);
-  ConnectionPasswordCipher::setKeyPath(folder_ + "/connection.key");
+  ConnectionPasswordCipher::setKeyPath(folder_.file("connection.key"));
 
   // A value stored before passwords were encrypted loads as given and is
   // encrypted by the next update.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "TempDir.h"
 #include "app/korvessa2_0/defs/connection/ConnectionPasswordCipher.h"
 
 namespace {
@@ -18,18 +19,13 @@ using Cipher = ConnectionPasswordCipher;
 class CipherTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korv-cipher-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     Cipher::setKeyPath(key());
   }
   void TearDown() override {
-    unlink(key().c_str());
-    rmdir(folder_.c_str());
     Cipher::setKeyPath("");
   }
-  std::string key() const { return folder_ + "/connection.key"; }
-  std::string folder_;
+  std::string key() const { return folder_.file("connection.key"); }
+  TempDir folder_{"korv-cipher"};
 };
 
 TEST_F(CipherTest, FirstUseCreatesAPrivateKeyFileThatLaterUsesRead) {

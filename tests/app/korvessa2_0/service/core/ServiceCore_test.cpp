@@ -121,7 +121,7 @@ protected:
         return s;
     }
 
-    std::unique_ptr<ProgramRun> server_;
+    std::unique_ptr<ChildRun> server_;
     std::string password_;
     std::string url_;
 };
@@ -330,7 +330,9 @@ TEST_F(ServiceCoreTest, ClientGeneratedFromTheWsdlUsesTheService)
 {
     // Debian's python3 with zeep reads the generated WSDL and passes the
     // handles as the header parts it declares.
-    ProgramRun zeep(folder_.path(), {KORV_ZEEP_CLIENT, KORV_WSDL, url_ + "/", password_}, "", "/usr/bin/python3");
+    ChildOptions inFolder;
+    inFolder.workDir = folder_.path();
+    ChildRun zeep("/usr/bin/python3", {KORV_ZEEP_CLIENT, KORV_WSDL, url_ + "/", password_}, inFolder);
     EXPECT_EQ(zeep.wait(60000), 0) << zeep.output();
     std::string out = zeep.output();
     EXPECT_TRUE(contains(out, "wrong password: qv:ErrBadPassword ['qvErrBadPassword']")) << out;

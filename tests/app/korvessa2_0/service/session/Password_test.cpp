@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
 #include "app/korvessa2_0/service/session/SessionMgr.h"
 
@@ -16,28 +17,17 @@ class PasswordFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korv-password-XXXXXX";
-        const int fd = mkstemp(pattern);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path_ = pattern;
         manager_ = SessionMgr::instance(HouseKeeper(240), 10, 30, 60);
     }
     void TearDown() override
     {
         SessionMgr::destroyInstance();
-        unlink(path_.c_str());
     }
-    void write(const std::string& content)
-    {
-        FILE* file = fopen(path_.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(content.data(), 1, content.size(), file);
-        fclose(file);
-    }
+    void write(const std::string& content) { folder_.write("password.txt", content); }
 
     LogCapture log_;
-    std::string path_;
+    TempDir folder_{"korv-password"};
+    std::string path_ = folder_.file("password.txt");
     SessionMgr* manager_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "FileText.h"
 #include "ProcessTempFolder.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/log/Logger.h"
@@ -69,19 +70,13 @@ const std::string& logPath() {
   return path;
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 }  // namespace
 
-size_t logMark() { return readAll(logPath()).size(); }
+size_t logMark() { return readFile(logPath()).size(); }
 
 std::vector<std::string> logEntriesSince(size_t mark) {
-  std::string text = readAll(logPath()).substr(mark);
+  std::string text = readFile(logPath()).substr(mark);
   static const std::regex header(
       "\\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d KORVESSA (INFO   |ERROR  |WARNING) \\d{6} ");
   std::vector<std::string> entries;

@@ -1,18 +1,16 @@
 #include "ServerProcessSupport.h"
 
-#include <sys/wait.h>
-
 #include <chrono>
 #include <thread>
 
-void ServerProcessTest::makeRoot(const std::string& extraOptions)
+void ServerProcessTest::makeRoot(const std::vector<std::string>& extraOptions)
 {
     ASSERT_GT(port_, 0);
     const std::string failure = servertest::makeRoot(root(), port_, extraOptions);
     ASSERT_EQ("", failure);
 }
 
-std::unique_ptr<ProgramRun> ServerProcessTest::start(bool asService, const std::vector<std::string>& more)
+std::unique_ptr<ChildRun> ServerProcessTest::start(bool asService, const std::vector<std::string>& more)
 {
     std::vector<std::string> args;
     if (asService)
@@ -22,22 +20,19 @@ std::unique_ptr<ProgramRun> ServerProcessTest::start(bool asService, const std::
     args.insert(args.end(), more.begin(), more.end());
     // A service runs the root's copy of the program, as its unit does: it
     // writes its start-up log into its program's folder, inside the root.
-    if (asService)
-        return std::unique_ptr<ProgramRun>(
-            new ProgramRun(folder_.path(), args, "", root() + "/server/bin/korvessa"));
-    return std::unique_ptr<ProgramRun>(new ProgramRun(folder_.path(), args));
+    ChildOptions options;
+    options.workDir = folder_.path();
+    return std::make_unique<ChildRun>(asService ? root() + "/server/bin/korvessa" : std::string(KORVESSA_BIN), args,
+                                      options);
 }
 
-bool ServerProcessTest::waitStarted(ProgramRun& run, int timeoutMs)
+bool ServerProcessTest::waitStarted(ChildRun& run, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (contains(run.output(), "**** SERVER STARTED ****"))
             return true;
-        // Ended (the status stays for ProgramRun::wait to collect).
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == run.pid())
+        if (!run.running())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

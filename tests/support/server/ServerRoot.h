@@ -1,21 +1,21 @@
 #pragma once
 // Support for the tests that run the built server: installation roots made by
-// scripts/new-root, free loopback ports, and a raw HTTP client for SOAP posts.
+// scripts/new-root and a raw HTTP client for SOAP posts.
 
 #include <string>
+#include <vector>
+
+#include "FreePort.h"
 
 namespace servertest {
 
-// A loopback port that nothing listens on at the moment of the call.
-int freePort();
-
-// Runs scripts/new-root of this build with the arguments (quoted for the
-// shell); its exit status, and what it printed in *output.
-int runNewRoot(const std::string& arguments, std::string* output);
+// Runs scripts/new-root of this build with the arguments; its exit status, and
+// what it printed in *output.
+int runNewRoot(const std::vector<std::string>& arguments, std::string* output);
 
 // Runs scripts/new-root for dir with the port and extra options; empty on
 // success, otherwise the script's output.
-std::string makeRoot(const std::string& dir, int port, const std::string& extraOptions = "");
+std::string makeRoot(const std::string& dir, int port, const std::vector<std::string>& extraOptions = {});
 
 // What became of a request.
 enum class Reply { Answer, Closed, Timeout };

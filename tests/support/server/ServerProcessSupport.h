@@ -8,22 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
+#include "ChildRun.h"
+#include "FileText.h"
 #include "ServerRoot.h"
+#include "TempDir.h"
 
 class ServerProcessTest : public ::testing::Test {
 protected:
     // Makes the root; extra options go to new-root (a MariaDB repository).
-    void makeRoot(const std::string& extraOptions = "");
+    void makeRoot(const std::vector<std::string>& extraOptions = {});
     // Starts the server on the root, as the service "t" when asService.
-    std::unique_ptr<ProgramRun> start(bool asService, const std::vector<std::string>& more = {});
+    std::unique_ptr<ChildRun> start(bool asService, const std::vector<std::string>& more = {});
     // True once the server logged that it started; false when it ended or the bound passed.
-    static bool waitStarted(ProgramRun& run, int timeoutMs = 30000);
+    static bool waitStarted(ChildRun& run, int timeoutMs = 30000);
     std::string root() const { return folder_.path() + "/root"; }
     std::string readRootFile(const std::string& relative) const;
 
-    TempFolder folder_;
-    int port_ = servertest::freePort();
+    TempDir folder_{"korv-server"};
+    int port_ = freePort();
 };
 
 bool contains(const std::string& text, const std::string& part);

@@ -4,62 +4,33 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+
+#include "ChildRun.h"
 
 namespace servertest {
 
-int freePort()
+int runNewRoot(const std::vector<std::string>& arguments, std::string* output)
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-int runNewRoot(const std::string& arguments, std::string* output)
-{
-    char pattern[] = "/tmp/korv-new-root-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) {
-        *output = "no file for the output of new-root";
-        return -1;
-    }
-    ::close(fd);
-    const std::string log = pattern;
     // The root takes the program, catalog and service description of this build.
-    const std::string command = std::string("KORV_BUILD_DIR='") + KORV_TEST_BUILD_DIR + "' bash '" +
-                                NEW_ROOT_SCRIPT + "' " + arguments + " >'" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    output->clear();
-    if (FILE* file = std::fopen(log.c_str(), "r")) {
-        char buffer[1024];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            output->append(buffer, n);
-        std::fclose(file);
-    }
-    std::remove(log.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> words{NEW_ROOT_SCRIPT};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    ChildOptions options;
+    options.setEnv = {std::string("KORV_BUILD_DIR=") + KORV_TEST_BUILD_DIR};
+    const ChildResult result = runChild("/bin/bash", words, options, 120000);
+    *output = result.output;
+    return result.status;
 }
 
-std::string makeRoot(const std::string& dir, int port, const std::string& extraOptions)
+std::string makeRoot(const std::string& dir, int port, const std::vector<std::string>& extraOptions)
 {
+    std::vector<std::string> arguments{dir, "--port", std::to_string(port)};
+    arguments.insert(arguments.end(), extraOptions.begin(), extraOptions.end());
     std::string output;
-    const int status = runNewRoot("'" + dir + "' --port " + std::to_string(port) + " " + extraOptions, &output);
+    const int status = runNewRoot(arguments, &output);
     return status == 0 ? std::string() : "new-root failed: " + output;
 }
 

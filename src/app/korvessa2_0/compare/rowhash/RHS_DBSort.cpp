@@ -1,0 +1,501 @@
+#include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+
+#include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
+#include "app/korvessa2_0/compare/rowhash/RHS_DBSortImp.h"
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/host/HostInfo.h"
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/server/KorvessaServer.h"
+#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
+#include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWThreadId.h"
+#include "platform/kit/RWxmsg.h"
+
+namespace {
+
+constexpr const char* kMalformedBlock = "Malformed row-hash block from agent";
+// The agent's answer to a next-block request that has no block yet.
+constexpr int kAgentNoBlockYet = 70;
+
+bool traceOn(uint32_t mask)
+{
+    const ServerConfig* config = ServerConfig::getInstance();
+    return config && config->isTraceOn(mask);
+}
+
+int64_t serverNow()
+{
+    const KorvessaServer* server = KorvessaServer::getInstance();
+    return server ? server->now() : int64_t(time(nullptr));
+}
+
+struct tm localNow()
+{
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace
+
+RHS_DBSortImp::RHS_DBSortImp(int side, const WorkItem& workItem)
+    : RHSImp("RHS_DBSort", "reader", side, workItem),
+      connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
+      queue_(getName() + "::rowhash_queue", QBuffer::kCapacity),
+      rows_(queue_),
+      manager_(connection_),
+      agent_(RHSAgent::KindRowHash, manager_),
+      tableInfo_(side == 0 ? workItem.getComparePair().getSrcTableName() : workItem.getComparePair().getTargTableName())
+{
+    init();
+}
+
+RHS_DBSortImp::RHS_DBSortImp(int side, const QBuffer& queue, const WorkItem& workItem)
+    : RHSImp("RHS_DBSort", "reader", side, workItem),
+      connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
+      queue_(queue),
+      rows_(queue_),
+      manager_(connection_),
+      agent_(RHSAgent::KindRowHash, manager_),
+      tableInfo_(side == 0 ? workItem.getComparePair().getSrcTableName() : workItem.getComparePair().getTargTableName())
+{
+    init();
+}
+
+void RHS_DBSortImp::init()
+{
+    if (const KorvessaServer* server = KorvessaServer::getInstance())
+        threadAttribute_ = server->makeThreadAttribute(KorvessaServer::RowHashReader);
+    const SessionParams& params = getWorkItem().getSessionParams();
+    const int32_t minutes = params.getInitReportIntervalMinutes();
+    const int32_t seconds = params.getInitReportIntervalSeconds();
+    if (minutes > 0 || seconds > 0)
+        statsIntervalSeconds_ = minutes * 60 + seconds;
+    if (params.getInitReportIntervalRecords() > 0)
+        statsIntervalRows_ = uint64_t(params.getInitReportIntervalRecords());
+    queue_.setFullCallback(RWFunctor0([this] { onQueueFull(); }));
+}
+
+RHS_DBSortImp::~RHS_DBSortImp()
+{
+    guardedStop();
+    if (reader_.isValid() && !reader_.isSelf())
+        reader_.join();
+    // A shared queue may outlive this stream: its hook must not.
+    queue_.setFullCallback(RWFunctor0());
+    agent_.hangup();
+}
+
+unsigned long RHS_DBSortImp::self() const { return rwThreadId().hash(); }
+
+uintptr_t RHS_DBSortImp::agentIdentity() const { return reinterpret_cast<uintptr_t>(&agent_); }
+
+int RHS_DBSortImp::connect()
+{
+    const WorkItem& item = getWorkItem();
+    const RunID& runId = item.getRunId();
+    char prefix[100];
+    const HostInfo* host = HostInfo::getInstance();
+    std::snprintf(prefix, sizeof prefix, "%s_%d_%08ld%08ld%08ld-", host ? host->getHostName().c_str() : "",
+                  host ? host->getPort() : 0, long(runId.getRunId()), long(runId.getGroupNum()),
+                  long(runId.getComparePairNum()));
+    agent_.setSessionName(prefix, getSide() == 0 ? "_source" : "_target");
+
+    const SessionParams::NskSettings nsk = item.getSessionParams().getInitialCompareNskSettings(getSide() == 0);
+    if (nsk.cpu != 0)
+        agent_.setCpu(nsk.cpu);
+    if (nsk.priority != 0)
+        agent_.setPriority(nsk.priority);
+    if (!nsk.processName.empty())
+        agent_.setProcessName(nsk.processName.c_str());
+    if (nsk.agentPort != 0)
+        agent_.setStaticPort(nsk.agentPort);
+    agent_.setFetchBatchSize(std::atoi(connection_.getAttribute(QVConnection::RHSFetchBatchSize).c_str()));
+    agent_.setTrace(item.getRunOptions().isTraceAgentRHS());
+    agent_.setDebug(traceOn(0x200));
+
+    const struct tm now = localNow();
+    item.getComparePairInfo().getReport().printf(
+        "Starting  Korvagt session for %s rowhash at %04d-%02d-%02d %02d:%02d:%02d.\n", getSideName(),
+        now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    Logger::log(logger, Logger::Info, 0,
+                "RHS_DBSortImp::connect() (side=%s) (threadId=%lu, %s) Starting agent 0x%016" PRIxPTR, getSideName(),
+                self(), runId.asString().c_str(), agentIdentity());
+
+    if (!agent_.start()) {
+        setError(agent_.getErrorText());
+        return 3;
+    }
+    if (!agent_.startSession(item, getSide())) {
+        setError(agent_.getErrorText());
+        return 3;
+    }
+    const std::string user = connection_.getAttribute(QVConnection::Username);
+    if (!agent_.logon(user.c_str(), RHSAgent::logonPassword(connection_).c_str(), getSide() == 0)) {
+        setError(agent_.getErrorText());
+        return 3;
+    }
+    return 0;
+}
+
+int RHS_DBSortImp::start()
+{
+    const WorkItem& item = getWorkItem();
+    std::unique_ptr<MetaResult> reply = agent_.getTableMetadata(item, getSide());
+    if (!reply || !reply->getTableInfo(tableInfo_, false)) {
+        setError(agent_.getErrorText());
+        return 3;
+    }
+    tableInfo_.setSource(getSide() == 0);
+    if (!tableInfo_.checkDeltaPartitions(item)) {
+        setError("Delta processing validation error");
+        return 3;
+    }
+    tableMetadata_ = std::move(reply);
+    tableInfo_.load(getSide() == 0, item.getComparePair());
+
+    RWThreadAttribute attribute = threadAttribute_;
+    attribute.setStartPolicy(RW_THR_START_INTERRUPTED);
+    RWThreadFunction thread = RWThreadFunction::make([this] { reader(); }, attribute);
+    try {
+        thread.start();
+    } catch (...) {
+        Logger::log(logger, Logger::Error, 999, "RHS::reader thread failed to start.");
+        setError(agent_.getErrorText());
+        return 3;
+    }
+    // The reader waits until its handle is stored: stop, cancel and the
+    // destructor must find it from the first instruction it runs.
+    reader_ = thread;
+    reader_.releaseInterrupt();
+    return 0;
+}
+
+int RHS_DBSortImp::stop()
+{
+    const std::string runId = getWorkItem().getRunId().asString();
+    Logger::log(logger, Logger::Info, 0,
+                "RHS_DBSortImp::stop() (side=%s) (threadId=%lu, %s) Stopping agent 0x%016" PRIxPTR, getSideName(),
+                self(), runId.c_str(), agentIdentity());
+    {
+        RWMutexLock::LockGuard held(stopLock_);
+        stopRequested_ = true;
+    }
+    Logger::log(logger, Logger::Info, 0, "RHS_DBSortImp::stop() (side=%s) (threadId=%lu, %s) Draining queue",
+                getSideName(), self(), runId.c_str());
+    queue_.drain(true);
+    Logger::log(logger, Logger::Info, 0, "RHS_DBSortImp::stop() (side=%s) (threadId=%lu, %s) Drained queue",
+                getSideName(), self(), runId.c_str());
+    if (reader_.isValid() && !reader_.isSelf())
+        reader_.join();
+    return 0;
+}
+
+int RHS_DBSortImp::cancel()
+{
+    if (!reader_.isValid())
+        return 0;
+    setState(stateCancelled);
+    if (traceOn(0x8) && getCreator().hasBegunRunning() && reader_.hasBegunRunning())
+        Logger::log(logger, Logger::Info, 0,
+                    "RHS_DBSortImp::cancel() (side=%s) Sending cancellation from (threadId=%lu) to (parent=%lu, "
+                    "threadId=%lu, %s)",
+                    getSideName(), self(), parent(), (unsigned long)reader_.threadId().hash(),
+                    getWorkItem().getRunId().asString().c_str());
+    queue_.drain(true);
+    reader_.requestCancellation();
+    return 0;
+}
+
+bool RHS_DBSortImp::isStopRequested()
+{
+    RWMutexLock::LockGuard held(stopLock_);
+    return stopRequested_;
+}
+
+void RHS_DBSortImp::onQueueFull()
+{
+    slowedDown_ = true;
+    if (resumeCount_ % 500 == 0)
+        Logger::log(logger, Logger::Info, 0, "\treader: %s (side=%s) Slowing down queue.size==%d",
+                    getWorkItem().getComparePair().getName().c_str(), getSideName(), queue_.entries());
+}
+
+bool RHS_DBSortImp::statsDue(uint64_t rows)
+{
+    if (statsIntervalSeconds_ == 0 && statsIntervalRows_ == 0)
+        return true;
+    const int64_t now = serverNow();
+    if (lastStatsTime_ == -1) {
+        lastStatsTime_ = now;
+        lastStatsRows_ = rows;
+        return true;
+    }
+    if (statsIntervalSeconds_ != 0) {
+        if (now - lastStatsTime_ < statsIntervalSeconds_)
+            return true;
+    } else if (rows - lastStatsRows_ < statsIntervalRows_) {
+        return true;
+    }
+    lastStatsRows_ = rows;
+    lastStatsTime_ = now;
+    return getStats();
+}
+
+bool RHS_DBSortImp::getStats()
+{
+    std::unique_ptr<MetaResult> reply = agent_.getStats();
+    MetaStats stats;
+    if (reply && reply->getStats(stats)) {
+        stats.setSource(getSide() == 0);
+        getWorkItem().getComparePairInfo().getReport().writeRowHashStatistics(stats);
+        return true;
+    }
+    setError(agent_.getErrorText());
+    Logger::log(logger, Logger::Info, 0, "\tgetStats: %s (side=%s) Failed getting stats from agent queue.size==%d, error=%s",
+                getWorkItem().getComparePair().getName().c_str(), getSideName(), queue_.entries(),
+                getErrorText().c_str());
+    return false;
+}
+
+bool RHS_DBSortImp::getDeltaInfo()
+{
+    std::unique_ptr<MetaResult> reply = agent_.getDeltaInfo();
+    if (reply && reply->getPartitions(tableInfo_.getDeltaInfo()))
+        return true;
+    setError(agent_.getErrorText());
+    Logger::log(logger, Logger::Info, 0,
+                "\tgetDeltaInfo: %s (side=%s) Failed getting delta info from agent queue.size==%d, error=%s",
+                getWorkItem().getComparePair().getName().c_str(), getSideName(), queue_.entries(),
+                getErrorText().c_str());
+    return false;
+}
+
+int64_t RHS_DBSortImp::countRows(const unsigned char* data, int32_t length)
+{
+    int64_t count = 0;
+    int64_t at = 0;
+    while (at < length) {
+        if (length - at < 4)
+            return -1;
+        const uint32_t rowLength = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                                   uint32_t(data[at + 2]) << 8 | data[at + 3];
+        if (int64_t(rowLength) > length - at - 4)
+            return -1;
+        at += 4 + int64_t(rowLength);
+        ++count;
+    }
+    return count;
+}
+
+bool RHS_DBSortImp::readBlocks(bool& toldToStop)
+{
+    const char* name = getName().c_str();
+    const WorkItem& item = getWorkItem();
+    RunningComparePairStatsHandle& pairStats = item.getComparePairInfo().getStatsHandle();
+    uint64_t rowsRead = 0;
+    uint64_t blocksRead = 0;
+    bool error = false;
+    for (;;) {
+        if (!statsDue(rowsRead)) {
+            error = true;
+            break;
+        }
+        rwServiceCancellation();
+        std::unique_ptr<MetaResult> reply = agent_.getNextBlock();
+        if (!reply && agent_.getLastRemoteError() == kAgentNoBlockYet) {
+            // Asked again at once; a stop must still be seen, or stop's join
+            // would wait for an agent that never stops answering this.
+            if (isStopRequested())
+                break;
+            continue;
+        }
+        if (!reply) {
+            error = true;
+            setError(agent_.getErrorText());
+            Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Error from agent queue.size==%d, error=%s",
+                        name, parent(), self(), queue_.entries(), getErrorText().c_str());
+            break;
+        }
+        if (blocksRead++ == 0) {
+            const struct tm now = localNow();
+            item.getComparePairInfo().getReport().printf(
+                "Processing first rowhash block from %s at %04d-%02d-%02d %02d:%02d:%02d.\n",
+                getSideName(), now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min,
+                now.tm_sec);
+        }
+        const int32_t length = reply->getPayloadLength();
+        const unsigned char* data = reply->getPayload();
+        if (length > 0) {
+            const int64_t count = countRows(data, length);
+            if (count < 0) {
+                // Nothing of this block is queued: the cursor walks queued
+                // blocks without checks.
+                error = true;
+                setError(kMalformedBlock);
+                Logger::log(logger, Logger::Info, 0,
+                            "%s (parent=%lu, threadId=%lu) Error from agent queue.size==%d, error=%s", name,
+                            parent(), self(), queue_.entries(), kMalformedBlock);
+                break;
+            }
+            if (count > 0) {
+                StatsHandleLock held(pairStats);
+                ComparePairStatsCounters* counters = pairStats.stats();
+                if (getSide() == 0) {
+                    counters->rowsFromSource += uint64_t(count);
+                    counters->bytesFromSource += uint64_t(length);
+                } else {
+                    counters->rowsFromTarget += uint64_t(count);
+                    counters->bytesFromTarget += uint64_t(length);
+                }
+            }
+            rowsRead += uint64_t(count);
+        } else {
+            if (item.getComparePair().getDeltaProcessingEnabled() && !error && !getDeltaInfo())
+                error = true;
+            Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Returning EOF", name, parent(), self());
+        }
+        queue_.write(HeapQBufferBase(reinterpret_cast<const char*>(data), length > 0 ? length : 0, length <= 0));
+        if (isStopRequested())
+            break;
+        if (slowedDown_) {
+            slowedDown_ = false;
+            if (resumeCount_++ % 500 == 0)
+                Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Resumed. queue.size==%d", name,
+                            parent(), self(), queue_.entries());
+        }
+        if (traceOn(0x8))
+            Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu)queue.size==%d", name, parent(), self(),
+                        queue_.entries());
+        if (length > 0) {
+            if (getRunState().setState(RunState::state_running) == RunState::answerStop) {
+                toldToStop = true;
+                break;
+            }
+            continue;
+        }
+        Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Exiting.", name, parent(), self());
+        break;
+    }
+    return !error;
+}
+
+void RHS_DBSortImp::failFromException(const char* text, const char* line)
+{
+    queue_.drain(true);
+    setError(text);
+    Logger::log(logger, Logger::Info, 0, "%s", line);
+    getRunState().setState(RunState::state_error);
+    setState(stateFailed);
+}
+
+void RHS_DBSortImp::reader()
+{
+    const char* name = getName().c_str();
+    RunState& runState = getRunState();
+    runState.setThread(rwThreadId().hash());
+    if (change(stateStarting | stateStarted, ~uint32_t(stateStarting | stateStarted), stateReading) != 0) {
+        queue_.drain(true);
+        runState.setState(RunState::state_error);
+        setState(stateFailed);
+        runState.clearThread();
+        return;
+    }
+    if (runState.setState(RunState::state_running) == RunState::answerStop) {
+        queue_.drain(true);
+        setState(stateStopped);
+        runState.clearThread();
+        return;
+    }
+    if (isCancelled()) {
+        queue_.drain(true);
+        Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Cancelled.", name, parent(), self());
+        runState.setState(RunState::state_cancelled);
+        setState(stateCancelled);
+        runState.clearThread();
+        return;
+    }
+    if (!agent_.startRowHashQuery(getWorkItem(), getSide())) {
+        setError(agent_.getErrorText());
+        Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Error from agent: %s", name, parent(),
+                    self(), getErrorText().c_str());
+        queue_.drain(true);
+        runState.setState(RunState::state_error);
+        setState(stateFailed);
+        runState.clearThread();
+        return;
+    }
+    Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Started.", name, parent(), self());
+    if (KorvessaServer* server = KorvessaServer::getInstance())
+        server->setThreadPriority(reader_, KorvessaServer::RowHashReader);
+
+    bool error = false;
+    try {
+        bool toldToStop = false;
+        error = !readBlocks(toldToStop);
+        if (!error && !getStats())
+            error = true;
+        const bool stopRequested = isStopRequested();
+        if (stopRequested || error || toldToStop) {
+            if (stopRequested)
+                runState.setState(RunState::state_finished);
+            if (error)
+                runState.setState(RunState::state_error);
+            queue_.drain(true);
+            Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Stopped. queue.size==%d", name,
+                        parent(), self(), queue_.entries());
+        } else {
+            runState.setState(RunState::state_finished);
+            setState(stateFinished);
+        }
+    } catch (const RWCancellation&) {
+        queue_.drain(true);
+        Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Caught RWCancellation", name, parent(),
+                    self());
+        runState.setState(RunState::state_cancelled);
+        runState.clearThread();
+        setState(stateCancelled);
+        throw;
+    } catch (const KorvessaException& e) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught KorvessaException::%s (%s) (%s:%d)",
+                      name, parent(), self(), e.getName(), e.getMessage(), __FILE__, __LINE__);
+        failFromException(e.getMessage(), line);
+    } catch (const RWxmsg& e) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught RWxmsg (%s) (%s:%d)", name, parent(),
+                      self(), e.why(), __FILE__, __LINE__);
+        failFromException(e.why(), line);
+    } catch (const std::exception& e) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught std::exception (%s) (%s:%d)", name,
+                      parent(), self(), e.what(), __FILE__, __LINE__);
+        failFromException(e.what(), line);
+    } catch (...) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught '...' exception (%s:%d)", name,
+                      parent(), self(), __FILE__, __LINE__);
+        failFromException("Caught '...' exception", line);
+    }
+    runState.clearThread();
+    Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Final exit.", name, parent(), self());
+    queue_.dumpStatistics();
+}
+
+RHS_DBSort::RHS_DBSort(int side, const WorkItem& workItem) : RHS(new RHS_DBSortImp(side, workItem)) {}
+
+RHS_DBSort::RHS_DBSort(int side, const QBuffer& queue, const WorkItem& workItem)
+    : RHS(new RHS_DBSortImp(side, queue, workItem))
+{
+}
+
+QBuffer RHS_DBSort::getQueue() const { return static_cast<RHS_DBSortImp&>(imp()).getQueue(); }

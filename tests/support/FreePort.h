@@ -1,0 +1,3 @@
+#pragma once
+// A loopback TCP port that nothing listens on at the moment of the call.
+int freePort();
