@@ -61,7 +61,7 @@ protected:
         unsetenv("BIGSORT_MEMORY_LIMIT_MB");
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
     ServerConfig* config_ = nullptr;
     NSortLibrary* library_ = nullptr;
 };
