@@ -20,7 +20,8 @@ const char *qvRecGetTextFromRecordType(int32_t type, char *text)
     static const Name kNames[] = {
         {1, "Abort"},         {2, "Commit"},        {3, "Delete"},           {5, "Insert"},
         {6, "Prepared"},      {8, "TransBegin"},    {10, "Update"},          {11, "UpdateComp"},
-        {15, "FieldComp"},    {90, "QVSSQLCol"},    {100, "QVSPurgedata"},   {116, "LobData"},
+        {15, "FieldComp"},    {90, "QVSSQLCol"},    {100, "QVSPurgedata"},   {115, "QVSKeyFieldComp"},
+        {116, "LobData"},
         {132, "QVSSequenceValue"}, {150, "RestartAbend"}, {151, "RestartOK"}, {152, "RecoveryEnd"},
         {160, "DDL OP"},      {200, "BulkIO"},      {201, "QVSFileClose"},   {251, "LibCloseTrace"},
     };

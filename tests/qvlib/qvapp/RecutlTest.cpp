@@ -20,7 +20,8 @@ TEST(Recutl, RecordTypeNames)
         const char *name;
     } cases[] = {{1, "Abort"},        {2, "Commit"},       {3, "Delete"},           {5, "Insert"},
                  {6, "Prepared"},     {8, "TransBegin"},   {10, "Update"},          {11, "UpdateComp"},
-                 {15, "FieldComp"},   {90, "QVSSQLCol"},   {100, "QVSPurgedata"},   {116, "LobData"},
+                 {15, "FieldComp"},   {90, "QVSSQLCol"},   {100, "QVSPurgedata"},   {115, "QVSKeyFieldComp"},
+                 {116, "LobData"},
                  {132, "QVSSequenceValue"}, {150, "RestartAbend"}, {151, "RestartOK"}, {152, "RecoveryEnd"},
                  {160, "DDL OP"},     {200, "BulkIO"},     {201, "QVSFileClose"},   {251, "LibCloseTrace"},
                  {0, "UnKnown"},      {4, "UnKnown"},      {-1, "UnKnown"}};
@@ -76,6 +77,47 @@ TEST(Recutl, SizesAndPaddedText)
     EXPECT_STREQ(qvFormatInt64Padded(42, text, 5), "00042");
     EXPECT_STREQ(qvFormatInt64Padded(123456, text, 3), "123456");
     EXPECT_STREQ(qvFormatInt64Padded(7, text, 1), "7");
+}
+
+TEST(Recutl, CompressedItemsOverlayTheRecordAndBack)
+{
+    // A file (not an SQL table): items at offsets 2 and 6 (host order).
+    auto file = std::make_unique<file_def>();
+    std::memset(file.get(), 0, sizeof(file_def));
+    const unsigned char items[] = {2, 0, 2, 0, 'a', 'b', 6, 0, 1, 0, 'c'};
+    unsigned char record[16];
+    std::memset(record, '.', sizeof record);
+    int32_t length = 0;
+    EXPECT_EQ(qvGetOverlayCompLength(items, sizeof items, file.get()), 7);
+    qvOverlayCompFields(items, sizeof items, record, file.get(), &length, nullptr);
+    EXPECT_EQ(length, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 8), "..ab..c.");
+    record[2] = 'x';
+    unsigned char refreshed[sizeof items];
+    std::memcpy(refreshed, items, sizeof items);
+    qvRecompressEnscribe(record, refreshed, sizeof refreshed);
+    EXPECT_EQ(refreshed[4], 'x');
+    EXPECT_EQ(refreshed[10], 'c');
+
+    // An SQL table: values go to their columns and mark them present; an
+    // item naming no column ends the overlay.
+    col_def cols[2] = {};
+    cols[0].fetch_offset = 4;
+    cols[1].fetch_offset = 0;
+    auto table = std::make_unique<file_def>();
+    std::memset(table.get(), 0, sizeof(file_def));
+    table->ftype = 0x20;
+    table->num_cols = 2;
+    table->cols = cols;
+    table->fetch_rec_len = 8;
+    const unsigned char sqlItems[] = {1, 0, 2, 0, 'p', 'q', 0, 0, 1, 0, 'r', 9, 0, 1, 0, 's'};
+    int16_t present[2] = {7, 7};
+    std::memset(record, '.', sizeof record);
+    qvOverlayCompFields(sqlItems, sizeof sqlItems, record, table.get(), &length, present);
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 8), "pq..r...");
+    EXPECT_EQ(present[0], 1);
+    EXPECT_EQ(present[1], 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The read steps of QVComparePairImp::load (the group row is also the first
-// step of update), the main-row selection and the group-wide marking reads.
+// step of update), the main-row selection, the group-wide marking reads and
+// the light load of every pair of a group.
 // Every step runs one select inside the caller's transaction; a failed read
 // is a repository failure (8), never "not found".
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -137,29 +139,29 @@ int QVComparePairImp::loadRow() {
   select.where(select.where() && t[kPairId] == unsignedId(id_) &&
                t[kGroupId] == unsignedId(groupId_));
   return RecordSteps::readOneRow(
-      connection_, select,
-      [this](const DBSelectorReader& row) {
-        name_ = row["NAME"].asString();
-        id_ = row[kPairId].asInt();
-        groupId_ = row[kGroupId].asInt();
-        enabled_ = isNo(row["EXCLUDE"]);
-        srcTableName_ = row["SRC_TABLE_NAME"].asString();
-        targTableName_ = row["TARG_TABLE_NAME"].asString();
-        pkeySystemMapped_ = isYes(row["PKEY_SYSTEM_MAPPED"]);
-        colsSystemMapped_ = isYes(row["COLS_SYSTEM_MAPPED"]);
-        srcPkeyName_ = textOf(row["SRC_PKEY_NAME"]);
-        targPkeyName_ = textOf(row["TARG_PKEY_NAME"]);
-        srcPartitionId_ = row["SRC_PARTITION_ID"].asInt();
-        targPartitionId_ = row["TARG_PARTITION_ID"].asInt();
-        profile_.setId(row["PROFILE_ID"].asInt());
-        status_ = row["STATUS"].asInt() & 3;
-        createDate_ = RecordSteps::readDate(row["CREATE_DATE"]);
-        modifyDate_ = RecordSteps::readDate(row["MODIFY_DATE"]);
-        validationDate_ = RecordSteps::readDate(row["VALIDATION_DATE"]);
-        modifyDateHash_ = modifyDate_.hash();
-        deltaProcessingEnabled_ = isYes(row["DELTA_PROCESSING_ENABLED"]);
-      },
-      codes);
+      connection_, select, [this](const DBSelectorReader& row) { readRow(row); }, codes);
+}
+
+void QVComparePairImp::readRow(const DBSelectorReader& row) {
+  name_ = row["NAME"].asString();
+  id_ = row[kPairId].asInt();
+  groupId_ = row[kGroupId].asInt();
+  enabled_ = isNo(row["EXCLUDE"]);
+  srcTableName_ = row["SRC_TABLE_NAME"].asString();
+  targTableName_ = row["TARG_TABLE_NAME"].asString();
+  pkeySystemMapped_ = isYes(row["PKEY_SYSTEM_MAPPED"]);
+  colsSystemMapped_ = isYes(row["COLS_SYSTEM_MAPPED"]);
+  srcPkeyName_ = textOf(row["SRC_PKEY_NAME"]);
+  targPkeyName_ = textOf(row["TARG_PKEY_NAME"]);
+  srcPartitionId_ = row["SRC_PARTITION_ID"].asInt();
+  targPartitionId_ = row["TARG_PARTITION_ID"].asInt();
+  profile_.setId(row["PROFILE_ID"].asInt());
+  status_ = row["STATUS"].asInt() & 3;
+  createDate_ = RecordSteps::readDate(row["CREATE_DATE"]);
+  modifyDate_ = RecordSteps::readDate(row["MODIFY_DATE"]);
+  validationDate_ = RecordSteps::readDate(row["VALIDATION_DATE"]);
+  modifyDateHash_ = modifyDate_.hash();
+  deltaProcessingEnabled_ = isYes(row["DELTA_PROCESSING_ENABLED"]);
 }
 
 int QVComparePairImp::loadTableInfo() {
@@ -398,4 +400,52 @@ int QVComparePairImp::markPairsWithPartitions(DBConnection& connection, QVCompar
                    side == QVComparePair::source ? &QVComparePair::setHasSrcPartitions
                                                  : &QVComparePair::setHasTargPartitions,
                    PartitionInfoSource, PartitionInfoTarget);
+}
+
+int QVComparePairImp::loadGroupPairs(const QVGroup& group, std::vector<QVComparePair>& pairs) {
+  DBConnection connection = group.getDBConnection();
+  const unsigned groupId = unsignedId(group.getId());
+  RWDBTable t = connection.table(kPairs);
+  RWDBSelector select = comparePairSelector(connection, t);
+  select.where(select.where() && t[kGroupId] == groupId);
+  select.orderBy(t[kPairId]);
+
+  // The pairs are gathered apart and appended at the end: the side markers
+  // walk a vector that holds exactly this group's pairs in ascending id order,
+  // whatever the caller's vector held before.
+  std::vector<QVComparePair> found;
+  int status = readRows(connection, select, [&](const DBSelectorReader& row) {
+    QVComparePair pair(connection);
+    QVComparePairImp& imp = pair.imp();
+    imp.readRow(row);
+    imp.srcCatalogName_ = textOf(row["SRC_CATALOG_NAME"]);
+    imp.srcSchemaName_ = textOf(row["SRC_SCHEMA_NAME"]);
+    imp.targCatalogName_ = textOf(row["TARG_CATALOG_NAME"]);
+    imp.targSchemaName_ = textOf(row["TARG_SCHEMA_NAME"]);
+    imp.copyGroup(group);
+    imp.groupNumComparePairs_ = group.getNumComparePairs();
+    found.push_back(pair);
+  });
+  if (status == Success && found.empty()) status = NotFound;
+  for (QVComparePair::side side : {QVComparePair::source, QVComparePair::target})
+    if (status == Success) status = markPairsWithEnscribeInfo(connection, side, groupId, found);
+  for (QVComparePair::side side : {QVComparePair::source, QVComparePair::target})
+    if (status == Success) status = markPairsWithPartitions(connection, side, groupId, found);
+
+  // One load per profile id; every later pair of that id shares its body.
+  std::map<int32_t, QVProfile> profiles;
+  for (QVComparePair& pair : found) {
+    if (status != Success) break;
+    const int32_t profileId = pair.getProfile().getId();
+    if (profileId == 0) continue;
+    auto known = profiles.find(profileId);
+    if (known != profiles.end()) {
+      pair.setProfile(known->second);
+      continue;
+    }
+    if (pair.getProfile().load(false, true) != 0) status = ProfileLoadFailed;
+    else profiles.emplace(profileId, pair.getProfile());
+  }
+  pairs.insert(pairs.end(), found.begin(), found.end());
+  return status;
 }

@@ -225,5 +225,8 @@ void QVComparePair::setDBConnection(const DBConnection& connection) {
 
 int QVComparePair::create() { return imp().create(); }
 int QVComparePair::load(int32_t flags, const QVGroup* group) { return imp().load(flags, group); }
+int QVComparePair::loadGroupPairs(const QVGroup& group, std::vector<QVComparePair>& pairs) {
+  return QVComparePairImp::loadGroupPairs(group, pairs);
+}
 int QVComparePair::update() { return imp().update(); }
 int QVComparePair::remove() { return imp().remove(); }

@@ -255,6 +255,15 @@ public:
   // answer is then false.
   bool fixFormats(const QVConnection& source, const QVConnection& target, bool fetch);
 
+  // Appends every compare pair of the loaded group, in ascending id order, in
+  // light form: main row, table names, the group's fields, the side markers
+  // and the profile (loaded with details once per profile id and shared by
+  // the pairs that name it); no columns, formats, partitions or settings.
+  // Runs in the caller's transaction on the group's repository connection.
+  // 0, 4 (the group has no pair), 8 (a read failed), 9 (a profile load failed).
+  static int loadGroupPairs(const QVGroup& group, std::vector<QVComparePair>& pairs);
+
 private:
+  friend class QVComparePairImp;
   QVComparePairImp& imp() const;
 };

@@ -99,6 +99,8 @@ public:
                                        uint32_t groupId, std::vector<QVComparePair>& pairs);
   static int markPairsWithPartitions(DBConnection& connection, QVComparePair::side side,
                                      uint32_t groupId, std::vector<QVComparePair>& pairs);
+  // QVComparePair::loadGroupPairs.
+  static int loadGroupPairs(const QVGroup& group, std::vector<QVComparePair>& pairs);
 
   int32_t getSrcConnectionId() const { return srcConnectionId_; }
   int32_t getTargConnectionId() const { return targConnectionId_; }
@@ -135,6 +137,8 @@ private:
   int loadGroupRow();
   int loadConnectionName(QVComparePair::side side);
   int loadRow();
+  // Sets the fields the main-row selection (comparePairSelector) reads.
+  void readRow(const DBSelectorReader& row);
   int loadTableInfo();
   int loadColumnPairs(int32_t flags);
   int loadFormats(int32_t flags);

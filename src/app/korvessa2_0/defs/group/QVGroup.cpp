@@ -66,3 +66,8 @@ QVGroup::ComparePairs::const_iterator QVGroup::comparePairsBegin() const {
 QVGroup::ComparePairs::const_iterator QVGroup::comparePairsEnd() const {
   return imp().comparePairs_.cend();
 }
+
+int QVGroup::create() { return imp().create(); }
+int QVGroup::load(bool byName, bool withDetails) { return imp().load(byName, withDetails); }
+int QVGroup::update() { return imp().update(); }
+int QVGroup::remove() { return imp().remove(); }

@@ -62,6 +62,19 @@ public:
   ComparePairs::const_iterator comparePairsBegin() const;
   ComparePairs::const_iterator comparePairsEnd() const;
 
+  // Repository operations, each one transaction on the group's repository
+  // connection (joining one already open on it); they answer
+  // QVGroupImp::Status codes. Create needs a name and an object never stored;
+  // it looks up the connections named on each side. Load reads by name or by
+  // id, then the two connections (without details) and, with details, the
+  // compare pairs in their light form. Update finds the group by name and
+  // needs the change token of a load; a side without a connection name keeps
+  // its stored connection. Remove refuses a group that a job names.
+  int create();
+  int load(bool byName, bool withDetails);
+  int update();
+  int remove();
+
 private:
   QVGroupImp& imp() const;
 };

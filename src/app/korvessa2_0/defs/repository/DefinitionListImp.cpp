@@ -7,20 +7,22 @@
 
 namespace {
 
-const int kNotOpen = 2;
-const int kNoRepository = 3;
 const int kNullColumn = 1;
 
 }  // namespace
 
 DefinitionListImp::DefinitionListImp(const DBConnection& connection, std::string className)
-    : connection_(connection), className_(std::move(className)) {}
+    : DefinitionListImp(connection, std::move(className), StateCodes()) {}
+
+DefinitionListImp::DefinitionListImp(const DBConnection& connection, std::string className,
+                                     StateCodes codes)
+    : connection_(connection), className_(std::move(className)), codes_(codes) {}
 
 DefinitionListImp::~DefinitionListImp() = default;
 
 int DefinitionListImp::open() {
-  if (!RecordSteps::isSet(connection_) || open_) return kNotOpen;
-  if (!connection_.isValid()) return kNoRepository;
+  if (!RecordSteps::isSet(connection_) || open_) return codes_.notOpen;
+  if (!connection_.isValid()) return codes_.noRepository;
   cursor_ = connection_.cursor(query());
   bindBuffers(cursor_);
   open_ = true;
@@ -28,19 +30,19 @@ int DefinitionListImp::open() {
 }
 
 int DefinitionListImp::close() {
-  if (!RecordSteps::isSet(connection_) || !open_) return kNotOpen;
-  if (!connection_.isValid()) return kNoRepository;
+  if (!RecordSteps::isSet(connection_) || !open_) return codes_.notOpen;
+  if (!connection_.isValid()) return codes_.noRepository;
   open_ = false;
   return 0;
 }
 
 void DefinitionListImp::fetchRows(int n, const std::function<RowResult()>& onRow) {
   if (!RecordSteps::isSet(connection_) || !open_) {
-    lastStatus_ = kNotOpen;
+    lastStatus_ = codes_.notOpen;
     return;
   }
   if (!connection_.isValid()) {
-    lastStatus_ = kNoRepository;
+    lastStatus_ = codes_.noRepository;
     return;
   }
   if (done_) return;
@@ -52,7 +54,7 @@ void DefinitionListImp::fetchRows(int n, const std::function<RowResult()>& onRow
       return;
     }
     if (fetched < 0) {
-      lastStatus_ = kNoRepository;
+      lastStatus_ = codes_.noRepository;
       return;
     }
     if (schema_.isEmpty()) schema_ = cursor_.schema();

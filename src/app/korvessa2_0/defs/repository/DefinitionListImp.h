@@ -22,7 +22,16 @@
 
 class DefinitionListImp : public HandleObjImp {
 public:
+  // The numbers a list gives "not in the right open state" and "repository
+  // connection not valid" (2 and 3 unless told otherwise); open and close
+  // answer them, and a fetch leaves them in lastStatus.
+  struct StateCodes {
+    int notOpen = 2;
+    int noRepository = 3;
+  };
+
   DefinitionListImp(const DBConnection& connection, std::string className);
+  DefinitionListImp(const DBConnection& connection, std::string className, StateCodes codes);
   ~DefinitionListImp() override;
 
   int open();
@@ -47,11 +56,13 @@ protected:
   // n of 0 or less nothing is read.
   void fetchRows(int n, const std::function<RowResult()>& onRow);
   bool isNull(const std::string& column) const { return cursor_.isNull(column); }
+  bool isNull(size_t position) const { return cursor_.isNull(position); }
 
   DBConnection connection_;
 
 private:
   std::string className_;
+  StateCodes codes_;
   DBSelectorCursor cursor_;
   RWDBSchema schema_;
   int32_t lastStatus_ = 0;

@@ -1,0 +1,21 @@
+#pragma once
+// Body of a QVFavoriteList: the name buffer of the open cursor.
+#include <list>
+#include <string>
+
+#include "app/korvessa2_0/defs/repository/DefinitionListImp.h"
+
+class QVFavoriteListImp : public DefinitionListImp {
+public:
+  explicit QVFavoriteListImp(const DBConnection& connection);
+  ~QVFavoriteListImp() override;
+
+  std::list<std::string> fetch(int n);
+
+protected:
+  RWDBSelector query() override;
+  void bindBuffers(DBSelectorCursor& cursor) override;
+
+private:
+  std::string nameBuffer_;
+};

@@ -1,0 +1,3 @@
+#include "GroupCases.h"
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, GroupCases, ::testing::Values("sqlite"));

@@ -1,0 +1,3 @@
+#include "GroupCases.h"
+
+INSTANTIATE_TEST_SUITE_P(MariaDb, GroupCases, ::testing::Values("mariadb"));
