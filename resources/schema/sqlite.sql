@@ -273,6 +273,28 @@ CREATE TABLE COMPARE_PAIR_RUN_DETAILS (
   PRIMARY KEY (RUN_ID, GROUP_NUM, COMPARE_PAIR_NUM, PARAM_ID, PARAM_SUBID)
 );
 
+-- User preferences: one USER_PREFERENCES row per named set of display
+-- settings, one USER_PREFERENCE_DETAILS row per stored value (a text whole in
+-- one row), and USER_PREFERENCE_KEY holding the last id handed out.
+-- INT_VAL holds signed 64-bit values.
+CREATE TABLE USER_PREFERENCES (
+  USER_PREFERENCE_ID INTEGER NOT NULL PRIMARY KEY,
+  NAME TEXT NOT NULL UNIQUE,
+  CREATE_DATE TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
+  MODIFY_DATE TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
+);
+CREATE TABLE USER_PREFERENCE_DETAILS (
+  USER_PREFERENCE_ID INTEGER NOT NULL,
+  PARAM_ID INTEGER NOT NULL,
+  PARAM_SUBID INTEGER NOT NULL DEFAULT 0,
+  PARAM_TYPE TEXT NOT NULL,
+  INT_VAL INTEGER NULL,
+  STR_VAL TEXT NULL,
+  PRIMARY KEY (USER_PREFERENCE_ID, PARAM_ID, PARAM_SUBID)
+);
+CREATE TABLE USER_PREFERENCE_KEY (USER_PREFERENCE_ID INTEGER NOT NULL);
+INSERT INTO USER_PREFERENCE_KEY (USER_PREFERENCE_ID) VALUES (0);
+
 -- Run history: RUN_KEY holds the last job run id handed out; one row per
 -- job run, group run and compare-pair run, the per-phase statistics of a
 -- compare-pair run and its delta partitions. Dates are NULL when never set;

@@ -4,6 +4,8 @@
 
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionBadConnHandle.h"
+#include "app/korvessa2_0/agent/meta/MetaSessionBadListHandle.h"
+#include "app/korvessa2_0/agent/reply/MetaResult.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/log/Logger.h"
@@ -20,7 +22,10 @@ bool traceSessions()
 
 }  // namespace
 
-MetaSessionImp::MetaSessionImp() : connections_(kTableSlots, "meta session conn handles") {}
+MetaSessionImp::MetaSessionImp()
+    : connections_(kTableSlots, "meta session conn handles"), lists_(kTableSlots, "meta session list handles")
+{
+}
 
 void MetaSessionImp::dump()
 {
@@ -30,6 +35,7 @@ void MetaSessionImp::dump()
     connections_.dumpAll();
     Logger::log(logger, Logger::Info, 0, "\t======================================");
     Logger::log(logger, Logger::Info, 0, "\tList handles");
+    lists_.dumpAll();
 }
 
 MetaSession::MetaSession() : HandleObj(new MetaSessionImp()) {}
@@ -73,3 +79,95 @@ bool MetaSession::logon(uint64_t handle, const char* user, const char* password,
 {
     return _getAgent(handle).logon(user, password, isSource);
 }
+
+// --- result lists
+
+std::string MetaSession::getMgrName(uint64_t handle) const { return _getAgent(handle).getManager().getHost(); }
+
+uint16_t MetaSession::getMgrPort(uint64_t handle) const { return _getAgent(handle).getManager().getPort(); }
+
+uint64_t MetaSession::insertList(MetaResult* result)
+{
+    // A null result gets the handle "none" without taking a slot.
+    try {
+        return imp().lists().insert(result);
+    } catch (const HandleMgrNoMoreHandles&) {
+        delete result;
+        throw;
+    }
+}
+
+uint64_t MetaSession::listCatalogs(uint64_t handle) { return insertList(_getAgent(handle).listCatalogs().release()); }
+
+uint64_t MetaSession::listSchemas(uint64_t handle, const char* catalog)
+{
+    return insertList(_getAgent(handle).listSchemas(catalog).release());
+}
+
+uint64_t MetaSession::listTables(uint64_t handle, const char* catalog, const char* schema)
+{
+    return insertList(_getAgent(handle).listTables(catalog, schema).release());
+}
+
+uint64_t MetaSession::listColumns(uint64_t handle, const char* catalog, const char* schema, const char* table,
+                                  const QVExpandDDLSettings* settings)
+{
+    return insertList(_getAgent(handle).getTableColumns(catalog, schema, table, settings, true).release());
+}
+
+uint64_t MetaSession::listUniqueIndices(uint64_t handle, const char* catalog, const char* schema, const char* table,
+                                        const QVExpandDDLSettings* settings)
+{
+    return insertList(_getAgent(handle).getTableUniqueIndices(catalog, schema, table, settings, true).release());
+}
+
+std::vector<MetaResultObject> MetaSession::getNext(uint64_t listHandle, int count)
+{
+    return _getResult(listHandle).getNext(count);
+}
+
+uint64_t MetaSession::addList(MetaResult* result) { return insertList(result); }
+
+bool MetaSession::isList(uint64_t listHandle) const
+{
+    return dynamic_cast<MetaResult*>(imp().lists().lookup(listHandle)) != nullptr;
+}
+
+MetaResult& MetaSession::checkedList(uint64_t listHandle, const char* operation) const
+{
+    MetaResult* result = dynamic_cast<MetaResult*>(imp().lists().lookup(listHandle));
+    if (!result) {
+        if (traceSessions())
+            Logger::log(logger, Logger::Info, 0, "MetaSession()::%s(0x0x%016" PRIx64 ") bad handle", operation,
+                        listHandle);
+        throw MetaSessionBadListHandle(KorvessaException::formatted, "No such handle: 0x%016" PRIx64, listHandle);
+    }
+    return *result;
+}
+
+MetaResult& MetaSession::_getResult(uint64_t listHandle) const { return checkedList(listHandle, "_getResult"); }
+
+MetaResult& MetaSession::getListObject(uint64_t listHandle) const { return checkedList(listHandle, "getListObject"); }
+
+void MetaSession::removeList(uint64_t listHandle) { imp().lists().remove(listHandle); }
+
+void MetaSession::removeListHandle(uint64_t listHandle)
+{
+    checkedList(listHandle, "removeListHandle");
+    imp().lists().remove(listHandle);
+}
+
+// --- the agent's error fields
+
+RHSError MetaSession::getLastError(uint64_t handle) const { return _getAgent(handle).getLastError(); }
+
+const char* MetaSession::getLastErrorMessage(uint64_t handle) const { return _getAgent(handle).getLastErrorMessage(); }
+
+int MetaSession::getLastRemoteError(uint64_t handle) const { return _getAgent(handle).getLastRemoteError(); }
+
+const char* MetaSession::getLastRemoteErrorMessage(uint64_t handle) const
+{
+    return _getAgent(handle).getLastRemoteErrorMessage();
+}
+
+void MetaSession::clearErrors(uint64_t handle) { _getAgent(handle).clearErrors(); }

@@ -227,10 +227,13 @@ int32_t RecordSteps::toInt(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-int RecordSteps::insertDetails(DBConnection& connection, const std::string& table,
-                               const std::string& ownerColumn, int32_t ownerId,
-                               bool withParamNumber, const std::vector<DetailEntry>& entries,
-                               const RecordCodes& codes) {
+namespace {
+
+// The detail-row insert of insertDetails and insertWideDetails; wide stores
+// integer values in 64 bits instead of clamping them to 32.
+int writeDetails(DBConnection& connection, const std::string& table,
+                 const std::string& ownerColumn, int32_t ownerId, bool withParamNumber,
+                 const std::vector<DetailEntry>& entries, const RecordCodes& codes, bool wide) {
   std::vector<std::string> columns{ownerColumn};
   if (withParamNumber) columns.push_back("PARAM_NUMBER");
   for (const char* c : {"PARAM_ID", "PARAM_SUBID", "PARAM_TYPE", "INT_VAL", "STR_VAL"})
@@ -245,17 +248,38 @@ int RecordSteps::insertDetails(DBConnection& connection, const std::string& tabl
     if (e.isString) {
       insert.set("PARAM_TYPE", "S ");
       insert.set("INT_VAL", 0);
-      insert.set("STR_VAL", textOrNull(e.value));
+      insert.set("STR_VAL", RecordSteps::textOrNull(e.value));
     } else {
       insert.set("PARAM_TYPE", "I ");
-      insert.set("INT_VAL", toInt(e.value));
+      if (wide)
+        insert.set("INT_VAL", RecordSteps::toInt64(e.value));
+      else
+        insert.set("INT_VAL", RecordSteps::toInt(e.value));
       insert.set("STR_VAL", RWDBExpr());
     }
     connection.execute(insert);
     if (connection.hasError()) return codes.failure;
     insert.clear();
   }
-  return Success;
+  return RecordSteps::Success;
+}
+
+}  // namespace
+
+int RecordSteps::insertDetails(DBConnection& connection, const std::string& table,
+                               const std::string& ownerColumn, int32_t ownerId,
+                               bool withParamNumber, const std::vector<DetailEntry>& entries,
+                               const RecordCodes& codes) {
+  return writeDetails(connection, table, ownerColumn, ownerId, withParamNumber, entries, codes,
+                      false);
+}
+
+int RecordSteps::insertWideDetails(DBConnection& connection, const std::string& table,
+                                   const std::string& ownerColumn, int32_t ownerId,
+                                   bool withParamNumber, const std::vector<DetailEntry>& entries,
+                                   const RecordCodes& codes) {
+  return writeDetails(connection, table, ownerColumn, ownerId, withParamNumber, entries, codes,
+                      true);
 }
 
 int RecordSteps::deleteRows(DBConnection& connection, const std::string& table,

@@ -131,6 +131,14 @@ public:
                            const std::string& ownerColumn, int32_t ownerId, bool withParamNumber,
                            const std::vector<DetailEntry>& entries, const RecordCodes& codes);
 
+  // insertDetails for detail tables whose INT_VAL is 64 bits wide: an integer
+  // value is stored as toInt64 reads it, negative values and counts beyond
+  // 32 bits included.
+  static int insertWideDetails(DBConnection& connection, const std::string& table,
+                               const std::string& ownerColumn, int32_t ownerId,
+                               bool withParamNumber, const std::vector<DetailEntry>& entries,
+                               const RecordCodes& codes);
+
   // Deletes the rows of table whose column equals id.
   static int deleteRows(DBConnection& connection, const std::string& table,
                         const std::string& column, int32_t id, const RecordCodes& codes);

@@ -1,5 +1,7 @@
 #include "app/korvessa2_0/service/errors/SoapFault.h"
 
+#include "app/korvessa2_0/agent/channel/RHSError.h"
+#include "app/korvessa2_0/agent/meta/MetaSession.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "soapH.h"
@@ -56,4 +58,13 @@ int addPersistenceError(SoapError& errors, const DBConnection& connection)
             errors.add(30, static_cast<int>(vendor2), connection.getVendorMessage2().c_str());
     }
     return 0;
+}
+
+void addAgentError(SoapError& errors, MetaSession& session, uint64_t connection)
+{
+    const RHSError error = session.getLastError(connection);
+    errors.add(26, static_cast<int>(error), session.getLastErrorMessage(connection));
+    if (error == RHSErrorRemote)
+        errors.add(27, session.getLastRemoteError(connection), session.getLastRemoteErrorMessage(connection));
+    session.clearErrors(connection);
 }

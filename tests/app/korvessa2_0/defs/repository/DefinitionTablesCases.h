@@ -14,7 +14,8 @@ inline const char* const kDefinitionTables[] = {
     "PARTITION_INFO",  "ENSCRIBE_INFO",     "COMPARE_PAIR_KEY",         "GROUPS",
     "GROUP_KEY",       "JOBS",              "JOB_GROUPS",               "JOB_KEY",
     "FAVORITES",       "FAVORITES_KEY",     "FAVORITES_SHORTCUTS",      "FAVORITES_PARAMS",
-    "PROFILES",        "PROFILE_DETAILS",   "PROFILE_KEY"};
+    "PROFILES",        "PROFILE_DETAILS",   "PROFILE_KEY",
+    "USER_PREFERENCES", "USER_PREFERENCE_DETAILS", "USER_PREFERENCE_KEY"};
 
 struct KeyTable {
   const char* table;
@@ -24,4 +25,5 @@ struct KeyTable {
 inline const KeyTable kKeyTables[] = {
     {"CONNECTION_KEY", "CONNECTION_ID", 0}, {"COMPARE_PAIR_KEY", "COMPARE_PAIR_ID", 0},
     {"GROUP_KEY", "GROUP_ID", 0},           {"JOB_KEY", "JOB_ID", 0},
-    {"FAVORITES_KEY", "FAVORITE_ID", 0},    {"PROFILE_KEY", "PROFILE_ID", 3}};
+    {"FAVORITES_KEY", "FAVORITE_ID", 0},    {"PROFILE_KEY", "PROFILE_ID", 3},
+    {"USER_PREFERENCE_KEY", "USER_PREFERENCE_ID", 0}};
