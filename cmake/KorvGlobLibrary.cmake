@@ -26,7 +26,16 @@ function(korv_glob_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
+  korv_allow_cycles(${name})
   korv_check_links(${name})
+endfunction()
+
+# korv_allow_cycles(lib)
+# Subsystems that call each other form cycles of static libraries (the
+# definitions, run, agent and comparison libraries); the linker resolves such
+# a cycle only when the libraries are repeated often enough on the line.
+function(korv_allow_cycles lib)
+  set_target_properties(${lib} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # korv_check_links(lib)

@@ -4,13 +4,20 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/korvessa2_0/compare/ComparisonFunction.h"
 #include "app/korvessa2_0/core/singleton/ProcessWide.h"
+#include "app/korvessa2_0/run/RunID.h"
 #include "bigsort/BigSortApi.h"
 #include "platform/kit/RWMutexLock.h"
+
+class NSortMemory;
+class NSortMemoryImp;
+class WorkItem;
 
 class NSortLibrary : public ProcessWide<NSortLibrary> {
     friend class ProcessWide<NSortLibrary>;
@@ -30,6 +37,9 @@ public:
     // of compare functions. False when any of this fails: the reason is logged
     // and kept (getErrorText), and the library stays not loaded.
     bool load();
+    // The same with the library at the given path or name (tests load copies
+    // of their own).
+    bool loadFrom(const char* fileName);
     // The library's file name, looked up on the loader's search path.
     static const char* libraryFileName();
     bool isLoaded() const { return loadAttempted_ && !notLoaded_; }
@@ -45,6 +55,26 @@ public:
     bool callCleanup(BigSortDefinition* definition);
     std::string callStats(BigSortDefinition* definition);
 
+    // Sort memory of one run. reserveMemory takes both sides' memory and two
+    // slots and defines both sorts, all under the lock: 0 reserved, 1 refused
+    // (the reservation's error text says why), 2 not now (retry later), 3 the
+    // library is not loaded. Every answer but 0 leaves the available memory,
+    // the reservations and the free slots as they were.
+    int reserveMemory(NSortMemory& reservation, const WorkItem& workItem);
+    // Gives back the memory and slots, freeing leftover definitions with a
+    // cleanup call; a second release finds nothing.
+    void releaseMemory(NSortMemory& reservation);
+    void releaseMemory(NSortMemoryImp& reservation);
+    // Builds one side's definition for the reservation's slot of that side and
+    // defines it to the library. On refusal memoryShortage (when given) tells
+    // whether the library ran short of memory, and otherwise the reservation's
+    // error text begins "Could not init BIGSORTINIT(".
+    bool defineSort(int side, const WorkItem& workItem, NSortMemory& reservation, bool* memoryShortage = nullptr);
+    // Takes the side's definition out of the reservation and frees it (after a
+    // cleanup call when asked).
+    void freeDefinition(int side, NSortMemory& reservation, bool withCleanup);
+    size_t reservationCount() const;
+
     ~NSortLibrary();
     NSortLibrary(const NSortLibrary&) = delete;
     NSortLibrary& operator=(const NSortLibrary&) = delete;
@@ -55,6 +85,7 @@ private:
     bool resolveEntryPoints(void* module);
     void declareCompareFunctions();
     bool refuseCall();
+    void freeDefinition(int side, NSortMemoryImp& reservation, bool withCleanup);
 
     BIGSORTINIT_t init_ = nullptr;
     BIGSORTEXEC_t exec_ = nullptr;
@@ -68,7 +99,12 @@ private:
     bool notLoaded_ = false;
     bool loadAttempted_ = false;
 
+    // Covers the reservations, the available memory and the free slots, so
+    // that two runs never take the same megabytes or slot; it is held while a
+    // run's two sorts are defined.
     mutable RWMutexLock lock_;
+    // Per run holding a grant: megabytes and (source slot name, target slot name).
+    std::map<RunID, std::pair<uint32_t, std::pair<std::string, std::string>>> reservations_;
     uint32_t availableMemory_ = 0;
     // Used as a stack: slots are taken from and put back at the back.
     std::deque<ComparisonFunction*> freeSlots_;

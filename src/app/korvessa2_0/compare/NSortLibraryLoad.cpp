@@ -38,9 +38,14 @@ const char* NSortLibrary::libraryFileName()
 
 bool NSortLibrary::load()
 {
+    return loadFrom(libraryFileName());
+}
+
+bool NSortLibrary::loadFrom(const char* fileName)
+{
     loadAttempted_ = true;
     char loaderText[DLLUTL_ERROR_TEXT_SIZE] = {0};
-    void* module = DLLUTL_loadLibrary(libraryFileName(), loaderText);
+    void* module = DLLUTL_loadLibrary(fileName, loaderText);
     if (!module)
         errorText_ = std::string("Could not load bigsort (") + loaderText + ")";
     else if (resolveEntryPoints(module))

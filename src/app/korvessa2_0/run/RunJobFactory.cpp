@@ -43,6 +43,24 @@ bool RunJobFactory::stopRunningJobs(bool)
     return true;
 }
 
+void RunJobFactory::addSortWaiter()
+{
+    RWMutexLock::LockGuard guard(sortWaitersLock_);
+    ++sortWaiters_;
+}
+
+void RunJobFactory::removeSortWaiter()
+{
+    RWMutexLock::LockGuard guard(sortWaitersLock_);
+    --sortWaiters_;
+}
+
+int32_t RunJobFactory::getSortWaiters() const
+{
+    RWMutexLock::LockGuard guard(sortWaitersLock_);
+    return sortWaiters_;
+}
+
 // ---- registry of running jobs
 
 RunJob RunJobFactory::findRunningJob(const RunID& runId)

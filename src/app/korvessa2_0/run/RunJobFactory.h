@@ -23,6 +23,12 @@ public:
     // runs any more; false when a cancellation was refused.
     bool stopRunningJobs(bool cancel);
 
+    // Work items of all runs that wait to retry a sort-memory reservation:
+    // each counts once while it waits. Admission of new runs reads the count.
+    void addSortWaiter();
+    void removeSortWaiter();
+    int32_t getSortWaiters() const;
+
     // ---- registry of running jobs
     // Each operation is a cancellation point of the calling thread and then
     // holds the factory lock for its whole body.
@@ -42,6 +48,10 @@ public:
 
 private:
     RunJobFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval, int32_t idleTimeout);
+
+    // The sort-waiter count and its lock.
+    mutable RWMutexLock sortWaitersLock_;
+    int32_t sortWaiters_ = 0;
 
     // ---- registry of running jobs
     int32_t maxJobs_;

@@ -19,6 +19,15 @@ public:
   RunID runId;
   RunStateMgr runStateMgr;
   ComparePairInfo comparePairInfo;
+
+  // Sort-memory retries and sort times.
+  bool retrying = false;
+  int32_t retryCount = 0;
+  int64_t retryStart = 0;
+  RWDateTime srcSortStart{RWDateTime::setNull};
+  RWDateTime srcSortStop{RWDateTime::setNull};
+  RWDateTime targSortStart{RWDateTime::setNull};
+  RWDateTime targSortStop{RWDateTime::setNull};
 };
 
 WorkItem::WorkItem() = default;
@@ -59,3 +68,18 @@ void WorkItem::setRunId(const RunID& runId) {
   item.comparePairInfo = ComparePairInfo(runId.getRunId(), runId.getGroupNum(), runId.getComparePairNum(),
                                          item.comparePair.getName());
 }
+
+bool WorkItem::isRetrying() const { return imp().retrying; }
+void WorkItem::setRetrying(bool retrying) { imp().retrying = retrying; }
+int32_t WorkItem::getRetryCount() const { return imp().retryCount; }
+void WorkItem::setRetryCount(int32_t count) { imp().retryCount = count; }
+int64_t WorkItem::getRetryStart() const { return imp().retryStart; }
+void WorkItem::setRetryStart(int64_t secondsSinceEpoch) { imp().retryStart = secondsSinceEpoch; }
+RWDateTime WorkItem::getSrcSortStart() const { return imp().srcSortStart; }
+void WorkItem::setSrcSortStart(const RWDateTime& time) { imp().srcSortStart = time; }
+RWDateTime WorkItem::getSrcSortStop() const { return imp().srcSortStop; }
+void WorkItem::setSrcSortStop(const RWDateTime& time) { imp().srcSortStop = time; }
+RWDateTime WorkItem::getTargSortStart() const { return imp().targSortStart; }
+void WorkItem::setTargSortStart(const RWDateTime& time) { imp().targSortStart = time; }
+RWDateTime WorkItem::getTargSortStop() const { return imp().targSortStop; }
+void WorkItem::setTargSortStop(const RWDateTime& time) { imp().targSortStop = time; }

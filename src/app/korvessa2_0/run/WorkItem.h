@@ -58,6 +58,24 @@ public:
   // compare-pair information for that id; called before the item runs.
   void setRunId(const RunID& runId);
 
+  // Waiting for sort memory: the mark, the retries made and when the last one
+  // began (seconds since the epoch). Only the item's own run thread changes them.
+  bool isRetrying() const;
+  void setRetrying(bool retrying);
+  int32_t getRetryCount() const;
+  void setRetryCount(int32_t count);
+  int64_t getRetryStart() const;
+  void setRetryStart(int64_t secondsSinceEpoch);
+  // Start and stop of each side's server-side sort (null until recorded).
+  RWDateTime getSrcSortStart() const;
+  void setSrcSortStart(const RWDateTime& time);
+  RWDateTime getSrcSortStop() const;
+  void setSrcSortStop(const RWDateTime& time);
+  RWDateTime getTargSortStart() const;
+  void setTargSortStart(const RWDateTime& time);
+  RWDateTime getTargSortStop() const;
+  void setTargSortStop(const RWDateTime& time);
+
 private:
   WorkItemImp& imp() const;
 };

@@ -130,21 +130,13 @@ int QVJobImp::checkName() { return RecordSteps::checkName(connection_, kJobs, na
 
 int QVJobImp::lookupConnection(int side) {
   QVConnection& connection = sideConnection(side);
-  RWDBTable t = connection_.table("CONNECTIONS");
-  RWDBSelector select = connection_.selector();
-  select << t["CONNECTION_ID"] << t["TYPE"];
-  select.where(t["NAME"] == connection.getName());
-  DBSelectorReader reader = connection_.reader(select);
-  int rows = 0;
-  for (;;) {
-    const int r = connection_.fetch(reader);
-    if (r < 0) return RepositoryFailure;
-    if (r == 0) break;
-    connection.setId(reader["CONNECTION_ID"].asInt());
-    connection.setType(reader["TYPE"].asString());
-    ++rows;
-  }
-  if (rows == 0) return side == 0 ? NoSrcConnection : NoTargConnection;
+  int32_t id = 0;
+  std::string type;
+  const int found = RecordSteps::findConnection(connection_, connection.getName(), id, type);
+  if (found < 0) return RepositoryFailure;
+  if (found == 0) return side == 0 ? NoSrcConnection : NoTargConnection;
+  connection.setId(id);
+  connection.setType(type);
   return Success;
 }
 

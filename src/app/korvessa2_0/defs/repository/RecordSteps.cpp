@@ -295,3 +295,21 @@ int RecordSteps::deleteRows(DBConnection& connection, const RWDBTable& table,
   connection.execute(remove);
   return executed(connection, codes);
 }
+
+int RecordSteps::findConnection(DBConnection& connection, const std::string& name, int32_t& id, std::string& type) {
+  RWDBTable t = connection.table("CONNECTIONS");
+  RWDBSelector select = connection.selector();
+  select << t["CONNECTION_ID"] << t["TYPE"];
+  select.where(t["NAME"] == name);
+  DBSelectorReader reader = connection.reader(select);
+  int found = 0;
+  for (;;) {
+    const int r = connection.fetch(reader);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    id = reader["CONNECTION_ID"].asInt();
+    type = reader["TYPE"].asString();
+    found = 1;
+  }
+  return found;
+}

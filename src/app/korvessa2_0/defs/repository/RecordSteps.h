@@ -71,6 +71,10 @@ public:
                         const std::function<void(const DBSelectorReader&)>& onRow,
                         const RecordCodes& codes);
 
+  // The id and type of the connection named name: 1 found, 0 no such
+  // connection, -1 a failed read.
+  static int findConnection(DBConnection& connection, const std::string& name, int32_t& id, std::string& type);
+
   // The id column of the row whose NAME is name.
   static int idByName(DBConnection& connection, const std::string& table,
                       const std::string& idColumn, const std::string& name, int32_t& id,

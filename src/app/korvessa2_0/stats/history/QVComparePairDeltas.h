@@ -1,10 +1,17 @@
 #pragma once
 // One delta-processing partition record of one side of a compare-pair run:
 // where the change tracking of one table partition stood, as the agent
-// reported it. Copies share one body, so a copied list of records shares its
-// records. No locks: a record belongs to the run or request that made it.
+// reported it; a row of COMPARE_PAIR_DELTAS. Copies share one body, so a
+// copied list of records shares its records. No locks: a record belongs to the
+// run or request that made it.
+//
+// insert and loadAll answer 0 success, 1 repository failure (an unconnected
+// connection included), 2 a required id is 0 (nothing runs). Both join a
+// transaction open on the connection: a failed insert inside the run's
+// history transaction rolls all of it back, so that its commit fails.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "platform/kit/RWHandleBase.h"
@@ -19,6 +26,17 @@ public:
   QVComparePairDeltas(const QVComparePairDeltas& other);
   QVComparePairDeltas& operator=(const QVComparePairDeltas& other);
   ~QVComparePairDeltas() override;
+
+  // Writes the record as a new row through its connection; needs a run id.
+  // CHANGE_ID is written as '' when empty, every other empty text as NULL.
+  int insert();
+  // Replaces out by the rows of one run and compare pair: each group's source
+  // partitions, then its target partitions, in partition-id order. out is
+  // emptied only once the query is open, so an early failure leaves it as it
+  // was; after a failed fetch it holds the rows read before. The records hold
+  // an unconnected connection of their own.
+  static int loadAll(DBConnection connection, uint32_t runId, uint32_t comparePairId,
+                     std::vector<QVComparePairDeltas>& out);
 
   DBConnection getConnection() const;
   void setConnection(const DBConnection& connection);

@@ -13,6 +13,8 @@ public:
   QVComparePairDeltasImp() = default;
   ~QVComparePairDeltasImp() override;
 
+  int insert();
+
 private:
   friend class QVComparePairDeltas;
 

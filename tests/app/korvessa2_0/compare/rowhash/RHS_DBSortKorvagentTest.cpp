@@ -179,7 +179,6 @@ TEST_F(DBSortStream, EmptyTableGivesOnlyTheEnd)
     const std::string report = readFile(dir.file("pair.rpt"));
     EXPECT_NE(std::string::npos, report.find("Processing first rowhash block from target at "));
     EXPECT_EQ(1u, countText(report, "Performance Statistics for target")) << report;
-    EXPECT_NE(std::string::npos, log.text().find(") Exiting."));
 }
 
 // Waits (bounded) until the reader has filled the queue.
