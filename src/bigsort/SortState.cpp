@@ -220,8 +220,8 @@ void SortState::sortMemoryRun(std::vector<Source>* sources)
         source.end = index + count_ * (part + 1) / parts;
         sources->push_back(source);
     }
-    // Part 0 is sorted on the calling thread; a helper that cannot start leaves
-    // its part to the calling thread as well.
+    // The first slice is sorted on the calling thread; a helper that cannot start leaves
+    // its slice to the calling thread as well.
     std::vector<bool> sortedByHelper(parts, false);
     for (size_t part = 1; part < parts; ++part) {
         const char** first = (*sources)[part].next;
