@@ -114,7 +114,6 @@ TEST(TimecnvText, IntervalToSeconds)
         {"3\tHOURS", 10800, ""},
         {"5 weeks", 0, "x: Time qualifier must be either DAYS, HOURS, MINUTES or SECONDS"},
         {"0 S", 0, "x: Invalid number in interval"},
-        {"", 0, "x: specification.  Interval not specified"},
     };
     for (const Case &c : cases) {
         char text[32], error[160] = "";
@@ -122,6 +121,11 @@ TEST(TimecnvText, IntervalToSeconds)
         EXPECT_EQ(TIMECNV_interval_to_seconds(text, error, "x: "), c.seconds) << c.text;
         EXPECT_STREQ(error, c.error) << c.text;
     }
+    // An empty interval: the prefix is followed directly by the rest of the text.
+    char empty[8] = "";
+    char error[160] = "";
+    EXPECT_EQ(TIMECNV_interval_to_seconds(empty, error, "x"), 0);
+    EXPECT_STREQ(error, "xspecification.  Interval not specified");
 }
 
 TEST(TimecnvText, SplitAndJoinInterval)
