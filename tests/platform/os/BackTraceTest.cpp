@@ -25,7 +25,7 @@ std::string contentsOf(int fd)
 __attribute__((noinline)) int captureInNamedFunction(void** frames, int maximum)
 {
     const int count = captureFrames(frames, maximum);
-    asm volatile("" ::: "memory");   // keeps the call from becoming a jump
+    asm volatile("" ::: "memory"); // keeps the call from becoming a jump
     return count;
 }
 
@@ -39,7 +39,7 @@ TEST(BackTraceTest, CapturedFramesStartAtTheCallerAndNameIt)
     ASSERT_GE(count, 2);
     const FrameSymbol inner = symbolizeFrame(reinterpret_cast<uintptr_t>(frames[0]));
     EXPECT_NE(std::string::npos, inner.function.find("captureInNamedFunction")) << inner.function;
-    EXPECT_NE(std::string::npos, inner.file.find("BackTrace_test.cpp")) << inner.file;
+    EXPECT_NE(std::string::npos, inner.file.find("BackTraceTest.cpp")) << inner.file;
     EXPECT_GT(inner.line, 0);
     EXPECT_FALSE(inner.module.empty());
 
@@ -50,7 +50,7 @@ TEST(BackTraceTest, CapturedFramesStartAtTheCallerAndNameIt)
     close(fd);
     EXPECT_EQ(0u, text.rfind("  0x", 0)) << text;
     EXPECT_NE(std::string::npos, text.find("captureInNamedFunction")) << text;
-    EXPECT_NE(std::string::npos, text.find("BackTrace_test.cpp(")) << text;
+    EXPECT_NE(std::string::npos, text.find("BackTraceTest.cpp(")) << text;
 }
 
 TEST(BackTraceTest, NothingIsCapturedForNoRoom)
