@@ -13,9 +13,11 @@
 namespace benchhost {
 
 // A table t (id, amount, name, at) of the given number of rows in the file.
-inline bool makeTable(const std::string& file, long rows) {
+inline bool makeTable(const std::string& file, long rows)
+{
     sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+        return false;
     sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     sqlite3_exec(db,
                  "CREATE TABLE t (id INTEGER PRIMARY KEY, amount DECIMAL(12,2), name VARCHAR(40), at DATETIME);"
@@ -40,9 +42,11 @@ inline bool makeTable(const std::string& file, long rows) {
 }
 
 // Starts korvagent on a free port serving the database; -1 when it fails.
-inline pid_t startManager(const std::string& db, uint16_t* port) {
+inline pid_t startManager(const std::string& db, uint16_t* port)
+{
     int out[2];
-    if (pipe(out) != 0) return -1;
+    if (pipe(out) != 0)
+        return -1;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
@@ -53,7 +57,8 @@ inline pid_t startManager(const std::string& db, uint16_t* port) {
     std::string line;
     char c;
     pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1) line += c;
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1)
+        line += c;
     close(out[0]);
     unsigned n = 0;
     sscanf(line.c_str(), "port %u", &n);
@@ -61,4 +66,4 @@ inline pid_t startManager(const std::string& db, uint16_t* port) {
     return pid;
 }
 
-}  // namespace benchhost
+} // namespace benchhost

@@ -26,13 +26,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QVColumn column(const char* name, QVFormat::Format format) {
+QVColumn column(const char* name, QVFormat::Format format)
+{
     QVColumn c(name);
     c.setFormat(format);
     return c;
 }
 
-WorkItem benchItem(uint16_t port) {
+WorkItem benchItem(uint16_t port)
+{
     QVComparePair pair;
     pair.setSrcSchemaName("main");
     pair.setSrcTableName("t");
@@ -55,7 +57,8 @@ WorkItem benchItem(uint16_t port) {
 }
 
 // Blocks read, or -1 with the agent's error printed.
-long readSide(const WorkItem& item, int side) {
+long readSide(const WorkItem& item, int side)
+{
     RHSAgent agent(RHSAgent::KindRowHash, QVMgr(side == 0 ? item.getSrcConnection() : item.getTargConnection()));
     agent.setSessionName("bench", side == 0 ? "source" : "target");
     if (!agent.start() || !agent.startSession(item, side) || !agent.logon("bench", "", side == 0) ||
@@ -70,22 +73,26 @@ long readSide(const WorkItem& item, int side) {
             fprintf(stderr, "side %d: %s\n", side, agent.getErrorText().c_str());
             return -1;
         }
-        if (block->getPayloadLength() == 0) break;
+        if (block->getPayloadLength() == 0)
+            break;
         ++blocks;
     }
     agent.hangup();
     return blocks;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     long rows = argc > 1 ? atol(argv[1]) : 10000000L;
     std::string folder = argc > 2 ? argv[2] : "/tmp";
     std::string dir = folder + "/agent-connection-read-XXXXXX";
-    if (!mkdtemp(&dir[0])) return 1;
+    if (!mkdtemp(&dir[0]))
+        return 1;
     std::string db = dir + "/bench.db";
-    if (!benchhost::makeTable(db, rows)) return 1;
+    if (!benchhost::makeTable(db, rows))
+        return 1;
     uint16_t port = 0;
     pid_t manager = benchhost::startManager(db, &port);
     RHSAgentSyncTable::instance(1);
@@ -102,7 +109,8 @@ int main(int argc, char** argv) {
     waitpid(manager, nullptr, 0);
     unlink(db.c_str());
     rmdir(dir.c_str());
-    if (blocks[0] < 0 || blocks[1] < 0) return 1;
+    if (blocks[0] < 0 || blocks[1] < 0)
+        return 1;
     printf("two agent connections read %ld rows each in %.2f s (%ld and %ld blocks): %.0f rows per second per agent\n",
            rows, seconds, blocks[0], blocks[1], double(rows) / seconds);
     return 0;

@@ -15,14 +15,14 @@
 
 namespace {
 
-void put16(std::vector<unsigned char> &out, int v)
+void put16(std::vector<unsigned char>& out, int v)
 {
     out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
     out.push_back(static_cast<unsigned char>(v & 0xFF));
 }
 
 // One row image of the five values in column order 0..3 and the row hash.
-std::vector<unsigned char> makeRow(long key, const std::string &text, const std::string &hash)
+std::vector<unsigned char> makeRow(long key, const std::string& text, const std::string& hash)
 {
     char keyText[32];
     std::snprintf(keyText, sizeof(keyText), "%ld.25", key);
@@ -35,27 +35,27 @@ std::vector<unsigned char> makeRow(long key, const std::string &text, const std:
     std::memcpy(&bits, &d, sizeof(bits));
     for (int i = 0; i < 8; ++i)
         dbl[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    const std::string values[5] = {keyText, floatText, std::string(reinterpret_cast<char *>(dbl), 8), text, hash};
+    const std::string values[5] = {keyText, floatText, std::string(reinterpret_cast<char*>(dbl), 8), text, hash};
     const int columns[5] = {0, 1, 2, 3, COLCMP_ROW_HASH_COLUMN};
     std::vector<unsigned char> out;
     put16(out, 5);
     for (int c : columns)
         put16(out, c);
-    for (const auto &v : values)
+    for (const auto& v : values)
         put16(out, static_cast<int>(v.size()));
-    for (const auto &v : values)
+    for (const auto& v : values)
         out.insert(out.end(), v.begin(), v.end());
     return out;
 }
 
 struct Case {
-    const char *name;
+    const char* name;
     std::vector<std::vector<unsigned char>> source, target;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
     const int rows = 4096;
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("%-52s %14s %14s\n", "row pairs", "rows/s", "values/s");
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         long pairs = 0;
         long values = 0;
         long sink = 0;
@@ -92,8 +92,8 @@ int main(int argc, char **argv)
         double elapsed = 0;
         do {
             for (int i = 0; i < rows; ++i) {
-                const auto &s = c.source[static_cast<size_t>(i)];
-                const auto &t = c.target[static_cast<size_t>(i)];
+                const auto& s = c.source[static_cast<size_t>(i)];
+                const auto& t = c.target[static_cast<size_t>(i)];
                 if (!COLCMP_loadRows(&locator, s.data(), static_cast<int>(s.size()), t.data(),
                                      static_cast<int>(t.size()), COLCMP_BOTH)) {
                     std::fprintf(stderr, "row %d is malformed\n", i);

@@ -20,132 +20,147 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Image = std::vector<unsigned char>;
 
-void put16(Image& out, int v) {
-  out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-  out.push_back(static_cast<unsigned char>(v & 0xFF));
+void put16(Image& out, int v)
+{
+    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
 }
 
 // Columns of the agent's table, in its order: C1 K2 C2 K1 C3 H.
-TableInfo makeTable() {
-  TableInfo table("BENCH");
-  const char* names[] = {"C1", "K2", "C2", "K1", "C3", "H"};
-  for (int i = 0; i < 6; ++i) {
-    ColumnInfo column(names[i]);
-    column.setPosition(i);
-    column.setRowIndex(i);
-    table.getColumns().push_back(column);
-  }
-  return table;
+TableInfo makeTable()
+{
+    TableInfo table("BENCH");
+    const char* names[] = {"C1", "K2", "C2", "K1", "C3", "H"};
+    for (int i = 0; i < 6; ++i) {
+        ColumnInfo column(names[i]);
+        column.setPosition(i);
+        column.setRowIndex(i);
+        table.getColumns().push_back(column);
+    }
+    return table;
 }
 
-QVColumnPair columnPair(const char* name, QVFormat::Format format) {
-  QVColumn src(name), targ(name);
-  src.setFormat(format);
-  targ.setFormat(format);
-  return QVColumnPair(src, targ);
+QVColumnPair columnPair(const char* name, QVFormat::Format format)
+{
+    QVColumn src(name), targ(name);
+    src.setFormat(format);
+    targ.setFormat(format);
+    return QVColumnPair(src, targ);
 }
 
-QVComparePair makePair() {
-  QVComparePair pair;
-  pair.getKeyColumnPairs().append(columnPair("K1", QVFormat::Number));
-  pair.getKeyColumnPairs().append(columnPair("K2", QVFormat::String));
-  pair.getHashColumnPairs().append(columnPair("H", QVFormat::String));
-  pair.getLiteralColumnPairs().append(columnPair("C1", QVFormat::String));
-  pair.getLiteralColumnPairs().append(columnPair("C2", QVFormat::DecFloat));
-  pair.getLiteralColumnPairs().append(columnPair("C3", QVFormat::StringEn));
-  return pair;
+QVComparePair makePair()
+{
+    QVComparePair pair;
+    pair.getKeyColumnPairs().append(columnPair("K1", QVFormat::Number));
+    pair.getKeyColumnPairs().append(columnPair("K2", QVFormat::String));
+    pair.getHashColumnPairs().append(columnPair("H", QVFormat::String));
+    pair.getLiteralColumnPairs().append(columnPair("C1", QVFormat::String));
+    pair.getLiteralColumnPairs().append(columnPair("C2", QVFormat::DecFloat));
+    pair.getLiteralColumnPairs().append(columnPair("C3", QVFormat::StringEn));
+    return pair;
 }
 
 // A row as the row-hash agent sends it: keys, compare columns and the hash.
-Image hashRow(long key) {
-  char k1[32], c2[32];
-  std::snprintf(k1, sizeof(k1), "%ld.50", key);
-  std::snprintf(c2, sizeof(c2), "%ld.125", key * 3);
-  const std::string values[] = {k1, "customer-key", "some text of a column", c2, "", "0123456789abcdef"};
-  const int columns[] = {3, 1, 0, 2, 4, 2002};
-  Image out;
-  put16(out, 6);
-  for (int c : columns) put16(out, c);
-  for (const std::string& v : values) put16(out, static_cast<int>(v.size()));
-  for (const std::string& v : values) out.insert(out.end(), v.begin(), v.end());
-  return out;
+Image hashRow(long key)
+{
+    char k1[32], c2[32];
+    std::snprintf(k1, sizeof(k1), "%ld.50", key);
+    std::snprintf(c2, sizeof(c2), "%ld.125", key * 3);
+    const std::string values[] = {k1, "customer-key", "some text of a column", c2, "", "0123456789abcdef"};
+    const int columns[] = {3, 1, 0, 2, 4, 2002};
+    Image out;
+    put16(out, 6);
+    for (int c : columns)
+        put16(out, c);
+    for (const std::string& v : values)
+        put16(out, static_cast<int>(v.size()));
+    for (const std::string& v : values)
+        out.insert(out.end(), v.begin(), v.end());
+    return out;
 }
 
 // A full row with every column, as the confirm step reads it.
-Image fullRow(long key) {
-  char k1[32];
-  std::snprintf(k1, sizeof(k1), "%ld", key);
-  const std::string values[] = {"text", "customer-key", "1.5", k1, "", "hashed column value"};
-  Image out;
-  put16(out, 6);
-  for (int c = 0; c < 6; ++c) put16(out, c);
-  for (const std::string& v : values) put16(out, static_cast<int>(v.size()));
-  for (const std::string& v : values) out.insert(out.end(), v.begin(), v.end());
-  return out;
+Image fullRow(long key)
+{
+    char k1[32];
+    std::snprintf(k1, sizeof(k1), "%ld", key);
+    const std::string values[] = {"text", "customer-key", "1.5", k1, "", "hashed column value"};
+    Image out;
+    put16(out, 6);
+    for (int c = 0; c < 6; ++c)
+        put16(out, c);
+    for (const std::string& v : values)
+        put16(out, static_cast<int>(v.size()));
+    for (const std::string& v : values)
+        out.insert(out.end(), v.begin(), v.end());
+    return out;
 }
 
-template <typename Body>
-void measure(const char* name, double seconds, Body body) {
-  const auto start = Clock::now();
-  long rows = 0;
-  long sink = 0;
-  double elapsed = 0;
-  do {
-    for (int i = 0; i < 4096; ++i) sink += body(rows++);
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < seconds);
-  std::printf("%-34s %12.0f rows/s  (%ld rows, check %ld)\n", name, rows / elapsed, rows, sink);
+template <typename Body> void measure(const char* name, double seconds, Body body)
+{
+    const auto start = Clock::now();
+    long rows = 0;
+    long sink = 0;
+    double elapsed = 0;
+    do {
+        for (int i = 0; i < 4096; ++i)
+            sink += body(rows++);
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < seconds);
+    std::printf("%-34s %12.0f rows/s  (%ld rows, check %ld)\n", name, rows / elapsed, rows, sink);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-  TableInfo source = makeTable();
-  TableInfo target = makeTable();
-  const QVComparePair pair = makePair();
-  source.load(true, pair);
-  target.load(false, pair);
-  RowComparator comparator(source, target, false, false);
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+    TableInfo source = makeTable();
+    TableInfo target = makeTable();
+    const QVComparePair pair = makePair();
+    source.load(true, pair);
+    target.load(false, pair);
+    RowComparator comparator(source, target, false, false);
 
-  const int kRows = 1024;
-  std::vector<Image> rows, next;
-  for (long i = 0; i < kRows; ++i) {
-    rows.push_back(hashRow(i));
-    next.push_back(hashRow(i + 1));
-  }
+    const int kRows = 1024;
+    std::vector<Image> rows, next;
+    for (long i = 0; i < kRows; ++i) {
+        rows.push_back(hashRow(i));
+        next.push_back(hashRow(i + 1));
+    }
 
-  measure("merge, keys differ", seconds, [&](long n) {
-    const Image& a = rows[n % kRows];
-    const Image& b = next[n % kRows];
-    comparator.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
-    unsigned char isKey;
-    return comparator.compareRows(&isKey, false);
-  });
-  measure("merge, rows match", seconds, [&](long n) {
-    const Image& a = rows[n % kRows];
-    comparator.loadRows(a.data(), static_cast<int>(a.size()), a.data(), static_cast<int>(a.size()), COLCMP_BOTH);
-    unsigned char isKey;
-    return comparator.compareRows(&isKey, false) + isKey;
-  });
+    measure("merge, keys differ", seconds, [&](long n) {
+        const Image& a = rows[n % kRows];
+        const Image& b = next[n % kRows];
+        comparator.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
+        unsigned char isKey;
+        return comparator.compareRows(&isKey, false);
+    });
+    measure("merge, rows match", seconds, [&](long n) {
+        const Image& a = rows[n % kRows];
+        comparator.loadRows(a.data(), static_cast<int>(a.size()), a.data(), static_cast<int>(a.size()), COLCMP_BOTH);
+        unsigned char isKey;
+        return comparator.compareRows(&isKey, false) + isKey;
+    });
 
-  RowComparator keys(source, source, true, false);
-  measure("sort, keys only", seconds, [&](long n) {
-    const Image& a = rows[n % kRows];
-    const Image& b = rows[(n * 7 + 3) % kRows];
-    keys.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
-    return keys.compareRows(nullptr, true) != 0 ? 1 : 0;
-  });
+    RowComparator keys(source, source, true, false);
+    measure("sort, keys only", seconds, [&](long n) {
+        const Image& a = rows[n % kRows];
+        const Image& b = rows[(n * 7 + 3) % kRows];
+        keys.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
+        return keys.compareRows(nullptr, true) != 0 ? 1 : 0;
+    });
 
-  TableInfo full = makeTable();
-  HashColumns hashes;
-  hashes.build(full, true, pair);
-  std::vector<Image> fullRows;
-  for (long i = 0; i < kRows; ++i) fullRows.push_back(fullRow(i));
-  measure("hash columns, parse full row", seconds, [&](long n) {
-    const Image& a = fullRows[n % kRows];
-    hashes.parseRow(a.data(), static_cast<int>(a.size()));
-    return hashes.getValue(0)->length;
-  });
-  return 0;
+    TableInfo full = makeTable();
+    HashColumns hashes;
+    hashes.build(full, true, pair);
+    std::vector<Image> fullRows;
+    for (long i = 0; i < kRows; ++i)
+        fullRows.push_back(fullRow(i));
+    measure("hash columns, parse full row", seconds, [&](long n) {
+        const Image& a = fullRows[n % kRows];
+        hashes.parseRow(a.data(), static_cast<int>(a.size()));
+        return hashes.getValue(0)->length;
+    });
+    return 0;
 }

@@ -89,7 +89,10 @@ void stopManager(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-std::string be16(int v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string be16(int v)
+{
+    return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)};
+}
 
 // The row image a row-hash stream reads: key (column 0) and text (column 1).
 std::string image(long key, const std::string& text)
@@ -108,7 +111,7 @@ QVConnection connectionTo(uint16_t port)
     return connection;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -49,14 +49,13 @@ bool makeTable(const std::string& file, long rows)
 }
 
 // Starts the manager; its port, or 0.
-uint16_t startManager(const std::string& database, const std::string& logDir, const std::string& blockBytes,
-                      pid_t* pid)
+uint16_t startManager(const std::string& database, const std::string& logDir, const std::string& blockBytes, pid_t* pid)
 {
     int out[2];
     if (pipe(out) != 0)
         return 0;
-    std::vector<std::string> args = {KORVAGENT_PATH, "--port", "0", "--database", database, "--log-dir", logDir,
-                                     "--block-bytes", blockBytes};
+    std::vector<std::string> args = {KORVAGENT_PATH, "--port",        "0",       "--database", database, "--log-dir",
+                                     logDir,         "--block-bytes", blockBytes};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(&a[0]);
@@ -81,9 +80,12 @@ uint16_t startManager(const std::string& database, const std::string& logDir, co
     return uint16_t(port);
 }
 
-double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -147,8 +149,8 @@ int main(int argc, char** argv)
                 getrusage(RUSAGE_SELF, &after);
                 const double process = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
                                        seconds(before.ru_stime);
-                const double consumer = double(mainAfter.tv_sec - mainBefore.tv_sec) +
-                                        double(mainAfter.tv_nsec - mainBefore.tv_nsec) / 1e9;
+                const double consumer =
+                    double(mainAfter.tv_sec - mainBefore.tv_sec) + double(mainAfter.tv_nsec - mainBefore.tv_nsec) / 1e9;
                 std::printf("%llu rows, %llu payload bytes in %.2f s%s\n", static_cast<unsigned long long>(count),
                             static_cast<unsigned long long>(bytes), wall,
                             stream.hasError() ? (" ERROR: " + stream.getErrorText()).c_str() : "");

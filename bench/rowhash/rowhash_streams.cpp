@@ -124,7 +124,7 @@ void produce(QBuffer queue, uint64_t rows, bool target)
     queue.write(HeapQBufferBase(0, true));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -88,7 +88,7 @@ void runCase(int runners, double seconds)
                 static_cast<unsigned long long>(reads.load()));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -31,5 +31,5 @@ public:
 private:
     IPCLONG_CONN conn_;
     bool accepted_ = false;
-    std::string outgoing_;  // reused message buffer
+    std::string outgoing_; // reused message buffer
 };

@@ -12,72 +12,85 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-std::string columnText(sqlite3_stmt* s, int i) {
+std::string columnText(sqlite3_stmt* s, int i)
+{
     const unsigned char* t = sqlite3_column_text(s, i);
     return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, i))) : std::string();
 }
 
-}  // namespace
+} // namespace
 
-int TableShape::position(const std::string& column) const {
+int TableShape::position(const std::string& column) const
+{
     for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == column) return int(i);
+        if (columns[i].name == column)
+            return int(i);
     return -1;
 }
 
-AgentDatabase::~AgentDatabase() {
-    if (db_) sqlite3_close_v2(db_);
+AgentDatabase::~AgentDatabase()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
 }
 
-bool AgentDatabase::fail(const char* what) {
+bool AgentDatabase::fail(const char* what)
+{
     error_ = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "no database");
     return false;
 }
 
-bool AgentDatabase::open(const std::string& file) {
+bool AgentDatabase::open(const std::string& file)
+{
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         return fail("cannot open the database read-only");
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db_, 5000);
     if (sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("cannot make the connection query-only");
-    if (!registerSortKeyFunction(db_)) return fail("cannot register the key order function");
+    if (!registerSortKeyFunction(db_))
+        return fail("cannot register the key order function");
     return true;
 }
 
-bool AgentDatabase::listTables(std::vector<std::pair<std::string, bool>>* tables) {
+bool AgentDatabase::listTables(std::vector<std::pair<std::string, bool>>* tables)
+{
     Statement s;
-    const char* sql =
-        "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table', 'view') "
-        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
-    if (sqlite3_prepare_v2(db_, sql, -1, &s.stmt, nullptr) != SQLITE_OK) return fail("listing tables");
+    const char* sql = "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table', 'view') "
+                      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+    if (sqlite3_prepare_v2(db_, sql, -1, &s.stmt, nullptr) != SQLITE_OK)
+        return fail("listing tables");
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
         tables->emplace_back(columnText(s.stmt, 0), columnText(s.stmt, 1) == "view");
     return rc == SQLITE_DONE || fail("listing tables");
 }
 
-bool AgentDatabase::describe(const std::string& table, TableShape* shape) {
+bool AgentDatabase::describe(const std::string& table, TableShape* shape)
+{
     error_.clear();
     *shape = TableShape();
     {
         Statement s;
-        const char* sql =
-            "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 "
-            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
-        if (sqlite3_prepare_v2(db_, sql, -1, &s.stmt, nullptr) != SQLITE_OK) return fail("describing a table");
+        const char* sql = "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 "
+                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+        if (sqlite3_prepare_v2(db_, sql, -1, &s.stmt, nullptr) != SQLITE_OK)
+            return fail("describing a table");
         sqlite3_bind_text(s.stmt, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
         int rc = sqlite3_step(s.stmt);
-        if (rc == SQLITE_DONE) return false;
-        if (rc != SQLITE_ROW) return fail("describing a table");
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            return fail("describing a table");
         shape->name = columnText(s.stmt, 0);
         shape->isView = columnText(s.stmt, 1) == "view";
     }
-    std::vector<std::pair<int, int>> keyParts;  // (order in the key, column)
+    std::vector<std::pair<int, int>> keyParts; // (order in the key, column)
     {
         Statement s;
         const char* sql = "SELECT name, type, pk FROM pragma_table_info(?1, 'main') ORDER BY cid";
-        if (sqlite3_prepare_v2(db_, sql, -1, &s.stmt, nullptr) != SQLITE_OK) return fail("describing a table");
+        if (sqlite3_prepare_v2(db_, sql, -1, &s.stmt, nullptr) != SQLITE_OK)
+            return fail("describing a table");
         sqlite3_bind_text(s.stmt, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
         int rc;
         while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
@@ -86,10 +99,12 @@ bool AgentDatabase::describe(const std::string& table, TableShape* shape) {
             c.declared = columnText(s.stmt, 1);
             c.type = columnTypeOf(c.declared);
             int pk = sqlite3_column_int(s.stmt, 2);
-            if (pk > 0) keyParts.emplace_back(pk, int(shape->columns.size()));
+            if (pk > 0)
+                keyParts.emplace_back(pk, int(shape->columns.size()));
             shape->columns.push_back(c);
         }
-        if (rc != SQLITE_DONE) return fail("describing a table");
+        if (rc != SQLITE_DONE)
+            return fail("describing a table");
     }
     if (!keyParts.empty()) {
         std::sort(keyParts.begin(), keyParts.end());
@@ -104,40 +119,48 @@ bool AgentDatabase::describe(const std::string& table, TableShape* shape) {
     }
     Statement list;
     const char* sql = "SELECT name, origin FROM pragma_index_list(?1, 'main') WHERE \"unique\" = 1 ORDER BY seq";
-    if (sqlite3_prepare_v2(db_, sql, -1, &list.stmt, nullptr) != SQLITE_OK) return fail("describing indexes");
+    if (sqlite3_prepare_v2(db_, sql, -1, &list.stmt, nullptr) != SQLITE_OK)
+        return fail("describing indexes");
     sqlite3_bind_text(list.stmt, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(list.stmt)) == SQLITE_ROW) {
         TableIndex index;
         index.name = columnText(list.stmt, 0);
         std::string origin = columnText(list.stmt, 1);
-        if (origin == "pk") {  // the primary key's own index: name the key after it
-            if (!shape->indexes.empty() && shape->indexes[0].primary) shape->indexes[0].name = index.name;
+        if (origin == "pk") { // the primary key's own index: name the key after it
+            if (!shape->indexes.empty() && shape->indexes[0].primary)
+                shape->indexes[0].name = index.name;
             continue;
         }
         index.primary = false;
         Statement cols;
         const char* colSql = "SELECT cid, \"desc\" FROM pragma_index_xinfo(?1, 'main') WHERE key = 1 ORDER BY seqno";
-        if (sqlite3_prepare_v2(db_, colSql, -1, &cols.stmt, nullptr) != SQLITE_OK) return fail("describing indexes");
+        if (sqlite3_prepare_v2(db_, colSql, -1, &cols.stmt, nullptr) != SQLITE_OK)
+            return fail("describing indexes");
         sqlite3_bind_text(cols.stmt, 1, index.name.data(), int(index.name.size()), SQLITE_TRANSIENT);
         bool usable = true;
         int crc;
         while ((crc = sqlite3_step(cols.stmt)) == SQLITE_ROW) {
             int cid = sqlite3_column_int(cols.stmt, 0);
-            if (cid < 0 || cid >= int(shape->columns.size())) usable = false;  // an expression
+            if (cid < 0 || cid >= int(shape->columns.size()))
+                usable = false; // an expression
             index.columns.push_back(cid);
             index.descending.push_back(sqlite3_column_int(cols.stmt, 1) != 0);
         }
-        if (crc != SQLITE_DONE) return fail("describing indexes");
-        if (usable && !index.columns.empty()) shape->indexes.push_back(index);
+        if (crc != SQLITE_DONE)
+            return fail("describing indexes");
+        if (usable && !index.columns.empty())
+            shape->indexes.push_back(index);
     }
     return rc == SQLITE_DONE || fail("describing indexes");
 }
 
-std::string quoteIdentifier(const std::string& name) {
+std::string quoteIdentifier(const std::string& name)
+{
     std::string out = "\"";
     for (char c : name) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     out += '"';

@@ -13,23 +13,23 @@
 
 struct TableColumn {
     std::string name;
-    std::string declared;  // declared type text
+    std::string declared; // declared type text
     ColumnType type;
 };
 
 struct TableIndex {
     std::string name;
-    bool primary;                      // the primary key, INTEGER PRIMARY KEY included
-    std::vector<int> columns;          // positions in the table's columns
+    bool primary; // the primary key, INTEGER PRIMARY KEY included
+    std::vector<int> columns; // positions in the table's columns
     std::vector<bool> descending;
 };
 
 struct TableShape {
     std::string name;
     bool isView = false;
-    std::vector<TableColumn> columns;  // table order
-    std::vector<TableIndex> indexes;   // unique ones, primary key first
-    int position(const std::string& column) const;  // -1 when absent
+    std::vector<TableColumn> columns; // table order
+    std::vector<TableIndex> indexes; // unique ones, primary key first
+    int position(const std::string& column) const; // -1 when absent
 };
 
 class AgentDatabase {

@@ -4,19 +4,24 @@
 #include <ctime>
 #include <unistd.h>
 
-bool AgentLog::open(const std::string& dir, const std::string& fileName, const std::string& tag) {
+bool AgentLog::open(const std::string& dir, const std::string& fileName, const std::string& tag)
+{
     tag_ = tag;
-    if (dir.empty()) return true;
+    if (dir.empty())
+        return true;
     std::string path = dir + "/" + fileName;
     file_ = fopen(path.c_str(), "ae");
     return file_ != nullptr;
 }
 
-AgentLog::~AgentLog() {
-    if (file_) fclose(file_);
+AgentLog::~AgentLog()
+{
+    if (file_)
+        fclose(file_);
 }
 
-void AgentLog::line(const char* format, ...) {
+void AgentLog::line(const char* format, ...)
+{
     char text[2048];
     va_list args;
     va_start(args, format);
@@ -34,7 +39,8 @@ void AgentLog::line(const char* format, ...) {
     fflush(out);
 }
 
-std::string maskPasswords(const std::string& text) {
+std::string maskPasswords(const std::string& text)
+{
     std::string out = text;
     const std::string name = "password=";
     size_t at = 0;
@@ -45,7 +51,8 @@ std::string maskPasswords(const std::string& text) {
             continue;
         }
         size_t close = out.find(out[quote], quote + 1);
-        if (close == std::string::npos) close = out.size();
+        if (close == std::string::npos)
+            close = out.size();
         out.replace(quote + 1, close - quote - 1, "*****");
         at = quote + 7;
     }

@@ -17,13 +17,14 @@
 
 namespace {
 
-const int kClientSeconds = 10;         // a silent client is dropped
-const int kAgentStartSeconds = 30;     // an agent that does not report its port failed
+const int kClientSeconds = 10; // a silent client is dropped
+const int kAgentStartSeconds = 30; // an agent that does not report its port failed
 const int32_t kMaxFrame = 29998;
 const char kVersionRequest[] = "KORVESSA\tVERSION\t";
 const char kStartPrefix[] = "KORVESSA\tSTART\tKORVAGT\t";
 
-std::vector<std::string> splitTabs(const std::string& text) {
+std::vector<std::string> splitTabs(const std::string& text)
+{
     std::vector<std::string> fields;
     size_t start = 0;
     for (;;) {
@@ -37,67 +38,83 @@ std::vector<std::string> splitTabs(const std::string& text) {
     }
 }
 
-bool validSession(const std::string& s) {
-    if (s.empty() || s.size() > 200) return false;
+bool validSession(const std::string& s)
+{
+    if (s.empty() || s.size() > 200)
+        return false;
     for (unsigned char c : s)
-        if (!(isalnum(c) || c == '_' || c == '.' || c == '$' || c == '-')) return false;
+        if (!(isalnum(c) || c == '_' || c == '.' || c == '$' || c == '-'))
+            return false;
     return true;
 }
 
 // Reads the agent's report line from the pipe, waiting at most the given time.
-std::string readReport(int fd, int seconds) {
+std::string readReport(int fd, int seconds)
+{
     std::string text;
     char buf[256];
     int waited = 0;
     while (text.find('\n') == std::string::npos && text.size() < 512) {
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, 1000);
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR)
+            continue;
         if (r == 0) {
-            if (++waited >= seconds) break;
+            if (++waited >= seconds)
+                break;
             continue;
         }
         ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         text.append(buf, size_t(n));
     }
     return text;
 }
 
-}  // namespace
+} // namespace
 
-bool parseStartRequest(const std::string& request, std::string* session, bool* trace, std::string* error) {
+bool parseStartRequest(const std::string& request, std::string* session, bool* trace, std::string* error)
+{
     if (request.compare(0, sizeof kStartPrefix - 1, kStartPrefix) != 0 || request.back() != '\t') {
         *error = "Malformed START request";
         return false;
     }
     std::vector<std::string> fields = splitTabs(request.substr(sizeof kStartPrefix - 1));
-    fields.pop_back();  // after the last TAB
+    fields.pop_back(); // after the last TAB
     std::string params;
     bool haveParams = false;
     for (size_t i = 0; i < fields.size(); i += 2) {
-        if (i + 1 >= fields.size()) return *error = "START field " + fields[i] + " without a value", false;
+        if (i + 1 >= fields.size())
+            return *error = "START field " + fields[i] + " without a value", false;
         const std::string& name = fields[i];
         if (name == "PARAMS") {
             params = fields[i + 1];
             haveParams = true;
-            if (i + 2 != fields.size()) return *error = "PARAMS must be the last START field", false;
+            if (i + 2 != fields.size())
+                return *error = "PARAMS must be the last START field", false;
         } else if (name != "CPU" && name != "PRI" && name != "NAME") {
             return *error = "Unknown START field " + name, false;
         }
     }
-    if (!haveParams) return *error = "START request without PARAMS", false;
+    if (!haveParams)
+        return *error = "START request without PARAMS", false;
     std::vector<std::string> words;
     size_t at = 0;
     while (at < params.size()) {
         size_t blank = params.find(' ', at);
-        if (blank == std::string::npos) blank = params.size();
-        if (blank > at) words.push_back(params.substr(at, blank - at));
+        if (blank == std::string::npos)
+            blank = params.size();
+        if (blank > at)
+            words.push_back(params.substr(at, blank - at));
         at = blank + 1;
     }
-    if (words.size() < 2 || words[0] != "korvessafile") return *error = "PARAMS must be korvessafile <session>", false;
-    if (!validSession(words[1])) return *error = "Invalid session name", false;
+    if (words.size() < 2 || words[0] != "korvessafile")
+        return *error = "PARAMS must be korvessafile <session>", false;
+    if (!validSession(words[1]))
+        return *error = "Invalid session name", false;
     *session = words[1];
     *trace = false;
     for (size_t i = 2; i < words.size(); ++i) {
@@ -109,14 +126,16 @@ bool parseStartRequest(const std::string& request, std::string* session, bool* t
     return true;
 }
 
-AgentManager::AgentManager(const AgentOptions& options, AgentLog& log) : options_(options), log_(log) {
+AgentManager::AgentManager(const AgentOptions& options, AgentLog& log) : options_(options), log_(log)
+{
     program_ = programFilePath();
     if (program_.empty())
         program_ = "korvagent";
 }
 
-int AgentManager::run() {
-    signal(SIGCHLD, SIG_IGN);  // agents are reaped by the system
+int AgentManager::run()
+{
+    signal(SIGCHLD, SIG_IGN); // agents are reaped by the system
     signal(SIGPIPE, SIG_IGN);
     IPC_HANDLE listener;
     memset(&listener, 0, sizeof listener);
@@ -143,7 +162,8 @@ int AgentManager::run() {
         int c = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
-                if (errno == EMFILE || errno == ENFILE) usleep(100000);
+                if (errno == EMFILE || errno == ENFILE)
+                    usleep(100000);
                 continue;
             }
             log_.line("manager accept failed: %s", strerror(errno));
@@ -153,7 +173,8 @@ int AgentManager::run() {
     }
 }
 
-void AgentManager::serve(int socket) {
+void AgentManager::serve(int socket)
+{
     // Every receive gives up after kClientSeconds: a silent client is dropped.
     timeval tv{kClientSeconds, 0};
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -190,7 +211,8 @@ void AgentManager::serve(int socket) {
     IPC_close_handle(&h);
 }
 
-std::string AgentManager::answer(const std::string& request, const std::string& localAddress) {
+std::string AgentManager::answer(const std::string& request, const std::string& localAddress)
+{
     if (request == kVersionRequest) {
         log_.line("VERSION");
         return "OK\tkorvagent\t1\t" + options_.dbms + "\t-\t0000000100030019\t";
@@ -204,13 +226,16 @@ std::string AgentManager::answer(const std::string& request, const std::string& 
     return start(session, trace, localAddress);
 }
 
-std::string AgentManager::start(const std::string& session, bool trace, const std::string& localAddress) {
+std::string AgentManager::start(const std::string& session, bool trace, const std::string& localAddress)
+{
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "ERROR\tCannot create a pipe\t";
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return "ERROR\tCannot create a pipe\t";
     // The agent writes its report to descriptor 3.
     std::vector<std::string> args = agentArguments(options_, program_, session, trace, localAddress, 3);
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -235,11 +260,14 @@ std::string AgentManager::start(const std::string& session, bool trace, const st
     unsigned port = 0;
     if (sscanf(report.c_str(), "port %u", &port) != 1 || port == 0 || port > 65535) {
         std::string why = report.compare(0, 6, "error ") == 0 ? report.substr(6) : "the agent did not start";
-        while (!why.empty() && (why.back() == '\n' || why.back() == '\t')) why.pop_back();
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\t'))
+            why.pop_back();
         for (char& ch : why)
-            if (ch == '\t' || static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+            if (ch == '\t' || static_cast<unsigned char>(ch) < 0x20)
+                ch = ' ';
         log_.line("START %s failed: %s", session.c_str(), why.c_str());
-        if (why.size() > 150) why.resize(150);
+        if (why.size() > 150)
+            why.resize(150);
         return "ERROR\t" + why + "\t";
     }
     log_.line("START %s: agent pid %ld on port %u", session.c_str(), long(pid), port);

@@ -5,18 +5,21 @@
 
 namespace {
 
-bool toLong(const char* text, long low, long high, long* value) {
+bool toLong(const char* text, long low, long high, long* value)
+{
     char* end = nullptr;
     errno = 0;
     long v = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+        return false;
     *value = v;
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error) {
+bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error)
+{
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
         if (name == "--agent") {
@@ -34,7 +37,8 @@ bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error) {
         const char* value = argv[++i];
         long number = 0;
         if (name == "--port") {
-            if (!toLong(value, 0, 65535, &number)) return *error = "--port takes 0 to 65535", false;
+            if (!toLong(value, 0, 65535, &number))
+                return *error = "--port takes 0 to 65535", false;
             o->port = int(number);
         } else if (name == "--database") {
             o->database = value;
@@ -47,7 +51,8 @@ bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error) {
                 return *error = "--block-bytes takes 4096 to 67108864", false;
             o->blockBytes = size_t(number);
         } else if (name == "--test-end-after-blocks") {
-            if (!toLong(value, 0, 1000000000, &number)) return *error = "--test-end-after-blocks takes a count", false;
+            if (!toLong(value, 0, 1000000000, &number))
+                return *error = "--test-end-after-blocks takes a count", false;
             o->testEndAfterBlocks = int(number);
         } else if (name == "--test-sortnull") {
             o->testSortNull = value;
@@ -58,28 +63,37 @@ bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error) {
         } else if (name == "--bind-address") {
             o->bindAddress = value;
         } else if (name == "--report-fd") {
-            if (!toLong(value, 0, 1 << 20, &number)) return *error = "--report-fd takes a descriptor", false;
+            if (!toLong(value, 0, 1 << 20, &number))
+                return *error = "--report-fd takes a descriptor", false;
             o->reportFd = int(number);
         } else {
             *error = "unknown option " + name;
             return false;
         }
     }
-    if (o->database.empty()) return *error = "--database FILE is required", false;
-    if (!o->isAgent && o->port < 0) return *error = "--port N is required", false;
+    if (o->database.empty())
+        return *error = "--database FILE is required", false;
+    if (!o->isAgent && o->port < 0)
+        return *error = "--port N is required", false;
     return true;
 }
 
 std::vector<std::string> agentArguments(const AgentOptions& m, const std::string& program, const std::string& session,
-                                        bool trace, const std::string& bindAddress, int reportFd) {
-    std::vector<std::string> args = {program,      "--agent",   "--database",     m.database,
-                                     "--dbms",     m.dbms,      "--session",      session,
-                                     "--bind-address", bindAddress, "--report-fd", std::to_string(reportFd),
-                                     "--block-bytes", std::to_string(m.blockBytes), "--test-sortnull",
-                                     m.testSortNull};
-    if (!m.logDir.empty()) args.insert(args.end(), {"--log-dir", m.logDir});
+                                        bool trace, const std::string& bindAddress, int reportFd)
+{
+    std::vector<std::string> args = {program,           "--agent",
+                                     "--database",      m.database,
+                                     "--dbms",          m.dbms,
+                                     "--session",       session,
+                                     "--bind-address",  bindAddress,
+                                     "--report-fd",     std::to_string(reportFd),
+                                     "--block-bytes",   std::to_string(m.blockBytes),
+                                     "--test-sortnull", m.testSortNull};
+    if (!m.logDir.empty())
+        args.insert(args.end(), {"--log-dir", m.logDir});
     if (m.testEndAfterBlocks >= 0)
         args.insert(args.end(), {"--test-end-after-blocks", std::to_string(m.testEndAfterBlocks)});
-    if (trace) args.push_back("--trace");
+    if (trace)
+        args.push_back("--trace");
     return args;
 }

@@ -13,8 +13,8 @@ struct AgentOptions {
     std::string dbms = "sarvex";
     std::string logDir;
     size_t blockBytes = 1024 * 1024;
-    int testEndAfterBlocks = -1;     // -1: off
-    std::string testSortNull = "low";  // "low", "high" or "none"
+    int testEndAfterBlocks = -1; // -1: off
+    std::string testSortNull = "low"; // "low", "high" or "none"
     // Manager
     int port = -1;
     // Agent (set by the manager)

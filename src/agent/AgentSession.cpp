@@ -15,57 +15,76 @@ namespace {
 
 const int kAcceptSeconds = 60;
 
-int64_t nowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+int64_t nowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-std::string attrOf(xmlNodePtr node, const char* name, const char* fallback = "") {
+std::string attrOf(xmlNodePtr node, const char* name, const char* fallback = "")
+{
     const char* v = node ? XMLUTL_getAttribute(node, name, nullptr) : nullptr;
     return v ? v : fallback;
 }
 
-xmlNodePtr firstChild(xmlNodePtr node, const char* name) {
+xmlNodePtr firstChild(xmlNodePtr node, const char* name)
+{
     for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(c->name), name) == 0) return c;
+        if (c->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(c->name), name) == 0)
+            return c;
     return nullptr;
 }
 
-xmlNodePtr nextSibling(xmlNodePtr node, const char* name) {
+xmlNodePtr nextSibling(xmlNodePtr node, const char* name)
+{
     for (xmlNodePtr c = node ? node->next : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(c->name), name) == 0) return c;
+        if (c->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(c->name), name) == 0)
+            return c;
     return nullptr;
 }
 
-bool isMainSchema(const std::string& schema) { return schema.empty() || schema == "main"; }
+bool isMainSchema(const std::string& schema)
+{
+    return schema.empty() || schema == "main";
+}
 
-std::string compareTypeText(QVFormat::Format format) { return compareTypeName(compTypeOfFormat(format)); }
+std::string compareTypeText(QVFormat::Format format)
+{
+    return compareTypeName(compTypeOfFormat(format));
+}
 
 struct DocHolder {
     xmlDocPtr doc = nullptr;
-    ~DocHolder() {
-        if (doc) xmlFreeDoc(doc);
+    ~DocHolder()
+    {
+        if (doc)
+            xmlFreeDoc(doc);
     }
 };
 
-uint32_t getU32(const unsigned char* p) {
+uint32_t getU32(const unsigned char* p)
+{
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-}  // namespace
+} // namespace
 
-AgentSession::AgentSession(const AgentOptions& options, AgentLog& log) : options_(options), log_(log) {}
+AgentSession::AgentSession(const AgentOptions& options, AgentLog& log) : options_(options), log_(log)
+{ }
 
-AgentSession::~AgentSession() {
-    if (reader_) reader_->stop();
+AgentSession::~AgentSession()
+{
+    if (reader_)
+        reader_->stop();
 }
 
-int AgentSession::run() {
+int AgentSession::run()
+{
     std::string error;
     uint16_t port = 0;
     bool ready = db_.open(options_.database) || (error = db_.error(), false);
-    if (ready) ready = channel_.listen(options_.bindAddress.empty() ? "127.0.0.1" : options_.bindAddress, &port, &error);
+    if (ready)
+        ready = channel_.listen(options_.bindAddress.empty() ? "127.0.0.1" : options_.bindAddress, &port, &error);
     if (options_.reportFd >= 0) {
         std::string report = ready ? "port " + std::to_string(port) + "\n" : "error " + error + "\n";
         ssize_t ignored = write(options_.reportFd, report.data(), report.size());
@@ -88,28 +107,35 @@ int AgentSession::run() {
         bool goOn = handle(message, length);
         ++requests_;
         requestMicros_ += nowMicros() - started;
-        if (!goOn) return 0;
+        if (!goOn)
+            return 0;
     }
 }
 
-bool AgentSession::reply(const std::string& text, const void* payload, size_t payloadLength) {
+bool AgentSession::reply(const std::string& text, const void* payload, size_t payloadLength)
+{
     int64_t started = nowMicros();
     std::string error;
     bool ok = channel_.write(text, payload, payloadLength, &error);
     ipcMicros_ += nowMicros() - started;
-    if (!ok) log_.line("reply not sent: %s", error.c_str());
+    if (!ok)
+        log_.line("reply not sent: %s", error.c_str());
     return ok;
 }
 
-bool AgentSession::fail(int code, const std::string& message) {
-    if (options_.trace) log_.line("reply code %d: %s", code, message.c_str());
+bool AgentSession::fail(int code, const std::string& message)
+{
+    if (options_.trace)
+        log_.line("reply code %d: %s", code, message.c_str());
     return reply(ReplyXml::error(code, message));
 }
 
-bool AgentSession::handle(const char* message, int32_t length) {
+bool AgentSession::handle(const char* message, int32_t length)
+{
     const void* nul = memchr(message, '\0', size_t(length));
     int32_t textLength = nul ? int32_t(static_cast<const char*>(nul) - message) : length;
-    if (options_.trace) log_.line("request: %s", maskPasswords(std::string(message, size_t(textLength))).c_str());
+    if (options_.trace)
+        log_.line("request: %s", maskPasswords(std::string(message, size_t(textLength))).c_str());
     XMLUTL_PARSE_ERROR parseError;
     DocHolder doc;
     doc.doc = XMLUTL_parseMemory(message, textLength, &parseError);
@@ -117,9 +143,12 @@ bool AgentSession::handle(const char* message, int32_t length) {
     if (!root || strcmp(reinterpret_cast<const char*>(root->name), "IPC") != 0)
         return fail(1, "Malformed request");
     std::string type = attrOf(root, "type");
-    if (type == "rqst-session") return session(root);
-    if (type == "rqst-logon") return logon();
-    if (type == "rqst-type-info") return typeInfo();
+    if (type == "rqst-session")
+        return session(root);
+    if (type == "rqst-logon")
+        return logon();
+    if (type == "rqst-type-info")
+        return typeInfo();
     if (type == "rqst-meta-list-catalogs") {
         ReplyXml r;
         ReplyXml::child(r.root(), "catalogs");
@@ -131,14 +160,22 @@ bool AgentSession::handle(const char* message, int32_t length) {
         ReplyXml::child(ReplyXml::child(r.root(), "schemas"), "s", &main);
         return reply(r.text());
     }
-    if (type == "rqst-meta-list-tables") return listTables(root);
-    if (type == "rqst-meta-describe-table") return describeTable(root);
-    if (type == "rqst-table-metadata") return tableMetadata(root);
-    if (type == "rqst-start-rh-query") return startQuery(root);
-    if (type == "rqst-get-next-block") return nextBlock();
-    if (type == "rqst-stats") return stats();
-    if (type == "rqst-delta-info") return fail(3, "delta processing not supported");
-    if (type == "rqst-init-lookup") return initLookup(root);
+    if (type == "rqst-meta-list-tables")
+        return listTables(root);
+    if (type == "rqst-meta-describe-table")
+        return describeTable(root);
+    if (type == "rqst-table-metadata")
+        return tableMetadata(root);
+    if (type == "rqst-start-rh-query")
+        return startQuery(root);
+    if (type == "rqst-get-next-block")
+        return nextBlock();
+    if (type == "rqst-stats")
+        return stats();
+    if (type == "rqst-delta-info")
+        return fail(3, "delta processing not supported");
+    if (type == "rqst-init-lookup")
+        return initLookup(root);
     if (type == "rqst-check-row-oos") {
         size_t after = nul ? size_t(length - textLength - 1) : 0;
         return checkRow(reinterpret_cast<const unsigned char*>(message) + textLength + 1, after);
@@ -151,14 +188,17 @@ bool AgentSession::handle(const char* message, int32_t length) {
     return fail(1, "Unknown request " + type);
 }
 
-bool AgentSession::session(xmlNodePtr root) {
+bool AgentSession::session(xmlNodePtr root)
+{
     xmlNodePtr info = firstChild(root, "session-info");
-    if (!info) return fail(1, "rqst-session without session-info");
+    if (!info)
+        return fail(1, "rqst-session without session-info");
     truncateSpaces_ = attrOf(info, "truncate-spaces") == "1";
     return reply(ReplyXml().text());
 }
 
-bool AgentSession::logon() {
+bool AgentSession::logon()
+{
     // The agent serves its own file: user and password are not used (and
     // never logged).
     ReplyXml r;
@@ -171,7 +211,8 @@ bool AgentSession::logon() {
     return reply(r.text());
 }
 
-bool AgentSession::typeInfo() {
+bool AgentSession::typeInfo()
+{
     ReplyXml r;
     xmlNodePtr info = ReplyXml::child(r.root(), "type-info");
     xmlNodePtr types = ReplyXml::child(info, "types");
@@ -191,10 +232,12 @@ bool AgentSession::typeInfo() {
         ReplyXml::attr(node, "scaling", std::string(numeric ? "true" : "false"));
         ReplyXml::attr(node, "timezone", std::string(format == QVFormat::TimeStampTZ ? "true" : "false"));
         QVFormat::Format group = conversionGroupFormat(format);
-        if (group == QVFormat::None) continue;
+        if (group == QVFormat::None)
+            continue;
         for (int g = 1; g <= QVFormat::LastFormat; ++g) {
             QVFormat::Format other = QVFormat::Format(g);
-            if (other == format || conversionGroupFormat(other) != group) continue;
+            if (other == format || conversionGroupFormat(other) != group)
+                continue;
             xmlNodePtr c = ReplyXml::child(node, "conversion");
             ReplyXml::attr(c, "format", formatName(other));
             ReplyXml::attr(c, "default-format", formatName(group));
@@ -206,26 +249,31 @@ bool AgentSession::typeInfo() {
     return reply(r.text());
 }
 
-bool AgentSession::listTables(xmlNodePtr root) {
+bool AgentSession::listTables(xmlNodePtr root)
+{
     ReplyXml r;
     xmlNodePtr list = ReplyXml::child(r.root(), "tables");
     if (isMainSchema(attrOf(root, "schema-arg"))) {
         std::vector<std::pair<std::string, bool>> tables;
-        if (!db_.listTables(&tables)) return fail(2, db_.error());
+        if (!db_.listTables(&tables))
+            return fail(2, db_.error());
         for (auto& t : tables) {
             xmlNodePtr item = ReplyXml::child(list, "t", &t.first);
-            if (t.second) ReplyXml::attr(item, "type", std::string("VIEW"));
+            if (t.second)
+                ReplyXml::attr(item, "type", std::string("VIEW"));
         }
     }
     return reply(r.text());
 }
 
-bool AgentSession::describeTable(xmlNodePtr root) {
+bool AgentSession::describeTable(xmlNodePtr root)
+{
     std::string schema = attrOf(root, "schema-arg");
     std::string table = attrOf(root, "table-name");
     TableShape shape;
     if (!isMainSchema(schema) || !db_.describe(table, &shape)) {
-        if (!db_.error().empty()) return fail(2, db_.error());
+        if (!db_.error().empty())
+            return fail(2, db_.error());
         return fail(102, "Table " + table + " does not exist");
     }
     ReplyXml r;
@@ -236,9 +284,12 @@ bool AgentSession::describeTable(xmlNodePtr root) {
         ReplyXml::attr(col, "name", c.name);
         ReplyXml::attr(col, "type", std::string(c.type.type->name));
         ReplyXml::attr(col, "typenum", c.type.type->typenum);
-        if (c.type.type->isLob) ReplyXml::attr(col, "is-lob", std::string("y"));
-        if (c.type.precision >= 0) ReplyXml::attr(col, "precision", c.type.precision);
-        if (c.type.scale >= 0) ReplyXml::attr(col, "scale", c.type.scale);
+        if (c.type.type->isLob)
+            ReplyXml::attr(col, "is-lob", std::string("y"));
+        if (c.type.precision >= 0)
+            ReplyXml::attr(col, "precision", c.type.precision);
+        if (c.type.scale >= 0)
+            ReplyXml::attr(col, "scale", c.type.scale);
         ReplyXml::attr(col, "format", formatName(c.type.type->format));
         ReplyXml::attr(col, "comp-fmt", formatName(c.type.type->format));
     }
@@ -248,19 +299,23 @@ bool AgentSession::describeTable(xmlNodePtr root) {
         ReplyXml::attr(node, "type", std::string(index.primary ? "pk" : "uk"));
         ReplyXml::attr(node, "name", index.name);
         ReplyXml::attr(node, "altkey", std::string("n"));
-        for (int position : index.columns) ReplyXml::child(node, "index-col-name", &shape.columns[position].name);
+        for (int position : index.columns)
+            ReplyXml::child(node, "index-col-name", &shape.columns[position].name);
     }
     return reply(r.text());
 }
 
-bool AgentSession::tableMetadata(xmlNodePtr root) {
+bool AgentSession::tableMetadata(xmlNodePtr root)
+{
     xmlNodePtr info = firstChild(root, "table-info");
-    if (!info) return fail(1, "rqst-table-metadata without table-info");
+    if (!info)
+        return fail(1, "rqst-table-metadata without table-info");
     std::string schema = attrOf(info, "schema-arg");
     std::string table = attrOf(info, "table-arg");
     TableShape shape;
     if (!isMainSchema(schema) || !db_.describe(table, &shape)) {
-        if (!db_.error().empty()) return fail(2, db_.error());
+        if (!db_.error().empty())
+            return fail(2, db_.error());
         return fail(102, "Table " + table + " does not exist");
     }
     std::string host = attrOf(info, "host", "source");
@@ -298,21 +353,26 @@ bool AgentSession::tableMetadata(xmlNodePtr root) {
 }
 
 int AgentSession::readComparePair(xmlNodePtr root, TableShape* shape, RowLayout* layout, xmlNodePtr* partitions,
-                                  std::string* text) {
+                                  std::string* text)
+{
     xmlNodePtr request = firstChild(root, "rqst-info");
     xmlNodePtr pair = firstChild(root, "compare-pair");
-    if (!request || !pair) return *text = "Request without rqst-info or compare-pair", 1;
+    if (!request || !pair)
+        return *text = "Request without rqst-info or compare-pair", 1;
     std::string side = attrOf(request, "host", "source");
     isSourceSide_ = side == "source";
     xmlNodePtr info = nullptr;
     for (xmlNodePtr t = firstChild(pair, "table-info"); t; t = nextSibling(t, "table-info"))
-        if (attrOf(t, "host") == side) info = t;
-    if (!info) return *text = "compare-pair holds no table-info for the " + side + " side", 1;
+        if (attrOf(t, "host") == side)
+            info = t;
+    if (!info)
+        return *text = "compare-pair holds no table-info for the " + side + " side", 1;
     *partitions = firstChild(pair, "partitions");
     std::string schema = attrOf(info, "schema-arg");
     std::string table = attrOf(info, "table-arg");
     if (!isMainSchema(schema) || !db_.describe(table, shape)) {
-        if (!db_.error().empty()) return *text = db_.error(), 2;
+        if (!db_.error().empty())
+            return *text = db_.error(), 2;
         return *text = "Table " + table + " does not exist", 1;
     }
     // Each list's columns with their comparison formats; an unknown column
@@ -323,32 +383,41 @@ int AgentSession::readComparePair(xmlNodePtr root, TableShape* shape, RowLayout*
     } lists[] = {{"keycols", &layout->image}, {"comparecols", &layout->image}, {"hashcols", &layout->hash}};
     for (const List& list : lists) {
         for (xmlNodePtr col = firstChild(firstChild(info, list.name), "col"); col; col = nextSibling(col, "col")) {
-            if (attrOf(col, "omit") == "true") continue;
+            if (attrOf(col, "omit") == "true")
+                continue;
             std::string name = attrOf(col, "name");
             int position = shape->position(name);
-            if (position < 0) return *text = "Unknown column " + name + " in " + list.name, 1;
+            if (position < 0)
+                return *text = "Unknown column " + name + " in " + list.name, 1;
             std::string formatText = attrOf(col, "comp-fmt");
             QVFormat::Format format =
                 formatText.empty() ? shape->columns[position].type.type->format : formatFromName(formatText);
-            if (format == QVFormat::None) return *text = "Unknown format " + formatText + " of column " + name, 1;
+            if (format == QVFormat::None)
+                return *text = "Unknown format " + formatText + " of column " + name, 1;
             if (list.slots == &layout->image) {
                 bool present = false;
-                for (const RowSlot& s : layout->image) present = present || s.position == position;
-                if (present) continue;  // each column once in the image
+                for (const RowSlot& s : layout->image)
+                    present = present || s.position == position;
+                if (present)
+                    continue; // each column once in the image
             }
             layout->add(list.slots, position, format);
         }
-        if (strcmp(list.name, "keycols") == 0) layout->keyCount = layout->image.size();
+        if (strcmp(list.name, "keycols") == 0)
+            layout->keyCount = layout->image.size();
     }
     for (const RowSlot& h : layout->hash) {
         bool present = false;
-        for (const RowSlot& s : layout->image) present = present || s.position == h.position;
-        if (!present) layout->extra.push_back(h);
+        for (const RowSlot& s : layout->image)
+            present = present || s.position == h.position;
+        if (!present)
+            layout->extra.push_back(h);
     }
     return 0;
 }
 
-bool AgentSession::startQuery(xmlNodePtr root) {
+bool AgentSession::startQuery(xmlNodePtr root)
+{
     if (reader_) {
         reader_->stop();
         reader_.reset();
@@ -359,33 +428,39 @@ bool AgentSession::startQuery(xmlNodePtr root) {
     xmlNodePtr partitions = nullptr;
     std::string text;
     int code = readComparePair(root, &shape, &layout, &partitions, &text);
-    if (code) return fail(code, text);
+    if (code)
+        return fail(code, text);
     xmlNodePtr request = firstChild(root, "rqst-info");
     bool unsorted = attrOf(request, "unsorted") == "true";
     bool nullsHigh = attrOf(request, "sort-nulls") == "high";
     std::string predicate;
     if (xmlNodePtr partition = firstChild(partitions, "partition")) {
-        if (attrOf(partition, "type") == "enscribe") return fail(3, "Enscribe partitions are not supported");
-        if (xmlNodePtr sql = firstChild(partition, "sql-predicate")) predicate = stripWhere(attrOf(sql, "val"));
+        if (attrOf(partition, "type") == "enscribe")
+            return fail(3, "Enscribe partitions are not supported");
+        if (xmlNodePtr sql = firstChild(partition, "sql-predicate"))
+            predicate = stripWhere(attrOf(sql, "val"));
     }
     std::string sql = selectFrom(shape, layout);
-    if (!predicate.empty()) sql += " WHERE (" + predicate + "\n)";
+    if (!predicate.empty())
+        sql += " WHERE (" + predicate + "\n)";
     if (!unsorted && layout.keyCount > 0) {
         sql += " ORDER BY ";
         for (size_t i = 0; i < layout.keyCount; ++i) {
-            if (i) sql += ", ";
+            if (i)
+                sql += ", ";
             sql += orderTerm(shape, layout.image[i], truncateSpaces_, nullsHigh);
         }
     }
     // The reader gets a connection of its own: SQLite connections here are
     // not shared between threads.
     auto readerDb = std::make_unique<AgentDatabase>();
-    if (!readerDb->open(options_.database)) return fail(2, readerDb->error());
+    if (!readerDb->open(options_.database))
+        return fail(2, readerDb->error());
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(readerDb->handle(), sql.c_str(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
-        return fail(predicate.empty() ? 2 : 1, std::string("Cannot prepare the row-hash query: ") +
-                                                   sqlite3_errmsg(readerDb->handle()));
+        return fail(predicate.empty() ? 2 : 1,
+                    std::string("Cannot prepare the row-hash query: ") + sqlite3_errmsg(readerDb->handle()));
     if (!onlyBlanksOrComments(tail)) {
         sqlite3_finalize(stmt);
         return fail(1, "The partition predicate holds more than one statement");
@@ -395,16 +470,20 @@ bool AgentSession::startQuery(xmlNodePtr root) {
         return fail(1, "The row-hash query would write");
     }
     std::vector<std::string> names;
-    for (const TableColumn& c : shape.columns) names.push_back(c.name);
-    reader_ = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh,
-                                              names, shape.name);
+    for (const TableColumn& c : shape.columns)
+        names.push_back(c.name);
+    reader_ = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh, names,
+                                              shape.name);
     reader_->start(std::move(readerDb), stmt);
-    if (options_.trace) log_.line("row-hash query: %s", sql.c_str());
+    if (options_.trace)
+        log_.line("row-hash query: %s", sql.c_str());
     return reply(ReplyXml().text());
 }
 
-bool AgentSession::nextBlock() {
-    if (!reader_) return fail(1, "rqst-get-next-block before rqst-start-rh-query");
+bool AgentSession::nextBlock()
+{
+    if (!reader_)
+        return fail(1, "rqst-get-next-block before rqst-start-rh-query");
     if (options_.testEndAfterBlocks >= 0 && blocksSent_ >= options_.testEndAfterBlocks) {
         log_.line("test switch: ending after %d blocks", blocksSent_);
         channel_.close();
@@ -412,7 +491,8 @@ bool AgentSession::nextBlock() {
     }
     RowBlock* block = reader_->next();
     if (block->last) {
-        if (block->code) return fail(block->code, block->message);
+        if (block->code)
+            return fail(block->code, block->message);
         return reply(ReplyXml().text(), nullptr, 0);
     }
     bool ok = reply(ReplyXml().text(), block->data.get(), block->used);
@@ -422,7 +502,8 @@ bool AgentSession::nextBlock() {
     return ok;
 }
 
-bool AgentSession::stats() {
+bool AgentSession::stats()
+{
     ReplyXml r;
     xmlNodePtr s = ReplyXml::child(r.root(), "stats");
     const ReaderCounters* c = reader_ ? &reader_->counters() : nullptr;
@@ -449,28 +530,36 @@ bool AgentSession::stats() {
     return reply(r.text());
 }
 
-bool AgentSession::initLookup(xmlNodePtr root) {
+bool AgentSession::initLookup(xmlNodePtr root)
+{
     lookup_.reset();
     TableShape shape;
     RowLayout layout;
     xmlNodePtr partitions = nullptr;
     std::string text;
     int code = readComparePair(root, &shape, &layout, &partitions, &text);
-    if (code) return fail(code, text);
-    if (layout.keyCount == 0) return fail(1, "The lookup has no key columns");
+    if (code)
+        return fail(code, text);
+    if (layout.keyCount == 0)
+        return fail(1, "The lookup has no key columns");
     auto lookup = std::make_unique<ConfirmLookup>(shape, layout, truncateSpaces_);
-    if (!lookup->prepare(db_, &text)) return fail(2, text);
+    if (!lookup->prepare(db_, &text))
+        return fail(2, text);
     lookup_ = std::move(lookup);
     return reply(ReplyXml().text());
 }
 
-bool AgentSession::checkRow(const unsigned char* trailer, size_t length) {
-    if (!lookup_) return fail(1, "rqst-check-row-oos before rqst-init-lookup");
+bool AgentSession::checkRow(const unsigned char* trailer, size_t length)
+{
+    if (!lookup_)
+        return fail(1, "rqst-check-row-oos before rqst-init-lookup");
     // u32 bodyLen, then u16 optype, u16 status, u16 reserved, u32 time and
     // the optional 'S' and 'T' rows, each u32 length and image.
-    if (length < 4) return fail(1, "Check request without its row");
+    if (length < 4)
+        return fail(1, "Check request without its row");
     uint32_t bodyLength = getU32(trailer);
-    if (bodyLength < 10 || size_t(bodyLength) != length - 4) return fail(1, "Check request trailer has a wrong length");
+    if (bodyLength < 10 || size_t(bodyLength) != length - 4)
+        return fail(1, "Check request trailer has a wrong length");
     const unsigned char* p = trailer + 4;
     const unsigned char* end = p + bodyLength;
     int optype = (p[0] << 8) | p[1];
@@ -478,19 +567,24 @@ bool AgentSession::checkRow(const unsigned char* trailer, size_t length) {
     const unsigned char* rows[2] = {nullptr, nullptr};
     size_t rowLengths[2] = {0, 0};
     while (p < end) {
-        if (end - p < 5 || (*p != 'S' && *p != 'T')) return fail(1, "Check request trailer holds a bad row block");
+        if (end - p < 5 || (*p != 'S' && *p != 'T'))
+            return fail(1, "Check request trailer holds a bad row block");
         int which = *p == 'S' ? 0 : 1;
         uint32_t n = getU32(p + 1);
-        if (size_t(end - p - 5) < n) return fail(1, "Check request row runs past the trailer");
+        if (size_t(end - p - 5) < n)
+            return fail(1, "Check request row runs past the trailer");
         rows[which] = p + 5;
         rowLengths[which] = n;
         p += 5 + n;
     }
     int which = optype == 3 ? 0 : optype == 2 ? 1 : optype == 1 ? (isSourceSide_ ? 0 : 1) : -1;
-    if (which < 0) return fail(1, "Unknown operation type " + std::to_string(optype));
-    if (!rows[which]) return fail(1, std::string("Check request lacks its ") + (which ? "'T'" : "'S'") + " row");
+    if (which < 0)
+        return fail(1, "Unknown operation type " + std::to_string(optype));
+    if (!rows[which])
+        return fail(1, std::string("Check request lacks its ") + (which ? "'T'" : "'S'") + " row");
     std::string error;
     int code = lookup_->check(rows[which], rowLengths[which], &payload_, &error);
-    if (code) return fail(code, error);
+    if (code)
+        return fail(code, error);
     return reply(ReplyXml().text(), payload_.data(), payload_.size());
 }

@@ -7,23 +7,33 @@
 
 namespace {
 
-std::vector<std::string> namesOf(const TableShape& shape) {
+std::vector<std::string> namesOf(const TableShape& shape)
+{
     std::vector<std::string> names;
-    for (const TableColumn& c : shape.columns) names.push_back(c.name);
+    for (const TableColumn& c : shape.columns)
+        names.push_back(c.name);
     return names;
 }
 
-uint16_t getU16(const unsigned char* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint16_t getU16(const unsigned char* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
 
-}  // namespace
+} // namespace
 
 ConfirmLookup::ConfirmLookup(const TableShape& shape, const RowLayout& layout, bool truncateSpaces)
     : shape_(shape), layout_(layout), truncate_(truncateSpaces),
-      encoder_(layout_, truncateSpaces, namesOf(shape), shape.name) {}
+      encoder_(layout_, truncateSpaces, namesOf(shape), shape.name)
+{ }
 
-ConfirmLookup::~ConfirmLookup() { sqlite3_finalize(stmt_); }
+ConfirmLookup::~ConfirmLookup()
+{
+    sqlite3_finalize(stmt_);
+}
 
-bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error) {
+bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error)
+{
     db_ = db.handle();
     std::string sql = selectFrom(shape_, layout_);
     for (size_t i = 0; i < layout_.keyCount; ++i) {
@@ -37,8 +47,8 @@ bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error) {
         if (trimmed) {
             // Stored values that trim to the key are the key followed by
             // blanks: a range an index can serve, then the exact trim check.
-            sql += "(" + name + " >= " + p + " AND " + name + " < " + p + " || '!' AND rtrim(" + name + ", ' ') = " +
-                   p + ")";
+            sql += "(" + name + " >= " + p + " AND " + name + " < " + p + " || '!' AND rtrim(" + name +
+                   ", ' ') = " + p + ")";
         } else if (isNativeOrder(column.type, slot.format, truncate_)) {
             sql += name + " IS " + p;
         } else {
@@ -54,7 +64,8 @@ bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error) {
     return true;
 }
 
-int ConfirmLookup::check(const unsigned char* image, size_t length, std::string* payload, std::string* error) {
+int ConfirmLookup::check(const unsigned char* image, size_t length, std::string* payload, std::string* error)
+{
     if (length < 2) {
         *error = "Row image too short";
         return 1;
@@ -66,13 +77,14 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
         return 1;
     }
     // Offsets of the values, checked against the image's length.
-    std::vector<size_t>& offsets = offsets_;  // reused: nothing allocated per check once grown
+    std::vector<size_t>& offsets = offsets_; // reused: nothing allocated per check once grown
     offsets.resize(n);
     size_t at = header;
     for (size_t i = 0; i < n; ++i) {
         int16_t len = int16_t(getU16(image + 2 + 2 * n + 2 * i));
         offsets[i] = at;
-        if (len > 0) at += size_t(len);
+        if (len > 0)
+            at += size_t(len);
         else if (len != 0 && len != int16_t(COLCMP_NULL_LENGTH)) {
             *error = "Row image holds a negative length";
             return 1;
@@ -89,7 +101,8 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
         size_t found = n;
         for (size_t i = 0; i < n; ++i) {
             uint16_t id = getU16(image + 2 + 2 * i);
-            if (id != 0xFFFF && id == slot.position) found = i;
+            if (id != 0xFFFF && id == slot.position)
+                found = i;
         }
         if (found == n) {
             *error = "Row image lacks the key column " + shape_.columns[slot.position].name;
@@ -107,7 +120,8 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
                 return 1;
             }
             uint64_t bits = 0;
-            for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(value[i]);
+            for (int i = 0; i < 8; ++i)
+                bits = (bits << 8) | static_cast<unsigned char>(value[i]);
             double d;
             memcpy(&d, &bits, 8);
             sqlite3_bind_double(stmt_, bind, d);
@@ -131,7 +145,8 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
         }
         payload->append(encoder_.image());
         rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) (*payload)[0] = 'D';
+        if (rc == SQLITE_ROW)
+            (*payload)[0] = 'D';
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         *error = std::string("Database error: ") + sqlite3_errmsg(db_);
@@ -139,6 +154,6 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
         return 2;
     }
     sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);  // the bound bytes belong to the caller's image
+    sqlite3_clear_bindings(stmt_); // the bound bytes belong to the caller's image
     return 0;
 }

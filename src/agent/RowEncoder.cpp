@@ -11,22 +11,26 @@
 
 namespace {
 
-void putU16(char* p, uint16_t v) {
+void putU16(char* p, uint16_t v)
+{
     p[0] = char(v >> 8);
     p[1] = char(v);
 }
 
-void appendU32(std::string& s, uint32_t v) {
+void appendU32(std::string& s, uint32_t v)
+{
     char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
     s.append(b, 4);
 }
 
-}  // namespace
+} // namespace
 
-void RowLayout::add(std::vector<RowSlot>* list, int position, QVFormat::Format format) {
+void RowLayout::add(std::vector<RowSlot>* list, int position, QVFormat::Format format)
+{
     int index = -1;
     for (size_t i = 0; i < selected.size(); ++i)
-        if (selected[i] == position) index = int(i);
+        if (selected[i] == position)
+            index = int(i);
     if (index < 0) {
         index = int(selected.size());
         selected.push_back(position);
@@ -34,18 +38,20 @@ void RowLayout::add(std::vector<RowSlot>* list, int position, QVFormat::Format f
     list->push_back(RowSlot{position, index, format});
 }
 
-uint64_t rowHash(const void* data, size_t length) { return XXH3_64bits(data, length); }
+uint64_t rowHash(const void* data, size_t length)
+{
+    return XXH3_64bits(data, length);
+}
 
 RowEncoder::RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector<std::string> columnNames,
                        std::string tableName)
-    : layout_(layout),
-      truncate_(truncateSpaces),
-      columnNames_(std::move(columnNames)),
-      tableName_(std::move(tableName)),
-      slotValue_(layout.image.size() + layout.extra.size()),
-      slotNull_(layout.image.size() + layout.extra.size(), 0) {}
+    : layout_(layout), truncate_(truncateSpaces), columnNames_(std::move(columnNames)),
+      tableName_(std::move(tableName)), slotValue_(layout.image.size() + layout.extra.size()),
+      slotNull_(layout.image.size() + layout.extra.size(), 0)
+{ }
 
-bool RowEncoder::refuse(const RowSlot& slot, const char* why) {
+bool RowEncoder::refuse(const RowSlot& slot, const char* why)
+{
     const std::string& column =
         slot.position >= 0 && size_t(slot.position) < columnNames_.size() ? columnNames_[slot.position] : "?";
     error_ = "Table " + tableName_ + ", column " + column + ": value " + why + " as " + formatName(slot.format);
@@ -54,13 +60,15 @@ bool RowEncoder::refuse(const RowSlot& slot, const char* why) {
 
 // Encodes slot (image slot index) and writes its id and length into the header
 // of an image of n values; the value itself is appended by the caller's order.
-bool RowEncoder::put(size_t n, size_t index, size_t store, const RowSlot& slot, sqlite3_stmt* stmt) {
+bool RowEncoder::put(size_t n, size_t index, size_t store, const RowSlot& slot, sqlite3_stmt* stmt)
+{
     bool isNull = false;
     std::string& value = slotValue_[store];
     if (!encodeValue(sqlValueOf(stmt, slot.selectIndex), slot.format, truncate_, value, &isNull))
         return refuse(slot, "cannot be encoded");
     // A row image holds at most 32767 bytes per value.
-    if (value.size() > 32767) return refuse(slot, "is longer than 32767 bytes");
+    if (value.size() > 32767)
+        return refuse(slot, "is longer than 32767 bytes");
     slotNull_[store] = isNull;
     char* header = &image_[2];
     putU16(header + 2 * index, uint16_t(slot.position));
@@ -68,7 +76,8 @@ bool RowEncoder::put(size_t n, size_t index, size_t store, const RowSlot& slot, 
     return true;
 }
 
-bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues) {
+bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues)
+{
     const size_t imageCount = layout_.image.size();
     const bool hashed = !layout_.hash.empty();
     const size_t extraCount = withHashValues ? layout_.extra.size() : 0;
@@ -76,7 +85,8 @@ bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues) {
     image_.resize(2 + 4 * n);
     putU16(&image_[0], uint16_t(n));
     for (size_t i = 0; i < imageCount; ++i)
-        if (!put(n, i, i, layout_.image[i], stmt)) return false;
+        if (!put(n, i, i, layout_.image[i], stmt))
+            return false;
     uint64_t hash = 0;
     if (hashed) {
         hashInput_.clear();
@@ -94,17 +104,21 @@ bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues) {
         putU16(header + 2 * n + 2 * imageCount, 8);
     }
     for (size_t i = 0; i < extraCount; ++i)
-        if (!put(n, imageCount + (hashed ? 1 : 0) + i, imageCount + i, layout_.extra[i], stmt)) return false;
+        if (!put(n, imageCount + (hashed ? 1 : 0) + i, imageCount + i, layout_.extra[i], stmt))
+            return false;
     // Values in the ids' order.
     for (size_t i = 0; i < imageCount; ++i)
-        if (!slotNull_[i]) image_ += slotValue_[i];
+        if (!slotNull_[i])
+            image_ += slotValue_[i];
     if (hashed) {
         char b[8];
-        for (int i = 0; i < 8; ++i) b[i] = char(hash >> (56 - 8 * i));
+        for (int i = 0; i < 8; ++i)
+            b[i] = char(hash >> (56 - 8 * i));
         image_.append(b, 8);
     }
     for (size_t i = 0; i < extraCount; ++i) {
-        if (!slotNull_[imageCount + i]) image_ += slotValue_[imageCount + i];
+        if (!slotNull_[imageCount + i])
+            image_ += slotValue_[imageCount + i];
     }
     return true;
 }

@@ -17,17 +17,17 @@
 #include "app/korvessa2_0/defs/format/QVFormat.h"
 
 struct RowSlot {
-    int position;           // the column's position in the table
-    int selectIndex;        // its place in the SELECT list
+    int position; // the column's position in the table
+    int selectIndex; // its place in the SELECT list
     QVFormat::Format format;
 };
 
 struct RowLayout {
-    std::vector<int> selected;      // positions of the SELECT list, in its order
-    std::vector<RowSlot> image;     // keys (keycols order), then compare columns not among them
-    size_t keyCount = 0;            // the first keyCount image slots are the keys
-    std::vector<RowSlot> hash;      // hash columns, hashcols order
-    std::vector<RowSlot> extra;     // hash columns not in image, added to confirm replies
+    std::vector<int> selected; // positions of the SELECT list, in its order
+    std::vector<RowSlot> image; // keys (keycols order), then compare columns not among them
+    size_t keyCount = 0; // the first keyCount image slots are the keys
+    std::vector<RowSlot> hash; // hash columns, hashcols order
+    std::vector<RowSlot> extra; // hash columns not in image, added to confirm replies
 
     // Adds a slot to list, selecting its column when not yet selected.
     void add(std::vector<RowSlot>* list, int position, QVFormat::Format format);

@@ -29,8 +29,8 @@ struct RowBlock {
     std::unique_ptr<unsigned char[]> data;
     size_t capacity = 0;
     size_t used = 0;
-    bool last = false;   // end or error block
-    int code = 0;        // error code of an error block
+    bool last = false; // end or error block
+    int code = 0; // error code of an error block
     std::string message;
 };
 
@@ -45,8 +45,8 @@ class RowHashReader {
 public:
     static const size_t kBlocksAhead = 3;
 
-    RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder,
-                  bool nullsHigh, std::vector<std::string> columnNames, std::string tableName);
+    RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder, bool nullsHigh,
+                  std::vector<std::string> columnNames, std::string tableName);
     ~RowHashReader();
 
     // Takes over a prepared statement of its own connection and starts the thread.

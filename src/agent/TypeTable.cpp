@@ -7,40 +7,46 @@
 namespace {
 
 const AgentType kTypes[] = {
-    {"NUMBER", 2, QVFormat::Number, false},
-    {"BINARY DOUBLE", 8, QVFormat::Float, false},
-    {"CHAR", 12, QVFormat::String, false},
-    {"VARCHAR2", 3001, QVFormat::String, false},
-    {"DATE", 93, QVFormat::TimeStamp, false},
-    {"TIMESTAMP", 93, QVFormat::TimeStamp, false},
-    {"BLOB", 2004, QVFormat::Blob, true},
-    {"CLOB", 2005, QVFormat::Clob, true},
+    {"NUMBER", 2, QVFormat::Number, false},   {"BINARY DOUBLE", 8, QVFormat::Float, false},
+    {"CHAR", 12, QVFormat::String, false},    {"VARCHAR2", 3001, QVFormat::String, false},
+    {"DATE", 93, QVFormat::TimeStamp, false}, {"TIMESTAMP", 93, QVFormat::TimeStamp, false},
+    {"BLOB", 2004, QVFormat::Blob, true},     {"CLOB", 2005, QVFormat::Clob, true},
     {nullptr, 0, QVFormat::None, false},
 };
 
 enum { kNumber, kDouble, kChar, kVarchar2, kDate, kTimestamp, kBlob, kClob };
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
 // "(p)" or "(p, s)" after the type name; -1 where absent.
-void readPrecision(const std::string& s, int32_t* precision, int32_t* scale) {
+void readPrecision(const std::string& s, int32_t* precision, int32_t* scale)
+{
     size_t open = s.find('(');
-    if (open == std::string::npos) return;
+    if (open == std::string::npos)
+        return;
     const char* p = s.c_str() + open + 1;
     char* end = nullptr;
     long v = strtol(p, &end, 10);
-    if (end == p || v < 0 || v > 1000) return;
+    if (end == p || v < 0 || v > 1000)
+        return;
     *precision = int32_t(v);
-    while (*end == ' ') ++end;
-    if (*end != ',') return;
+    while (*end == ' ')
+        ++end;
+    if (*end != ',')
+        return;
     p = end + 1;
     v = strtol(p, &end, 10);
-    if (end != p && v >= 0 && v <= 1000) *scale = int32_t(v);
+    if (end != p && v >= 0 && v <= 1000)
+        *scale = int32_t(v);
 }
 
-}  // namespace
+} // namespace
 
-ColumnType columnTypeOf(const std::string& declared) {
+ColumnType columnTypeOf(const std::string& declared)
+{
     std::string s = declared;
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     s.erase(0, s.find_first_not_of(' '));
@@ -69,20 +75,29 @@ ColumnType columnTypeOf(const std::string& declared) {
     return t;
 }
 
-const AgentType* agentTypes() { return kTypes; }
+const AgentType* agentTypes()
+{
+    return kTypes;
+}
 
-QVFormat::Format conversionGroupFormat(QVFormat::Format format) {
+QVFormat::Format conversionGroupFormat(QVFormat::Format format)
+{
     switch (format) {
     case QVFormat::Number:
     case QVFormat::DecFloat:
-    case QVFormat::Float: return QVFormat::DecFloat;
+    case QVFormat::Float:
+        return QVFormat::DecFloat;
     case QVFormat::String:
-    case QVFormat::StringEn: return QVFormat::String;
+    case QVFormat::StringEn:
+        return QVFormat::String;
     case QVFormat::Date:
     case QVFormat::DateTime:
-    case QVFormat::TimeStamp: return QVFormat::TimeStamp;
+    case QVFormat::TimeStamp:
+        return QVFormat::TimeStamp;
     case QVFormat::Blob:
-    case QVFormat::Binary: return QVFormat::Binary;
-    default: return QVFormat::None;
+    case QVFormat::Binary:
+        return QVFormat::Binary;
+    default:
+        return QVFormat::None;
     }
 }

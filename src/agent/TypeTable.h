@@ -10,17 +10,17 @@
 #include "app/korvessa2_0/defs/format/QVFormat.h"
 
 struct AgentType {
-    const char* name;               // datatype name as reported, e.g. "VARCHAR2"
-    int32_t typenum;                // datatype number
-    QVFormat::Format format;        // default comparison format
-    bool isLob;                     // BLOB and CLOB
+    const char* name; // datatype name as reported, e.g. "VARCHAR2"
+    int32_t typenum; // datatype number
+    QVFormat::Format format; // default comparison format
+    bool isLob; // BLOB and CLOB
 };
 
 // One column's type as the agent reports it.
 struct ColumnType {
     const AgentType* type;
-    int32_t precision;  // -1 when the declaration gives none
-    int32_t scale;      // -1 when the declaration gives none
+    int32_t precision; // -1 when the declaration gives none
+    int32_t scale; // -1 when the declaration gives none
 };
 
 // The type of a declared type text (case-insensitive, as SQLite reads it).

@@ -14,18 +14,17 @@
 
 // One value as the database gave it; type is an SQLite fundamental type code.
 struct SqlValue {
-    int type;                // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    int type; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
     int64_t integer;
     double real;
-    const char* bytes;       // text or blob bytes
+    const char* bytes; // text or blob bytes
     int32_t length;
 };
 
 // Encodes value by format into out. isNull is set for a null value (and an
 // empty string_en value); truncateSpaces right-trims blanks of string, string_en
 // and clob values. False when the value cannot be encoded.
-bool encodeValue(const SqlValue& value, QVFormat::Format format, bool truncateSpaces, std::string& out,
-                 bool* isNull);
+bool encodeValue(const SqlValue& value, QVFormat::Format format, bool truncateSpaces, std::string& out, bool* isNull);
 
 // Canonical decimal text of a number text ("+1.50e1" -> "15"); false when the
 // text is not a number.

@@ -8,7 +8,8 @@
 #include "agent/AgentOptions.h"
 #include "agent/AgentSession.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     AgentOptions options;
     std::string error;
     if (!parseOptions(argc, argv, &options, &error)) {

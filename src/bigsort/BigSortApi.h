@@ -29,8 +29,7 @@ typedef int (*BigSortPutCallback)(BigSortDefinition* definition);
 // (first record, second record, second record's length, first record's length, compare slot)
 typedef int (*BigSortCompareFunction)(const void* first, const void* second, int secondLength, int firstLength,
                                       void* slot);
-typedef int (*BigSortApiCallFailedCallback)(BigSortDefinition* definition, int code1, int code2,
-                                            const char* text);
+typedef int (*BigSortApiCallFailedCallback)(BigSortDefinition* definition, int code1, int code2, const char* text);
 typedef void (*BigSortFileOpenErrorCallback)(void* context, const char* path);
 typedef void (*BigSortErrorCallback)(BigSortDefinition* definition, int code, const char* text);
 typedef void* (*BigSortAllocate)(void* context, size_t size);
@@ -40,14 +39,14 @@ const int BIGSORT_MAX_DIRECTORIES = 100;
 
 struct BigSortDefinition {
     int32_t reserved0;
-    int32_t memoryMegabytes;                           // sort memory of the side
-    int32_t directoryCount;                            // 0 to 100
-    char* directories[BIGSORT_MAX_DIRECTORIES];        // temporary directories, owned by the block
+    int32_t memoryMegabytes; // sort memory of the side
+    int32_t directoryCount; // 0 to 100
+    char* directories[BIGSORT_MAX_DIRECTORIES]; // temporary directories, owned by the block
     int32_t reserved1;
-    int32_t version;                                   // always 4
-    void* compareSlot;                                 // the server's compare-function slot
+    int32_t version; // always 4
+    void* compareSlot; // the server's compare-function slot
     BigSortRecordBuffer records;
-    uint64_t recordCount;                              // records handed over by the get callback
+    uint64_t recordCount; // records handed over by the get callback
     BigSortGetCallback get;
     BigSortPutCallback put;
     BigSortCompareFunction compare;

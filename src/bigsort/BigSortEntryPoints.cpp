@@ -17,8 +17,7 @@ void report(BigSortDefinition* definition, const char* text)
 
 // Runs one step of a defined sort; a failed step frees its sort, since the
 // caller then frees the definition without a cleanup call.
-template <class Step>
-int runStep(BigSortDefinition* definition, Step step)
+template <class Step> int runStep(BigSortDefinition* definition, Step step)
 {
     if (!definition)
         return 0;

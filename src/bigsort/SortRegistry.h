@@ -38,7 +38,7 @@ private:
     std::mutex lock_;
     std::map<std::string, Declared> declared_;
     std::unordered_map<BigSortDefinition*, std::unique_ptr<SortState>> sorts_;
-    uint64_t definedMegabytes_ = 0;  // over every state in sorts_
+    uint64_t definedMegabytes_ = 0; // over every state in sorts_
 };
 
 } // namespace bigsort

@@ -12,7 +12,7 @@ namespace bigsort {
 namespace {
 
 const size_t IO_BUFFER_BYTES = 256 * 1024;
-const size_t READ_BUFFER_BYTES = 128 * 1024;  // holds two of the largest records
+const size_t READ_BUFFER_BYTES = 128 * 1024; // holds two of the largest records
 const size_t MAX_THREADS = 8;
 const size_t MIN_RECORDS_PER_THREAD = 16384;
 const size_t LENGTH_BYTES = sizeof(int16_t);
@@ -229,8 +229,7 @@ void SortState::sortMemoryRun(std::vector<Source>* sources)
         try {
             helpers.emplace_back([first, last, less] { std::sort(first, last, less); });
             sortedByHelper[part] = true;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) { }
     }
     for (size_t part = 0; part < parts; ++part)
         if (!sortedByHelper[part])
@@ -287,7 +286,7 @@ void SortState::mergeParts(std::vector<Source>* sources)
             inputs[p].next = bounds[t][p];
             inputs[p].end = bounds[t + 1][p];
         }
-        std::string unused;  // memory sources cannot fail
+        std::string unused; // memory sources cannot fail
         Merger merger(inputs, compare, slot);
         merger.start(&unused);
         const char** out = merged + offsets[t];
@@ -302,8 +301,7 @@ void SortState::mergeParts(std::vector<Source>* sources)
         try {
             helpers.emplace_back(mergeSlice, t);
             mergedByHelper[t] = true;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) { }
     }
     for (size_t t = 0; t < slices; ++t)
         if (!mergedByHelper[t])
@@ -470,13 +468,11 @@ bool SortState::retrieve()
 
 const char* SortState::statistics()
 {
-    double seconds = seconds_ > 0
-                         ? seconds_
-                         : std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    double seconds =
+        seconds_ > 0 ? seconds_ : std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     char text[256];
     snprintf(text, sizeof text,
-             "records sorted: %" PRIu64 ", runs spilled: %" PRIu64 ", bytes spilled: %" PRIu64
-             ", seconds: %.3f",
+             "records sorted: %" PRIu64 ", runs spilled: %" PRIu64 ", bytes spilled: %" PRIu64 ", seconds: %.3f",
              records_, spilledRuns_, bytesSpilled_, seconds);
     statisticsText_ = text;
     return statisticsText_.c_str();

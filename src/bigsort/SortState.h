@@ -78,9 +78,9 @@ private:
     char* memory_;
     size_t memoryBytes_;
     int32_t megabytes_;
-    size_t dataLimit_;  // end of the record area; the I/O buffer follows
+    size_t dataLimit_; // end of the record area; the I/O buffer follows
     size_t dataUsed_ = 0;
-    size_t count_ = 0;  // records in memory
+    size_t count_ = 0; // records in memory
     std::vector<std::unique_ptr<SpillFile>> runs_;
     unsigned threads_;
 

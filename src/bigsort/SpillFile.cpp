@@ -86,8 +86,7 @@ bool SpillWriter::flush(std::string* errorText)
 
 SpillReader::SpillReader(SpillFile* file, char* buffer, size_t capacity)
     : file_(file), buffer_(buffer), capacity_(capacity)
-{
-}
+{ }
 
 bool SpillReader::refill(std::string* errorText)
 {
@@ -119,7 +118,7 @@ bool SpillReader::advance(std::string* errorText)
         if (!refill(errorText))
             return false;
         if (end_ == begin_)
-            return true;  // end of the file
+            return true; // end of the file
         if (end_ - begin_ < 2 || end_ - begin_ < recordBytes(buffer_ + begin_)) {
             *errorText = "spill file " + file_->path() + " ends inside a record";
             return false;

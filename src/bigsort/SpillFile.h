@@ -39,8 +39,7 @@ private:
 // Buffered writer over a spill file's descriptor; the buffer is the caller's.
 class SpillWriter {
 public:
-    SpillWriter(SpillFile* file, char* buffer, size_t capacity)
-        : file_(file), buffer_(buffer), capacity_(capacity) {}
+    SpillWriter(SpillFile* file, char* buffer, size_t capacity) : file_(file), buffer_(buffer), capacity_(capacity) { }
     // Appends one record; false on an I/O error (errorText says which).
     bool put(const char* record, size_t recordBytes, std::string* errorText);
     bool flush(std::string* errorText);

@@ -22,44 +22,64 @@
 
 namespace {
 
-std::string xmlEscape(const std::string& s) {
+std::string xmlEscape(const std::string& s)
+{
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-std::string colList(const char* element, const std::vector<ColumnSpec>& cols, const char* extra = "") {
-    if (cols.empty() && std::string(element) != "keycols") return "";
+std::string colList(const char* element, const std::vector<ColumnSpec>& cols, const char* extra = "")
+{
+    if (cols.empty() && std::string(element) != "keycols")
+        return "";
     std::string out = std::string("<") + element + extra + ">";
     for (const ColumnSpec& c : cols)
         out += "<col name=\"" + xmlEscape(c.name) + "\" comp-fmt=\"" + c.format + "\" omit=\"false\"/>";
     return out + "</" + element + ">";
 }
 
-std::string tableInfo(const QuerySpec& spec, const std::string& host) {
-    return "<table-info table=\"main." + xmlEscape(spec.table) + "\" catalog-arg=\"\" schema-arg=\"main\" table-arg=\"" +
-           xmlEscape(spec.table) + "\" host=\"" + host + "\" retrieve-partitions=\"false\">" +
-           colList("hashcols", spec.hashes) + colList("comparecols", spec.compares) +
-           colList("keycols", spec.keys, " keycol-selection=\"dBIndex\"") + "</table-info>";
+std::string tableInfo(const QuerySpec& spec, const std::string& host)
+{
+    return "<table-info table=\"main." + xmlEscape(spec.table) +
+           "\" catalog-arg=\"\" schema-arg=\"main\" table-arg=\"" + xmlEscape(spec.table) + "\" host=\"" + host +
+           "\" retrieve-partitions=\"false\">" + colList("hashcols", spec.hashes) +
+           colList("comparecols", spec.compares) + colList("keycols", spec.keys, " keycol-selection=\"dBIndex\"") +
+           "</table-info>";
 }
 
-std::string requestInfo(const QuerySpec& spec, const std::string& type) {
+std::string requestInfo(const QuerySpec& spec, const std::string& type)
+{
     bool query = type == "rqst-start-rh-query";
     std::string other = spec.host == "source" ? "target" : "source";
     std::string out = "<IPC type=\"" + type + "\"><rqst-info host=\"" + spec.host + "\"";
-    if (query && !spec.predicate.empty()) out += " partition=\"0\"";
-    if (query) out += " collect-delta=\"false\"";
+    if (query && !spec.predicate.empty())
+        out += " partition=\"0\"";
+    if (query)
+        out += " collect-delta=\"false\"";
     out += std::string(" unsorted=\"") + (spec.unsorted ? "true" : "false") + "\"";
-    if (query) out += " sort-nulls=\"" + spec.sortNulls + "\"";
+    if (query)
+        out += " sort-nulls=\"" + spec.sortNulls + "\"";
     out += "/><compare-pair version=\"2\">";
     QuerySpec otherSide = spec;
     out += spec.host == "source" ? tableInfo(spec, "source") : tableInfo(otherSide, "source");
@@ -70,22 +90,26 @@ std::string requestInfo(const QuerySpec& spec, const std::string& type) {
     return out + "</compare-pair></IPC>";
 }
 
-int codeOf(const std::string& text) {
+int codeOf(const std::string& text)
+{
     size_t at = text.find("code=\"");
     return at == std::string::npos ? -1 : atoi(text.c_str() + at + 6);
 }
 
-uint32_t be32At(const std::string& s, size_t at) {
+uint32_t be32At(const std::string& s, size_t at)
+{
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-int16_t be16At(const std::string& s, size_t at) {
+int16_t be16At(const std::string& s, size_t at)
+{
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
     return int16_t((p[0] << 8) | p[1]);
 }
 
-int connectTo(uint16_t port) {
+int connectTo(uint16_t port)
+{
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -98,9 +122,10 @@ int connectTo(uint16_t port) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
-void sqliteExec(const std::string& file, const std::string& sql) {
+void sqliteExec(const std::string& file, const std::string& sql)
+{
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
@@ -110,7 +135,8 @@ void sqliteExec(const std::string& file, const std::string& sql) {
     sqlite3_close(db);
 }
 
-std::string sqliteScalar(const std::string& file, const std::string& sql) {
+std::string sqliteScalar(const std::string& file, const std::string& sql)
+{
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_stmt* s = nullptr;
@@ -124,7 +150,8 @@ std::string sqliteScalar(const std::string& file, const std::string& sql) {
 }
 
 ManagerProcess::ManagerProcess(const std::string& database, const std::string& logDir,
-                               const std::vector<std::string>& extra) {
+                               const std::vector<std::string>& extra)
+{
     std::vector<std::string> args = {"--port", "0", "--database", database, "--log-dir", logDir};
     args.insert(args.end(), extra.begin(), extra.end());
     ChildOptions options;
@@ -141,16 +168,19 @@ ManagerProcess::ManagerProcess(const std::string& database, const std::string& l
     EXPECT_NE(port_, 0) << "manager did not start";
 }
 
-ManagerProcess::~ManagerProcess() {
+ManagerProcess::~ManagerProcess()
+{
     if (run_) {
         run_->signal(SIGTERM);
         run_->wait(30000);
     }
 }
 
-std::string managerRequest(uint16_t port, const std::string& request) {
+std::string managerRequest(uint16_t port, const std::string& request)
+{
     int s = connectTo(port);
-    if (s < 0) return "";
+    if (s < 0)
+        return "";
     std::string frame;
     frame += char(request.size() >> 8);
     frame += char(request.size() & 0xFF);
@@ -161,7 +191,8 @@ std::string managerRequest(uint16_t port, const std::string& request) {
     pollfd p{s, POLLIN, 0};
     while (poll(&p, 1, 30000) > 0) {
         ssize_t n = recv(s, buf, sizeof buf, 0);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         reply.append(buf, size_t(n));
         if (reply.size() >= 2 && reply.size() >= size_t(2 + ((unsigned char)reply[0] << 8 | (unsigned char)reply[1])))
             break;
@@ -170,9 +201,11 @@ std::string managerRequest(uint16_t port, const std::string& request) {
     return reply.size() >= 2 ? reply.substr(2) : "";
 }
 
-bool closesWithoutReply(uint16_t port, const std::string& bytes) {
+bool closesWithoutReply(uint16_t port, const std::string& bytes)
+{
     int s = connectTo(port);
-    if (s < 0) return false;
+    if (s < 0)
+        return false;
     send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     pollfd p{s, POLLIN, 0};
     bool closed = false;
@@ -184,7 +217,8 @@ bool closesWithoutReply(uint16_t port, const std::string& bytes) {
     return closed;
 }
 
-AgentClient::AgentClient(uint16_t managerPort, const std::string& params) {
+AgentClient::AgentClient(uint16_t managerPort, const std::string& params)
+{
     channel_.setHost("127.0.0.1");
     channel_.setManagerPort(managerPort);
     channel_.setCompression(true);
@@ -197,50 +231,74 @@ AgentClient::AgentClient(uint16_t managerPort, const std::string& params) {
     EXPECT_TRUE(connected_) << channel_.getErrorText();
 }
 
-uint16_t AgentClient::agentPort() const { return channel_.getAgentPort(); }
+uint16_t AgentClient::agentPort() const
+{
+    return channel_.getAgentPort();
+}
 
-void AgentClient::close() { channel_ = QVIpc(); }
+void AgentClient::close()
+{
+    channel_ = QVIpc();
+}
 
-AgentReply AgentClient::request(const std::string& xml, const std::string& trailer) {
+AgentReply AgentClient::request(const std::string& xml, const std::string& trailer)
+{
     AgentReply r;
     std::string message = xml;
     message += '\0';
     message += trailer;
-    if (!channel_.send(message.data(), int32_t(message.size()))) return r;
-    if (!channel_.receive(6000)) return r;
+    if (!channel_.send(message.data(), int32_t(message.size())))
+        return r;
+    if (!channel_.receive(6000))
+        return r;
     std::string reply(channel_.reply().data, size_t(channel_.reply().length));
     size_t nul = reply.find('\0');
     r.text = reply.substr(0, nul);
-    if (nul != std::string::npos) r.payload = reply.substr(nul + 1);
+    if (nul != std::string::npos)
+        r.payload = reply.substr(nul + 1);
     r.code = codeOf(r.text);
     return r;
 }
 
-std::string sessionRequest(bool truncateSpaces) {
+std::string sessionRequest(bool truncateSpaces)
+{
     return std::string("<IPC type=\"rqst-session\"><session-info check-in-flight_rows=\"0\" truncate-spaces=\"") +
            (truncateSpaces ? "1" : "0") + "\" group=\"group\"/></IPC>";
 }
 
-std::string rhQueryRequest(const QuerySpec& spec) { return requestInfo(spec, "rqst-start-rh-query"); }
-std::string initLookupRequest(const QuerySpec& spec) { return requestInfo(spec, "rqst-init-lookup"); }
+std::string rhQueryRequest(const QuerySpec& spec)
+{
+    return requestInfo(spec, "rqst-start-rh-query");
+}
+std::string initLookupRequest(const QuerySpec& spec)
+{
+    return requestInfo(spec, "rqst-init-lookup");
+}
 
-std::string tableMetadataRequest(const std::string& table, const std::string& host) {
+std::string tableMetadataRequest(const std::string& table, const std::string& host)
+{
     QuerySpec spec;
     spec.table = table;
     return "<IPC type=\"rqst-table-metadata\">" + tableInfo(spec, host) + "</IPC>";
 }
 
-std::string describeRequest(const std::string& table) {
+std::string describeRequest(const std::string& table)
+{
     return "<IPC type=\"rqst-meta-describe-table\" catalog-arg=\"\" schema-arg=\"main\" table-name=\"" +
            xmlEscape(table) + "\"><table-info table=\"main." + xmlEscape(table) + "\" host=\"source\"/></IPC>";
 }
 
-std::string simpleRequest(const std::string& type) { return "<IPC type=\"" + type + "\"/>"; }
+std::string simpleRequest(const std::string& type)
+{
+    return "<IPC type=\"" + type + "\"/>";
+}
 
-RowImage parseImage(const std::string& image) {
+RowImage parseImage(const std::string& image)
+{
     RowImage row;
     row.raw = image;
-    if (image.size() < 2) return row;
+    if (image.size() < 2)
+        return row;
     size_t n = size_t(uint16_t(be16At(image, 0)));
     size_t at = 2 + 4 * n;
     for (size_t i = 0; i < n; ++i) {
@@ -256,7 +314,8 @@ RowImage parseImage(const std::string& image) {
     return row;
 }
 
-std::vector<RowImage> splitBlock(const std::string& block) {
+std::vector<RowImage> splitBlock(const std::string& block)
+{
     std::vector<RowImage> rows;
     size_t at = 0;
     while (at + 4 <= block.size()) {
@@ -268,13 +327,16 @@ std::vector<RowImage> splitBlock(const std::string& block) {
     return rows;
 }
 
-std::vector<RowImage> readAllRows(AgentClient& client, std::vector<std::string>* blocks) {
+std::vector<RowImage> readAllRows(AgentClient& client, std::vector<std::string>* blocks)
+{
     std::vector<RowImage> rows;
     for (int i = 0; i < 100000; ++i) {
         AgentReply r = client.request(simpleRequest("rqst-get-next-block"));
         EXPECT_EQ(r.code, 0) << r.text;
-        if (r.code != 0 || r.payload.empty()) break;
-        if (blocks) blocks->push_back(r.payload);
+        if (r.code != 0 || r.payload.empty())
+            break;
+        if (blocks)
+            blocks->push_back(r.payload);
         std::vector<RowImage> some = splitBlock(r.payload);
         EXPECT_FALSE(some.empty());
         rows.insert(rows.end(), some.begin(), some.end());
@@ -282,22 +344,27 @@ std::vector<RowImage> readAllRows(AgentClient& client, std::vector<std::string>*
     return rows;
 }
 
-bool processGone(pid_t pid) {
+bool processGone(pid_t pid)
+{
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
         std::string stat = "/proc/" + std::to_string(pid);
-        if (access(stat.c_str(), F_OK) != 0) return true;
+        if (access(stat.c_str(), F_OK) != 0)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
 
-std::string allLogText(const std::string& logDir) {
+std::string allLogText(const std::string& logDir)
+{
     std::string text;
     DIR* d = opendir(logDir.c_str());
-    if (!d) return text;
+    if (!d)
+        return text;
     while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.')
+            continue;
         std::ifstream in(logDir + "/" + e->d_name);
         std::stringstream s;
         s << in.rdbuf();
@@ -307,13 +374,15 @@ std::string allLogText(const std::string& logDir) {
     return text;
 }
 
-std::vector<pid_t> loggedAgentPids(const std::string& logDir) {
+std::vector<pid_t> loggedAgentPids(const std::string& logDir)
+{
     std::vector<pid_t> pids;
     std::ifstream in(logDir + "/korvagent-manager.log");
     std::string line;
     while (std::getline(in, line)) {
         size_t at = line.find("agent pid ");
-        if (at != std::string::npos) pids.push_back(pid_t(atol(line.c_str() + at + 10)));
+        if (at != std::string::npos)
+            pids.push_back(pid_t(atol(line.c_str() + at + 10)));
     }
     return pids;
 }

@@ -15,7 +15,6 @@
 #include "app/korvessa2_0/agent/channel/QVIpc.h"
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
 
-
 // Runs sql on the file (created when missing); fails the test on an error.
 void sqliteExec(const std::string& file, const std::string& sql);
 // The first column of the first row of a query, as text.
@@ -23,8 +22,7 @@ std::string sqliteScalar(const std::string& file, const std::string& sql);
 
 class ManagerProcess {
 public:
-    ManagerProcess(const std::string& database, const std::string& logDir,
-                   const std::vector<std::string>& extra = {});
+    ManagerProcess(const std::string& database, const std::string& logDir, const std::vector<std::string>& extra = {});
     ~ManagerProcess();
     uint16_t port() const { return port_; }
     pid_t pid() const { return run_ ? run_->pid() : -1; }
@@ -42,9 +40,9 @@ std::string managerRequest(uint16_t port, const std::string& request);
 bool closesWithoutReply(uint16_t port, const std::string& bytes);
 
 struct AgentReply {
-    int code = -1;           // -1: no reply
-    std::string text;        // the XML text
-    std::string payload;     // bytes after the NUL
+    int code = -1; // -1: no reply
+    std::string text; // the XML text
+    std::string payload; // bytes after the NUL
 };
 
 // An agent started through the manager with the server's channel classes.
@@ -74,7 +72,7 @@ struct QuerySpec {
     std::string host = "source";
     bool unsorted = false;
     std::string sortNulls = "low";
-    std::string predicate;  // the partition's where clause, without "WHERE "
+    std::string predicate; // the partition's where clause, without "WHERE "
 };
 std::string sessionRequest(bool truncateSpaces);
 std::string rhQueryRequest(const QuerySpec& spec);

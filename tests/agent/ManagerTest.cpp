@@ -13,10 +13,10 @@ protected:
     std::string db = dir.file("a.db");
 };
 
-TEST_F(ManagerTest, VersionAndKind) {
+TEST_F(ManagerTest, VersionAndKind)
+{
     ManagerProcess manager(db, dir.path());
-    EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t"),
-              "OK\tkorvagent\t1\tsarvex\t-\t0000000100030019\t");
+    EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t"), "OK\tkorvagent\t1\tsarvex\t-\t0000000100030019\t");
     QVMgr mgr("127.0.0.1", manager.port(), "sarvex");
     EXPECT_TRUE(mgr.handshake());
     std::string message;
@@ -26,7 +26,8 @@ TEST_F(ManagerTest, VersionAndKind) {
     EXPECT_EQ(managerRequest(other.port(), "KORVESSA\tVERSION\t"), "OK\tkorvagent\t1\tother\t-\t0000000100030019\t");
 }
 
-TEST_F(ManagerTest, StartGivesAnAgentOnAnotherPortThatAnswersStats) {
+TEST_F(ManagerTest, StartGivesAnAgentOnAnotherPortThatAnswersStats)
+{
     ManagerProcess manager(db, dir.path());
     AgentClient client(manager.port());
     ASSERT_TRUE(client.connected());
@@ -41,7 +42,8 @@ TEST_F(ManagerTest, StartGivesAnAgentOnAnotherPortThatAnswersStats) {
     EXPECT_NE(log.find("on port " + std::to_string(client.agentPort())), std::string::npos);
 }
 
-TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped) {
+TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped)
+{
     ManagerProcess manager(db, dir.path());
     std::string reply = managerRequest(manager.port(), "KORVESSA\tSTART\tKORVAGT\tPARAMS\tkorvessafile ../x\t");
     EXPECT_EQ(reply.rfind("ERROR\t", 0), 0u) << reply;
@@ -65,25 +67,31 @@ TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped) {
     EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t").rfind("OK\t", 0), 0u);
 }
 
-TEST_F(ManagerTest, ParallelStartsGiveWorkingAgentsThatLeaveNoProcess) {
+TEST_F(ManagerTest, ParallelStartsGiveWorkingAgentsThatLeaveNoProcess)
+{
     ManagerProcess manager(db, dir.path());
     AgentReply replies[2];
     std::thread threads[2];
     for (int i = 0; i < 2; ++i)
         threads[i] = std::thread([&, i] {
             AgentClient client(manager.port(), "korvessafile par" + std::to_string(i));
-            if (!client.connected()) return;
+            if (!client.connected())
+                return;
             replies[i] = client.request(simpleRequest("rqst-meta-list-schemas"));
             client.request(simpleRequest("rqst-meta-hangup"));
         });
-    for (std::thread& t : threads) t.join();
-    for (const AgentReply& r : replies) EXPECT_NE(r.text.find("<s>main</s>"), std::string::npos) << r.text;
+    for (std::thread& t : threads)
+        t.join();
+    for (const AgentReply& r : replies)
+        EXPECT_NE(r.text.find("<s>main</s>"), std::string::npos) << r.text;
     std::vector<pid_t> pids = loggedAgentPids(dir.path());
     ASSERT_EQ(pids.size(), 2u);
-    for (pid_t pid : pids) EXPECT_TRUE(processGone(pid)) << pid;
+    for (pid_t pid : pids)
+        EXPECT_TRUE(processGone(pid)) << pid;
 }
 
-TEST_F(ManagerTest, AgentEndsWhenItsConnectionCloses) {
+TEST_F(ManagerTest, AgentEndsWhenItsConnectionCloses)
+{
     ManagerProcess manager(db, dir.path());
     {
         AgentClient client(manager.port());
@@ -95,4 +103,4 @@ TEST_F(ManagerTest, AgentEndsWhenItsConnectionCloses) {
     EXPECT_TRUE(processGone(pids[0]));
 }
 
-}  // namespace
+} // namespace

@@ -13,14 +13,15 @@ namespace {
 
 class ReplyReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sqliteExec(db,
-                   "CREATE TABLE t (id INTEGER PRIMARY KEY, code CHAR(4) UNIQUE, amount DECIMAL(9,2), doc BLOB);"
-                   "CREATE VIEW v AS SELECT id FROM t;");
+    void SetUp() override
+    {
+        sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, code CHAR(4) UNIQUE, amount DECIMAL(9,2), doc BLOB);"
+                       "CREATE VIEW v AS SELECT id FROM t;");
     }
     // The reply as the agent connection hands it on: parsed, envelope read,
     // kind selected.
-    static MetaResult reading(const AgentReply& reply, int kind) {
+    static MetaResult reading(const AgentReply& reply, int kind)
+    {
         IpcXml document;
         EXPECT_TRUE(document.parse(reply.text.c_str())) << reply.text;
         MetaResult result(document);
@@ -35,12 +36,14 @@ protected:
     std::string db = dir.file("a.db");
 };
 
-TEST_F(ReplyReaderTest, ReadsEveryReplyKind) {
+TEST_F(ReplyReaderTest, ReadsEveryReplyKind)
+{
     ManagerProcess manager(db, dir.path());
     AgentClient client(manager.port());
 
-    MetaResult tables = reading(client.request("<IPC type=\"rqst-meta-list-tables\" catalog-arg=\"\" schema-arg=\"main\"/>"),
-                                MetaResult::KindTables);
+    MetaResult tables =
+        reading(client.request("<IPC type=\"rqst-meta-list-tables\" catalog-arg=\"\" schema-arg=\"main\"/>"),
+                MetaResult::KindTables);
     std::vector<MetaResultObject> items = tables.getNext(10);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].getName(), "t");
@@ -64,8 +67,9 @@ TEST_F(ReplyReaderTest, ReadsEveryReplyKind) {
     TableInfo table;
     ASSERT_TRUE(metadata.getTableInfo(table, true));
     ASSERT_EQ(table.getColumns().size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(table.getColumns()[i].getRowIndex(), int32_t(i));
-    EXPECT_EQ(table.getColumns()[2].getCompareType(), 1);  // decimal
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(table.getColumns()[i].getRowIndex(), int32_t(i));
+    EXPECT_EQ(table.getColumns()[2].getCompareType(), 1); // decimal
     EXPECT_EQ(table.getKeyIndex().getName(), "PRIMARY");
     EXPECT_EQ(table.getUniqueIndexes().size(), 2u);
 
@@ -88,4 +92,4 @@ TEST_F(ReplyReaderTest, ReadsEveryReplyKind) {
     EXPECT_EQ(stats.getRows(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -15,15 +15,19 @@ class RowHashTest : public ::testing::Test {
 protected:
     // A query's rows, after session (truncate-spaces), logon and the query.
     std::vector<RowImage> rows(const std::string& file, const QuerySpec& spec, bool truncate = false,
-                               std::vector<std::string>* blocks = nullptr, int* code = nullptr) {
+                               std::vector<std::string>* blocks = nullptr, int* code = nullptr)
+    {
         ManagerProcess manager(file, dir.path());
         AgentClient client(manager.port());
-        if (!client.connected()) return {};
+        if (!client.connected())
+            return {};
         EXPECT_EQ(client.request(sessionRequest(truncate)).code, 0);
         EXPECT_EQ(client.request("<IPC type=\"rqst-logon\"><host type=\"source\"/></IPC>").code, 0);
         AgentReply started = client.request(rhQueryRequest(spec));
-        if (code) *code = started.code;
-        if (started.code != 0) return {};
+        if (code)
+            *code = started.code;
+        if (started.code != 0)
+            return {};
         std::vector<RowImage> out = readAllRows(client, blocks);
         // The end stays the end.
         AgentReply again = client.request(simpleRequest("rqst-get-next-block"));
@@ -36,14 +40,16 @@ protected:
     std::string db = dir.file("a.db");
 };
 
-QuerySpec keyedOn(const std::string& table, const std::string& key, const std::string& format) {
+QuerySpec keyedOn(const std::string& table, const std::string& key, const std::string& format)
+{
     QuerySpec spec;
     spec.table = table;
     spec.keys = {{key, format}};
     return spec;
 }
 
-TEST_F(RowHashTest, NumberKeysComeInNumericOrderThenTheEmptyBlock) {
+TEST_F(RowHashTest, NumberKeysComeInNumericOrderThenTheEmptyBlock)
+{
     sqliteExec(db, "CREATE TABLE t (k INTEGER, v TEXT); INSERT INTO t VALUES (2,'b'),(10,'j'),(9,'i');");
     QuerySpec spec = keyedOn("t", "k", "number");
     spec.hashes = {{"v", "string"}};
@@ -55,7 +61,8 @@ TEST_F(RowHashTest, NumberKeysComeInNumericOrderThenTheEmptyBlock) {
     EXPECT_EQ(got[0].values[kHash].size(), 8u);
 }
 
-TEST_F(RowHashTest, ShuffledRowsComeInTheComparatorsKeyOrder) {
+TEST_F(RowHashTest, ShuffledRowsComeInTheComparatorsKeyOrder)
+{
     // Text keys under number sort through the key function; real keys natively.
     std::vector<int> order(10000);
     std::iota(order.begin(), order.end(), 0);
@@ -92,23 +99,26 @@ TEST_F(RowHashTest, ShuffledRowsComeInTheComparatorsKeyOrder) {
     }
 }
 
-TEST_F(RowHashTest, TimestampKeysInMixedFormsComeInTimeOrder) {
-    sqliteExec(db,
-               "CREATE TABLE t (at DATETIME); INSERT INTO t VALUES ('2024-01-02'), ('2024-01-01T23:59:59.5'), "
-               "('2024-01-01 23:59'), ('2023-12-31 00:00:00.000001');");
+TEST_F(RowHashTest, TimestampKeysInMixedFormsComeInTimeOrder)
+{
+    sqliteExec(db, "CREATE TABLE t (at DATETIME); INSERT INTO t VALUES ('2024-01-02'), ('2024-01-01T23:59:59.5'), "
+                   "('2024-01-01 23:59'), ('2023-12-31 00:00:00.000001');");
     std::vector<RowImage> got = rows(db, keyedOn("t", "at", "timestamp"));
     ASSERT_EQ(got.size(), 4u);
     const char* expected[] = {"2023-12-31 00:00:00.000001", "2024-01-01 23:59:00.000000", "2024-01-01 23:59:59.500000",
                               "2024-01-02 00:00:00.000000"};
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i].values[0], expected[i]);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(got[i].values[0], expected[i]);
 }
 
-TEST_F(RowHashTest, EmptyTableGivesOnlyTheEmptyBlock) {
+TEST_F(RowHashTest, EmptyTableGivesOnlyTheEmptyBlock)
+{
     sqliteExec(db, "CREATE TABLE t (k INTEGER);");
     EXPECT_TRUE(rows(db, keyedOn("t", "k", "number")).empty());
 }
 
-TEST_F(RowHashTest, NullKeysFollowSortNulls) {
+TEST_F(RowHashTest, NullKeysFollowSortNulls)
+{
     sqliteExec(db, "CREATE TABLE t (k TEXT); INSERT INTO t VALUES ('b'),(NULL),('a');");
     for (const char* nulls : {"low", "high"}) {
         SCOPED_TRACE(nulls);
@@ -122,9 +132,11 @@ TEST_F(RowHashTest, NullKeysFollowSortNulls) {
     }
 }
 
-TEST_F(RowHashTest, UnsortedGivesEveryRowAcrossSmallBlocks) {
+TEST_F(RowHashTest, UnsortedGivesEveryRowAcrossSmallBlocks)
+{
     std::string sql = "CREATE TABLE t (k INTEGER, v TEXT); BEGIN;";
-    for (int i = 0; i < 3000; ++i) sql += "INSERT INTO t VALUES (" + std::to_string((i * 37) % 3000) + ", 'x');";
+    for (int i = 0; i < 3000; ++i)
+        sql += "INSERT INTO t VALUES (" + std::to_string((i * 37) % 3000) + ", 'x');";
     sqliteExec(db, sql + "COMMIT;");
     QuerySpec spec = keyedOn("t", "k", "number");
     spec.unsorted = true;
@@ -134,15 +146,19 @@ TEST_F(RowHashTest, UnsortedGivesEveryRowAcrossSmallBlocks) {
     std::vector<std::string> blocks;
     std::vector<RowImage> got = readAllRows(client, &blocks);
     EXPECT_GT(blocks.size(), 5u);
-    for (const std::string& b : blocks) EXPECT_LE(b.size(), 4096u);
+    for (const std::string& b : blocks)
+        EXPECT_LE(b.size(), 4096u);
     std::vector<int> keys;
-    for (RowImage& r : got) keys.push_back(atoi(r.values[0].c_str()));
+    for (RowImage& r : got)
+        keys.push_back(atoi(r.values[0].c_str()));
     std::sort(keys.begin(), keys.end());
     ASSERT_EQ(keys.size(), 3000u);
-    for (int i = 0; i < 3000; ++i) ASSERT_EQ(keys[size_t(i)], i);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(keys[size_t(i)], i);
 }
 
-TEST_F(RowHashTest, SameRowsInDifferentlyTypedFilesGiveIdenticalBlocks) {
+TEST_F(RowHashTest, SameRowsInDifferentlyTypedFilesGiveIdenticalBlocks)
+{
     std::string other = dir.file("b.db");
     sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, amount DECIMAL(10,2), name VARCHAR(20), at DATETIME);");
     sqliteExec(other, "CREATE TABLE t (id TEXT, amount TEXT, name TEXT, at TEXT);");
@@ -163,13 +179,15 @@ TEST_F(RowHashTest, SameRowsInDifferentlyTypedFilesGiveIdenticalBlocks) {
     ASSERT_FALSE(blocksA.empty());
     EXPECT_EQ(blocksA, blocksB);
     std::vector<RowImage> got = splitBlock(blocksA[0]);
-    EXPECT_EQ(got[1].values[1], "1.5");  // 1.50 and 1.500 under number
+    EXPECT_EQ(got[1].values[1], "1.5"); // 1.50 and 1.500 under number
 }
 
-TEST_F(RowHashTest, OneChangedHashValueChangesOnlyThatRowsHash) {
+TEST_F(RowHashTest, OneChangedHashValueChangesOnlyThatRowsHash)
+{
     std::string other = dir.file("b.db");
     std::string sql = "CREATE TABLE t (k INTEGER, v TEXT, w TEXT); BEGIN;";
-    for (int i = 0; i < 50; ++i) sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'v', 'w');";
+    for (int i = 0; i < 50; ++i)
+        sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'v', 'w');";
     sqliteExec(db, sql + "COMMIT;");
     sqliteExec(other, sql + "UPDATE t SET w = 'W' WHERE k = 17; COMMIT;");
     QuerySpec spec = keyedOn("t", "k", "number");
@@ -177,10 +195,12 @@ TEST_F(RowHashTest, OneChangedHashValueChangesOnlyThatRowsHash) {
     std::vector<RowImage> a = rows(db, spec), b = rows(other, spec);
     ASSERT_EQ(a.size(), 50u);
     ASSERT_EQ(b.size(), 50u);
-    for (size_t i = 0; i < 50; ++i) EXPECT_EQ(a[i].values[kHash] == b[i].values[kHash], i != 17) << i;
+    for (size_t i = 0; i < 50; ++i)
+        EXPECT_EQ(a[i].values[kHash] == b[i].values[kHash], i != 17) << i;
 }
 
-TEST_F(RowHashTest, TruncateSpacesMakesTrailingBlanksEqual) {
+TEST_F(RowHashTest, TruncateSpacesMakesTrailingBlanksEqual)
+{
     std::string other = dir.file("b.db");
     sqliteExec(db, "CREATE TABLE t (k TEXT, v TEXT); INSERT INTO t VALUES ('abc  ', 'x  '), ('b', 'y');");
     sqliteExec(other, "CREATE TABLE t (k TEXT, v TEXT); INSERT INTO t VALUES ('abc', 'x'), ('b', 'y ');");
@@ -190,11 +210,13 @@ TEST_F(RowHashTest, TruncateSpacesMakesTrailingBlanksEqual) {
     std::vector<RowImage> a = rows(db, spec, true), b = rows(other, spec, true);
     ASSERT_EQ(a.size(), 2u);
     ASSERT_EQ(b.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(a[i].raw, b[i].raw);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(a[i].raw, b[i].raw);
     EXPECT_EQ(a[0].values[0], "abc");
 }
 
-TEST_F(RowHashTest, RowsOutOfKeyOrderEndTheReadWithCode2) {
+TEST_F(RowHashTest, RowsOutOfKeyOrderEndTheReadWithCode2)
+{
     // SQLite sorts a text before every blob, the comparator by bytes: the
     // read must not go on silently.
     sqliteExec(db, "CREATE TABLE t (k TEXT); INSERT INTO t VALUES ('b'), (x'61'), ('c');");
@@ -202,11 +224,13 @@ TEST_F(RowHashTest, RowsOutOfKeyOrderEndTheReadWithCode2) {
     AgentClient client(manager.port());
     ASSERT_EQ(client.request(rhQueryRequest(keyedOn("t", "k", "string"))).code, 0);
     AgentReply r = client.request(simpleRequest("rqst-get-next-block"));
-    for (int i = 0; i < 3 && r.code == 0 && !r.payload.empty(); ++i) r = client.request(simpleRequest("rqst-get-next-block"));
+    for (int i = 0; i < 3 && r.code == 0 && !r.payload.empty(); ++i)
+        r = client.request(simpleRequest("rqst-get-next-block"));
     EXPECT_EQ(r.code, 2) << r.text;
 }
 
-TEST_F(RowHashTest, AValueTheFormatCannotEncodeAnswers4NamingTheColumn) {
+TEST_F(RowHashTest, AValueTheFormatCannotEncodeAnswers4NamingTheColumn)
+{
     sqliteExec(db, "CREATE TABLE t (k INTEGER, d TEXT); INSERT INTO t VALUES (1, 'not a date');");
     QuerySpec spec = keyedOn("t", "k", "number");
     spec.compares = {{"d", "timestamp"}};
@@ -218,7 +242,8 @@ TEST_F(RowHashTest, AValueTheFormatCannotEncodeAnswers4NamingTheColumn) {
     EXPECT_NE(r.text.find("column d"), std::string::npos) << r.text;
 }
 
-TEST_F(RowHashTest, RequestsWithoutTheirStateOrUnknownColumnsAnswer1) {
+TEST_F(RowHashTest, RequestsWithoutTheirStateOrUnknownColumnsAnswer1)
+{
     sqliteExec(db, "CREATE TABLE t (k INTEGER);");
     ManagerProcess manager(db, dir.path());
     AgentClient client(manager.port());
@@ -229,4 +254,4 @@ TEST_F(RowHashTest, RequestsWithoutTheirStateOrUnknownColumnsAnswer1) {
     EXPECT_EQ(client.request("<not-xml").code, 1);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@ protected:
     std::string db = dir.file("a.db");
 };
 
-TEST_F(SafetyTest, PredicatesRunReadOnlyInTheOneStatement) {
+TEST_F(SafetyTest, PredicatesRunReadOnlyInTheOneStatement)
+{
     sqliteExec(db, "CREATE TABLE t (x INTEGER, name TEXT); INSERT INTO t VALUES (1, 'a;b'), (2, 'c');");
     ManagerProcess manager(db, dir.path());
     struct Case {
@@ -47,8 +48,10 @@ TEST_F(SafetyTest, PredicatesRunReadOnlyInTheOneStatement) {
     EXPECT_EQ(sqliteScalar(db, "SELECT count(*) FROM t"), "2");
 }
 
-TEST_F(SafetyTest, KeywordAndQuotedNamesAreReadable) {
-    sqliteExec(db, "CREATE TABLE \"select\" (\"from\" INTEGER, \"a\"\"b\" TEXT); INSERT INTO \"select\" VALUES (1, 'q');");
+TEST_F(SafetyTest, KeywordAndQuotedNamesAreReadable)
+{
+    sqliteExec(db,
+               "CREATE TABLE \"select\" (\"from\" INTEGER, \"a\"\"b\" TEXT); INSERT INTO \"select\" VALUES (1, 'q');");
     ManagerProcess manager(db, dir.path());
     AgentClient client(manager.port());
     QuerySpec spec;
@@ -61,13 +64,14 @@ TEST_F(SafetyTest, KeywordAndQuotedNamesAreReadable) {
     EXPECT_EQ(rows[0].values[1], "q");
 }
 
-TEST_F(SafetyTest, LogonPasswordReachesNoLogAlsoWithTrace) {
+TEST_F(SafetyTest, LogonPasswordReachesNoLogAlsoWithTrace)
+{
     sqliteExec(db, "CREATE TABLE t (k INTEGER);");
     ManagerProcess manager(db, dir.path());
     AgentClient client(manager.port(), "korvessafile s1 trace ");
-    AgentReply logon = client.request(
-        "<IPC type=\"rqst-logon\"><host type=\"source\" location=\"h\" static-port=\"0\" mgr-port=\"1\">"
-        "<database-info user-id=\"u\" password=\"Sekr3t-pw\" catalog=\"\" schema=\"\"/></host></IPC>");
+    AgentReply logon =
+        client.request("<IPC type=\"rqst-logon\"><host type=\"source\" location=\"h\" static-port=\"0\" mgr-port=\"1\">"
+                       "<database-info user-id=\"u\" password=\"Sekr3t-pw\" catalog=\"\" schema=\"\"/></host></IPC>");
     EXPECT_EQ(logon.code, 0);
     EXPECT_NE(logon.text.find("<info-item name=\"SortNull\" value=\"low\"/>"), std::string::npos) << logon.text;
     client.request(simpleRequest("rqst-meta-hangup"));
@@ -80,7 +84,8 @@ TEST_F(SafetyTest, LogonPasswordReachesNoLogAlsoWithTrace) {
     EXPECT_EQ(log.find("Sekr3t-pw"), std::string::npos);
 }
 
-TEST_F(SafetyTest, SortNullSwitchSetsTheLogonItem) {
+TEST_F(SafetyTest, SortNullSwitchSetsTheLogonItem)
+{
     sqliteExec(db, "CREATE TABLE t (k INTEGER);");
     struct Case {
         const char* value;
@@ -94,7 +99,8 @@ TEST_F(SafetyTest, SortNullSwitchSetsTheLogonItem) {
     }
 }
 
-TEST_F(SafetyTest, BadFramesCloseTheConnectionAndEndTheAgent) {
+TEST_F(SafetyTest, BadFramesCloseTheConnectionAndEndTheAgent)
+{
     sqliteExec(db, "CREATE TABLE t (k INTEGER);");
     ManagerProcess manager(db, dir.path());
     struct Case {
@@ -114,12 +120,15 @@ TEST_F(SafetyTest, BadFramesCloseTheConnectionAndEndTheAgent) {
     }
     std::vector<pid_t> pids = loggedAgentPids(dir.path());
     ASSERT_EQ(pids.size(), 3u);
-    for (pid_t pid : pids) EXPECT_TRUE(processGone(pid));
+    for (pid_t pid : pids)
+        EXPECT_TRUE(processGone(pid));
 }
 
-TEST_F(SafetyTest, TestSwitchEndsTheAgentAfterNBlocks) {
+TEST_F(SafetyTest, TestSwitchEndsTheAgentAfterNBlocks)
+{
     std::string sql = "CREATE TABLE t (k INTEGER); BEGIN;";
-    for (int i = 0; i < 2000; ++i) sql += "INSERT INTO t VALUES (" + std::to_string(i) + ");";
+    for (int i = 0; i < 2000; ++i)
+        sql += "INSERT INTO t VALUES (" + std::to_string(i) + ");";
     sqliteExec(db, sql + "COMMIT;");
     ManagerProcess manager(db, dir.path(), {"--test-end-after-blocks", "2", "--block-bytes", "4096"});
     AgentClient client(manager.port());
@@ -129,13 +138,13 @@ TEST_F(SafetyTest, TestSwitchEndsTheAgentAfterNBlocks) {
     ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
     EXPECT_EQ(client.request(simpleRequest("rqst-get-next-block")).code, 0);
     EXPECT_EQ(client.request(simpleRequest("rqst-get-next-block")).code, 0);
-    EXPECT_EQ(client.request(simpleRequest("rqst-get-next-block")).code, -1);  // no reply
+    EXPECT_EQ(client.request(simpleRequest("rqst-get-next-block")).code, -1); // no reply
 }
 
-TEST_F(SafetyTest, DescriptionsAndLists) {
-    sqliteExec(db,
-               "CREATE TABLE t (id INTEGER PRIMARY KEY, code CHAR(4) UNIQUE, amount DECIMAL(9,2), doc BLOB);"
-               "CREATE VIEW v AS SELECT id FROM t;");
+TEST_F(SafetyTest, DescriptionsAndLists)
+{
+    sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, code CHAR(4) UNIQUE, amount DECIMAL(9,2), doc BLOB);"
+                   "CREATE VIEW v AS SELECT id FROM t;");
     ManagerProcess manager(db, dir.path());
     AgentClient client(manager.port());
     EXPECT_EQ(client.request(describeRequest("missing")).code, 102);
@@ -146,8 +155,9 @@ TEST_F(SafetyTest, DescriptionsAndLists) {
               std::string::npos)
         << described.text;
     EXPECT_NE(described.text.find("is-lob=\"y\""), std::string::npos);
-    EXPECT_NE(described.text.find("<index type=\"pk\" name=\"PRIMARY\" altkey=\"n\"><index-col-name>id</index-col-name>"),
-              std::string::npos);
+    EXPECT_NE(
+        described.text.find("<index type=\"pk\" name=\"PRIMARY\" altkey=\"n\"><index-col-name>id</index-col-name>"),
+        std::string::npos);
     EXPECT_NE(described.text.find("type=\"uk\""), std::string::npos);
     AgentReply tables = client.request("<IPC type=\"rqst-meta-list-tables\" catalog-arg=\"\" schema-arg=\"\"/>");
     EXPECT_NE(tables.text.find("<tables><t>t</t><t type=\"VIEW\">v</t></tables>"), std::string::npos) << tables.text;
@@ -159,4 +169,4 @@ TEST_F(SafetyTest, DescriptionsAndLists) {
     EXPECT_NE(metadata.text.find("host=\"target\""), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -9,9 +9,18 @@
 
 namespace {
 
-SqlValue text(const char* s) { return SqlValue{SQLITE_TEXT, 0, 0, s, int32_t(strlen(s))}; }
-SqlValue integer(int64_t v) { return SqlValue{SQLITE_INTEGER, v, 0, nullptr, 0}; }
-SqlValue real(double v) { return SqlValue{SQLITE_FLOAT, 0, v, nullptr, 0}; }
+SqlValue text(const char* s)
+{
+    return SqlValue{SQLITE_TEXT, 0, 0, s, int32_t(strlen(s))};
+}
+SqlValue integer(int64_t v)
+{
+    return SqlValue{SQLITE_INTEGER, v, 0, nullptr, 0};
+}
+SqlValue real(double v)
+{
+    return SqlValue{SQLITE_FLOAT, 0, v, nullptr, 0};
+}
 
 struct Case {
     const char* what;
@@ -19,10 +28,11 @@ struct Case {
     QVFormat::Format format;
     bool truncate;
     bool ok;
-    std::string expected;  // "<null>" for a null
+    std::string expected; // "<null>" for a null
 };
 
-TEST(ValueEncoder, EncodesByFormat) {
+TEST(ValueEncoder, EncodesByFormat)
+{
     const Case cases[] = {
         {"integer as number", integer(-42), QVFormat::Number, false, true, "-42"},
         {"trailing zeros dropped", text("1.50"), QVFormat::Number, false, true, "1.5"},
@@ -62,14 +72,17 @@ TEST(ValueEncoder, EncodesByFormat) {
         bool isNull = false;
         bool ok = encodeValue(c.value, c.format, c.truncate, out, &isNull);
         ASSERT_EQ(ok, c.ok);
-        if (!ok) continue;
+        if (!ok)
+            continue;
         EXPECT_EQ(isNull ? std::string("<null>") : out, c.expected);
     }
 }
 
-TEST(ValueEncoder, NumberSortKeysFollowNumericOrder) {
-    const char* ascending[] = {"-1000", "-10.5", "-10.25", "-10", "-1.5", "-0.001", "0", "0.0001", "0.01",
-                               "0.5",   "1",     "1.5",    "1.52", "9",   "10",     "10.5", "100", "12345678901234567890"};
+TEST(ValueEncoder, NumberSortKeysFollowNumericOrder)
+{
+    const char* ascending[] = {"-1000", "-10.5",  "-10.25", "-10",  "-1.5", "-0.001",
+                               "0",     "0.0001", "0.01",   "0.5",  "1",    "1.5",
+                               "1.52",  "9",      "10",     "10.5", "100",  "12345678901234567890"};
     std::vector<std::string> keys;
     for (const char* v : ascending) {
         std::string canonical, key;
@@ -77,10 +90,12 @@ TEST(ValueEncoder, NumberSortKeysFollowNumericOrder) {
         sortKeyOfEncoded(QVFormat::Number, canonical.data(), canonical.size(), key);
         keys.push_back(key);
     }
-    for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1], keys[i]) << ascending[i - 1] << " < " << ascending[i];
+    for (size_t i = 1; i < keys.size(); ++i)
+        EXPECT_LT(keys[i - 1], keys[i]) << ascending[i - 1] << " < " << ascending[i];
 }
 
-TEST(ValueEncoder, FloatSortKeysFollowNumericOrder) {
+TEST(ValueEncoder, FloatSortKeysFollowNumericOrder)
+{
     double ascending[] = {-1e300, -2.5, -1e-300, 0.0, 1e-300, 2.5, 1e300};
     std::vector<std::string> keys;
     for (double d : ascending) {
@@ -93,7 +108,8 @@ TEST(ValueEncoder, FloatSortKeysFollowNumericOrder) {
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 
-TEST(TypeTable, DeclaredTypesMapToOneTypeAndFormat) {
+TEST(TypeTable, DeclaredTypesMapToOneTypeAndFormat)
+{
     struct TypeCase {
         const char* declared;
         const char* name;
@@ -126,4 +142,4 @@ TEST(TypeTable, DeclaredTypesMapToOneTypeAndFormat) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -280,7 +280,7 @@ TEST_F(BigSortTest, FailuresAreReportedBeforeAnsweringZeroAndFreeTheSort)
     ASSERT_FALSE(unwritable.errors.empty());
     EXPECT_NE(std::string::npos, unwritable.errors.back().find("missing"));
 
-    cleanup_(&unknown.definition);  // an unknown definition: nothing happens
+    cleanup_(&unknown.definition); // an unknown definition: nothing happens
 }
 
 TEST_F(BigSortTest, MemoryAboveTheLimitIsAShortageAndAStaleDefinitionIsReplaced)

@@ -156,9 +156,15 @@ void ChildRun::signal(int signalNumber)
         kill(pid_, signalNumber);
 }
 
-std::string ChildRun::output() const { return readFile(outPath_); }
+std::string ChildRun::output() const
+{
+    return readFile(outPath_);
+}
 
-std::string ChildRun::errors() const { return readFile(errPath_); }
+std::string ChildRun::errors() const
+{
+    return readFile(errPath_);
+}
 
 namespace {
 ChildResult finish(ChildRun& run, int timeoutMs)

@@ -19,11 +19,11 @@
 class TempDir;
 
 struct ChildOptions {
-    std::string workDir;                // the child's current directory; this process's when empty
-    std::string argv0;                  // replaces the program path as argv[0]
-    std::vector<std::string> setEnv;    // "NAME=VALUE", added or replacing
-    std::vector<std::string> unsetEnv;  // names removed from the environment
-    bool mergeErrors = true;            // standard error into the output file too
+    std::string workDir; // the child's current directory; this process's when empty
+    std::string argv0; // replaces the program path as argv[0]
+    std::vector<std::string> setEnv; // "NAME=VALUE", added or replacing
+    std::vector<std::string> unsetEnv; // names removed from the environment
+    bool mergeErrors = true; // standard error into the output file too
 };
 
 class ChildRun {
@@ -67,14 +67,14 @@ private:
 
 // What a finished child left.
 struct ChildResult {
-    int status = -1;  // exit status, -1 when it did not exit normally
+    int status = -1; // exit status, -1 when it did not exit normally
     int termSignal = 0;
     std::string output;
     std::string errors;
 };
 
 // Starts the program and waits for its end.
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const ChildOptions& options = {}, int timeoutMs = 30000);
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options = {},
+                     int timeoutMs = 30000);
 // Runs body in a forked child (standard error apart) and waits for its end.
 ChildResult runInChild(const std::function<int()>& body, int timeoutMs = 30000);

@@ -15,7 +15,10 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool fileExists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
 
 size_t countText(const std::string& text, const std::string& part)
 {

@@ -39,9 +39,15 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     return file(name);
 }
 
-std::string TempDir::read(const std::string& name) const { return readFile(file(name)); }
+std::string TempDir::read(const std::string& name) const
+{
+    return readFile(file(name));
+}
 
-bool TempDir::exists(const std::string& name) const { return fileExists(file(name)); }
+bool TempDir::exists(const std::string& name) const
+{
+    return fileExists(file(name));
+}
 
 std::string TempDir::makeDir(const std::string& name) const
 {

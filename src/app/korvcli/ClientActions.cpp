@@ -13,8 +13,9 @@ bool shutdownServer(const ConnectionSettings& settings)
     // connection while it stops, which is no failure of the action.
     const std::string url = settings.endpoint();
     qv__ShutdownResponse response;
-    session.call("qv:Shutdown() failed", response, soap_default_qv__ShutdownResponse,
-                 [&](struct soap* soap) { return soap_call_qv__Shutdown(soap, url.c_str(), nullptr, false, response); });
+    session.call("qv:Shutdown() failed", response, soap_default_qv__ShutdownResponse, [&](struct soap* soap) {
+        return soap_call_qv__Shutdown(soap, url.c_str(), nullptr, false, response);
+    });
     return true;
 }
 

@@ -74,8 +74,7 @@ void printCode(const SOAP_ENV__Code* code)
         printf("SOAP_ENV_Fault/SOAP_ENV__Code=nil\n");
         return;
     }
-    printf("SOAP_ENV_Fault/SOAP_ENV__Code/SOAP_ENV__Value=%s\n",
-           code->SOAP_ENV__Value ? code->SOAP_ENV__Value : "");
+    printf("SOAP_ENV_Fault/SOAP_ENV__Code/SOAP_ENV__Value=%s\n", code->SOAP_ENV__Value ? code->SOAP_ENV__Value : "");
     if (code->SOAP_ENV__Subcode)
         printf("SOAP_ENV_Fault/SOAP_ENV__Code/SOAP_ENV__Subcode/SOAP_ENV__Value=%s\n",
                code->SOAP_ENV__Subcode->SOAP_ENV__Value ? code->SOAP_ENV__Subcode->SOAP_ENV__Value : "");
@@ -104,24 +103,25 @@ bool ClientSession::startSession(const ConnectionSettings& settings)
     const std::string url = settings.endpoint();
     std::string password = settings.getPassword() ? settings.getPassword() : "";
     qv__SessionStartResponse startResponse;
-    if (!call("qv:SessionStart() failed", startResponse, soap_default_qv__SessionStartResponse,
-              [&](struct soap* soap) {
-                  return soap_call_qv__SessionStart(soap, url.c_str(), nullptr, &password[0], startResponse);
-              }))
+    if (!call("qv:SessionStart() failed", startResponse, soap_default_qv__SessionStartResponse, [&](struct soap* soap) {
+            return soap_call_qv__SessionStart(soap, url.c_str(), nullptr, &password[0], startResponse);
+        }))
         return false;
     // A failed MetaSessionStart leaves the authorization session open; the
     // server's idle expiry ends it.
     qv__MetaSessionStartResponse metaResponse;
-    return call("qv:MetaSessionStart() failed", metaResponse, soap_default_qv__MetaSessionStartResponse,
-                [&](struct soap* soap) { return soap_call_qv__MetaSessionStart(soap, url.c_str(), nullptr, metaResponse); });
+    return call(
+        "qv:MetaSessionStart() failed", metaResponse, soap_default_qv__MetaSessionStartResponse,
+        [&](struct soap* soap) { return soap_call_qv__MetaSessionStart(soap, url.c_str(), nullptr, metaResponse); });
 }
 
 bool ClientSession::stopSession(const ConnectionSettings& settings)
 {
     const std::string url = settings.endpoint();
     qv__MetaSessionStopResponse metaResponse;
-    if (!call("qv:MetaSessionStop() failed", metaResponse, soap_default_qv__MetaSessionStopResponse,
-              [&](struct soap* soap) { return soap_call_qv__MetaSessionStop(soap, url.c_str(), nullptr, metaResponse); }))
+    if (!call(
+            "qv:MetaSessionStop() failed", metaResponse, soap_default_qv__MetaSessionStopResponse,
+            [&](struct soap* soap) { return soap_call_qv__MetaSessionStop(soap, url.c_str(), nullptr, metaResponse); }))
         return false;
     qv__SessionStopResponse stopResponse;
     return call("qv:SessionStop() failed", stopResponse, soap_default_qv__SessionStopResponse,

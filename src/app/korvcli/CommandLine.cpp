@@ -39,24 +39,29 @@ bool setJob(CommandLine& line, const char* name)
 const Option kOptions[] = {
     {"-shutdown", nullptr, false, false, [](CommandLine& l, const char*) { return l.shutdown = true; }},
     {"-query", "-query requires a query\n", false, false,
-     [](CommandLine& l, const char* a) { l.queryText = a; return l.query = true; }},
-    {"-job", "-job or -j requires a job name\n", false, false,
-     setJob},
-    {"-j", "-job or -j requires a job name\n", false, false,
-     setJob},
+     [](CommandLine& l, const char* a) {
+         l.queryText = a;
+         return l.query = true;
+     }},
+    {"-job", "-job or -j requires a job name\n", false, false, setJob},
+    {"-j", "-job or -j requires a job name\n", false, false, setJob},
     {"-g", "-g requires a group name\n", true, false, [](CommandLine& l, const char* a) { return l.run.setGroup(a); }},
     {"-c", "-c requires a compare pair name\n", true, false,
      [](CommandLine& l, const char* a) { return l.run.setComparePair(a); }},
     {"-help", nullptr, false, true, [](CommandLine& l, const char*) { return l.help = true; }},
     {"-version", nullptr, false, true, [](CommandLine& l, const char*) { return l.version = true; }},
     {"-v", nullptr, false, true, [](CommandLine& l, const char*) { return l.version = true; }},
-    {"-rP", "-rP requires a profile name\n", true, false, [](CommandLine& l, const char* a) { return l.run.setProfile(a); }},
+    {"-rP", "-rP requires a profile name\n", true, false,
+     [](CommandLine& l, const char* a) { return l.run.setProfile(a); }},
     {"-rR", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setReviewOos(); }},
     {"-rO", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setOosXmlOnly(); }},
-    {"-rN", "-rN requires a number\n", true, false, [](CommandLine& l, const char* a) { return l.run.setThreadCount(a); }},
-    {"-rD", "-rD requires a number\n", true, false, [](CommandLine& l, const char* a) { return l.run.setCoosDelay(a); }},
+    {"-rN", "-rN requires a number\n", true, false,
+     [](CommandLine& l, const char* a) { return l.run.setThreadCount(a); }},
+    {"-rD", "-rD requires a number\n", true, false,
+     [](CommandLine& l, const char* a) { return l.run.setCoosDelay(a); }},
     {"-rd0", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setNoDeltaBase(); }},
-    {"-rdN", "-rdN requires a number\n", true, false, [](CommandLine& l, const char* a) { return l.run.setDeltaRunId(a); }},
+    {"-rdN", "-rdN requires a number\n", true, false,
+     [](CommandLine& l, const char* a) { return l.run.setDeltaRunId(a); }},
     {"-rC", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setCoosMode(false); }},
     {"+rC", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setCoosMode(true); }},
     {"-rOb", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setOosFormat('b'); }},
@@ -67,7 +72,8 @@ const Option kOptions[] = {
      [](CommandLine& l, const char* a) { return l.run.setOosXmlChunkRows(a); }},
     {"-rTi", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setTraceRowHash(); }},
     {"-rTc", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setTraceCoos(); }},
-    {"-rTs", "-rTs requires a number\n", true, false, [](CommandLine& l, const char* a) { return l.run.setServerTrace(a); }},
+    {"-rTs", "-rTs requires a number\n", true, false,
+     [](CommandLine& l, const char* a) { return l.run.setServerTrace(a); }},
     {"-pS", "-pS requires a partition name\n", true, false,
      [](CommandLine& l, const char* a) { return l.run.setPartition(P::SourceName, a); }},
     {"-pSq", "-pSq requires a SQL predicate\n", true, false,
@@ -95,14 +101,29 @@ const Option kOptions[] = {
     {"-pq", "-pq requires a SQL predicate\n", true, false,
      [](CommandLine& l, const char* a) { return l.run.setPredicateBoth(a); }},
     {"-w", nullptr, true, false, [](CommandLine& l, const char*) { return l.run.setPollInterval(); }},
-    {"-wp", "-wp requires a number\n", true, false, [](CommandLine& l, const char* a) { return l.run.setPollInterval(a); }},
+    {"-wp", "-wp requires a number\n", true, false,
+     [](CommandLine& l, const char* a) { return l.run.setPollInterval(a); }},
     {"-helprun", nullptr, false, false, [](CommandLine& l, const char*) { return l.helpRun = true; }},
-    {"-url", "-url requires a URL\n", false, false, [](CommandLine& l, const char* a) { l.settings.setUrl(a); return true; }},
-    {"-u", "-url requires a URL\n", false, false, [](CommandLine& l, const char* a) { l.settings.setUrl(a); return true; }},
+    {"-url", "-url requires a URL\n", false, false,
+     [](CommandLine& l, const char* a) {
+         l.settings.setUrl(a);
+         return true;
+     }},
+    {"-u", "-url requires a URL\n", false, false,
+     [](CommandLine& l, const char* a) {
+         l.settings.setUrl(a);
+         return true;
+     }},
     {"-password", "-password requires a password\n", false, false,
-     [](CommandLine& l, const char* a) { l.settings.setPassword(a); return true; }},
+     [](CommandLine& l, const char* a) {
+         l.settings.setPassword(a);
+         return true;
+     }},
     {"-p", "-password requires a password\n", false, false,
-     [](CommandLine& l, const char* a) { l.settings.setPassword(a); return true; }},
+     [](CommandLine& l, const char* a) {
+         l.settings.setPassword(a);
+         return true;
+     }},
 };
 
 const Option* findOption(const char* element)
@@ -112,7 +133,6 @@ const Option* findOption(const char* element)
             return &option;
     return nullptr;
 }
-
 
 int exitCodeOf(RunOutcome outcome)
 {

@@ -7,10 +7,16 @@ namespace {
 
 constexpr size_t kLinePiece = 1000; // at most 999 characters a read
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Trailing blanks, line ends and a carriage return are not part of a value.
-bool isTrailingSpace(char c) { return isBlank(c) || c == '\n' || c == '\r'; }
+bool isTrailingSpace(char c)
+{
+    return isBlank(c) || c == '\n' || c == '\r';
+}
 
 } // namespace
 

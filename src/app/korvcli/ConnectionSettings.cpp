@@ -23,7 +23,10 @@ bool exists(const char* path)
     return stat(path, &st) == 0;
 }
 
-void cannotDetermine() { printf("Cannot determine runtime environment.\n"); }
+void cannotDetermine()
+{
+    printf("Cannot determine runtime environment.\n");
+}
 
 // The configuration directory of the installation, or false after printing why
 // it cannot be found.

@@ -20,10 +20,7 @@ public:
     // The endpoint handed to the service calls. The runtime speaks HTTP only to
     // an address with a scheme, so "localhost:<port>" becomes
     // "http://localhost:<port>"; everything printed keeps the settings' text.
-    std::string endpoint() const
-    {
-        return url_.find("://") == std::string::npos ? "http://" + url_ : url_;
-    }
+    std::string endpoint() const { return url_.find("://") == std::string::npos ? "http://" + url_ : url_; }
 
     // Fills the empty fields from ./korvessa.cfg (or the root that
     // ./korvessa.loc names) and the password.txt beside it. Prints why a value

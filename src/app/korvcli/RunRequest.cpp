@@ -34,23 +34,39 @@ using P = PartitionOption;
 const PartitionRule kPartitionRules[] = {
     {"-pS", {P::SourcePredicate}, 1, "-pS not allowed with -pSq, -pSA1, -pSA2, -pSH1, -pSH2, or -pq\n"},
     {"-pSq", {P::SourceName}, 1, "-pSq not allowed with -pS, -pSA1, -pSA2, -pSH1, -pSH2, or -pq\n"},
-    {"-pSA1", {P::SourceName, P::SourcePredicate, P::SourceHexStart, P::SourceHexEnd}, 4,
+    {"-pSA1",
+     {P::SourceName, P::SourcePredicate, P::SourceHexStart, P::SourceHexEnd},
+     4,
      "-pSA1 not allowed with -pS, -pSq, -pSH1, -pSH2, or -pq\n"},
-    {"-pSA2", {P::SourceName, P::SourcePredicate, P::SourceHexStart, P::SourceHexEnd}, 4,
+    {"-pSA2",
+     {P::SourceName, P::SourcePredicate, P::SourceHexStart, P::SourceHexEnd},
+     4,
      "-pSA2 not allowed with -pS, -pSq, -pSH1, -pSH2, or -pq\n"},
-    {"-pSH1", {P::SourceName, P::SourcePredicate, P::SourceAsciiStart, P::SourceAsciiEnd}, 4,
+    {"-pSH1",
+     {P::SourceName, P::SourcePredicate, P::SourceAsciiStart, P::SourceAsciiEnd},
+     4,
      "-pSH1 not allowed with -pS, -pSq, -pSA1, -pSA2, or -pq\n"},
-    {"-pSH2", {P::SourceName, P::SourcePredicate, P::SourceAsciiStart, P::SourceAsciiEnd}, 4,
+    {"-pSH2",
+     {P::SourceName, P::SourcePredicate, P::SourceAsciiStart, P::SourceAsciiEnd},
+     4,
      "-pSH2 not allowed with -pS, -pSq, -pSA1, -pSA2, or -pq\n"},
     {"-pT", {P::TargetPredicate}, 1, "-pT not allowed with -pTq, -pTA1, -pTA2, -pTH1, -pTH2, or -pq\n"},
     {"-pTq", {P::TargetName}, 1, "-pTq not allowed with -pT, -pTA1, -pTA2, -pTH1, -pTH2, or -pq\n"},
-    {"-pTA1", {P::TargetName, P::TargetPredicate, P::TargetHexStart, P::TargetHexEnd}, 4,
+    {"-pTA1",
+     {P::TargetName, P::TargetPredicate, P::TargetHexStart, P::TargetHexEnd},
+     4,
      "-pTA1 not allowed with -pT, -pTq, -pTH1, -pTH2, or -pq\n"},
-    {"-pTA2", {P::TargetName, P::TargetPredicate, P::TargetHexStart, P::TargetHexEnd}, 4,
+    {"-pTA2",
+     {P::TargetName, P::TargetPredicate, P::TargetHexStart, P::TargetHexEnd},
+     4,
      "-pTA2 not allowed with -pT, -pTq, -pTH1, -pTH2, or -pq\n"},
-    {"-pTH1", {P::TargetName, P::TargetPredicate, P::TargetAsciiStart, P::TargetAsciiEnd}, 4,
+    {"-pTH1",
+     {P::TargetName, P::TargetPredicate, P::TargetAsciiStart, P::TargetAsciiEnd},
+     4,
      "-pTH1 not allowed with -pT, -pTq, -pTA1, -pTA2, or -pq\n"},
-    {"-pTH2", {P::TargetName, P::TargetPredicate, P::TargetAsciiStart, P::TargetAsciiEnd}, 4,
+    {"-pTH2",
+     {P::TargetName, P::TargetPredicate, P::TargetAsciiStart, P::TargetAsciiEnd},
+     4,
      "-pTH2 not allowed with -pT, -pTq, -pTA1, -pTA2, or -pq\n"},
 };
 
@@ -60,26 +76,37 @@ bool isKeyOption(PartitionOption option)
            option != P::TargetPredicate;
 }
 
-bool isSource(PartitionOption option) { return static_cast<int>(option) < static_cast<int>(P::TargetName); }
+bool isSource(PartitionOption option)
+{
+    return static_cast<int>(option) < static_cast<int>(P::TargetName);
+}
 
 } // namespace
 
 std::string& RunRequest::partitionField(PartitionOption option)
 {
-    std::string* fields[] = {&sourcePartitionName, &sourcePredicate,    &sourceAsciiStartKey,
-                             &sourceAsciiEndKey,   &sourceHexStartKey,  &sourceHexEndKey,
-                             &targetPartitionName, &targetPredicate,    &targetAsciiStartKey,
-                             &targetAsciiEndKey,   &targetHexStartKey,  &targetHexEndKey};
+    std::string* fields[] = {&sourcePartitionName, &sourcePredicate,   &sourceAsciiStartKey, &sourceAsciiEndKey,
+                             &sourceHexStartKey,   &sourceHexEndKey,   &targetPartitionName, &targetPredicate,
+                             &targetAsciiStartKey, &targetAsciiEndKey, &targetHexStartKey,   &targetHexEndKey};
     return *fields[static_cast<int>(option)];
 }
 
-bool RunRequest::setJob(const char* name) { return setOnce(jobName, name, "-job or -j already specified.\n"); }
-bool RunRequest::setGroup(const char* name) { return setOnce(groupName, name, "-g already specified.\n"); }
+bool RunRequest::setJob(const char* name)
+{
+    return setOnce(jobName, name, "-job or -j already specified.\n");
+}
+bool RunRequest::setGroup(const char* name)
+{
+    return setOnce(groupName, name, "-g already specified.\n");
+}
 bool RunRequest::setComparePair(const char* name)
 {
     return setOnce(comparePairName, name, "-c already specified.\n");
 }
-bool RunRequest::setProfile(const char* name) { return setOnce(profileName, name, "-rP already specified.\n"); }
+bool RunRequest::setProfile(const char* name)
+{
+    return setOnce(profileName, name, "-rP already specified.\n");
+}
 
 bool RunRequest::setOosXmlOnly()
 {
@@ -151,10 +178,22 @@ bool RunRequest::setOosFormat(char letter)
     int format = 0;
     const char* message = nullptr;
     switch (letter) {
-    case 'b': format = 1; message = "-rOb cannot be specified with -rOx, -rO2, or -rO0\n"; break;
-    case 'x': format = 2; message = "-rOx cannot be specified with -rOb, -rO2, or -rO0\n"; break;
-    case '2': format = 3; message = "-rO2 cannot be specified with -rOb, -rOx, or -rO0\n"; break;
-    case '0': format = 4; message = "-rO0 cannot be specified with -rOb, -rOx, or -rO2\n"; break;
+    case 'b':
+        format = 1;
+        message = "-rOb cannot be specified with -rOx, -rO2, or -rO0\n";
+        break;
+    case 'x':
+        format = 2;
+        message = "-rOx cannot be specified with -rOb, -rO2, or -rO0\n";
+        break;
+    case '2':
+        format = 3;
+        message = "-rO2 cannot be specified with -rOb, -rOx, or -rO0\n";
+        break;
+    case '0':
+        format = 4;
+        message = "-rO0 cannot be specified with -rOb, -rOx, or -rO2\n";
+        break;
     default:
         printf("Unrecognized flag -rO%c\n", letter);
         return false;

@@ -11,8 +11,18 @@
 // The twelve partition options: per side a named partition, a SQL predicate and
 // a key range in ASCII or hexadecimal.
 enum class PartitionOption {
-    SourceName, SourcePredicate, SourceAsciiStart, SourceAsciiEnd, SourceHexStart, SourceHexEnd,
-    TargetName, TargetPredicate, TargetAsciiStart, TargetAsciiEnd, TargetHexStart, TargetHexEnd
+    SourceName,
+    SourcePredicate,
+    SourceAsciiStart,
+    SourceAsciiEnd,
+    SourceHexStart,
+    SourceHexEnd,
+    TargetName,
+    TargetPredicate,
+    TargetAsciiStart,
+    TargetAsciiEnd,
+    TargetHexStart,
+    TargetHexEnd
 };
 
 struct RunRequest {
@@ -24,8 +34,8 @@ struct RunRequest {
     bool reviewOos = false;
     int threadCount = -1;
     int coosDelay = -1;
-    int coosMode = 0;        // -1 off, 1 on, 0 the profile decides
-    int oosFormat = 0;       // 1 binary, 2 XML, 3 both, 4 none
+    int coosMode = 0; // -1 off, 1 on, 0 the profile decides
+    int oosFormat = 0; // 1 binary, 2 XML, 3 both, 4 none
     int oosXmlChunkRows = -1;
     bool traceRowHash = false;
     bool traceCoos = false;
@@ -42,14 +52,14 @@ struct RunRequest {
     std::string targetAsciiEndKey;
     std::string targetHexStartKey;
     std::string targetHexEndKey;
-    int pollInterval = -1;   // milliseconds; negative: do not wait
+    int pollInterval = -1; // milliseconds; negative: do not wait
     bool sourceIsEnscribe = false;
     bool targetIsEnscribe = false;
     int groupId = 0;
     uint32_t comparePairId = 0;
     uint64_t runJobHandle = 0;
     int runId[3] = {0, 0, 0}; // job run id, group number, compare-pair number
-    int deltaMode = 0;        // negative: delta processing off
+    int deltaMode = 0; // negative: delta processing off
     uint32_t deltaRunId = 0;
 
     bool setJob(const char* name);

@@ -8,28 +8,47 @@ namespace {
 const char* statusText(int status)
 {
     switch (status) {
-    case 0: return "IN SYNC";
-    case 1: return "WITH OOS";
-    case 2: return "WITH ERRORS";
-    case 3: return "CANCELLED";
-    default: return "";
+    case 0:
+        return "IN SYNC";
+    case 1:
+        return "WITH OOS";
+    case 2:
+        return "WITH ERRORS";
+    case 3:
+        return "CANCELLED";
+    default:
+        return "";
     }
 }
 
 RunOutcome outcomeOf(int status)
 {
     switch (status) {
-    case 0: return RunOutcome::FinishedInSync;
-    case 1: return RunOutcome::FinishedWithOos;
-    case 2: return RunOutcome::FinishedWithErrors;
-    case 3: return RunOutcome::Cancelled;
-    default: return RunOutcome::UnknownStatus;
+    case 0:
+        return RunOutcome::FinishedInSync;
+    case 1:
+        return RunOutcome::FinishedWithOos;
+    case 2:
+        return RunOutcome::FinishedWithErrors;
+    case 3:
+        return RunOutcome::Cancelled;
+    default:
+        return RunOutcome::UnknownStatus;
     }
 }
 
-const char* text(const char* value) { return value ? value : ""; }
-int number(const int* value) { return value ? *value : 0; }
-uint64_t number(const ULONG64* value) { return value ? static_cast<uint64_t>(*value) : 0; }
+const char* text(const char* value)
+{
+    return value ? value : "";
+}
+int number(const int* value)
+{
+    return value ? *value : 0;
+}
+uint64_t number(const ULONG64* value)
+{
+    return value ? static_cast<uint64_t>(*value) : 0;
+}
 
 void timeLine(const char* label, const struct tm* time)
 {
@@ -48,8 +67,8 @@ const qv__FinishedStats* readStats(ClientSession& session, const ConnectionSetti
     id.compare_pair_num = pair;
     soap_default_qv__FinishedStatsGetByIdResponse(session.context(), &response);
     session.beginCall();
-    if (soap_call_qv__FinishedStatsGetById(session.context(), settings.endpoint().c_str(), nullptr, &id, 1,
-                                           response) != SOAP_OK) {
+    if (soap_call_qv__FinishedStatsGetById(session.context(), settings.endpoint().c_str(), nullptr, &id, 1, response) !=
+        SOAP_OK) {
         session.printFault("qv:FinishedStatsGetById() failed");
         return nullptr;
     }
@@ -67,13 +86,12 @@ std::string formatTimestamp(const struct tm* time)
     if (!time)
         return std::string();
     char buffer[64];
-    snprintf(buffer, sizeof buffer, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", time->tm_year + 1900,
-             time->tm_mon + 1, time->tm_mday, time->tm_hour, time->tm_min, time->tm_sec);
+    snprintf(buffer, sizeof buffer, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", time->tm_year + 1900, time->tm_mon + 1,
+             time->tm_mday, time->tm_hour, time->tm_min, time->tm_sec);
     return buffer;
 }
 
-RunOutcome reportRunStatistics(const RunRequest& request, ClientSession& session,
-                               const ConnectionSettings& settings)
+RunOutcome reportRunStatistics(const RunRequest& request, ClientSession& session, const ConnectionSettings& settings)
 {
     qv__FinishedStatsGetByIdResponse jobResponse;
     const qv__FinishedStats* job = readStats(session, settings, jobResponse, request.runId[0], 0, 0);

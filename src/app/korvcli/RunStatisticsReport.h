@@ -9,8 +9,7 @@
 #include "app/korvcli/RunOutcome.h"
 #include "app/korvcli/RunRequest.h"
 
-RunOutcome reportRunStatistics(const RunRequest& request, ClientSession& session,
-                               const ConnectionSettings& settings);
+RunOutcome reportRunStatistics(const RunRequest& request, ClientSession& session, const ConnectionSettings& settings);
 
 // "YYYY-MM-DD hh:mm:ss" from the fields as received; empty for no time.
 std::string formatTimestamp(const struct tm* time);

@@ -8,21 +8,27 @@
 
 namespace {
 
-inline uint16_t loadU16(const unsigned char *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline int16_t loadI16(const unsigned char *p) { return static_cast<int16_t>(loadU16(p)); }
+inline uint16_t loadU16(const unsigned char* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+inline int16_t loadI16(const unsigned char* p)
+{
+    return static_cast<int16_t>(loadU16(p));
+}
 
-inline uint32_t loadU32(const unsigned char *p)
+inline uint32_t loadU32(const unsigned char* p)
 {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
-inline uint64_t loadU64(const unsigned char *p)
+inline uint64_t loadU64(const unsigned char* p)
 {
     return (static_cast<uint64_t>(loadU32(p)) << 32) | loadU32(p + 4);
 }
 
-void resetSide(C_ColumnValue *values, int count)
+void resetSide(C_ColumnValue* values, int count)
 {
     for (int i = 0; i < count; ++i) {
         values[i].data = nullptr;
@@ -32,8 +38,8 @@ void resetSide(C_ColumnValue *values, int count)
 
 // Locates one side's values. Every count, list and value is checked against
 // the image's length before it is read; a malformed image leaves the side reset.
-bool loadSide(const int *map, int columnCount, C_ColumnValue *values, int count, int rowHashSlot,
-              const unsigned char *row, int length)
+bool loadSide(const int* map, int columnCount, C_ColumnValue* values, int count, int rowHashSlot,
+              const unsigned char* row, int length)
 {
     resetSide(values, count);
     if (row == nullptr)
@@ -45,8 +51,8 @@ bool loadSide(const int *map, int columnCount, C_ColumnValue *values, int count,
     const size_t header = 2 + 4 * n;
     if (header > size)
         return false;
-    const unsigned char *columns = row + 2;
-    const unsigned char *lengths = columns + 2 * n;
+    const unsigned char* columns = row + 2;
+    const unsigned char* lengths = columns + 2 * n;
     size_t position = header;
     for (size_t i = 0; i < n; ++i) {
         const int column = loadI16(columns + 2 * i);
@@ -77,7 +83,10 @@ bool loadSide(const int *map, int columnCount, C_ColumnValue *values, int count,
 
 // A null or absent value; negative lengths other than the null marker never
 // come out of loading, and are taken as null rather than read.
-inline bool isNull(int length) { return length < 0 || length == COLCMP_NO_VALUE; }
+inline bool isNull(int length)
+{
+    return length < 0 || length == COLCMP_NO_VALUE;
+}
 
 // Total order of doubles: -0 equals 0, NaNs equal each other and sort last.
 inline int compareDoubles(double a, double b)
@@ -95,7 +104,7 @@ inline int compareDoubles(double a, double b)
     return nanA ? 1 : -1;
 }
 
-inline int compareBytes(const unsigned char *a, int lengthA, const unsigned char *b, int lengthB)
+inline int compareBytes(const unsigned char* a, int lengthA, const unsigned char* b, int lengthB)
 {
     const int common = lengthA < lengthB ? lengthA : lengthB;
     const int r = std::memcmp(a, b, static_cast<size_t>(common));
@@ -106,9 +115,9 @@ inline int compareBytes(const unsigned char *a, int lengthA, const unsigned char
     return lengthA < lengthB ? -1 : 1;
 }
 
-}  // namespace
+} // namespace
 
-bool COLCMP_loadRows(C_ColumnLocator *locator, const void *sourceRow, int sourceLength, const void *targetRow,
+bool COLCMP_loadRows(C_ColumnLocator* locator, const void* sourceRow, int sourceLength, const void* targetRow,
                      int targetLength, int sides)
 {
     if (locator == nullptr)
@@ -116,21 +125,21 @@ bool COLCMP_loadRows(C_ColumnLocator *locator, const void *sourceRow, int source
     bool sound = true;
     if (sides & COLCMP_SOURCE)
         sound = loadSide(locator->sourceMap, locator->sourceColumnCount, locator->sourceValues, locator->count,
-                         locator->rowHashSlot, static_cast<const unsigned char *>(sourceRow), sourceLength) &&
+                         locator->rowHashSlot, static_cast<const unsigned char*>(sourceRow), sourceLength) &&
                 sound;
     if (sides & COLCMP_TARGET)
         sound = loadSide(locator->targetMap, locator->targetColumnCount, locator->targetValues, locator->count,
-                         locator->rowHashSlot, static_cast<const unsigned char *>(targetRow), targetLength) &&
+                         locator->rowHashSlot, static_cast<const unsigned char*>(targetRow), targetLength) &&
                 sound;
     return sound;
 }
 
-int COLCMP_compareColumn(const C_ColumnLocator *locator, int slot, int nullsHigh)
+int COLCMP_compareColumn(const C_ColumnLocator* locator, int slot, int nullsHigh)
 {
     if (locator == nullptr || slot < 0 || slot >= locator->count)
         return 0;
-    const C_ColumnValue &a = locator->sourceValues[slot];
-    const C_ColumnValue &b = locator->targetValues[slot];
+    const C_ColumnValue& a = locator->sourceValues[slot];
+    const C_ColumnValue& b = locator->targetValues[slot];
     const bool nullA = isNull(a.length);
     const bool nullB = isNull(b.length);
     const int lengthA = nullA ? COLCMP_NULL_LENGTH : a.length;
@@ -158,11 +167,11 @@ int COLCMP_compareColumn(const C_ColumnLocator *locator, int slot, int nullsHigh
 
     switch (type) {
     case COLCMP_TYPE_DECIMAL:
-        return NUMCNV_compare_numeric(reinterpret_cast<const char *>(a.data), lengthA,
-                                      reinterpret_cast<const char *>(b.data), lengthB);
+        return NUMCNV_compare_numeric(reinterpret_cast<const char*>(a.data), lengthA,
+                                      reinterpret_cast<const char*>(b.data), lengthB);
     case COLCMP_TYPE_FLOAT:
-        return NUMCNV_compare_float(reinterpret_cast<const char *>(a.data), lengthA,
-                                    reinterpret_cast<const char *>(b.data), lengthB);
+        return NUMCNV_compare_float(reinterpret_cast<const char*>(a.data), lengthA,
+                                    reinterpret_cast<const char*>(b.data), lengthB);
     case COLCMP_TYPE_BINARY_FLOAT:
         if (lengthA == 8)
             return compareDoubles(COLCMP_getDouble(a.data, 8), COLCMP_getDouble(b.data, 8));
@@ -172,7 +181,7 @@ int COLCMP_compareColumn(const C_ColumnLocator *locator, int slot, int nullsHigh
     }
 }
 
-int COLCMP_compareRows(const C_ColumnLocator *locator, unsigned char *isKey, int nullsHigh)
+int COLCMP_compareRows(const C_ColumnLocator* locator, unsigned char* isKey, int nullsHigh)
 {
     if (locator != nullptr) {
         for (int slot = 0; slot < locator->count; ++slot) {
@@ -189,17 +198,17 @@ int COLCMP_compareRows(const C_ColumnLocator *locator, unsigned char *isKey, int
     return 0;
 }
 
-float COLCMP_getFloat(const void *bytes, int /*length*/)
+float COLCMP_getFloat(const void* bytes, int /*length*/)
 {
-    const uint32_t bits = loadU32(static_cast<const unsigned char *>(bytes));
+    const uint32_t bits = loadU32(static_cast<const unsigned char*>(bytes));
     float value;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
 }
 
-double COLCMP_getDouble(const void *bytes, int /*length*/)
+double COLCMP_getDouble(const void* bytes, int /*length*/)
 {
-    const uint64_t bits = loadU64(static_cast<const unsigned char *>(bytes));
+    const uint64_t bits = loadU64(static_cast<const unsigned char*>(bytes));
     double value;
     std::memcpy(&value, &bits, sizeof(value));
     return value;

@@ -8,15 +8,18 @@
 namespace {
 
 void setText(COMPUTL_CTX* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void setText(COMPUTL_CTX* ctx, const char* format, ...) {
+void setText(COMPUTL_CTX* ctx, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     vsnprintf(ctx->errorText, sizeof ctx->errorText, format, ap);
     va_end(ap);
 }
 
-bool initFailed(COMPUTL_CTX* ctx, ZSTREAM* z) {
-    if (z && z->lastResult == Z_OK) return false;
+bool initFailed(COMPUTL_CTX* ctx, ZSTREAM* z)
+{
+    if (z && z->lastResult == Z_OK)
+        return false;
     setText(ctx, "ZLIB_compressinit error (%s)",
             z && z->errorText ? z->errorText : ZSTREAM_errorText(Z_MEM_ERROR, nullptr));
     return true;
@@ -25,13 +28,15 @@ bool initFailed(COMPUTL_CTX* ctx, ZSTREAM* z) {
 // After a failed pack the stream may hold output the peer never sees: start a
 // fresh raw stream. The last message sent ended with a full flush on a block
 // boundary, so the peer's inflate reads the new blocks as a continuation.
-void resetCompressor(ZSTREAM* z) {
+void resetCompressor(ZSTREAM* z)
+{
     deflateReset(&z->zs);
 }
 
 // Runs one step of the stream into the room left after the *total bytes
 // already produced, and adds what it produced to *total; returns zlib's code.
-int runStep(ZSTREAM* z, int (*step)(ZSTREAM*), unsigned char* out, int32_t room, int32_t* total) {
+int runStep(ZSTREAM* z, int (*step)(ZSTREAM*), unsigned char* out, int32_t room, int32_t* total)
+{
     z->output = out + *total;
     z->outputRoom = room - *total;
     int code = step(z);
@@ -39,13 +44,15 @@ int runStep(ZSTREAM* z, int (*step)(ZSTREAM*), unsigned char* out, int32_t room,
     return code;
 }
 
-}  // namespace
+} // namespace
 
-int COMPUTL_init(COMPUTL_CTX* ctx, int compress, int decompress) {
+int COMPUTL_init(COMPUTL_CTX* ctx, int compress, int decompress)
+{
     ctx->errorText[0] = '\0';
     if (compress) {
         ctx->compress = ZSTREAM_compressInit(nullptr);
-        if (initFailed(ctx, ctx->compress)) return 0;
+        if (initFailed(ctx, ctx->compress))
+            return 0;
     }
     if (decompress) {
         ZSTREAM* z = ZSTREAM_create();
@@ -58,8 +65,8 @@ int COMPUTL_init(COMPUTL_CTX* ctx, int compress, int decompress) {
     return 1;
 }
 
-int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output, int32_t* produced,
-                 int32_t room) {
+int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output, int32_t* produced, int32_t room)
+{
     ZSTREAM* z = ctx->compress;
     *produced = 0;
     if (!z || length < 0 || room < 0) {
@@ -82,7 +89,8 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
             resetCompressor(z);
             return 0;
         }
-        if (z->inputRemaining == 0 || z->outputProduced == 0) break;
+        if (z->inputRemaining == 0 || z->outputProduced == 0)
+            break;
     }
 
     do {
@@ -100,8 +108,7 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
     deflatePending(&z->zs, &pending, &bits);
     if (z->inputRemaining > 0 || pending > 0 || bits > 0 || total > room) {
         int32_t wanted = total + int32_t(pending) + z->inputRemaining + (bits > 0 ? 1 : 0);
-        setText(ctx, "compression failed, comp buf length %d exceed max %d (in len = %d)", wanted, room,
-                length);
+        setText(ctx, "compression failed, comp buf length %d exceed max %d (in len = %d)", wanted, room, length);
         resetCompressor(z);
         return 0;
     }
@@ -109,8 +116,8 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
     return 1;
 }
 
-int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output,
-                   int32_t* produced, int32_t room) {
+int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output, int32_t* produced, int32_t room)
+{
     ZSTREAM* z = ctx->decompress;
     *produced = 0;
     if (!z || length < 0 || room < 0) {
@@ -131,7 +138,8 @@ int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* ou
             setText(ctx, "Decompression function returned %d\n", code);
             return 0;
         }
-        if (z->outputProduced == 0 && z->inputRemaining == remainingBefore) break;  // no progress
+        if (z->outputProduced == 0 && z->inputRemaining == remainingBefore)
+            break; // no progress
     } while (z->inputRemaining > 0);
 
     do {
@@ -152,8 +160,8 @@ int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* ou
         overflow = z->outputProduced > 0;
     }
     if (overflow) {
-        setText(ctx, "compression failed, decompressed buf length %d exceed max %d (comp len = %d)",
-                total + 1, room, length);
+        setText(ctx, "compression failed, decompressed buf length %d exceed max %d (comp len = %d)", total + 1, room,
+                length);
         return 0;
     }
     *produced = total;

@@ -13,7 +13,5 @@ struct COMPUTL_CTX {
 };
 
 int COMPUTL_init(COMPUTL_CTX* ctx, int compress, int decompress);
-int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output, int32_t* produced,
-                 int32_t room);
-int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output,
-                   int32_t* produced, int32_t room);
+int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output, int32_t* produced, int32_t room);
+int COMPUTL_unpack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* output, int32_t* produced, int32_t room);

@@ -46,27 +46,40 @@ const XMLUTL_ARG_TYPE kArgTypes[] = {
     {"units-type", 16, 1, 0},
 };
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+const xmlChar* X(const char* s)
+{
+    return reinterpret_cast<const xmlChar*>(s);
+}
+const char* C(const xmlChar* s)
+{
+    return reinterpret_cast<const char*>(s);
+}
 
-bool nameIs(xmlNodePtr node, const char* name) {
+bool nameIs(xmlNodePtr node, const char* name)
+{
     return node->name && strcmp(C(node->name), name) == 0;
 }
 
 // The attribute's value: the content of its first child.
-const char* attrValue(xmlAttrPtr a) {
-    if (a->children && a->children->content) return C(a->children->content);
+const char* attrValue(xmlAttrPtr a)
+{
+    if (a->children && a->children->content)
+        return C(a->children->content);
     return "";
 }
 
-xmlAttrPtr findAttr(xmlNodePtr node, const char* name) {
-    if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
+xmlAttrPtr findAttr(xmlNodePtr node, const char* name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return nullptr;
     for (xmlAttrPtr a = node->properties; a; a = a->next)
-        if (a->name && strcmp(C(a->name), name) == 0) return a;
+        if (a->name && strcmp(C(a->name), name) == 0)
+            return a;
     return nullptr;
 }
 
-std::string vformat(size_t limit, const char* format, va_list ap) {
+std::string vformat(size_t limit, const char* format, va_list ap)
+{
     std::vector<char> buf(limit + 1);
     vsnprintf(buf.data(), buf.size(), format, ap);
     return buf.data();
@@ -81,12 +94,15 @@ struct ParseErrorTarget {
     int32_t length;
 };
 
-void parseErrorCallback(void* ctx, const char* format, ...) {
+void parseErrorCallback(void* ctx, const char* format, ...)
+{
     xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(ctx);
     ParseErrorTarget* target = static_cast<ParseErrorTarget*>(parser->_private);
-    if (!target || !target->error) return;
+    if (!target || !target->error)
+        return;
     XMLUTL_PARSE_ERROR* err = target->error;
-    if (err->errorCount++ > 0) return;
+    if (err->errorCount++ > 0)
+        return;
     va_list ap;
     va_start(ap, format);
     vsnprintf(err->message, sizeof err->message, format, ap);
@@ -97,21 +113,26 @@ void parseErrorCallback(void* ctx, const char* format, ...) {
     const char* end = src + target->length;
     const char* p = src;
     for (int32_t n = 1; n < err->line && p < end; ++p)
-        if (*p == '\n') ++n;
+        if (*p == '\n')
+            ++n;
     const char* q = p;
-    while (q < end && *q != '\n') ++q;
+    while (q < end && *q != '\n')
+        ++q;
     err->lineStart = p;
     err->lineLength = int32_t(q - p);
 }
 
-void fillDoc(XMLUTL_DOC* doc, xmlDocPtr parsed) {
+void fillDoc(XMLUTL_DOC* doc, xmlDocPtr parsed)
+{
     doc->doc = parsed;
     doc->root = xmlDocGetRootElement(parsed);
     doc->xpath = xmlXPathNewContext(parsed);
 }
 
-xmlXPathObjectPtr evaluate(xmlXPathContextPtr ctx, const std::string& expr) {
-    if (!ctx) return nullptr;
+xmlXPathObjectPtr evaluate(xmlXPathContextPtr ctx, const std::string& expr)
+{
+    if (!ctx)
+        return nullptr;
     xmlXPathObjectPtr r = xmlXPathEvalExpression(X(expr.c_str()), ctx);
     if (r && (!r->nodesetval || r->nodesetval->nodeNr == 0)) {
         xmlXPathFreeObject(r);
@@ -120,19 +141,22 @@ xmlXPathObjectPtr evaluate(xmlXPathContextPtr ctx, const std::string& expr) {
     return r;
 }
 
-xmlNodePtr firstOf(xmlXPathContextPtr ctx, const std::string& expr) {
+xmlNodePtr firstOf(xmlXPathContextPtr ctx, const std::string& expr)
+{
     xmlXPathObjectPtr r = evaluate(ctx, expr);
-    if (!r) return nullptr;
+    if (!r)
+        return nullptr;
     xmlNodePtr n = r->nodesetval->nodeTab[0];
     xmlXPathFreeObject(r);
     return n;
 }
 
-}  // namespace
+} // namespace
 
 // ---- building ----
 
-int XMLUTL_newDocument(const char* rootName, XMLUTL_DOC* doc) {
+int XMLUTL_newDocument(const char* rootName, XMLUTL_DOC* doc)
+{
     memset(doc, 0, sizeof *doc);
     doc->doc = xmlNewDoc(X("1.0"));
     doc->root = xmlNewDocNode(doc->doc, nullptr, X(rootName), nullptr);
@@ -140,37 +164,47 @@ int XMLUTL_newDocument(const char* rootName, XMLUTL_DOC* doc) {
     return 1;
 }
 
-xmlNodePtr XMLUTL_newChild(xmlNodePtr parent, const char* name) {
+xmlNodePtr XMLUTL_newChild(xmlNodePtr parent, const char* name)
+{
     return xmlNewChild(parent, nullptr, X(name), nullptr);
 }
 
-xmlNodePtr XMLUTL_newNode(const char* name) { return xmlNewNode(nullptr, X(name)); }
+xmlNodePtr XMLUTL_newNode(const char* name)
+{
+    return xmlNewNode(nullptr, X(name));
+}
 
-xmlAttrPtr XMLUTL_newProp(xmlNodePtr node, const char* name, const char* value) {
+xmlAttrPtr XMLUTL_newProp(xmlNodePtr node, const char* name, const char* value)
+{
     return xmlNewProp(node, X(name), X(value));
 }
 
-xmlAttrPtr XMLUTL_setProp(xmlNodePtr node, const char* name, const char* value) {
+xmlAttrPtr XMLUTL_setProp(xmlNodePtr node, const char* name, const char* value)
+{
     return xmlSetProp(node, X(name), X(value));
 }
 
-xmlAttrPtr XMLUTL_newBoolProp(xmlNodePtr node, const char* name, int flag) {
+xmlAttrPtr XMLUTL_newBoolProp(xmlNodePtr node, const char* name, int flag)
+{
     return XMLUTL_newProp(node, name, flag ? "y" : "n");
 }
 
-xmlAttrPtr XMLUTL_newLongProp(xmlNodePtr node, const char* name, long value) {
+xmlAttrPtr XMLUTL_newLongProp(xmlNodePtr node, const char* name, long value)
+{
     char text[32];
     snprintf(text, sizeof text, "%ld", value);
     return XMLUTL_newProp(node, name, text);
 }
 
-xmlAttrPtr XMLUTL_newInt64Prop(xmlNodePtr node, const char* name, int64_t value) {
+xmlAttrPtr XMLUTL_newInt64Prop(xmlNodePtr node, const char* name, int64_t value)
+{
     char text[32];
     snprintf(text, sizeof text, "%" PRId64, value);
     return XMLUTL_newProp(node, name, text);
 }
 
-xmlNodePtr XMLUTL_addComment(xmlNodePtr node, const char* format, ...) {
+xmlNodePtr XMLUTL_addComment(xmlNodePtr node, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     std::string text = vformat(1000, format, ap);
@@ -179,17 +213,21 @@ xmlNodePtr XMLUTL_addComment(xmlNodePtr node, const char* format, ...) {
     return xmlAddChild(node, c);
 }
 
-xmlNodePtr XMLUTL_copyChild(xmlNodePtr parent, xmlNodePtr node) {
+xmlNodePtr XMLUTL_copyChild(xmlNodePtr parent, xmlNodePtr node)
+{
     xmlNodePtr copy = xmlDocCopyNode(node, parent->doc, 1);
     return copy ? xmlAddChild(parent, copy) : nullptr;
 }
 
 // ---- parsing and writing ----
 
-xmlDocPtr XMLUTL_parseMemory(const char* text, int32_t length, XMLUTL_PARSE_ERROR* error) {
-    if (!text || length < 0) return nullptr;
+xmlDocPtr XMLUTL_parseMemory(const char* text, int32_t length, XMLUTL_PARSE_ERROR* error)
+{
+    if (!text || length < 0)
+        return nullptr;
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text, length);
-    if (!ctxt) return nullptr;
+    if (!ctxt)
+        return nullptr;
     xmlCtxtUseOptions(ctxt, kParseOptions);
     error->errorCount = 0;
     error->source = text;
@@ -205,7 +243,8 @@ xmlDocPtr XMLUTL_parseMemory(const char* text, int32_t length, XMLUTL_PARSE_ERRO
     xmlParseDocument(ctxt);
     xmlDocPtr doc = ctxt->myDoc;
     if (!ctxt->wellFormed || error->errorCount > 0) {
-        if (doc) xmlFreeDoc(doc);
+        if (doc)
+            xmlFreeDoc(doc);
         doc = nullptr;
     }
     ctxt->myDoc = nullptr;
@@ -213,49 +252,64 @@ xmlDocPtr XMLUTL_parseMemory(const char* text, int32_t length, XMLUTL_PARSE_ERRO
     return doc;
 }
 
-int XMLUTL_parseFile(const char* fileName, XMLUTL_DOC* doc) {
+int XMLUTL_parseFile(const char* fileName, XMLUTL_DOC* doc)
+{
     xmlDocPtr d = xmlReadFile(fileName, nullptr, kParseOptions);
-    if (!d) return 0;
+    if (!d)
+        return 0;
     fillDoc(doc, d);
     return 1;
 }
 
-int XMLUTL_parseMemoryDoc(const char* text, int32_t length, XMLUTL_DOC* doc) {
-    if (!text || length < 0) return 0;
+int XMLUTL_parseMemoryDoc(const char* text, int32_t length, XMLUTL_DOC* doc)
+{
+    if (!text || length < 0)
+        return 0;
     xmlDocPtr d = xmlReadMemory(text, length, nullptr, nullptr, kParseOptions);
-    if (!d) return 0;
+    if (!d)
+        return 0;
     fillDoc(doc, d);
     return 1;
 }
 
-xmlNodePtr XMLUTL_parseRoot(const char* text) {
-    if (!text) return nullptr;
+xmlNodePtr XMLUTL_parseRoot(const char* text)
+{
+    if (!text)
+        return nullptr;
     xmlDocPtr d = xmlReadMemory(text, int(strlen(text)), nullptr, nullptr, kParseOptions);
-    if (!d) return nullptr;
+    if (!d)
+        return nullptr;
     xmlNodePtr root = xmlDocGetRootElement(d);
-    if (!root) xmlFreeDoc(d);
+    if (!root)
+        xmlFreeDoc(d);
     return root;
 }
 
-void XMLUTL_freeDocument(XMLUTL_DOC* doc) {
-    if (doc->xpath) xmlXPathFreeContext(doc->xpath);
-    if (doc->doc) xmlFreeDoc(doc->doc);
+void XMLUTL_freeDocument(XMLUTL_DOC* doc)
+{
+    if (doc->xpath)
+        xmlXPathFreeContext(doc->xpath);
+    if (doc->doc)
+        xmlFreeDoc(doc->doc);
     doc->xpath = nullptr;
     doc->doc = nullptr;
     doc->root = nullptr;
 }
 
-int XMLUTL_dumpNode(xmlDocPtr doc, xmlNodePtr node, char** text, int32_t capacity, int32_t* newCapacity) {
-    if (!doc) doc = node->doc;
+int XMLUTL_dumpNode(xmlDocPtr doc, xmlNodePtr node, char** text, int32_t capacity, int32_t* newCapacity)
+{
+    if (!doc)
+        doc = node->doc;
     xmlBufferPtr buf = xmlBufferCreate();
-    if (!buf) return 0;
+    if (!buf)
+        return 0;
     xmlNodeDump(buf, doc, node, 1, 1);
     int32_t dumped = int32_t(xmlBufferLength(buf));
     int32_t n = dumped + 1;
     *newCapacity = capacity;
     if (n >= capacity || !*text) {
-        char* mem = (!*text || capacity == 0) ? static_cast<char*>(qvMalloc(n))
-                                              : static_cast<char*>(qvRealloc(*text, n));
+        char* mem =
+            (!*text || capacity == 0) ? static_cast<char*>(qvMalloc(n)) : static_cast<char*>(qvRealloc(*text, n));
         if (!mem) {
             xmlBufferFree(buf);
             return 0;
@@ -272,33 +326,39 @@ int XMLUTL_dumpNode(xmlDocPtr doc, xmlNodePtr node, char** text, int32_t capacit
 namespace {
 
 // The desktop's viewer program found along PATH, or "" when there is none.
-std::string findViewer() {
+std::string findViewer()
+{
     const char* path = getenv("PATH");
     std::string folders = path ? path : "";
     size_t start = 0;
     while (start <= folders.size()) {
         size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
+        if (end == std::string::npos)
+            end = folders.size();
         std::string folder = folders.substr(start, end - start);
         if (!folder.empty()) {
             std::string candidate = folder + "/xdg-open";
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
         }
         start = end + 1;
     }
     return "";
 }
 
-}  // namespace
+} // namespace
 
-int XMLUTL_saveAndShow(const char* fileName, xmlDocPtr doc) {
-    if (xmlSaveFormatFile(fileName, doc, 1) < 0) return 0;
+int XMLUTL_saveAndShow(const char* fileName, xmlDocPtr doc)
+{
+    if (xmlSaveFormatFile(fileName, doc, 1) < 0)
+        return 0;
     // A debugging aid: hand the file to the desktop's viewer through the
     // library's process start, without a shell. The start splits its command
     // line at blanks outside double quotes, so a path that a quote cannot
     // carry intact starts no viewer.
     const std::string viewer = findViewer();
-    if (viewer.empty() || viewer.find_first_of(" \t\"") != std::string::npos || strchr(fileName, '"')) return 1;
+    if (viewer.empty() || viewer.find_first_of(" \t\"") != std::string::npos || strchr(fileName, '"'))
+        return 1;
     const std::string argument = std::string("\"") + fileName + "\"";
     qvProcessStartupParams params;
     if (qvInitProcessStartupParams(&params, viewer.c_str(), argument.c_str())) {
@@ -308,8 +368,10 @@ int XMLUTL_saveAndShow(const char* fileName, xmlDocPtr doc) {
     return 1;
 }
 
-void XMLUTL_printTree(xmlNodePtr node, int depth) {
-    if (!node || node->type == XML_TEXT_NODE) return;
+void XMLUTL_printTree(xmlNodePtr node, int depth)
+{
+    if (!node || node->type == XML_TEXT_NODE)
+        return;
     std::string head(size_t(depth > 0 ? depth * 2 : 0), ' ');
     head += node->name ? C(node->name) : "";
     printf("%-30s", head.c_str());
@@ -318,42 +380,54 @@ void XMLUTL_printTree(xmlNodePtr node, int depth) {
         printf(" value=%s ", first->content ? C(first->content) : "");
     if (node->type == XML_ELEMENT_NODE)
         for (xmlAttrPtr a = node->properties; a; a = a->next)
-            if (a->name && strcmp(C(a->name), "text") != 0) printf(" %s=%s", C(a->name), attrValue(a));
+            if (a->name && strcmp(C(a->name), "text") != 0)
+                printf(" %s=%s", C(a->name), attrValue(a));
     printf("\n");
-    for (xmlNodePtr c = node->children; c; c = c->next) XMLUTL_printTree(c, depth + 1);
+    for (xmlNodePtr c = node->children; c; c = c->next)
+        XMLUTL_printTree(c, depth + 1);
 }
 
 // ---- reading ----
 
-const char* XMLUTL_getAttribute(xmlNodePtr node, const char* name, const char* defaultValue) {
+const char* XMLUTL_getAttribute(xmlNodePtr node, const char* name, const char* defaultValue)
+{
     xmlAttrPtr a = findAttr(node, name);
     return a ? attrValue(a) : defaultValue;
 }
 
-int XMLUTL_getIntAttribute(xmlNodePtr node, const char* name, int* value) {
+int XMLUTL_getIntAttribute(xmlNodePtr node, const char* name, int* value)
+{
     xmlAttrPtr a = findAttr(node, name);
-    if (!a) return 0;
+    if (!a)
+        return 0;
     *value = atoi(attrValue(a));
     return 1;
 }
 
-int XMLUTL_getInt64Attribute(xmlNodePtr node, const char* name, int64_t* value) {
+int XMLUTL_getInt64Attribute(xmlNodePtr node, const char* name, int64_t* value)
+{
     xmlAttrPtr a = findAttr(node, name);
-    if (!a) return 0;
+    if (!a)
+        return 0;
     int64_t v = 0;
-    if (sscanf(attrValue(a), "%" SCNd64, &v) == 1) *value = v;
+    if (sscanf(attrValue(a), "%" SCNd64, &v) == 1)
+        *value = v;
     return 1;
 }
 
-int XMLUTL_getAttributes(xmlNodePtr node, const char** values, ...) {
+int XMLUTL_getAttributes(xmlNodePtr node, const char** values, ...)
+{
     std::vector<const char*> names;
     va_list ap;
     va_start(ap, values);
-    for (const char* n = va_arg(ap, const char*); n && *n; n = va_arg(ap, const char*)) names.push_back(n);
+    for (const char* n = va_arg(ap, const char*); n && *n; n = va_arg(ap, const char*))
+        names.push_back(n);
     va_end(ap);
-    for (size_t i = 0; i < names.size(); ++i) values[i] = nullptr;
+    for (size_t i = 0; i < names.size(); ++i)
+        values[i] = nullptr;
     int found = 0;
-    if (!node || node->type != XML_ELEMENT_NODE) return 0;
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return 0;
     for (xmlAttrPtr a = node->properties; a; a = a->next)
         for (size_t i = 0; i < names.size(); ++i)
             if (a->name && strcmp(C(a->name), names[i]) == 0) {
@@ -364,28 +438,35 @@ int XMLUTL_getAttributes(xmlNodePtr node, const char** values, ...) {
     return found;
 }
 
-int XMLUTL_attributesMatch(xmlNodePtr node, int count, const char** names, const char** values) {
+int XMLUTL_attributesMatch(xmlNodePtr node, int count, const char** names, const char** values)
+{
     for (int i = 0; i < count; ++i) {
-        if (!names || !names[i]) return 1;
+        if (!names || !names[i])
+            return 1;
         const char* v = XMLUTL_getAttribute(node, names[i], "");
-        if (strcmp(v, values && values[i] ? values[i] : "") != 0) return 0;
+        if (strcmp(v, values && values[i] ? values[i] : "") != 0)
+            return 0;
     }
     return 1;
 }
 
-xmlNodePtr XMLUTL_findChildByPath(xmlNodePtr node, const char* path, int count, const char** names,
-                                  const char** values) {
-    if (!node || !path) return nullptr;
-    if (*path == '/') ++path;
+xmlNodePtr XMLUTL_findChildByPath(xmlNodePtr node, const char* path, int count, const char** names, const char** values)
+{
+    if (!node || !path)
+        return nullptr;
+    if (*path == '/')
+        ++path;
     std::vector<std::string> steps;
     const char* p = path;
     for (;;) {
         const char* slash = strchr(p, '/');
         size_t len = slash ? size_t(slash - p) : strlen(p);
         // Steps beyond the limits cannot name an element of ours: no match.
-        if (len > kMaxStepLength || steps.size() >= size_t(kMaxSteps)) return nullptr;
+        if (len > kMaxStepLength || steps.size() >= size_t(kMaxSteps))
+            return nullptr;
         steps.emplace_back(p, len);
-        if (!slash) break;
+        if (!slash)
+            break;
         p = slash + 1;
     }
     xmlNodePtr cur = node;
@@ -393,40 +474,47 @@ xmlNodePtr XMLUTL_findChildByPath(xmlNodePtr node, const char* path, int count, 
         bool last = i + 1 == steps.size();
         xmlNodePtr match = nullptr;
         for (xmlNodePtr c = cur->children; c; c = c->next) {
-            if (!nameIs(c, steps[i].c_str())) continue;
-            if (last && !XMLUTL_attributesMatch(c, count, names, values)) continue;
+            if (!nameIs(c, steps[i].c_str()))
+                continue;
+            if (last && !XMLUTL_attributesMatch(c, count, names, values))
+                continue;
             match = c;
             break;
         }
-        if (!match) return nullptr;
+        if (!match)
+            return nullptr;
         cur = match;
     }
     return cur;
 }
 
-xmlNodePtr XMLUTL_findChildWithAttribute(xmlNodePtr node, const char* path, const char* attrName,
-                                         const char* value) {
+xmlNodePtr XMLUTL_findChildWithAttribute(xmlNodePtr node, const char* path, const char* attrName, const char* value)
+{
     const char* names[1] = {attrName};
     const char* values[1] = {value};
     return XMLUTL_findChildByPath(node, path, attrName ? 1 : 0, names, values);
 }
 
-xmlNodePtr XMLUTL_findChild(xmlNodePtr node, const char* path) {
+xmlNodePtr XMLUTL_findChild(xmlNodePtr node, const char* path)
+{
     return XMLUTL_findChildByPath(node, path, 0, nullptr, nullptr);
 }
 
-const char* XMLUTL_getChildAttribute(xmlNodePtr node, const char* path, const char* name) {
+const char* XMLUTL_getChildAttribute(xmlNodePtr node, const char* path, const char* name)
+{
     xmlNodePtr child = XMLUTL_findChild(node, path);
     return child ? XMLUTL_getAttribute(child, name, nullptr) : nullptr;
 }
 
-XMLUTL_SELECTION* XMLUTL_selectNodes(xmlXPathContextPtr ctx, const char* format, ...) {
+XMLUTL_SELECTION* XMLUTL_selectNodes(xmlXPathContextPtr ctx, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     std::string expr = vformat(1000, format, ap);
     va_end(ap);
     xmlXPathObjectPtr r = evaluate(ctx, expr);
-    if (!r) return nullptr;
+    if (!r)
+        return nullptr;
     XMLUTL_SELECTION* s = static_cast<XMLUTL_SELECTION*>(qvCalloc(int32_t(sizeof(XMLUTL_SELECTION))));
     if (!s) {
         xmlXPathFreeObject(r);
@@ -438,7 +526,8 @@ XMLUTL_SELECTION* XMLUTL_selectNodes(xmlXPathContextPtr ctx, const char* format,
     return s;
 }
 
-xmlNodePtr XMLUTL_nextNode(XMLUTL_SELECTION* s) {
+xmlNodePtr XMLUTL_nextNode(XMLUTL_SELECTION* s)
+{
     if (s->position < 0 || s->position >= s->count) {
         s->position = 0;
         return nullptr;
@@ -446,7 +535,8 @@ xmlNodePtr XMLUTL_nextNode(XMLUTL_SELECTION* s) {
     return s->result->nodesetval->nodeTab[s->position++];
 }
 
-xmlNodePtr XMLUTL_prevNode(XMLUTL_SELECTION* s) {
+xmlNodePtr XMLUTL_prevNode(XMLUTL_SELECTION* s)
+{
     if (s->position < 0 || s->position >= s->count) {
         s->position = 0;
         return nullptr;
@@ -454,13 +544,17 @@ xmlNodePtr XMLUTL_prevNode(XMLUTL_SELECTION* s) {
     return s->result->nodesetval->nodeTab[s->position--];
 }
 
-void XMLUTL_freeSelection(XMLUTL_SELECTION* s) {
-    if (!s) return;
-    if (s->result) xmlXPathFreeObject(s->result);
+void XMLUTL_freeSelection(XMLUTL_SELECTION* s)
+{
+    if (!s)
+        return;
+    if (s->result)
+        xmlXPathFreeObject(s->result);
     qvFree(s);
 }
 
-xmlNodePtr XMLUTL_selectNode(xmlXPathContextPtr ctx, const char* format, ...) {
+xmlNodePtr XMLUTL_selectNode(xmlXPathContextPtr ctx, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     std::string expr = vformat(5000, format, ap);
@@ -468,31 +562,37 @@ xmlNodePtr XMLUTL_selectNode(xmlXPathContextPtr ctx, const char* format, ...) {
     return firstOf(ctx, expr);
 }
 
-xmlNodePtr XMLUTL_selectNodeUnder(xmlXPathContextPtr ctx, xmlNodePtr node, const char* format, ...) {
+xmlNodePtr XMLUTL_selectNodeUnder(xmlXPathContextPtr ctx, xmlNodePtr node, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     std::string rest = vformat(5000, format, ap);
     va_end(ap);
     std::string expr = XMLUTL_nodePath(node);
-    if (rest.empty() || rest[0] != '/') expr += "/";
+    if (rest.empty() || rest[0] != '/')
+        expr += "/";
     expr += rest;
     return firstOf(ctx, expr);
 }
 
-const char* XMLUTL_nodePath(xmlNodePtr node) {
+const char* XMLUTL_nodePath(xmlNodePtr node)
+{
     static char path[5000];
     std::vector<const char*> names;
     for (xmlNodePtr n = node; n && n->type != XML_DOCUMENT_NODE; n = n->parent)
-        if (n->name) names.push_back(C(n->name));
+        if (n->name)
+            names.push_back(C(n->name));
     std::string text;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) text += std::string("/") + *it;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        text += std::string("/") + *it;
     snprintf(path, sizeof path, "%s", text.c_str());
     return path;
 }
 
 // ---- parameter maps ----
 
-void XMLUTL_error(int abend, const char* format, ...) {
+void XMLUTL_error(int abend, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     std::string text = vformat(1000, format, ap);
@@ -505,13 +605,16 @@ void XMLUTL_error(int abend, const char* format, ...) {
     }
 }
 
-xmlNodePtr XMLUTL_importNode(xmlNodePtr node) {
+xmlNodePtr XMLUTL_importNode(xmlNodePtr node)
+{
     const char* name = XMLUTL_getAttribute(node, "docname", "");
-    if (!*name) XMLUTL_error(1, "could not find docname property for import node");
+    if (!*name)
+        XMLUTL_error(1, "could not find docname property for import node");
     xmlDocPtr imported = xmlReadFile(name, nullptr, kParseOptions);
     xmlNodePtr root = imported ? xmlDocGetRootElement(imported) : nullptr;
     if (!root) {
-        if (imported) xmlFreeDoc(imported);
+        if (imported)
+            xmlFreeDoc(imported);
         XMLUTL_error(1, "could not import document %s", name);
         return nullptr;
     }
@@ -522,16 +625,20 @@ xmlNodePtr XMLUTL_importNode(xmlNodePtr node) {
     return copy;
 }
 
-int XMLUTL_loadParamMap(const char* fileName, XMLUTL_PARAM_MAP* map) {
+int XMLUTL_loadParamMap(const char* fileName, XMLUTL_PARAM_MAP* map)
+{
     memset(map, 0, sizeof *map);
-    if (!XMLUTL_parseFile(fileName, &map->doc)) XMLUTL_error(1, "could not load xml map %s", fileName);
+    if (!XMLUTL_parseFile(fileName, &map->doc))
+        XMLUTL_error(1, "could not load xml map %s", fileName);
     XMLUTL_DOC* d = &map->doc;
 
     // Imports: each pass replaces what it found, until none are left.
     for (;;) {
         XMLUTL_SELECTION* imports = XMLUTL_selectNodes(d->xpath, "//import");
-        if (!imports) break;
-        for (xmlNodePtr n = XMLUTL_nextNode(imports); n; n = XMLUTL_nextNode(imports)) XMLUTL_importNode(n);
+        if (!imports)
+            break;
+        for (xmlNodePtr n = XMLUTL_nextNode(imports); n; n = XMLUTL_nextNode(imports))
+            XMLUTL_importNode(n);
         XMLUTL_freeSelection(imports);
         d->root = xmlDocGetRootElement(d->doc);
     }
@@ -544,14 +651,16 @@ int XMLUTL_loadParamMap(const char* fileName, XMLUTL_PARAM_MAP* map) {
             replaced = false;
             types->position = 0;
             for (xmlNodePtr type = XMLUTL_nextNode(types); type; type = XMLUTL_nextNode(types)) {
-                XMLUTL_SELECTION* uses = XMLUTL_selectNodes(d->xpath, "/%s/params//*[@argtype='%s']",
-                                                            rootName, C(type->name));
-                if (!uses) continue;
+                XMLUTL_SELECTION* uses =
+                    XMLUTL_selectNodes(d->xpath, "/%s/params//*[@argtype='%s']", rootName, C(type->name));
+                if (!uses)
+                    continue;
                 for (xmlNodePtr param = XMLUTL_nextNode(uses); param; param = XMLUTL_nextNode(uses)) {
                     xmlNodePtr copy = xmlDocCopyNode(type, d->doc, 1);
                     xmlNodeSetName(copy, param->name);
                     for (xmlAttrPtr a = param->properties; a; a = a->next)
-                        if (strcmp(C(a->name), "argtype") != 0) xmlSetProp(copy, a->name, X(attrValue(a)));
+                        if (strcmp(C(a->name), "argtype") != 0)
+                            xmlSetProp(copy, a->name, X(attrValue(a)));
                     while (param->children) {
                         xmlNodePtr child = param->children;
                         xmlUnlinkNode(child);
@@ -569,14 +678,18 @@ int XMLUTL_loadParamMap(const char* fileName, XMLUTL_PARAM_MAP* map) {
     }
 
     map->params = XMLUTL_selectNode(d->xpath, "%s/params", XMLUTL_nodePath(d->root));
-    if (!map->params) XMLUTL_error(1, "missing <params> node in xml map");
+    if (!map->params)
+        XMLUTL_error(1, "missing <params> node in xml map");
     return 1;
 }
 
-xmlNodePtr XMLUTL_findWildcardParam(XMLUTL_PARAM_MAP* map, xmlNodePtr node, const char* text) {
+xmlNodePtr XMLUTL_findWildcardParam(XMLUTL_PARAM_MAP* map, xmlNodePtr node, const char* text)
+{
     for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
-        if (strcmp(XMLUTL_getAttribute(c, "wc", ""), "true") != 0) continue;
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        if (strcmp(XMLUTL_getAttribute(c, "wc", ""), "true") != 0)
+            continue;
         size_t n = strlen(C(c->name));
         if (strncmp(C(c->name), text, n) == 0) {
             map->wildcardLength = int32_t(n);
@@ -586,8 +699,10 @@ xmlNodePtr XMLUTL_findWildcardParam(XMLUTL_PARAM_MAP* map, xmlNodePtr node, cons
     return nullptr;
 }
 
-const XMLUTL_ARG_TYPE* XMLUTL_findArgType(const char* name) {
+const XMLUTL_ARG_TYPE* XMLUTL_findArgType(const char* name)
+{
     for (const XMLUTL_ARG_TYPE& t : kArgTypes)
-        if (strcmp(t.name, name ? name : "") == 0) return &t;
+        if (strcmp(t.name, name ? name : "") == 0)
+            return &t;
     return nullptr;
 }

@@ -10,22 +10,22 @@
 struct XMLUTL_DOC {
     xmlDocPtr doc;
     xmlNodePtr root;
-    xmlXPathContextPtr xpath;  // null for a built document
+    xmlXPathContextPtr xpath; // null for a built document
 };
 
 struct XMLUTL_PARAM_MAP {
     XMLUTL_DOC doc;
-    xmlNodePtr params;        // the map's "params" element
-    int32_t wildcardLength;   // length of the last wildcard name matched
+    xmlNodePtr params; // the map's "params" element
+    int32_t wildcardLength; // length of the last wildcard name matched
 };
 
 struct XMLUTL_PARSE_ERROR {
     int32_t errorCount;
     const char* source;
-    char message[10000];      // text of the first error
-    int32_t line;             // its line number, from 1
-    const char* lineStart;    // that line in the source
-    int32_t lineLength;       // without its newline
+    char message[10000]; // text of the first error
+    int32_t line; // its line number, from 1
+    const char* lineStart; // that line in the source
+    int32_t lineLength; // without its newline
 };
 
 struct XMLUTL_SELECTION {
@@ -37,8 +37,8 @@ struct XMLUTL_SELECTION {
 struct XMLUTL_ARG_TYPE {
     const char* name;
     int32_t id;
-    int32_t takesValue;   // third column of the type table
-    int32_t isList;       // fourth column
+    int32_t takesValue; // third column of the type table
+    int32_t isList; // fourth column
 };
 
 // Building
@@ -72,8 +72,7 @@ int XMLUTL_getInt64Attribute(xmlNodePtr node, const char* name, int64_t* value);
 int XMLUTL_getAttributes(xmlNodePtr node, const char** values, ...);
 xmlNodePtr XMLUTL_findChildByPath(xmlNodePtr node, const char* path, int count, const char** names,
                                   const char** values);
-xmlNodePtr XMLUTL_findChildWithAttribute(xmlNodePtr node, const char* path, const char* attrName,
-                                         const char* value);
+xmlNodePtr XMLUTL_findChildWithAttribute(xmlNodePtr node, const char* path, const char* attrName, const char* value);
 xmlNodePtr XMLUTL_findChild(xmlNodePtr node, const char* path);
 const char* XMLUTL_getChildAttribute(xmlNodePtr node, const char* path, const char* name);
 int XMLUTL_attributesMatch(xmlNodePtr node, int count, const char** names, const char** values);
@@ -82,8 +81,7 @@ XMLUTL_SELECTION* XMLUTL_selectNodes(xmlXPathContextPtr ctx, const char* format,
 xmlNodePtr XMLUTL_nextNode(XMLUTL_SELECTION* selection);
 xmlNodePtr XMLUTL_prevNode(XMLUTL_SELECTION* selection);
 void XMLUTL_freeSelection(XMLUTL_SELECTION* selection);
-xmlNodePtr XMLUTL_selectNode(xmlXPathContextPtr ctx, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+xmlNodePtr XMLUTL_selectNode(xmlXPathContextPtr ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 xmlNodePtr XMLUTL_selectNodeUnder(xmlXPathContextPtr ctx, xmlNodePtr node, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 const char* XMLUTL_nodePath(xmlNodePtr node);

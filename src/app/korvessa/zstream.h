@@ -7,21 +7,21 @@
 const int32_t ZSTREAM_MAGIC = 0x10001;
 
 struct ZSTREAM {
-    int32_t magic;             // ZSTREAM_MAGIC
-    int32_t size;              // sizeof(ZSTREAM); both checked by every operation
-    int32_t lastResult;        // last zlib return code
+    int32_t magic; // ZSTREAM_MAGIC
+    int32_t size; // sizeof(ZSTREAM); both checked by every operation
+    int32_t lastResult; // last zlib return code
     z_stream zs;
-    int32_t method;            // 8 = deflated
-    int32_t flushMode;         // flush mode of the main compress and decompress calls
+    int32_t method; // 8 = deflated
+    int32_t flushMode; // flush mode of the main compress and decompress calls
     int32_t strategy;
     int32_t level;
     const unsigned char* input;
-    int32_t inputLength;       // bytes to feed on the next call (0 once fed)
-    int32_t inputRemaining;    // input zlib did not consume in the last call
+    int32_t inputLength; // bytes to feed on the next call (0 once fed)
+    int32_t inputRemaining; // input zlib did not consume in the last call
     unsigned char* output;
     int32_t outputRoom;
-    int32_t outputProduced;    // bytes written by the last call
-    int32_t owned;             // -1 when ZSTREAM_create allocated the object
+    int32_t outputProduced; // bytes written by the last call
+    int32_t owned; // -1 when ZSTREAM_create allocated the object
     int32_t errorTextRoom;
     char* errorText;
     int64_t totalOutput;

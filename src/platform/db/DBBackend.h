@@ -9,17 +9,17 @@
 
 class DBBackendConnection {
 public:
-  virtual ~DBBackendConnection() = default;
-  virtual bool isValid() const = 0;
-  // Runs one statement with its values bound to the "?" placeholders in order.
-  virtual RWDBResult execute(const std::string& sql, const std::vector<RWDBValue>& params) = 0;
-  virtual RWDBStatus begin() = 0;
-  virtual RWDBStatus commit() = 0;
-  virtual RWDBStatus rollback() = 0;
+    virtual ~DBBackendConnection() = default;
+    virtual bool isValid() const = 0;
+    // Runs one statement with its values bound to the "?" placeholders in order.
+    virtual RWDBResult execute(const std::string& sql, const std::vector<RWDBValue>& params) = 0;
+    virtual RWDBStatus begin() = 0;
+    virtual RWDBStatus commit() = 0;
+    virtual RWDBStatus rollback() = 0;
 };
 
 class DBBackend {
 public:
-  virtual ~DBBackend() = default;
-  virtual std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) = 0;
+    virtual ~DBBackend() = default;
+    virtual std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) = 0;
 };

@@ -9,15 +9,13 @@
 
 class DBDialect {
 public:
-  virtual ~DBDialect() = default;
-  virtual const char* name() const = 0;
-  // Quotes a name already checked to be a plain identifier.
-  virtual std::string quote(const std::string& identifier) const = 0;
-  virtual std::string systemDateTime() const = 0;
-  // May add bound values (a database without users binds the process's user).
-  virtual std::string currentUser(std::vector<RWDBValue>& params) const = 0;
-  virtual std::string systemUser(std::vector<RWDBValue>& params) const = 0;
-  virtual std::string trimTrailing(const std::string& argument) const {
-    return "RTRIM(" + argument + ")";
-  }
+    virtual ~DBDialect() = default;
+    virtual const char* name() const = 0;
+    // Quotes a name already checked to be a plain identifier.
+    virtual std::string quote(const std::string& identifier) const = 0;
+    virtual std::string systemDateTime() const = 0;
+    // May add bound values (a database without users binds the process's user).
+    virtual std::string currentUser(std::vector<RWDBValue>& params) const = 0;
+    virtual std::string systemUser(std::vector<RWDBValue>& params) const = 0;
+    virtual std::string trimTrailing(const std::string& argument) const { return "RTRIM(" + argument + ")"; }
 };

@@ -8,8 +8,7 @@
 
 class DBRepositoryCreator {
 public:
-  static bool create(const std::string& accessModule, const std::string& server,
-                     const std::string& user, const std::string& password,
-                     const std::string& databaseName, const std::string& properties,
-                     std::string& error);
+    static bool create(const std::string& accessModule, const std::string& server, const std::string& user,
+                       const std::string& password, const std::string& databaseName, const std::string& properties,
+                       std::string& error);
 };

@@ -5,5 +5,5 @@
 
 class DBSchemaScripts {
 public:
-  static std::string text(const std::string& backend);
+    static std::string text(const std::string& backend);
 };

@@ -8,8 +8,8 @@
 
 class DBScriptRunner {
 public:
-  static std::vector<std::string> split(const std::string& script);
-  // On failure, failedStatement (when given) receives the statement's text.
-  static RWDBStatus run(RWDBConnection& connection, const std::string& script,
-                        std::string* failedStatement = nullptr);
+    static std::vector<std::string> split(const std::string& script);
+    // On failure, failedStatement (when given) receives the statement's text.
+    static RWDBStatus run(RWDBConnection& connection, const std::string& script,
+                          std::string* failedStatement = nullptr);
 };

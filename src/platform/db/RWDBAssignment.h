@@ -6,12 +6,11 @@
 
 class RWDBAssignment {
 public:
-  RWDBAssignment(std::string column, RWDBExpr value)
-      : column_(std::move(column)), value_(std::move(value)) {}
-  const std::string& column() const { return column_; }
-  const RWDBExpr& value() const { return value_; }
+    RWDBAssignment(std::string column, RWDBExpr value) : column_(std::move(column)), value_(std::move(value)) { }
+    const std::string& column() const { return column_; }
+    const RWDBExpr& value() const { return value_; }
 
 private:
-  std::string column_;
-  RWDBExpr value_;
+    std::string column_;
+    RWDBExpr value_;
 };

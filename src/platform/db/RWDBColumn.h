@@ -8,12 +8,12 @@ class RWDBAssignment;
 
 class RWDBColumn : public RWDBExpr {
 public:
-  RWDBColumn(rwdb::TableRefPtr table, const std::string& name);
+    RWDBColumn(rwdb::TableRefPtr table, const std::string& name);
 
-  const std::string& name() const { return name_; }
-  // "COL = expression" for an updater.
-  RWDBAssignment assign(const RWDBExpr& value) const;
+    const std::string& name() const { return name_; }
+    // "COL = expression" for an updater.
+    RWDBAssignment assign(const RWDBExpr& value) const;
 
 private:
-  std::string name_;
+    std::string name_;
 };

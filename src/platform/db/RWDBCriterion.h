@@ -6,14 +6,14 @@
 
 class RWDBCriterion {
 public:
-  RWDBCriterion() = default;
-  explicit RWDBCriterion(rwdb::CritPtr node) : node_(std::move(node)) {}
+    RWDBCriterion() = default;
+    explicit RWDBCriterion(rwdb::CritPtr node) : node_(std::move(node)) { }
 
-  bool isEmpty() const { return !node_; }
-  const rwdb::CritPtr& node() const { return node_; }
+    bool isEmpty() const { return !node_; }
+    const rwdb::CritPtr& node() const { return node_; }
 
 private:
-  rwdb::CritPtr node_;
+    rwdb::CritPtr node_;
 };
 
 RWDBCriterion operator==(const RWDBExpr& a, const RWDBExpr& b);

@@ -15,16 +15,16 @@ struct Rendered;
 
 class RWDBDeleter : public rwdb::Writer<RWDBDeleter> {
 public:
-  RWDBDeleter() = default;
-  RWDBDeleter(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table);
+    RWDBDeleter() = default;
+    RWDBDeleter(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table);
 
-  RWDBDeleter& where(const RWDBCriterion& condition);
-  RWDBCriterion where() const { return where_; }
+    RWDBDeleter& where(const RWDBCriterion& condition);
+    RWDBCriterion where() const { return where_; }
 
 private:
-  friend class rwdb::Writer<RWDBDeleter>;
-  rwdb::Rendered render(const DBDialect& dialect) const;
-  RWDBCriterion where_;
+    friend class rwdb::Writer<RWDBDeleter>;
+    rwdb::Rendered render(const DBDialect& dialect) const;
+    RWDBCriterion where_;
 };
 
 extern template class rwdb::Writer<RWDBDeleter>;

@@ -6,15 +6,15 @@
 
 class RWDBJoin {
 public:
-  static RWDBJoin inner(const RWDBTable& left, const RWDBTable& right, const RWDBCriterion& on);
-  static RWDBJoin inner(const RWDBJoin& left, const RWDBTable& right, const RWDBCriterion& on);
-  static RWDBJoin leftOuter(const RWDBTable& left, const RWDBTable& right, const RWDBCriterion& on);
-  static RWDBJoin leftOuter(const RWDBJoin& left, const RWDBTable& right, const RWDBCriterion& on);
+    static RWDBJoin inner(const RWDBTable& left, const RWDBTable& right, const RWDBCriterion& on);
+    static RWDBJoin inner(const RWDBJoin& left, const RWDBTable& right, const RWDBCriterion& on);
+    static RWDBJoin leftOuter(const RWDBTable& left, const RWDBTable& right, const RWDBCriterion& on);
+    static RWDBJoin leftOuter(const RWDBJoin& left, const RWDBTable& right, const RWDBCriterion& on);
 
-  const rwdb::FromPtr& node() const { return node_; }
+    const rwdb::FromPtr& node() const { return node_; }
 
 private:
-  static RWDBJoin make(rwdb::FromNode::Kind kind, rwdb::FromPtr left, const RWDBTable& right,
-                       const RWDBCriterion& on);
-  rwdb::FromPtr node_;
+    static RWDBJoin make(rwdb::FromNode::Kind kind, rwdb::FromPtr left, const RWDBTable& right,
+                         const RWDBCriterion& on);
+    rwdb::FromPtr node_;
 };

@@ -16,10 +16,9 @@
 
 class RWDBManager {
 public:
-  static RWDBDatabase database(const std::string& accessModule, const std::string& server,
-                               const std::string& user, const std::string& password,
-                               const std::string& databaseName,
-                               const std::string& properties = std::string());
-  // The value of key in a properties text, or empty.
-  static std::string property(const std::string& properties, const std::string& key);
+    static RWDBDatabase database(const std::string& accessModule, const std::string& server, const std::string& user,
+                                 const std::string& password, const std::string& databaseName,
+                                 const std::string& properties = std::string());
+    // The value of key in a properties text, or empty.
+    static std::string property(const std::string& properties, const std::string& key);
 };

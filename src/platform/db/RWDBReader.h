@@ -10,23 +10,23 @@
 
 class RWDBReader {
 public:
-  RWDBReader();
-  RWDBReader(std::shared_ptr<const RWDBResult> result, RWDBSchema schema);
+    RWDBReader();
+    RWDBReader(std::shared_ptr<const RWDBResult> result, RWDBSchema schema);
 
-  // Advances to the next row; false at the end or after a failure.
-  bool operator()();
-  const RWDBStatus& status() const;
+    // Advances to the next row; false at the end or after a failure.
+    bool operator()();
+    const RWDBStatus& status() const;
 
-  // Throws std::out_of_range for a column the select does not have.
-  const RWDBValue& operator[](const std::string& column) const;
-  const RWDBValue& operator[](size_t position) const;
-  bool isNull(const std::string& column) const { return (*this)[column].isNull(); }
+    // Throws std::out_of_range for a column the select does not have.
+    const RWDBValue& operator[](const std::string& column) const;
+    const RWDBValue& operator[](size_t position) const;
+    bool isNull(const std::string& column) const { return (*this)[column].isNull(); }
 
-  const RWDBSchema& schema() const { return schema_; }
+    const RWDBSchema& schema() const { return schema_; }
 
 private:
-  std::shared_ptr<const RWDBResult> result_;
-  RWDBSchema schema_;
-  size_t next_ = 0;   // index of the row after the current one
-  RWDBStatus status_;
+    std::shared_ptr<const RWDBResult> result_;
+    RWDBSchema schema_;
+    size_t next_ = 0; // index of the row after the current one
+    RWDBStatus status_;
 };

@@ -9,9 +9,9 @@
 #include "platform/db/RWDBValue.h"
 
 struct RWDBResult {
-  RWDBStatus status;
-  bool hasTable = false;  // the statement produced a result table
-  std::vector<std::string> columns;
-  std::vector<std::vector<RWDBValue>> rows;
-  long long rowsAffected = 0;
+    RWDBStatus status;
+    bool hasTable = false; // the statement produced a result table
+    std::vector<std::string> columns;
+    std::vector<std::vector<RWDBValue>> rows;
+    long long rowsAffected = 0;
 };

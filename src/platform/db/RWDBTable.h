@@ -18,22 +18,22 @@ class RWDBDeleter;
 
 class RWDBTable {
 public:
-  RWDBTable() = default;
-  RWDBTable(std::shared_ptr<rwdb::DatabaseImpl> db, const std::string& name);
+    RWDBTable() = default;
+    RWDBTable(std::shared_ptr<rwdb::DatabaseImpl> db, const std::string& name);
 
-  const std::string& name() const;
-  RWDBColumn operator[](const std::string& column) const;
+    const std::string& name() const;
+    RWDBColumn operator[](const std::string& column) const;
 
-  // An inserter on the given column list (values are then set by name), or on
-  // the columns in the order their values are first set.
-  RWDBInserter inserter(const std::vector<std::string>& columns = {}) const;
-  RWDBUpdater updater() const;
-  RWDBDeleter deleter() const;
+    // An inserter on the given column list (values are then set by name), or on
+    // the columns in the order their values are first set.
+    RWDBInserter inserter(const std::vector<std::string>& columns = {}) const;
+    RWDBUpdater updater() const;
+    RWDBDeleter deleter() const;
 
-  const rwdb::TableRefPtr& ref() const { return ref_; }
-  const std::shared_ptr<rwdb::DatabaseImpl>& database() const { return db_; }
+    const rwdb::TableRefPtr& ref() const { return ref_; }
+    const std::shared_ptr<rwdb::DatabaseImpl>& database() const { return db_; }
 
 private:
-  std::shared_ptr<rwdb::DatabaseImpl> db_;
-  rwdb::TableRefPtr ref_;
+    std::shared_ptr<rwdb::DatabaseImpl> db_;
+    rwdb::TableRefPtr ref_;
 };

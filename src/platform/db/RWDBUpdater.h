@@ -18,19 +18,19 @@ struct Rendered;
 
 class RWDBUpdater : public rwdb::Writer<RWDBUpdater> {
 public:
-  RWDBUpdater() = default;
-  RWDBUpdater(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table);
+    RWDBUpdater() = default;
+    RWDBUpdater(std::shared_ptr<const DBDialect> dialect, rwdb::TableRefPtr table);
 
-  RWDBUpdater& operator<<(const RWDBAssignment& a);
-  RWDBUpdater& set(const std::string& column, const RWDBExpr& value);
-  RWDBUpdater& where(const RWDBCriterion& condition);
-  RWDBCriterion where() const { return where_; }
+    RWDBUpdater& operator<<(const RWDBAssignment& a);
+    RWDBUpdater& set(const std::string& column, const RWDBExpr& value);
+    RWDBUpdater& where(const RWDBCriterion& condition);
+    RWDBCriterion where() const { return where_; }
 
 private:
-  friend class rwdb::Writer<RWDBUpdater>;
-  rwdb::Rendered render(const DBDialect& dialect) const;
-  std::vector<RWDBAssignment> assignments_;
-  RWDBCriterion where_;
+    friend class rwdb::Writer<RWDBUpdater>;
+    rwdb::Rendered render(const DBDialect& dialect) const;
+    std::vector<RWDBAssignment> assignments_;
+    RWDBCriterion where_;
 };
 
 extern template class rwdb::Writer<RWDBUpdater>;

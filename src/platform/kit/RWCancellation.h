@@ -6,7 +6,7 @@
 // passes it on.
 class RWCancellation {
 public:
-    explicit RWCancellation(const void* target = nullptr) : target_(target) {}
+    explicit RWCancellation(const void* target = nullptr) : target_(target) { }
 
     // The runnable whose cancellation request this is (opaque identity).
     const void* target() const { return target_; }

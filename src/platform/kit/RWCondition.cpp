@@ -11,15 +11,15 @@ namespace {
 bool waitSlice(std::condition_variable& cond, std::mutex& mutex, unsigned long milliseconds)
 {
     std::unique_lock<std::mutex> held(mutex, std::adopt_lock);
-    const bool signalled =
-        cond.wait_for(held, std::chrono::milliseconds(milliseconds)) == std::cv_status::no_timeout;
+    const bool signalled = cond.wait_for(held, std::chrono::milliseconds(milliseconds)) == std::cv_status::no_timeout;
     held.release();
     return signalled;
 }
 
-}  // namespace
+} // namespace
 
-RWCondition::RWCondition(RWMutexLock& mutex) : mutex_(mutex) {}
+RWCondition::RWCondition(RWMutexLock& mutex) : mutex_(mutex)
+{ }
 
 void RWCondition::wait()
 {
@@ -43,6 +43,12 @@ RWWaitStatus RWCondition::wait(unsigned long milliseconds)
     }
 }
 
-void RWCondition::signal() { cond_.notify_one(); }
+void RWCondition::signal()
+{
+    cond_.notify_one();
+}
 
-void RWCondition::signalAll() { cond_.notify_all(); }
+void RWCondition::signalAll()
+{
+    cond_.notify_all();
+}

@@ -3,4 +3,4 @@
 #include "platform/kit/RWMutexLock.h"
 
 // A short-held lock; on this platform the same as a mutex.
-class RWCriticalSection : public RWMutexLock {};
+class RWCriticalSection : public RWMutexLock { };

@@ -14,9 +14,10 @@ int64_t floorDivide(int64_t value, int64_t divisor)
     return quotient;
 }
 
-}  // namespace
+} // namespace
 
-RWDateTime::RWDateTime() : state_(Invalid), milliseconds_(0) {}
+RWDateTime::RWDateTime() : state_(Invalid), milliseconds_(0)
+{ }
 
 RWDateTime::RWDateTime(InitialState state) : state_(Invalid), milliseconds_(0)
 {

@@ -4,7 +4,7 @@ namespace {
 
 class RWFunctor0Imp : public RWBodyBase {
 public:
-    explicit RWFunctor0Imp(std::function<void()> function) : function_(std::move(function)) {}
+    explicit RWFunctor0Imp(std::function<void()> function) : function_(std::move(function)) { }
     void call() const
     {
         if (function_)
@@ -15,11 +15,12 @@ private:
     std::function<void()> function_;
 };
 
-}  // namespace
+} // namespace
 
 RWFunctor0::RWFunctor0() = default;
 
-RWFunctor0::RWFunctor0(std::function<void()> function) : RWHandleBase(new RWFunctor0Imp(std::move(function))) {}
+RWFunctor0::RWFunctor0(std::function<void()> function) : RWHandleBase(new RWFunctor0Imp(std::move(function)))
+{ }
 
 void RWFunctor0::operator()() const
 {

@@ -2,11 +2,18 @@
 
 #include "platform/kit/RWxmsg.h"
 
-RWHandleBase::RWHandleBase() : body_(nullptr) {}
+RWHandleBase::RWHandleBase() : body_(nullptr)
+{ }
 
-RWHandleBase::RWHandleBase(RWBodyBase* body) : body_(nullptr) { attach(body); }
+RWHandleBase::RWHandleBase(RWBodyBase* body) : body_(nullptr)
+{
+    attach(body);
+}
 
-RWHandleBase::RWHandleBase(const RWHandleBase& other) : body_(nullptr) { attach(other.body_); }
+RWHandleBase::RWHandleBase(const RWHandleBase& other) : body_(nullptr)
+{
+    attach(other.body_);
+}
 
 RWHandleBase& RWHandleBase::operator=(const RWHandleBase& other)
 {
@@ -20,7 +27,10 @@ RWHandleBase& RWHandleBase::operator=(const RWHandleBase& other)
     return *this;
 }
 
-RWHandleBase::~RWHandleBase() { detach(); }
+RWHandleBase::~RWHandleBase()
+{
+    detach();
+}
 
 RWBodyBase& RWHandleBase::body() const
 {

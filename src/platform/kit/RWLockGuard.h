@@ -1,8 +1,7 @@
 #pragma once
 
 // Holds a lock for the life of the guard.
-template <class Lock>
-class RWTLockGuard {
+template <class Lock> class RWTLockGuard {
 public:
     explicit RWTLockGuard(Lock& lock) : lock_(lock) { lock_.acquire(); }
     ~RWTLockGuard() { lock_.release(); }
@@ -14,8 +13,7 @@ private:
 };
 
 // Releases a held lock for the life of the guard and takes it again after.
-template <class Lock>
-class RWTUnlockGuard {
+template <class Lock> class RWTUnlockGuard {
 public:
     explicit RWTUnlockGuard(Lock& lock) : lock_(lock) { lock_.release(); }
     ~RWTUnlockGuard() { lock_.acquire(); }
@@ -27,8 +25,7 @@ private:
 };
 
 // Holds a readers-writer lock for reading.
-template <class Lock>
-class RWTReadLockGuard {
+template <class Lock> class RWTReadLockGuard {
 public:
     explicit RWTReadLockGuard(Lock& lock) : lock_(lock) { lock_.acquireRead(); }
     ~RWTReadLockGuard() { lock_.release(); }
@@ -40,8 +37,7 @@ private:
 };
 
 // Holds a readers-writer lock for writing.
-template <class Lock>
-class RWTWriteLockGuard {
+template <class Lock> class RWTWriteLockGuard {
 public:
     explicit RWTWriteLockGuard(Lock& lock) : lock_(lock) { lock_.acquireWrite(); }
     ~RWTWriteLockGuard() { lock_.release(); }

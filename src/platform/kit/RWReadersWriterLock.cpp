@@ -1,6 +1,9 @@
 #include "platform/kit/RWReadersWriterLock.h"
 
-void RWReadersWriterLock::acquireRead() { mutex_.lock_shared(); }
+void RWReadersWriterLock::acquireRead()
+{
+    mutex_.lock_shared();
+}
 
 void RWReadersWriterLock::acquireWrite()
 {

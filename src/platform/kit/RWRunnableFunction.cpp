@@ -4,7 +4,7 @@ namespace {
 
 class RWRunnableFunctionImp : public RWRunnableImp {
 public:
-    explicit RWRunnableFunctionImp(std::function<void()> function) : function_(std::move(function)) {}
+    explicit RWRunnableFunctionImp(std::function<void()> function) : function_(std::move(function)) { }
 
 protected:
     void run() override
@@ -17,11 +17,12 @@ private:
     std::function<void()> function_;
 };
 
-}  // namespace
+} // namespace
 
 RWRunnableFunction::RWRunnableFunction() = default;
 
-RWRunnableFunction::RWRunnableFunction(RWRunnableImp* body) : RWRunnable(body) {}
+RWRunnableFunction::RWRunnableFunction(RWRunnableImp* body) : RWRunnable(body)
+{ }
 
 RWRunnableFunction RWRunnableFunction::make(std::function<void()> function)
 {

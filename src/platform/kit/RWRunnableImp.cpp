@@ -24,7 +24,8 @@ public:
 
 // Waits on cond in slices until done() or the deadline; true when done().
 template <class Done>
-bool waitSliced(std::condition_variable& cond, std::unique_lock<std::mutex>& held, Clock::time_point deadline, Done done)
+bool waitSliced(std::condition_variable& cond, std::unique_lock<std::mutex>& held, Clock::time_point deadline,
+                Done done)
 {
     while (!done()) {
         const Clock::time_point now = Clock::now();
@@ -36,11 +37,17 @@ bool waitSliced(std::condition_variable& cond, std::unique_lock<std::mutex>& hel
     return true;
 }
 
-Clock::time_point deadlineIn(unsigned long milliseconds) { return Clock::now() + std::chrono::milliseconds(milliseconds); }
+Clock::time_point deadlineIn(unsigned long milliseconds)
+{
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
 
-}  // namespace
+} // namespace
 
-void rwServiceCancellation() { RWRunnableImp::serviceCancellationOfCurrentThread(); }
+void rwServiceCancellation()
+{
+    RWRunnableImp::serviceCancellationOfCurrentThread();
+}
 
 RWRunnableImp::~RWRunnableImp() = default;
 
@@ -179,7 +186,10 @@ bool RWRunnableImp::hasBegunRunning() const
     return begunRunning_;
 }
 
-bool RWRunnableImp::isSelf() const { return isOnCurrentThread(this); }
+bool RWRunnableImp::isSelf() const
+{
+    return isOnCurrentThread(this);
+}
 
 void RWRunnableImp::raise() const
 {
@@ -228,7 +238,10 @@ bool RWRunnableImp::takeCancellationRequest()
     return pending;
 }
 
-RWRunnableImp* RWRunnableImp::current() { return runningHere.empty() ? nullptr : runningHere.back(); }
+RWRunnableImp* RWRunnableImp::current()
+{
+    return runningHere.empty() ? nullptr : runningHere.back();
+}
 
 bool RWRunnableImp::isOnCurrentThread(const void* target)
 {

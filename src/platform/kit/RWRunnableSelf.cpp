@@ -7,7 +7,8 @@
 
 RWRunnableSelf::RWRunnableSelf() = default;
 
-RWRunnableSelf::RWRunnableSelf(RWRunnableImp* body) : RWRunnable(body) {}
+RWRunnableSelf::RWRunnableSelf(RWRunnableImp* body) : RWRunnable(body)
+{ }
 
 void RWRunnableSelf::sleep(unsigned long milliseconds)
 {
@@ -17,6 +18,12 @@ void RWRunnableSelf::sleep(unsigned long milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void RWRunnableSelf::serviceCancellation() { rwServiceCancellation(); }
+void RWRunnableSelf::serviceCancellation()
+{
+    rwServiceCancellation();
+}
 
-RWRunnableSelf rwRunnable() { return RWRunnableSelf(RWRunnableImp::current()); }
+RWRunnableSelf rwRunnable()
+{
+    return RWRunnableSelf(RWRunnableImp::current());
+}

@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-RWSemaphore::RWSemaphore(size_t count) : available_(mutex_), count_(count) {}
+RWSemaphore::RWSemaphore(size_t count) : available_(mutex_), count_(count)
+{ }
 
 void RWSemaphore::acquire()
 {

@@ -29,6 +29,6 @@ public:
 
 private:
     RWMutexLock mutex_;
-    RWCondition available_;  // signalled once per release
-    size_t count_;           // guarded by mutex_
+    RWCondition available_; // signalled once per release
+    size_t count_; // guarded by mutex_
 };

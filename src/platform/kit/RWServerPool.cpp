@@ -13,7 +13,7 @@ namespace {
 
 class RWServerPoolImp : public RWRunnableServerImp {
 public:
-    RWServerPoolImp(size_t threads, const RWThreadAttribute& attribute) : threads_(threads), attribute_(attribute) {}
+    RWServerPoolImp(size_t threads, const RWThreadAttribute& attribute) : threads_(threads), attribute_(attribute) { }
 
     void start() override
     {
@@ -26,8 +26,8 @@ public:
         std::vector<RWThreadFunction> workers;
         try {
             for (size_t i = 0; i < threads_; ++i) {
-                RWThreadFunction worker = RWThreadFunction::make([self] { static_cast<RWServerPoolImp&>(self.runnable()).serve(); },
-                                                                 attribute_);
+                RWThreadFunction worker = RWThreadFunction::make(
+                    [self] { static_cast<RWServerPoolImp&>(self.runnable()).serve(); }, attribute_);
                 worker.start();
                 workers.push_back(worker);
             }
@@ -90,7 +90,7 @@ public:
     }
 
 protected:
-    void run() override {}
+    void run() override { }
 
 private:
     // The loop of one pool thread.
@@ -125,8 +125,8 @@ private:
             if (deadline == std::chrono::steady_clock::time_point::max()) {
                 worker.join();
             } else {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0 || worker.join(static_cast<unsigned long>(left.count())) != RW_THR_COMPLETED)
                     return RW_THR_TIMEOUT;
             }
@@ -154,11 +154,12 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace
+} // namespace
 
 RWServerPool::RWServerPool() = default;
 
-RWServerPool::RWServerPool(RWRunnableServerImp* body) : RWRunnableServer(body) {}
+RWServerPool::RWServerPool(RWRunnableServerImp* body) : RWRunnableServer(body)
+{ }
 
 RWServerPool RWServerPool::make(size_t threads, const RWThreadAttribute& attribute)
 {

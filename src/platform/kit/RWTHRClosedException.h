@@ -5,5 +5,5 @@
 // Raised by a producer-consumer queue that is used after it was closed.
 class RWTHRClosedException : public RWxmsg {
 public:
-    RWTHRClosedException() : RWxmsg("Buffer is closed") {}
+    RWTHRClosedException() : RWxmsg("Buffer is closed") { }
 };

@@ -20,10 +20,9 @@
 // succeeded since. Callbacks run without the queue's lock held.
 // Values are moved in by the rvalue writes and always moved out by the reads,
 // so a single-owner value (a guard that must never be copied) can travel.
-template <class T>
-class RWTPCValQueue {
+template <class T> class RWTPCValQueue {
 public:
-    explicit RWTPCValQueue(size_t capacity = 0) : capacity_(capacity) {}
+    explicit RWTPCValQueue(size_t capacity = 0) : capacity_(capacity) { }
     RWTPCValQueue(const RWTPCValQueue&) = delete;
     RWTPCValQueue& operator=(const RWTPCValQueue&) = delete;
 

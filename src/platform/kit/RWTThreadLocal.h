@@ -6,8 +6,7 @@
 
 // One value of T per thread; a thread that never set it reads T().
 // A thread's value is destroyed when the thread ends.
-template <class T>
-class RWTThreadLocal {
+template <class T> class RWTThreadLocal {
 public:
     RWTThreadLocal()
     {

@@ -2,8 +2,15 @@
 
 RWThread::RWThread() = default;
 
-RWThread::RWThread(RWThreadImp* body) : RWRunnable(body) {}
+RWThread::RWThread(RWThreadImp* body) : RWRunnable(body)
+{ }
 
-void RWThread::releaseInterrupt() { static_cast<RWThreadImp&>(runnable()).releaseInterrupt(); }
+void RWThread::releaseInterrupt()
+{
+    static_cast<RWThreadImp&>(runnable()).releaseInterrupt();
+}
 
-bool RWThread::isInterrupted() const { return static_cast<RWThreadImp&>(runnable()).isInterrupted(); }
+bool RWThread::isInterrupted() const
+{
+    return static_cast<RWThreadImp&>(runnable()).isInterrupted();
+}

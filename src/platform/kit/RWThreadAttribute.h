@@ -11,7 +11,7 @@ enum RWThreadStartPolicy { RW_THR_START_RUNNING, RW_THR_START_INTERRUPTED };
 // its start policy.
 class RWThreadAttribute {
 public:
-    RWThreadAttribute() : stackCommitSize_(0) {}
+    RWThreadAttribute() : stackCommitSize_(0) { }
 
     void setStartPolicy(RWThreadStartPolicy policy) { startPolicy_ = policy; }
     RWThreadStartPolicy getStartPolicy() const { return startPolicy_; }

@@ -2,7 +2,8 @@
 
 RWThreadFunction::RWThreadFunction() = default;
 
-RWThreadFunction::RWThreadFunction(RWThreadImp* body) : RWThread(body) {}
+RWThreadFunction::RWThreadFunction(RWThreadImp* body) : RWThread(body)
+{ }
 
 RWThreadFunction RWThreadFunction::make(std::function<void()> function, const RWThreadAttribute& attribute)
 {

@@ -5,8 +5,8 @@
 // Identifies one thread of the process (its kernel thread id); 0 is no thread.
 class RWThreadId {
 public:
-    RWThreadId() : id_(0) {}
-    explicit RWThreadId(pid_t id) : id_(id) {}
+    RWThreadId() : id_(0) { }
+    explicit RWThreadId(pid_t id) : id_(id) { }
 
     // The number by which log lines name the thread.
     unsigned hash() const { return static_cast<unsigned>(id_); }

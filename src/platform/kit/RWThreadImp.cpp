@@ -13,8 +13,7 @@
 
 RWThreadImp::RWThreadImp(std::function<void()> function, const RWThreadAttribute& attribute)
     : function_(std::move(function)), attribute_(attribute)
-{
-}
+{ }
 
 void RWThreadImp::run()
 {

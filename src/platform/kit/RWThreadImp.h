@@ -31,5 +31,5 @@ private:
 
     std::function<void()> function_;
     RWThreadAttribute attribute_;
-    bool held_ = false;  // under stateMutex_
+    bool held_ = false; // under stateMutex_
 };

@@ -6,11 +6,14 @@ namespace {
 
 std::atomic<const RWZone*> localZone{nullptr};
 
-}  // namespace
+} // namespace
 
 RWZone::~RWZone() = default;
 
-void RWZone::breakDown(std::time_t seconds, std::tm* fields) const { localtime_r(&seconds, fields); }
+void RWZone::breakDown(std::time_t seconds, std::tm* fields) const
+{
+    localtime_r(&seconds, fields);
+}
 
 std::time_t RWZone::buildUp(std::tm* fields) const
 {

@@ -11,7 +11,8 @@
 
 namespace {
 
-void ignoreError(void*, const char*, int) {}
+void ignoreError(void*, const char*, int)
+{ }
 
 // libbacktrace reads the debug information on first use and keeps it for the
 // life of the process; with threads enabled its lookups are safe from any
@@ -92,7 +93,8 @@ public:
     {
         char out[12];
         int n = 0;
-        unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        unsigned long magnitude =
+            value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
         do {
             out[n++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;

@@ -19,11 +19,11 @@
 int captureFrames(void** frames, int maximum);
 
 struct FrameSymbol {
-    std::string function;       // from the debug information, else the dynamic symbol; demangled
-    std::string file;           // source file, empty when unknown
+    std::string function; // from the debug information, else the dynamic symbol; demangled
+    std::string file; // source file, empty when unknown
     int line = 0;
-    std::string module;         // the program or shared library holding the address
-    std::string dynamicSymbol;  // the exported symbol around the address, demangled
+    std::string module; // the program or shared library holding the address
+    std::string dynamicSymbol; // the exported symbol around the address, demangled
     uintptr_t dynamicSymbolStart = 0;
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 std::mutex eventLogLock;
 
-}  // namespace
+} // namespace
 
 void EventLog::report(const char* source, Type type, unsigned long eventId, const char* text)
 {

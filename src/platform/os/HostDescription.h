@@ -4,12 +4,12 @@
 // What the operating system says about itself (uname), read in one place for
 // the banner, the reports, the console and the message contexts.
 struct HostDescription {
-    bool known = false;        // false when the system could not be asked
-    std::string systemName;    // "Linux"
-    std::string nodeName;      // the host name the kernel knows
-    std::string release;       // "6.1.0-18-amd64"
-    std::string version;       // "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
-    std::string machine;       // "x86_64"
+    bool known = false; // false when the system could not be asked
+    std::string systemName; // "Linux"
+    std::string nodeName; // the host name the kernel knows
+    std::string release; // "6.1.0-18-amd64"
+    std::string version; // "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
+    std::string machine; // "x86_64"
 };
 
 // The leading numbers of a release text: "6.1.0-18-amd64" gives 6, 1, 0 and a

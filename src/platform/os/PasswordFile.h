@@ -12,12 +12,12 @@
 constexpr long kPasswordFileLimit = 4096;
 
 enum class PasswordFileStatus {
-    Ok,          // read; the password may still be empty (a file holding "\n")
-    OpenFailed,  // open failed; error holds errno
-    NotRegular,  // a directory (error EISDIR), FIFO, device or socket
-    TooLarge,    // more than kPasswordFileLimit bytes
-    ReadFailed,  // read failed; error holds errno
-    Empty        // the file holds no byte at all
+    Ok, // read; the password may still be empty (a file holding "\n")
+    OpenFailed, // open failed; error holds errno
+    NotRegular, // a directory (error EISDIR), FIFO, device or socket
+    TooLarge, // more than kPasswordFileLimit bytes
+    ReadFailed, // read failed; error holds errno
+    Empty // the file holds no byte at all
 };
 
 struct PasswordFileResult {

@@ -19,7 +19,7 @@ namespace {
 const char* const recordSuffix = ".record";
 const char* const unitSuffix = ".service";
 const size_t maxNameLength = 256;
-const size_t maxServiceNameLength = 255 - 8;  // less ".service"
+const size_t maxServiceNameLength = 255 - 8; // less ".service"
 
 bool hasControlCharacter(const std::string& text)
 {
@@ -35,7 +35,10 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool sameName(const std::string& a, const std::string& b)
+{
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 // Creates a folder and its missing parents.
 bool makeFolder(const std::string& path)
@@ -101,7 +104,7 @@ std::vector<std::string> recordFiles(const std::string& folder)
     return names;
 }
 
-}  // namespace
+} // namespace
 
 std::string ServiceControlManager::folder()
 {
@@ -124,12 +127,11 @@ bool ServiceControlManager::open(bool forChange)
 // systemd takes in a unit name, and fits its 255 characters with the suffix.
 bool ServiceControlManager::isValidServiceName(const std::string& serviceName)
 {
-    if (serviceName.empty() || serviceName.size() > maxServiceNameLength || serviceName == "." ||
-        serviceName == "..")
+    if (serviceName.empty() || serviceName.size() > maxServiceNameLength || serviceName == "." || serviceName == "..")
         return false;
     for (unsigned char c : serviceName) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                             c == ':' || c == '_' || c == '.' || c == '@' || c == '-';
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' ||
+                             c == '_' || c == '.' || c == '@' || c == '-';
         if (!allowed)
             return false;
     }

@@ -12,13 +12,13 @@ class ServiceControlManager {
 public:
     enum class Outcome {
         Done,
-        AccessDenied,          // the folder or file may not be written
-        InvalidServiceName,    // empty, "." or "..", longer than 247, or with a character outside [A-Za-z0-9:_.@-]
-        InvalidParameter,      // display name or command line with a character they may not hold
-        ServiceExists,         // a service of that name is registered
-        DisplayNameExists,     // the display name is another service's name or display name
+        AccessDenied, // the folder or file may not be written
+        InvalidServiceName, // empty, "." or "..", longer than 247, or with a character outside [A-Za-z0-9:_.@-]
+        InvalidParameter, // display name or command line with a character they may not hold
+        ServiceExists, // a service of that name is registered
+        DisplayNameExists, // the display name is another service's name or display name
         NoSuchService,
-        OtherError             // see osError()
+        OtherError // see osError()
     };
 
     // The folder of the records.

@@ -19,7 +19,7 @@ sigset_t stopSignals()
     return set;
 }
 
-}  // namespace
+} // namespace
 
 bool StopSignalWatcher::start(std::function<void(int signal)> handler)
 {

@@ -31,7 +31,7 @@ std::string escapeSpecifiers(const std::string& text)
     return escaped;
 }
 
-}  // namespace
+} // namespace
 
 std::string systemdUnitText(const ServiceRecord& record)
 {

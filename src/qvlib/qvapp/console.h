@@ -26,8 +26,13 @@ const char* qvSeverityLabel(int severity);
 void qvPauseWithTitle(const char* titleSuffix);
 
 // Console control events, numbered as the console reports them.
-enum { QV_CTRL_C_EVENT = 0, QV_CTRL_BREAK_EVENT = 1, QV_CTRL_CLOSE_EVENT = 2, QV_CTRL_LOGOFF_EVENT = 5,
-       QV_CTRL_SHUTDOWN_EVENT = 6 };
+enum {
+    QV_CTRL_C_EVENT = 0,
+    QV_CTRL_BREAK_EVENT = 1,
+    QV_CTRL_CLOSE_EVENT = 2,
+    QV_CTRL_LOGOFF_EVENT = 5,
+    QV_CTRL_SHUTDOWN_EVENT = 6
+};
 // Turns SIGINT, SIGQUIT, SIGHUP and SIGTERM into control events handled on a
 // thread of their own; call it before other threads start.
 void qvInstallConsoleHandler();
@@ -43,18 +48,18 @@ void qvPrintCentred(const char* text, int width);
 void qvPrintStartBanner(const int16_t startTime[8]);
 void qvPrintOSVersion();
 struct qvOSVersionInfo {
-  unsigned major;
-  unsigned minor;
-  unsigned build;
-  char release[128];
-  char version[256];
+    unsigned major;
+    unsigned minor;
+    unsigned build;
+    char release[128];
+    char version[256];
 };
 int qvGetOSVersionInfo(qvOSVersionInfo* info, char* edition, size_t editionSize, char* systemName,
                        size_t systemNameSize, char* architecture, size_t architectureSize);
 void qvGetOSVersionText(char* edition, size_t editionSize, char* majorMinor, size_t majorMinorSize, char* systemName,
                         size_t systemNameSize, char* architecture, size_t architectureSize);
-void qvGetVersionNumbers(uint16_t* major, uint16_t* minor, uint16_t* revision, uint16_t* build,
-                         uint16_t* buildNumber, char* versionText, size_t versionTextSize);
+void qvGetVersionNumbers(uint16_t* major, uint16_t* minor, uint16_t* revision, uint16_t* build, uint16_t* buildNumber,
+                         char* versionText, size_t versionTextSize);
 void qvGetVersionRecord(char* buffer, size_t size);
 
 // Stores the calling thread's errno under ErrOSErrorCode in its error context;

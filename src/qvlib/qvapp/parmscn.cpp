@@ -35,43 +35,46 @@ static const char kVersion[] = "parmscn.cpp 1.0";
 
 namespace {
 
-const size_t kMaxText = 204800 - 1;        // line, chunk, command, result, expansion, work
-const size_t kMaxPhysicalLine = 4999;      // newline included
+const size_t kMaxText = 204800 - 1; // line, chunk, command, result, expansion, work
+const size_t kMaxPhysicalLine = 4999; // newline included
 const int kMaxFiles = 30;
 const int kMaxMacros = 1000;
 const size_t kMaxParams = 99;
 const size_t kMaxParamsText = 9998;
 const size_t kMaxBody = 99998;
-const size_t kSubstitutionLogSize = 1000;  // terminator included
+const size_t kSubstitutionLogSize = 1000; // terminator included
 const int kMaxPasses = 100;
 const int kMaxQuoteLevels = 52;
 const size_t kTraceLineSize = 504;
 const char kWordDelimiters[] = " ;\t\n";
 
-void raise(const char *function, uint32_t number) { qvRaiseMessage(SOURCE(function), number, QV_MSG_POST); }
-void raiseText(const char *function, uint32_t number, const char *text)
+void raise(const char* function, uint32_t number)
+{
+    qvRaiseMessage(SOURCE(function), number, QV_MSG_POST);
+}
+void raiseText(const char* function, uint32_t number, const char* text)
 {
     qvRaiseMessage(SOURCE(function), number, QV_MSG_POST, text);
 }
 
 struct Macro {
-    std::string name;                  // begins with the macro character
+    std::string name; // begins with the macro character
     std::vector<std::string> params;
-    std::string paramsText;            // the PARAMS lines as read
-    bool inParams = false;             // the PARAMS list continues on the next line
-    bool bodyStarted = false;          // BEGIN was seen
+    std::string paramsText; // the PARAMS lines as read
+    bool inParams = false; // the PARAMS list continues on the next line
+    bool bodyStarted = false; // BEGIN was seen
     std::string body;
-    bool discard = false;              // refused at its MACRO line: read to END, then dropped
+    bool discard = false; // refused at its MACRO line: read to END, then dropped
 };
 
 struct ci_state {
     int16_t semicolonTerminate = 0;
     int16_t fileDepth = 0;
-    FILE *files[kMaxFiles] = {};
+    FILE* files[kMaxFiles] = {};
     int16_t inMacroDefinition = 0;
     int16_t commandOpen = 0;
     int16_t lineConsumed = 0;
-    bool commandTooLong = false;       // the command outgrew its buffer: it is dropped when it ends
+    bool commandTooLong = false; // the command outgrew its buffer: it is dropped when it ends
     std::string line;
     std::string chunk;
     bool chunkEndsWithSemicolon = false;
@@ -85,8 +88,8 @@ struct ci_state {
     std::string work;
     std::string substitutionLog;
     int16_t macroCount = 0;
-    std::vector<Macro> macros;         // the complete definitions
-    Macro definition;                  // the definition being read
+    std::vector<Macro> macros; // the complete definitions
+    Macro definition; // the definition being read
     int16_t invocationOpen = 0;
     int16_t expanded = 0;
     int16_t traceLevel = 0;
@@ -96,19 +99,25 @@ struct ci_state {
     int echo = 0;
 };
 
-ci_state *state = nullptr;
+ci_state* state = nullptr;
 
 // ---------------------------------------------------------------------------
 // Small helpers
 
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 bool isVariableChar(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '^' || c == '-' || c == '_';
 }
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
-bool sameNoCase(const std::string &a, const std::string &b)
+bool sameNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && qvStrNCaseCmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
@@ -116,14 +125,14 @@ bool sameNoCase(const std::string &a, const std::string &b)
 struct Words {
     std::vector<std::string> list;
     size_t size() const { return list.size(); }
-    bool is(size_t i, const char *keyword) const
+    bool is(size_t i, const char* keyword) const
     {
         return i < list.size() && ci_word_is(list[i].data(), static_cast<int32_t>(list[i].size()), keyword);
     }
 };
 
 // The words of a text, split by the library's one word splitter.
-Words splitWords(const std::string &text, const char *delimiters = kWordDelimiters)
+Words splitWords(const std::string& text, const char* delimiters = kWordDelimiters)
 {
     Words words;
     qvWordList list;
@@ -137,8 +146,8 @@ Words splitWords(const std::string &text, const char *delimiters = kWordDelimite
 }
 
 // Trace output: only at or below the trace level and while listing.
-void trace(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void trace(int level, const char *format, ...)
+void trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void trace(int level, const char* format, ...)
 {
     if (state->traceLevel < level || !state->listing)
         return;
@@ -150,13 +159,13 @@ void trace(int level, const char *format, ...)
     qvConsoleWrite(line);
 }
 
-void traceText(int level, const std::string &text)
+void traceText(int level, const std::string& text)
 {
     if (state->traceLevel >= level && state->listing)
         qvConsoleWrite(text.c_str());
 }
 
-int macroIndex(const std::string &name)
+int macroIndex(const std::string& name)
 {
     for (size_t i = 0; i < state->macros.size(); ++i)
         if (sameNoCase(state->macros[i].name, name))
@@ -167,7 +176,7 @@ int macroIndex(const std::string &name)
 // The chunk rule: from the cursor to the first ";" outside quotes, or to a
 // newline (which belongs to the chunk) or the end of the text. Quotes nest: a
 // quote equal to the innermost open one closes it, any other opens a level.
-void cutChunk(const std::string &text, size_t &cursor, size_t &pending, std::string &target, bool &endsWithSemicolon)
+void cutChunk(const std::string& text, size_t& cursor, size_t& pending, std::string& target, bool& endsWithSemicolon)
 {
     const size_t end = cursor + pending;
     char quotes[kMaxQuoteLevels];
@@ -211,10 +220,10 @@ void cutChunk(const std::string &text, size_t &cursor, size_t &pending, std::str
 // file below read. False at the end of the first file. tooLong tells that the
 // line passed 4999 characters: it is consumed whole and nothing of it is kept;
 // continued then tells whether it ended in "&".
-bool readPhysicalLine(std::string &out, bool &tooLong, bool &continued)
+bool readPhysicalLine(std::string& out, bool& tooLong, bool& continued)
 {
     for (;;) {
-        FILE *file = state->files[state->fileDepth - 1];
+        FILE* file = state->files[state->fileDepth - 1];
         out.clear();
         tooLong = false;
         bool any = false;
@@ -257,7 +266,7 @@ bool readPhysicalLine(std::string &out, bool &tooLong, bool &continued)
 // ---------------------------------------------------------------------------
 // Directives
 
-bool carryOutDirective(const std::string &line)
+bool carryOutDirective(const std::string& line)
 {
     const Words words = splitWords(line);
     if (words.size() == 0)
@@ -269,7 +278,7 @@ bool carryOutDirective(const std::string &line)
         }
         if (words.size() > 2)
             raise("ci_check_get_obey_file", 271);
-        const std::string &name = words.list[1];
+        const std::string& name = words.list[1];
         if (state->fileDepth >= kMaxFiles) {
             raiseText("ci_check_get_obey_file", 288, name.c_str());
             return true;
@@ -278,7 +287,7 @@ bool carryOutDirective(const std::string &line)
             raiseText("ci_check_get_obey_file", 267, name.c_str());
             return true;
         }
-        FILE *file = std::fopen(name.c_str(), "r");
+        FILE* file = std::fopen(name.c_str(), "r");
         if (file == nullptr) {
             raiseText("ci_check_get_obey_file", 266, name.c_str());
             return true;
@@ -317,7 +326,7 @@ bool carryOutDirective(const std::string &line)
 // ---------------------------------------------------------------------------
 // Macro definitions
 
-void processParams(Macro &m, const std::string &line)
+void processParams(Macro& m, const std::string& line)
 {
     if (m.paramsText.size() + line.size() > kMaxParamsText) {
         raise("ci_process_macro_params", 287);
@@ -344,7 +353,7 @@ void processParams(Macro &m, const std::string &line)
             raise("ci_process_macro_params", 286);
     const Words names = splitWords(rest.substr(0, close + 1), " ,;\t\n()");
     const char macroChar[2] = {state->macroChar, '\0'};
-    for (const std::string &name : names.list) {
+    for (const std::string& name : names.list) {
         if (name[0] != state->macroChar) {
             qvRaiseMessage(SOURCE("ci_process_macro_params"), 285, QV_MSG_POST, name.c_str(), macroChar);
             continue;
@@ -354,7 +363,7 @@ void processParams(Macro &m, const std::string &line)
             continue;
         }
         bool twice = false;
-        for (const std::string &earlier : m.params)
+        for (const std::string& earlier : m.params)
             twice = twice || sameNoCase(earlier, name);
         if (twice) {
             raiseText("ci_process_macro_params", 283, name.c_str());
@@ -366,10 +375,10 @@ void processParams(Macro &m, const std::string &line)
 }
 
 // Offers a line to the definition reader; true when it took the line.
-bool takeDefinitionLine(const std::string &line)
+bool takeDefinitionLine(const std::string& line)
 {
     const Words words = splitWords(line);
-    Macro &m = state->definition;
+    Macro& m = state->definition;
     if (!state->inMacroDefinition) {
         if (!words.is(0, "MACRO"))
             return false;
@@ -436,7 +445,7 @@ struct Invocation {
 };
 
 // Looks at the macro character at p.
-InvocationKind checkInvocation(const std::string &text, size_t p, Invocation &inv, bool report)
+InvocationKind checkInvocation(const std::string& text, size_t p, Invocation& inv, bool report)
 {
     size_t e = p + 1;
     while (e < text.size() && isWordChar(text[e]))
@@ -481,9 +490,9 @@ InvocationKind checkInvocation(const std::string &text, size_t p, Invocation &in
 }
 
 // The values between the parentheses; false after a message.
-bool collectValues(const std::string &text, const Invocation &inv, std::vector<std::string> &values)
+bool collectValues(const std::string& text, const Invocation& inv, std::vector<std::string>& values)
 {
-    const Macro &m = state->macros[static_cast<size_t>(inv.macro)];
+    const Macro& m = state->macros[static_cast<size_t>(inv.macro)];
     const size_t close = inv.close;
     size_t p = inv.open + 1;
     auto skipSpace = [&] {
@@ -533,7 +542,7 @@ bool collectValues(const std::string &text, const Invocation &inv, std::vector<s
         ++p;
         skipSpace();
         if (p >= close)
-            values.emplace_back();   // a comma before the ")" leaves an empty value
+            values.emplace_back(); // a comma before the ")" leaves an empty value
     }
     if (values.size() != m.params.size()) {
         qvRaiseMessage(SOURCE("ci_get_macro_values"), 274, QV_MSG_POST, m.name.c_str(),
@@ -544,10 +553,10 @@ bool collectValues(const std::string &text, const Invocation &inv, std::vector<s
 }
 
 // The body with the values in place of the parameters; false after a message.
-bool substituteBody(const Macro &m, const std::vector<std::string> &values, std::string &out)
+bool substituteBody(const Macro& m, const std::vector<std::string>& values, std::string& out)
 {
     out.clear();
-    const std::string &body = m.body;
+    const std::string& body = m.body;
     for (size_t p = 0; p < body.size();) {
         if (body[p] == state->macroChar) {
             size_t e = p + 1;
@@ -585,7 +594,7 @@ enum ExpandResult { EXPANDED, NEEDS_MORE, DROPPED };
 
 ExpandResult expandMacros()
 {
-    ci_state &s = *state;
+    ci_state& s = *state;
     s.invocationOpen = 0;
     for (size_t p = 0; p < s.line.size(); ++p) {
         if (s.line[p] != s.macroChar)
@@ -616,7 +625,7 @@ ExpandResult expandMacros()
                     return DROPPED;
                 }
                 if (kind == COMPLETE) {
-                    const Macro &m = s.macros[static_cast<size_t>(inv.macro)];
+                    const Macro& m = s.macros[static_cast<size_t>(inv.macro)];
                     values.clear();
                     if (!collectValues(s.expansion, inv, values))
                         return DROPPED;
@@ -667,11 +676,11 @@ enum LineResult { LINE, CONSUMED, END_OF_INPUT };
 
 LineResult readLogicalLine()
 {
-    ci_state &s = *state;
+    ci_state& s = *state;
     s.line.clear();
     s.invocationOpen = 0;
-    bool overflow = false;        // the logical line outgrew its buffer
-    bool lineTooLong = false;     // a physical line passed its limit
+    bool overflow = false; // the logical line outgrew its buffer
+    bool lineTooLong = false; // a physical line passed its limit
     std::string physical;
     for (;;) {
         bool tooLong = false;
@@ -699,7 +708,7 @@ LineResult readLogicalLine()
                 if (tooLongContinued)
                     continue;
             } else {
-                const std::string &tail = overflow ? physical : s.line;
+                const std::string& tail = overflow ? physical : s.line;
                 const size_t last = tail.find_last_not_of(" \t\r\n");
                 if (last != std::string::npos && tail[last] == '&') {
                     if (!overflow)
@@ -741,7 +750,7 @@ LineResult readLogicalLine()
 
 LineResult nextChunk()
 {
-    ci_state &s = *state;
+    ci_state& s = *state;
     if (s.expansionPending == 0) {
         const LineResult r = readLogicalLine();
         s.lineConsumed = r == CONSUMED ? 1 : 0;
@@ -760,7 +769,7 @@ LineResult nextChunk()
 
 void finishCommand()
 {
-    ci_state &s = *state;
+    ci_state& s = *state;
     s.substitutionLog.clear();
     s.result.clear();
     s.work.swap(s.command);
@@ -783,7 +792,7 @@ void finishCommand()
                 ++e;
             if (e > p + 1) {
                 const std::string name = s.work.substr(p + 1, e - p - 1);
-                const char *value = std::getenv(name.c_str());
+                const char* value = std::getenv(name.c_str());
                 if (value != nullptr) {
                     s.result += value;
                     if (qvStrCaseCmp(name.c_str(), "PASSWORD") != 0 && qvStrCaseCmp(name.c_str(), "PW") != 0) {
@@ -844,15 +853,15 @@ void finishCommand()
         qvInfoNoLog("%s", s.substitutionLog.c_str());
 }
 
-void checkCommandKind(const std::string &word)
+void checkCommandKind(const std::string& word)
 {
     const int32_t n = static_cast<int32_t>(word.size());
     // SEMICOLONTERMINATE itself is a command of one line, handed out as such.
     if (ci_word_is(word.data(), n, "SEMICOLONTERMINATE"))
         state->semicolonTerminate = 1;
     else if (ci_word_is(word.data(), n, "MAP") || ci_word_is(word.data(), n, "FILE") ||
-        ci_word_is(word.data(), n, "QUERY") || ci_word_is(word.data(), n, "TABLE") ||
-        ci_word_is(word.data(), n, "MACRO") || state->semicolonTerminate)
+             ci_word_is(word.data(), n, "QUERY") || ci_word_is(word.data(), n, "TABLE") ||
+             ci_word_is(word.data(), n, "MACRO") || state->semicolonTerminate)
         state->commandOpen = 1;
 }
 
@@ -865,11 +874,11 @@ void freeState()
     state = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 
-int ci_get_next_cmd(char *command, FILE *input, int echo, size_t capacity)
+int ci_get_next_cmd(char* command, FILE* input, int echo, size_t capacity)
 {
     qvGetGlobalSettings();
     if (state == nullptr) {
@@ -882,7 +891,7 @@ int ci_get_next_cmd(char *command, FILE *input, int echo, size_t capacity)
         state->files[0] = input;
         state->fileDepth = 1;
     }
-    ci_state &s = *state;
+    ci_state& s = *state;
     s.echo = echo;
     std::string piece;
     for (;;) {
@@ -908,7 +917,7 @@ int ci_get_next_cmd(char *command, FILE *input, int echo, size_t capacity)
             continue;
         const Words words = splitWords(s.chunk);
         if (words.size() > 0) {
-            const std::string &first = words.list[0];
+            const std::string& first = words.list[0];
             if (first.compare(0, 2, "--") == 0)
                 continue;
             if (words.is(0, "COMMENT") && !s.inMacroDefinition && !s.commandOpen)
@@ -934,13 +943,13 @@ int ci_get_next_cmd(char *command, FILE *input, int echo, size_t capacity)
 // ---------------------------------------------------------------------------
 // Word lists
 
-bool qvWordListInit(qvWordList *list, int32_t capacity)
+bool qvWordListInit(qvWordList* list, int32_t capacity)
 {
     list->count = 0;
     list->capacity = 0;
     list->growBy = capacity > 0 ? capacity : 100;
-    list->starts = static_cast<const char **>(std::malloc(sizeof(char *) * static_cast<size_t>(list->growBy)));
-    list->lengths = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * static_cast<size_t>(list->growBy)));
+    list->starts = static_cast<const char**>(std::malloc(sizeof(char*) * static_cast<size_t>(list->growBy)));
+    list->lengths = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(list->growBy)));
     if (list->starts == nullptr || list->lengths == nullptr) {
         qvWordListFree(list);
         return false;
@@ -949,7 +958,7 @@ bool qvWordListInit(qvWordList *list, int32_t capacity)
     return true;
 }
 
-void qvWordListFree(qvWordList *list)
+void qvWordListFree(qvWordList* list)
 {
     std::free(list->starts);
     std::free(list->lengths);
@@ -959,22 +968,25 @@ void qvWordListFree(qvWordList *list)
     list->capacity = 0;
 }
 
-void qvWordListClear(qvWordList *list) { list->count = 0; }
+void qvWordListClear(qvWordList* list)
+{
+    list->count = 0;
+}
 
-bool qvWordListAdd(qvWordList *list, const char *start, int32_t length)
+bool qvWordListAdd(qvWordList* list, const char* start, int32_t length)
 {
     if (list->count >= list->capacity) {
         if (list->capacity > INT32_MAX - list->growBy)
             return false;
         const size_t capacity = static_cast<size_t>(list->capacity) + static_cast<size_t>(list->growBy);
-        void *starts = std::realloc(list->starts, sizeof(char *) * capacity);
+        void* starts = std::realloc(list->starts, sizeof(char*) * capacity);
         if (starts == nullptr)
             return false;
-        list->starts = static_cast<const char **>(starts);
-        void *lengths = std::realloc(list->lengths, sizeof(int32_t) * capacity);
+        list->starts = static_cast<const char**>(starts);
+        void* lengths = std::realloc(list->lengths, sizeof(int32_t) * capacity);
         if (lengths == nullptr)
             return false;
-        list->lengths = static_cast<int32_t *>(lengths);
+        list->lengths = static_cast<int32_t*>(lengths);
         list->capacity = static_cast<int32_t>(capacity);
     }
     list->starts[list->count] = start;
@@ -983,7 +995,7 @@ bool qvWordListAdd(qvWordList *list, const char *start, int32_t length)
     return true;
 }
 
-bool qvSplitWords(const char *text, int32_t length, qvWordList *list, const char *delimiters)
+bool qvSplitWords(const char* text, int32_t length, qvWordList* list, const char* delimiters)
 {
     qvWordListClear(list);
     if (text == nullptr)
@@ -1002,7 +1014,7 @@ bool qvSplitWords(const char *text, int32_t length, qvWordList *list, const char
     return true;
 }
 
-bool ci_word_is(const char *word, int32_t length, const char *keyword)
+bool ci_word_is(const char* word, int32_t length, const char* keyword)
 {
     const size_t n = std::strlen(keyword);
     return length >= 0 && static_cast<size_t>(length) == n && qvStrNCaseCmp(word, keyword, n) == 0;
@@ -1015,7 +1027,7 @@ namespace {
 
 std::atomic<int32_t> countedAllocations{0};
 
-void setError(char *errorText, const char *text)
+void setError(char* errorText, const char* text)
 {
     if (errorText != nullptr)
         std::snprintf(errorText, QV_PARSE_ERROR_SIZE, "%s", text);
@@ -1023,7 +1035,7 @@ void setError(char *errorText, const char *text)
 
 // The position of the ")" matching the "(" at open, counting parentheses
 // outside quotes of either kind; npos when there is none.
-size_t matchingParen(const char *text, size_t n, size_t open)
+size_t matchingParen(const char* text, size_t n, size_t open)
 {
     int depth = 0;
     char quote = 0;
@@ -1043,25 +1055,25 @@ size_t matchingParen(const char *text, size_t n, size_t open)
     return std::string::npos;
 }
 
-bool addItem(qvItemList &list, int16_t kind, const char *start, size_t length, bool hasValue)
+bool addItem(qvItemList& list, int16_t kind, const char* start, size_t length, bool hasValue)
 {
     if (list.itemCount == INT16_MAX || length > static_cast<size_t>(INT32_MAX - 1))
         return false;
     if (list.itemCount >= list.capacity) {
         const int32_t capacity = list.capacity + 100;
-        qvItem *items = static_cast<qvItem *>(qvRealloc(list.items, capacity * static_cast<int32_t>(sizeof(qvItem))));
+        qvItem* items = static_cast<qvItem*>(qvRealloc(list.items, capacity * static_cast<int32_t>(sizeof(qvItem))));
         if (items == nullptr)
             return false;
         list.items = items;
         list.capacity = capacity;
     }
-    char *text = static_cast<char *>(qvMalloc(static_cast<int32_t>(length + 1)));
+    char* text = static_cast<char*>(qvMalloc(static_cast<int32_t>(length + 1)));
     if (text == nullptr)
         return false;
     ++countedAllocations;
     std::memcpy(text, start, length);
     text[length] = '\0';
-    qvItem &item = list.items[list.itemCount++];
+    qvItem& item = list.items[list.itemCount++];
     item.kind = kind;
     item.hasValue = hasValue ? 1 : 0;
     item.length = static_cast<int32_t>(length);
@@ -1069,7 +1081,7 @@ bool addItem(qvItemList &list, int16_t kind, const char *start, size_t length, b
     return true;
 }
 
-void freeList(qvItemList &list)
+void freeList(qvItemList& list)
 {
     for (int i = 0; i < list.itemCount; ++i) {
         qvFree(list.items[i].text);
@@ -1080,16 +1092,16 @@ void freeList(qvItemList &list)
     list.itemCount = 0;
 }
 
-}  // namespace
+} // namespace
 
-int qvParseItemList(const char *text, qvItemList **lists, int *count, char *errorText)
+int qvParseItemList(const char* text, qvItemList** lists, int* count, char* errorText)
 {
     if (text == nullptr)
         return 1;
     const size_t n = std::strlen(text);
     std::vector<qvItemList> table;
-    auto fail = [&](const char *reason) {
-        for (qvItemList &l : table)
+    auto fail = [&](const char* reason) {
+        for (qvItemList& l : table)
             freeList(l);
         setError(errorText, reason);
         return 0;
@@ -1102,7 +1114,7 @@ int qvParseItemList(const char *text, qvItemList **lists, int *count, char *erro
     };
     skipBlanks();
     while (p < n) {
-        qvItemList &list = table.back();
+        qvItemList& list = table.back();
         bool hasValue = false;
         bool added = false;
         const char c = text[p];
@@ -1121,7 +1133,7 @@ int qvParseItemList(const char *text, qvItemList **lists, int *count, char *erro
             added = addItem(list, QV_ITEM_PARENTHESISED, text + p + 1, close - p - 1, false);
             p = close + 1;
         } else if (c == '@') {
-            const char *open = std::strchr(text + p, '(');
+            const char* open = std::strchr(text + p, '(');
             if (open == nullptr)
                 return fail("could not find open parantheses");
             const size_t close = matchingParen(text, n, static_cast<size_t>(open - text));
@@ -1165,20 +1177,19 @@ int qvParseItemList(const char *text, qvItemList **lists, int *count, char *erro
         table.back().length = static_cast<int32_t>((text + n) - table.back().start);
 
     // Shrink the lists and the table to their counts.
-    qvItemList *out = static_cast<qvItemList *>(
-        qvCountedAlloc(static_cast<int32_t>(table.size() * sizeof(qvItemList))));
+    qvItemList* out = static_cast<qvItemList*>(qvCountedAlloc(static_cast<int32_t>(table.size() * sizeof(qvItemList))));
     if (out == nullptr)
         return fail("too many lists");
     for (size_t i = 0; i < table.size(); ++i) {
-        qvItemList &l = table[i];
+        qvItemList& l = table[i];
         if (l.itemCount == 0) {
             qvFree(l.items);
             l.items = nullptr;
             l.capacity = 0;
         } else if (l.capacity > l.itemCount) {
-            void *shrunk = qvRealloc(l.items, l.itemCount * static_cast<int32_t>(sizeof(qvItem)));
+            void* shrunk = qvRealloc(l.items, l.itemCount * static_cast<int32_t>(sizeof(qvItem)));
             if (shrunk != nullptr) {
-                l.items = static_cast<qvItem *>(shrunk);
+                l.items = static_cast<qvItem*>(shrunk);
                 l.capacity = l.itemCount;
             }
         }
@@ -1189,7 +1200,7 @@ int qvParseItemList(const char *text, qvItemList **lists, int *count, char *erro
     return 1;
 }
 
-void qvFreeItemLists(qvItemList *lists, int count)
+void qvFreeItemLists(qvItemList* lists, int count)
 {
     if (lists == nullptr)
         return;
@@ -1198,21 +1209,21 @@ void qvFreeItemLists(qvItemList *lists, int count)
     qvCountedFree(lists);
 }
 
-int qvCheckItemCount(const qvItemList *list, int item, int16_t minimum, int16_t maximum)
+int qvCheckItemCount(const qvItemList* list, int item, int16_t minimum, int16_t maximum)
 {
     const int after = list->itemCount - item - 1;
     return (after >= minimum && after <= maximum) ? 1 : 0;
 }
 
-void *qvCountedAlloc(int32_t bytes)
+void* qvCountedAlloc(int32_t bytes)
 {
-    void *block = qvMalloc(bytes);
+    void* block = qvMalloc(bytes);
     if (block != nullptr)
         ++countedAllocations;
     return block;
 }
 
-void qvCountedFree(void *block)
+void qvCountedFree(void* block)
 {
     if (block == nullptr)
         return;

@@ -33,28 +33,28 @@ enum { CI_COMMAND_SIZE = 50000 };
 // only on the first call after the state was freed; the caller closes it. echo
 // writes every physical line (password masked) to the console. A command that
 // does not fit capacity bytes is reported (290) and passed over.
-int ci_get_next_cmd(char *command, FILE *input, int echo, size_t capacity = CI_COMMAND_SIZE);
+int ci_get_next_cmd(char* command, FILE* input, int echo, size_t capacity = CI_COMMAND_SIZE);
 
 // A growable list of words pointing into a text; the words are not copied.
 struct qvWordList {
     int32_t count;
     int32_t capacity;
     int32_t growBy;
-    const char **starts;
-    int32_t *lengths;
+    const char** starts;
+    int32_t* lengths;
 };
 
 // Capacity and growth step equal; false when memory ran out.
-bool qvWordListInit(qvWordList *list, int32_t capacity);
-void qvWordListFree(qvWordList *list);
-void qvWordListClear(qvWordList *list);
-bool qvWordListAdd(qvWordList *list, const char *start, int32_t length);
+bool qvWordListInit(qvWordList* list, int32_t capacity);
+void qvWordListFree(qvWordList* list);
+void qvWordListClear(qvWordList* list);
+bool qvWordListAdd(qvWordList* list, const char* start, int32_t length);
 // Clears the list, then adds every maximal run of characters that are not
 // delimiters; length -1 means the whole terminated text.
-bool qvSplitWords(const char *text, int32_t length, qvWordList *list, const char *delimiters);
+bool qvSplitWords(const char* text, int32_t length, qvWordList* list, const char* delimiters);
 // True when the word has the keyword's length and equals it without regard to
 // case.
-bool ci_word_is(const char *word, int32_t length, const char *keyword);
+bool ci_word_is(const char* word, int32_t length, const char* keyword);
 
 // Parameter item lists: lists separated by commas, items by blanks. An item is
 // a plain word (optionally followed by "="), a quoted text, a parenthesised
@@ -64,17 +64,17 @@ enum { QV_MAX_ITEM_LISTS = 1000 };
 
 struct qvItem {
     int16_t kind;
-    int16_t hasValue;   // the word was followed by "="
+    int16_t hasValue; // the word was followed by "="
     int32_t length;
-    char *text;         // owned, terminated
+    char* text; // owned, terminated
 };
 
 struct qvItemList {
     int16_t itemCount;
-    const char *start;  // the list's first character in the parsed text
-    int32_t length;     // the list's extent in that text
+    const char* start; // the list's first character in the parsed text
+    int32_t length; // the list's extent in that text
     int32_t capacity;
-    qvItem *items;      // null for a list without items
+    qvItem* items; // null for a list without items
 };
 
 // Returns 1 with the lists (free them with qvFreeItemLists), or 0 with one of
@@ -82,12 +82,12 @@ struct qvItemList {
 // open parantheses", "missing item", "too many lists" or "too many items"
 // written into errorText (QV_PARSE_ERROR_SIZE bytes). A null text returns 1
 // and changes nothing.
-int qvParseItemList(const char *text, qvItemList **lists, int *count, char *errorText);
-void qvFreeItemLists(qvItemList *lists, int count);
+int qvParseItemList(const char* text, qvItemList** lists, int* count, char* errorText);
+void qvFreeItemLists(qvItemList* lists, int count);
 // 1 when the number of items after the item at index item lies between minimum
 // and maximum inclusive.
-int qvCheckItemCount(const qvItemList *list, int item, int16_t minimum, int16_t maximum);
-void *qvCountedAlloc(int32_t bytes);
-void qvCountedFree(void *block);
+int qvCheckItemCount(const qvItemList* list, int item, int16_t minimum, int16_t maximum);
+void* qvCountedAlloc(int32_t bytes);
+void qvCountedFree(void* block);
 
 #endif

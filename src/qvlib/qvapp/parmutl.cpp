@@ -20,31 +20,31 @@
 static const char kComponent[] = "qvapp.parmutl";
 static const char kVersion[] = "parmutl.cpp 1.0";
 
-static CMessage *qvRaiseMessage396(CSourceContext *source, int mode);
-static CMessage *qvRaiseMessage394(CSourceContext *source, int mode);
-static CMessage *qvRaiseMessage270(CSourceContext *source, int mode);
-static CMessage *qvRaiseMessage269(CSourceContext *source, int mode);
-static CMessage *qvRaiseMessage267(CSourceContext *source, const char *name, int mode);
-static CMessage *qvRaiseMessage266(CSourceContext *source, const char *name, int mode);
-static CMessage *qvRaiseMessage31(CSourceContext *source, int mode);
-static CMessage *qvRaiseMessage30(CSourceContext *source, const char *name, int mode);
-static CMessage *qvRaiseMessage34(CSourceContext *source, const char *option, int mode);
-static CMessage *qvRaiseMessage33(CSourceContext *source, const char *option, const char *earlier, int mode);
-static CMessage *qvRaiseMessage218(CSourceContext *source, const char *parameter, int mode);
+static CMessage* qvRaiseMessage396(CSourceContext* source, int mode);
+static CMessage* qvRaiseMessage394(CSourceContext* source, int mode);
+static CMessage* qvRaiseMessage270(CSourceContext* source, int mode);
+static CMessage* qvRaiseMessage269(CSourceContext* source, int mode);
+static CMessage* qvRaiseMessage267(CSourceContext* source, const char* name, int mode);
+static CMessage* qvRaiseMessage266(CSourceContext* source, const char* name, int mode);
+static CMessage* qvRaiseMessage31(CSourceContext* source, int mode);
+static CMessage* qvRaiseMessage30(CSourceContext* source, const char* name, int mode);
+static CMessage* qvRaiseMessage34(CSourceContext* source, const char* option, int mode);
+static CMessage* qvRaiseMessage33(CSourceContext* source, const char* option, const char* earlier, int mode);
+static CMessage* qvRaiseMessage218(CSourceContext* source, const char* parameter, int mode);
 
 #define SOURCE(function) QV_SOURCE_CONTEXT(kComponent, kVersion, function)
 
 // ---------------------------------------------------------------------------
 // Masking, comments, quotes, words
 
-char *qvMaskPassword(char *text)
+char* qvMaskPassword(char* text)
 {
     if (text == nullptr)
         return text;
-    char *found = qvStrCaseStr(text, "PASSWORD ");
+    char* found = qvStrCaseStr(text, "PASSWORD ");
     if (found == nullptr)
         return text;
-    char *p = found + std::strlen("PASSWORD ");
+    char* p = found + std::strlen("PASSWORD ");
     while (*p != '\0' && (std::isspace(static_cast<unsigned char>(*p)) || *p == '"'))
         ++p;
     while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)) && *p != '"')
@@ -52,14 +52,14 @@ char *qvMaskPassword(char *text)
     return text;
 }
 
-char *qvStripComment(char *line)
+char* qvStripComment(char* line)
 {
     if (line == nullptr)
         return line;
     const size_t length = std::strlen(line);
     const bool hadNewline = std::strchr(line, '\n') != nullptr;
     bool inQuotes = false;
-    char *cut = nullptr;
+    char* cut = nullptr;
     for (size_t i = length; i-- > 0;) {
         const char c = line[i];
         if (c == '\'' || c == '"')
@@ -79,7 +79,7 @@ char *qvStripComment(char *line)
     return line;
 }
 
-int qvIsQuoted(const char *text)
+int qvIsQuoted(const char* text)
 {
     if (text == nullptr)
         return 0;
@@ -90,18 +90,18 @@ int qvIsQuoted(const char *text)
     return std::strchr(text + 1, *text) != nullptr ? 1 : 0;
 }
 
-int qvParseBoolean(const char *word, int *value)
+int qvParseBoolean(const char* word, int* value)
 {
-    static const char *const yes[] = {"T", "TRUE", "Y", "YES", "ON", "1"};
-    static const char *const no[] = {"F", "FALSE", "N", "NO", "OFF", "0"};
+    static const char* const yes[] = {"T", "TRUE", "Y", "YES", "ON", "1"};
+    static const char* const no[] = {"F", "FALSE", "N", "NO", "OFF", "0"};
     if (word == nullptr)
         return 0;
-    for (const char *w : yes)
+    for (const char* w : yes)
         if (qvStrCaseCmp(word, w) == 0) {
             *value = 1;
             return 1;
         }
-    for (const char *w : no)
+    for (const char* w : no)
         if (qvStrCaseCmp(word, w) == 0) {
             *value = 0;
             return 1;
@@ -109,11 +109,11 @@ int qvParseBoolean(const char *word, int *value)
     return 0;
 }
 
-int qvGetStartupParam(char **slot, char **argv, int *index)
+int qvGetStartupParam(char** slot, char** argv, int* index)
 {
-    const char *option = argv[*index];
+    const char* option = argv[*index];
     *index += 1;
-    const char *value = argv[*index];
+    const char* value = argv[*index];
     if (value == nullptr) {
         qvRaiseMessage34(SOURCE("qvGetStartupParam"), option, QV_MSG_POST);
         return 0;
@@ -127,25 +127,25 @@ int qvGetStartupParam(char **slot, char **argv, int *index)
     return *slot != nullptr ? 1 : 0;
 }
 
-char *qvGetKeywordValue(const char *text, const char *keyword)
+char* qvGetKeywordValue(const char* text, const char* keyword)
 {
     if (text == nullptr || keyword == nullptr)
         return nullptr;
-    const char *found = qvStrCaseStr(text, keyword);
+    const char* found = qvStrCaseStr(text, keyword);
     if (found == nullptr)
         return nullptr;
-    const char *p = found + std::strlen(keyword);
+    const char* p = found + std::strlen(keyword);
     while (*p == ' ' || *p == ',')
         ++p;
     if (*p == '\0')
         return nullptr;
     const size_t n = std::strcspn(p, " ,");
-    char *copy = nullptr;
+    char* copy = nullptr;
     qvStrnDup(&copy, p, n);
     return copy;
 }
 
-int qvValidateParamRange(const char *parameter, const char *text, int minimum, int maximum)
+int qvValidateParamRange(const char* parameter, const char* text, int minimum, int maximum)
 {
     const int value = text != nullptr ? std::atoi(text) : 0;
     if (value < minimum || value > maximum)
@@ -153,7 +153,7 @@ int qvValidateParamRange(const char *parameter, const char *text, int minimum, i
     return value;
 }
 
-int qvParseSettingValue(const char *text, char *value, size_t size)
+int qvParseSettingValue(const char* text, char* value, size_t size)
 {
     if (text == nullptr)
         return QV_SETTING_MISSING;
@@ -161,11 +161,11 @@ int qvParseSettingValue(const char *text, char *value, size_t size)
         ++text;
     if (*text == '\0')
         return QV_SETTING_MISSING;
-    const char *start = text;
+    const char* start = text;
     size_t length = 0;
     int result = QV_SETTING_WHOLE;
     if (*text == '\'' || *text == '"') {
-        const char *close = std::strchr(text + 1, *text);
+        const char* close = std::strchr(text + 1, *text);
         if (close == nullptr)
             return QV_SETTING_MISSING;
         start = text + 1;
@@ -200,7 +200,7 @@ const int kMaxSubstitutionsPerLine = 1000;
 // One physical line without its newline; false at the end of input with
 // nothing read. A line longer than the command capacity is consumed whole and
 // flagged.
-bool readLine(FILE *stream, std::string &line, bool &tooLong)
+bool readLine(FILE* stream, std::string& line, bool& tooLong)
 {
     line.clear();
     tooLong = false;
@@ -218,13 +218,13 @@ bool readLine(FILE *stream, std::string &line, bool &tooLong)
     return any;
 }
 
-void trimEnd(std::string &text)
+void trimEnd(std::string& text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
 }
 
-bool startsWithNoCase(const std::string &text, size_t from, const char *word)
+bool startsWithNoCase(const std::string& text, size_t from, const char* word)
 {
     return qvStrNCaseCmp(text.c_str() + from, word, std::strlen(word)) == 0;
 }
@@ -234,12 +234,12 @@ bool isNameChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '^' || c == '-' || c == '_';
 }
 
-bool isSecretName(const std::string &name)
+bool isSecretName(const std::string& name)
 {
     return qvStrCaseCmp(name.c_str(), "PASSWORD") == 0 || qvStrCaseCmp(name.c_str(), "PW") == 0;
 }
 
-void substituteVariables(std::string &line, std::string &log)
+void substituteVariables(std::string& line, std::string& log)
 {
     size_t i = 0;
     int substitutions = 0;
@@ -258,7 +258,7 @@ void substituteVariables(std::string &line, std::string &log)
             continue;
         }
         const std::string name = line.substr(i + 1, end - i - 1);
-        const char *value = std::getenv(name.c_str());
+        const char* value = std::getenv(name.c_str());
         if (value == nullptr) {
             qvRaiseMessage30(SOURCE("qvGetNextCommand"), name.c_str(), QV_MSG_POST);
             i = end;
@@ -278,7 +278,7 @@ void substituteVariables(std::string &line, std::string &log)
     }
 }
 
-void firstTwoWords(const std::string &line, std::string &first, std::string &second)
+void firstTwoWords(const std::string& line, std::string& first, std::string& second)
 {
     first.clear();
     second.clear();
@@ -287,7 +287,7 @@ void firstTwoWords(const std::string &line, std::string &first, std::string &sec
         return;
     size_t e = line.find_first_of(" \t", p);
     first = line.substr(p, e == std::string::npos ? std::string::npos : e - p);
-    for (char &c : first)
+    for (char& c : first)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (e == std::string::npos)
         return;
@@ -299,7 +299,7 @@ void firstTwoWords(const std::string &line, std::string &first, std::string &sec
 }
 
 // Opens the OBEY file named by the command; false when it was refused.
-void openObeyFile(qvParameterFileState *state, const std::string &name)
+void openObeyFile(qvParameterFileState* state, const std::string& name)
 {
     if (state->obeyActive) {
         qvRaiseMessage270(SOURCE("qvGetNextCommand"), QV_MSG_POST);
@@ -313,7 +313,7 @@ void openObeyFile(qvParameterFileState *state, const std::string &name)
         qvRaiseMessage267(SOURCE("qvGetNextCommand"), name.c_str(), QV_MSG_POST);
         return;
     }
-    FILE *file = std::fopen(name.c_str(), "r");
+    FILE* file = std::fopen(name.c_str(), "r");
     if (file == nullptr) {
         qvRaiseMessage266(SOURCE("qvGetNextCommand"), name.c_str(), QV_MSG_POST);
         return;
@@ -322,17 +322,17 @@ void openObeyFile(qvParameterFileState *state, const std::string &name)
     state->obeyActive = 1;
 }
 
-}  // namespace
+} // namespace
 
-int qvGetNextCommand(char *command, FILE *input, int echo)
+int qvGetNextCommand(char* command, FILE* input, int echo)
 {
-    qvParameterFileState *state = qvGetParameterFileState();
+    qvParameterFileState* state = qvGetParameterFileState();
     command[0] = '\0';
-    std::string text;            // the command so far
-    std::string log;             // the substitution log of the command
+    std::string text; // the command so far
+    std::string log; // the substitution log of the command
     std::string commandWord, fileWord;
-    bool begun = false;          // a line of the command was taken
-    bool dropping = false;       // the command outgrew its buffer: read to its end, keep nothing
+    bool begun = false; // a line of the command was taken
+    bool dropping = false; // the command outgrew its buffer: read to its end, keep nothing
     char previousLast = '\0';
 
     for (;;) {
@@ -384,7 +384,7 @@ int qvGetNextCommand(char *command, FILE *input, int echo)
             std::string piece = line;
             if (!firstLine && previousLast == '.') {
                 piece.erase(0, piece.find_first_not_of(" \t") == std::string::npos ? piece.size()
-                                                                                    : piece.find_first_not_of(" \t"));
+                                                                                   : piece.find_first_not_of(" \t"));
             } else if (!firstLine) {
                 piece.insert(0, 1, ' ');
             }
@@ -433,14 +433,14 @@ int qvGetNextCommand(char *command, FILE *input, int echo)
 
 // Reads the whole text as a base-10 long. Returns 1 with the number, or 0 with
 // the error text written.
-static int readLong(const char *text, long *number, char *errorText)
+static int readLong(const char* text, long* number, char* errorText)
 {
     if (text == nullptr) {
         if (errorText != nullptr)
             snprintf(errorText, QV_PARSE_ERROR_SIZE, "invalid number");
         return 0;
     }
-    char *end = nullptr;
+    char* end = nullptr;
     errno = 0;
     long n = strtol(text, &end, 10);
     if (errno == ERANGE) {
@@ -458,7 +458,7 @@ static int readLong(const char *text, long *number, char *errorText)
 }
 
 // The checks against the caller's range, common to int and long.
-static int checkRange(long n, long minimum, long maximum, char *errorText)
+static int checkRange(long n, long minimum, long maximum, char* errorText)
 {
     if (minimum > maximum) {
         if (errorText != nullptr)
@@ -478,7 +478,7 @@ static int checkRange(long n, long minimum, long maximum, char *errorText)
     return 1;
 }
 
-int qvParseInt(const char *text, int *value, int minimum, int maximum, char *errorText)
+int qvParseInt(const char* text, int* value, int minimum, int maximum, char* errorText)
 {
     long n = 0;
     if (!readLong(text, &n, errorText))
@@ -499,7 +499,7 @@ int qvParseInt(const char *text, int *value, int minimum, int maximum, char *err
     return 1;
 }
 
-int qvParseLong(const char *text, long *value, long minimum, long maximum, char *errorText)
+int qvParseLong(const char* text, long* value, long minimum, long maximum, char* errorText)
 {
     long n = 0;
     if (!readLong(text, &n, errorText) || !checkRange(n, minimum, maximum, errorText))
@@ -508,7 +508,7 @@ int qvParseLong(const char *text, long *value, long minimum, long maximum, char 
     return 1;
 }
 
-int qvParseUShort(const char *text, uint16_t *value, uint16_t minimum, uint16_t maximum, char *errorText)
+int qvParseUShort(const char* text, uint16_t* value, uint16_t minimum, uint16_t maximum, char* errorText)
 {
     long n = 0;
     if (!readLong(text, &n, errorText))
@@ -546,32 +546,47 @@ int qvParseUShort(const char *text, uint16_t *value, uint16_t minimum, uint16_t 
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static CMessage *qvRaiseMessage396(CSourceContext *source, int mode) { return qvRaiseMessage(source, 396, mode); }
-static CMessage *qvRaiseMessage394(CSourceContext *source, int mode) { return qvRaiseMessage(source, 394, mode); }
-static CMessage *qvRaiseMessage270(CSourceContext *source, int mode) { return qvRaiseMessage(source, 270, mode); }
-static CMessage *qvRaiseMessage269(CSourceContext *source, int mode) { return qvRaiseMessage(source, 269, mode); }
-static CMessage *qvRaiseMessage267(CSourceContext *source, const char *name, int mode)
+static CMessage* qvRaiseMessage396(CSourceContext* source, int mode)
+{
+    return qvRaiseMessage(source, 396, mode);
+}
+static CMessage* qvRaiseMessage394(CSourceContext* source, int mode)
+{
+    return qvRaiseMessage(source, 394, mode);
+}
+static CMessage* qvRaiseMessage270(CSourceContext* source, int mode)
+{
+    return qvRaiseMessage(source, 270, mode);
+}
+static CMessage* qvRaiseMessage269(CSourceContext* source, int mode)
+{
+    return qvRaiseMessage(source, 269, mode);
+}
+static CMessage* qvRaiseMessage267(CSourceContext* source, const char* name, int mode)
 {
     return qvRaiseMessage(source, 267, mode, name);
 }
-static CMessage *qvRaiseMessage266(CSourceContext *source, const char *name, int mode)
+static CMessage* qvRaiseMessage266(CSourceContext* source, const char* name, int mode)
 {
     return qvRaiseMessage(source, 266, mode, name);
 }
-static CMessage *qvRaiseMessage31(CSourceContext *source, int mode) { return qvRaiseMessage(source, 31, mode); }
-static CMessage *qvRaiseMessage30(CSourceContext *source, const char *name, int mode)
+static CMessage* qvRaiseMessage31(CSourceContext* source, int mode)
+{
+    return qvRaiseMessage(source, 31, mode);
+}
+static CMessage* qvRaiseMessage30(CSourceContext* source, const char* name, int mode)
 {
     return qvRaiseMessage(source, 30, mode, name);
 }
-static CMessage *qvRaiseMessage34(CSourceContext *source, const char *option, int mode)
+static CMessage* qvRaiseMessage34(CSourceContext* source, const char* option, int mode)
 {
     return qvRaiseMessage(source, 34, mode, option);
 }
-static CMessage *qvRaiseMessage33(CSourceContext *source, const char *option, const char *earlier, int mode)
+static CMessage* qvRaiseMessage33(CSourceContext* source, const char* option, const char* earlier, int mode)
 {
     return qvRaiseMessage(source, 33, mode, option, earlier);
 }
-static CMessage *qvRaiseMessage218(CSourceContext *source, const char *parameter, int mode)
+static CMessage* qvRaiseMessage218(CSourceContext* source, const char* parameter, int mode)
 {
     return qvRaiseMessage(source, 218, mode, parameter);
 }

@@ -25,35 +25,35 @@
 static const char kComponent[] = "qvapp.util.pcs";
 static const char kVersion[] = "pcsutl.cpp 1.0";
 
-static CMessage *qvRaiseMessage1084(CSourceContext *source, const char *call, int mode);
-static CMessage *qvRaiseMessage1093(CSourceContext *source, const char *path, int mode);
-static CMessage *qvRaiseMessage1136(CSourceContext *source, int mode);
+static CMessage* qvRaiseMessage1084(CSourceContext* source, const char* call, int mode);
+static CMessage* qvRaiseMessage1093(CSourceContext* source, const char* path, int mode);
+static CMessage* qvRaiseMessage1136(CSourceContext* source, int mode);
 
 // Raises a message in keep mode and adds it to the calling thread's error context.
-static void keepMessage(CMessage *message)
+static void keepMessage(CMessage* message)
 {
     if (message != nullptr)
         CErrorContext::GetErrorContext()->AddMessage(message);
 }
 
-#define TRACE_ENTRY(name) \
-    if (TDEBUG_on(0x1000)) TDEBUG_traceString(__FILE__, __LINE__, name)
+#define TRACE_ENTRY(name)                                                                                              \
+    if (TDEBUG_on(0x1000))                                                                                             \
+    TDEBUG_traceString(__FILE__, __LINE__, name)
 
 // ---------------------------------------------------------------------------
 // Group files
 
-static std::string upperCopy(const char *text)
+static std::string upperCopy(const char* text)
 {
     std::string s(text);
-    for (char &c : s)
+    for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-static std::string groupFileName(const std::string &group, const char *type)
+static std::string groupFileName(const std::string& group, const char* type)
 {
-    if (qvStrNCaseCmp(type, "cp", 2) == 0 || qvStrNCaseCmp(type, "rp", 2) == 0 ||
-        qvStrNCaseCmp(type, "pc", 2) == 0)
+    if (qvStrNCaseCmp(type, "cp", 2) == 0 || qvStrNCaseCmp(type, "rp", 2) == 0 || qvStrNCaseCmp(type, "pc", 2) == 0)
         return upperCopy(group.c_str()) + "." + type;
     if (qvStrNCaseCmp(type, "mem", 3) == 0)
         return group + "." + type;
@@ -66,7 +66,7 @@ static std::string groupFileName(const std::string &group, const char *type)
     return group + "." + type;
 }
 
-static std::string subdirectoryName(const char *type)
+static std::string subdirectoryName(const char* type)
 {
     if (qvStrNCaseCmp(type, "cp", 2) == 0)
         return "chk";
@@ -79,15 +79,15 @@ static std::string subdirectoryName(const char *type)
     return type;
 }
 
-void qvGetGroupFileName(const char *group, const char *fileType, int subdirectory,
-                        char *directory, int *directoryExists, char *filePath, int *fileExists)
+void qvGetGroupFileName(const char* group, const char* fileType, int subdirectory, char* directory,
+                        int* directoryExists, char* filePath, int* fileExists)
 {
     TRACE_ENTRY("qvGetGroupFileName");
     char cwd[QV_MAX_PATH] = "";
     char sep = '/';
     if (qvGetCwd(cwd, sizeof(cwd), &sep) == nullptr)
         cwd[0] = '\0';
-    const char *type = fileType != nullptr ? fileType : "";
+    const char* type = fileType != nullptr ? fileType : "";
     std::string dir = cwd;
     bool own = std::strcmp(type, "err") != 0 && std::strcmp(type, "log") != 0;
     if (subdirectory && own)
@@ -96,7 +96,7 @@ void qvGetGroupFileName(const char *group, const char *fileType, int subdirector
     std::string path = dir + sep + groupFileName(g, type);
     if (std::strcmp(type, "prm") == 0 && !qvIsFile(path.c_str())) {
         std::string lower = g;
-        for (char &c : lower)
+        for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         path = dir + sep + groupFileName(lower, type);
     }
@@ -111,23 +111,23 @@ void qvGetGroupFileName(const char *group, const char *fileType, int subdirector
 }
 
 // The process types of the family's programs, by their first three letters.
-void qvGetProcessExt(const char *processType, char *extension)
+void qvGetProcessExt(const char* processType, char* extension)
 {
     TRACE_ENTRY("qvGetProcessExt");
     static const struct {
-        const char *type;
-        const char *ext;
+        const char* type;
+        const char* ext;
     } table[] = {{"agent", "agt"}, {"collector", "col"}, {"monitor", "mon"}, {"server", "srv"}};
     if (processType == nullptr || extension == nullptr)
         return;
-    for (const auto &e : table)
+    for (const auto& e : table)
         if (qvStrNCaseCmp(processType, e.type, 3) == 0) {
             std::strcpy(extension, e.ext);
             return;
         }
 }
 
-const char *qvGetProcessID()
+const char* qvGetProcessID()
 {
     TRACE_ENTRY("qvGetProcessID");
     static char text[24];
@@ -138,7 +138,7 @@ const char *qvGetProcessID()
 // ---------------------------------------------------------------------------
 // Status files
 
-int processCreateStatus(const char *path, int *descriptor)
+int processCreateStatus(const char* path, int* descriptor)
 {
     TRACE_ENTRY("processCreateStatus");
     std::remove(path);
@@ -162,15 +162,14 @@ int processCreateStatus(const char *path, int *descriptor)
     return 1;
 }
 
-int processUpdateStatus(const char *path, int descriptor, const char *line)
+int processUpdateStatus(const char* path, int descriptor, const char* line)
 {
     TRACE_ENTRY("processUpdateStatus");
     std::string text = line != nullptr ? line : "";
     if (!text.empty() && text.back() != '\n')
         text.back() = '\n';
-    size_t n = text.size() + 1;   // with its terminating NUL
-    bool ok = lseek(descriptor, 0, SEEK_SET) == 0 &&
-              write(descriptor, text.c_str(), n) == static_cast<ssize_t>(n);
+    size_t n = text.size() + 1; // with its terminating NUL
+    bool ok = lseek(descriptor, 0, SEEK_SET) == 0 && write(descriptor, text.c_str(), n) == static_cast<ssize_t>(n);
     if (!ok) {
         qvClose(descriptor);
         qvRaisePcsMessage1096(QV_SOURCE_CONTEXT(kComponent, kVersion, "processUpdateStatus"), path, QV_MSG_POST);
@@ -185,14 +184,14 @@ int processCloseFile(int descriptor)
     return qvClose(descriptor);
 }
 
-int processOpenFileShared(const char *path, int *descriptor)
+int processOpenFileShared(const char* path, int* descriptor)
 {
     TRACE_ENTRY("processOpenFileShared");
     *descriptor = qvOpenShared(path);
     return *descriptor >= 0 ? 1 : 0;
 }
 
-static void statusPath(const char *processType, const char *group, int subdirectory, char *path)
+static void statusPath(const char* processType, const char* group, int subdirectory, char* path)
 {
     char ext[8] = "pcs";
     qvGetProcessExt(processType, ext);
@@ -207,8 +206,8 @@ static void statusPath(const char *processType, const char *group, int subdirect
     qvStrnCopy(path, (dir + "/" + g + "." + ext).c_str(), QV_MAX_PATH - 1);
 }
 
-int qvRegisterProcess(const char *processType, const char *group, int subdirectory,
-                      const char *statusLine, int *descriptor, char *path)
+int qvRegisterProcess(const char* processType, const char* group, int subdirectory, const char* statusLine,
+                      int* descriptor, char* path)
 {
     TRACE_ENTRY("qvRegisterProcess");
     statusPath(processType, group, subdirectory, path);
@@ -217,7 +216,7 @@ int qvRegisterProcess(const char *processType, const char *group, int subdirecto
     return processUpdateStatus(path, *descriptor, statusLine);
 }
 
-int qvDeregisterProcess(const char *path, int *descriptor)
+int qvDeregisterProcess(const char* path, int* descriptor)
 {
     TRACE_ENTRY("qvDeregisterProcess");
     *descriptor = qvClose(*descriptor);
@@ -227,8 +226,7 @@ int qvDeregisterProcess(const char *path, int *descriptor)
     return rc;
 }
 
-int qvGetProcessStatus(const char *processType, const char *group, int subdirectory,
-                       char *statusText, char *lineBuffer)
+int qvGetProcessStatus(const char* processType, const char* group, int subdirectory, char* statusText, char* lineBuffer)
 {
     TRACE_ENTRY("qvGetProcessStatus");
     std::strcpy(statusText, "DOWN");
@@ -257,15 +255,15 @@ int qvGetProcessStatus(const char *processType, const char *group, int subdirect
     return result;
 }
 
-int qvGetProcessParamStr(const char *text, const char *name, char *value)
+int qvGetProcessParamStr(const char* text, const char* name, char* value)
 {
     TRACE_ENTRY("qvGetProcessParamStr");
     size_t nl = std::strlen(name);
-    for (const char *p = text; *p;) {
-        const char *tab = std::strchr(p, '\t');
+    for (const char* p = text; *p;) {
+        const char* tab = std::strchr(p, '\t');
         size_t fieldLen = tab != nullptr ? static_cast<size_t>(tab - p) : std::strlen(p);
         if (tab != nullptr && fieldLen == nl && std::strncmp(p, name, nl) == 0) {
-            const char *v = tab + 1;
+            const char* v = tab + 1;
             size_t vl = std::strcspn(v, "\t");
             std::memcpy(value, v, vl);
             value[vl] = '\0';
@@ -283,7 +281,7 @@ void qvHandleSignals()
     TRACE_ENTRY("qvHandleSignals");
 }
 
-int qvGetHostName(char *buffer, size_t size)
+int qvGetHostName(char* buffer, size_t size)
 {
     TRACE_ENTRY("qvGetHostName");
     if (buffer == nullptr || size == 0)
@@ -310,8 +308,7 @@ void qvDebugCode()
 // ---------------------------------------------------------------------------
 // Child processes
 
-int qvInitProcessStartupParams(qvProcessStartupParams *params, const char *execPath,
-                               const char *cmdLine)
+int qvInitProcessStartupParams(qvProcessStartupParams* params, const char* execPath, const char* cmdLine)
 {
     TRACE_ENTRY("qvInitProcessStartupParams");
     if (params == nullptr)
@@ -332,7 +329,8 @@ int qvInitProcessStartupParams(qvProcessStartupParams *params, const char *execP
     size_t cl = std::strlen(cmdLine);
     // Texts that do not fit their fields are refused, never cut.
     if (el > 260) {
-        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "adjustExecPath"), 261, static_cast<int32_t>(el), QV_MSG_POST);
+        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "adjustExecPath"), 261, static_cast<int32_t>(el),
+                              QV_MSG_POST);
         ok = 0;
     } else {
         // Programs here carry no ".exe": the path is taken as given.
@@ -342,7 +340,8 @@ int qvInitProcessStartupParams(qvProcessStartupParams *params, const char *execP
     size_t combined = el + 1 + cl;
     if (combined >= sizeof(params->cmdLine)) {
         qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvInitProcessStartupParams"),
-                              static_cast<int32_t>(sizeof(params->cmdLine)), static_cast<int32_t>(combined), QV_MSG_POST);
+                              static_cast<int32_t>(sizeof(params->cmdLine)), static_cast<int32_t>(combined),
+                              QV_MSG_POST);
         ok = 0;
     } else if (ok) {
         std::snprintf(params->cmdLine, sizeof(params->cmdLine), "%s %s", params->execPath, cmdLine);
@@ -350,13 +349,13 @@ int qvInitProcessStartupParams(qvProcessStartupParams *params, const char *execP
     return ok;
 }
 
-void qvSetWaitForChildCompletion(qvProcessStartupParams *params, int flag)
+void qvSetWaitForChildCompletion(qvProcessStartupParams* params, int flag)
 {
     TRACE_ENTRY("qvSetWaitForChildCompletion");
     params->waitForChild = flag;
 }
 
-int qvSetFileDescToKeep(qvProcessStartupParams *params, int handle, const char *fileDescOptionStr)
+int qvSetFileDescToKeep(qvProcessStartupParams* params, int handle, const char* fileDescOptionStr)
 {
     TRACE_ENTRY("qvSetFileDescToKeep");
     if (params == nullptr) {
@@ -372,7 +371,8 @@ int qvSetFileDescToKeep(qvProcessStartupParams *params, int handle, const char *
     }
     size_t n = std::strlen(fileDescOptionStr);
     if (n >= 1000) {
-        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvSetFileDescToKeep"), 1000, static_cast<int32_t>(n), QV_MSG_POST);
+        qvRaisePcsMessage1072(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvSetFileDescToKeep"), 1000,
+                              static_cast<int32_t>(n), QV_MSG_POST);
         params->keepHandle = -1;
         return 0;
     }
@@ -380,26 +380,26 @@ int qvSetFileDescToKeep(qvProcessStartupParams *params, int handle, const char *
     return 1;
 }
 
-int qvSetProcessCheckDelay(qvProcessStartupParams *params, int delay)
+int qvSetProcessCheckDelay(qvProcessStartupParams* params, int delay)
 {
     TRACE_ENTRY("qvSetProcessCheckDelay");
     params->checkDelay = delay;
     return delay;
 }
 
-int32_t qvGetChildHandle(const qvProcessStartupParams *params)
+int32_t qvGetChildHandle(const qvProcessStartupParams* params)
 {
     TRACE_ENTRY("qvGetChildHandle");
     return params->childHandle;
 }
 
-int32_t qvGetChildPid(const qvProcessStartupParams *params)
+int32_t qvGetChildPid(const qvProcessStartupParams* params)
 {
     TRACE_ENTRY("qvGetChildPid");
     return params->childPid;
 }
 
-int32_t qvGetChildExitCode(const qvProcessStartupParams *params)
+int32_t qvGetChildExitCode(const qvProcessStartupParams* params)
 {
     TRACE_ENTRY("qvGetChildExitCode");
     return params->childExitCode;
@@ -407,12 +407,12 @@ int32_t qvGetChildExitCode(const qvProcessStartupParams *params)
 
 // Splits a command line into arguments at blanks and tabs; double quotes
 // group a word and are removed. No shell sees the text.
-static std::vector<std::string> splitCommandLine(const char *line)
+static std::vector<std::string> splitCommandLine(const char* line)
 {
     std::vector<std::string> args;
     std::string cur;
     bool inWord = false, quoted = false;
-    for (const char *p = line;; ++p) {
+    for (const char* p = line;; ++p) {
         char c = *p;
         if (c == '\0' || (!quoted && (c == ' ' || c == '\t'))) {
             if (inWord)
@@ -434,7 +434,7 @@ static std::vector<std::string> splitCommandLine(const char *line)
 
 static int dupSocketHandle(int handle)
 {
-    int copy = dup(handle);   // without close-on-exec: the child inherits it
+    int copy = dup(handle); // without close-on-exec: the child inherits it
     if (copy < 0)
         qvRaiseMessage1084(QV_SOURCE_CONTEXT(kComponent, kVersion, "dupSocketHandle"), "dup", QV_MSG_POST);
     return copy;
@@ -442,13 +442,13 @@ static int dupSocketHandle(int handle)
 
 // Forks and executes the program; the child's exec failure comes back
 // through a close-on-exec pipe. Returns the child's id or -1.
-static pid_t createProcess(qvProcessStartupParams *params)
+static pid_t createProcess(qvProcessStartupParams* params)
 {
     std::vector<std::string> args = splitCommandLine(params->cmdLine);
     if (args.empty())
         args.push_back(params->execPath);
-    std::vector<char *> argv;
-    for (std::string &a : args)
+    std::vector<char*> argv;
+    for (std::string& a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
@@ -494,7 +494,7 @@ static pid_t createProcess(qvProcessStartupParams *params)
     return pid;
 }
 
-int32_t qvStartProcess(qvProcessStartupParams *params)
+int32_t qvStartProcess(qvProcessStartupParams* params)
 {
     TRACE_ENTRY("qvStartProcess");
     if (params == nullptr) {
@@ -528,7 +528,7 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
     }
     pid_t pid = createProcess(params);
     if (params->inheritedHandle >= 0) {
-        close(params->inheritedHandle);   // the child has its own copy now
+        close(params->inheritedHandle); // the child has its own copy now
     }
     if (pid < 0) {
         keepMessage(qvRaiseMessage1084(QV_SOURCE_CONTEXT(kComponent, kVersion, "createProcess"), "execv", QV_MSG_KEEP));
@@ -543,7 +543,8 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r < 0) {
-            keepMessage(qvRaiseMessage1084(QV_SOURCE_CONTEXT(kComponent, kVersion, "createProcess"), "waitpid", QV_MSG_KEEP));
+            keepMessage(
+                qvRaiseMessage1084(QV_SOURCE_CONTEXT(kComponent, kVersion, "createProcess"), "waitpid", QV_MSG_KEEP));
             params->childPid = -1;
             params->childHandle = -1;
             return -1;
@@ -558,8 +559,7 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
     }
     if (params->waitForChild) {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         params->childExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     return pid;
@@ -568,32 +568,32 @@ int32_t qvStartProcess(qvProcessStartupParams *params)
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-CMessage *qvRaisePcsMessage1091(CSourceContext *source, const char *path, int mode)
+CMessage* qvRaisePcsMessage1091(CSourceContext* source, const char* path, int mode)
 {
     return qvRaiseMessage(source, 1091, mode, path);
 }
 
-CMessage *qvRaisePcsMessage1096(CSourceContext *source, const char *path, int mode)
+CMessage* qvRaisePcsMessage1096(CSourceContext* source, const char* path, int mode)
 {
     return qvRaiseMessage(source, 1096, mode, path);
 }
 
-CMessage *qvRaisePcsMessage1072(CSourceContext *source, int32_t limit, int32_t length, int mode)
+CMessage* qvRaisePcsMessage1072(CSourceContext* source, int32_t limit, int32_t length, int mode)
 {
     return qvRaiseMessage(source, 1072, mode, limit, length);
 }
 
-static CMessage *qvRaiseMessage1084(CSourceContext *source, const char *call, int mode)
+static CMessage* qvRaiseMessage1084(CSourceContext* source, const char* call, int mode)
 {
     return qvRaiseMessage(source, 1084, mode, call);
 }
 
-static CMessage *qvRaiseMessage1093(CSourceContext *source, const char *path, int mode)
+static CMessage* qvRaiseMessage1093(CSourceContext* source, const char* path, int mode)
 {
     return qvRaiseMessage(source, 1093, mode, path);
 }
 
-static CMessage *qvRaiseMessage1136(CSourceContext *source, int mode)
+static CMessage* qvRaiseMessage1136(CSourceContext* source, int mode)
 {
     return qvRaiseMessage(source, 1136, mode);
 }

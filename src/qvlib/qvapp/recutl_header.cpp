@@ -20,18 +20,21 @@ bool isDataOperation(int32_t type)
 }
 
 // A header byte as a character, "." when it is not printable.
-char shown(unsigned char c) { return std::isprint(c) ? static_cast<char>(c) : '.'; }
+char shown(unsigned char c)
+{
+    return std::isprint(c) ? static_cast<char>(c) : '.';
+}
 
 } // namespace
 
-int32_t qvGetHdrLength(const std_rec_hdr *hdr)
+int32_t qvGetHdrLength(const std_rec_hdr* hdr)
 {
     return STD_REC_HDR_FIXED_LENGTH + 1 + static_cast<int32_t>(std::strlen(hdr->table));
 }
 
-int32_t qvBuildStdHdr(const file_def *table, int64_t auditTs, std_rec_hdr *hdr, int32_t ioType, int32_t recLen,
+int32_t qvBuildStdHdr(const file_def* table, int64_t auditTs, std_rec_hdr* hdr, int32_t ioType, int32_t recLen,
                       int32_t origNode, char beforeAfter, int32_t auditRba, int32_t undoFlag, int32_t continued,
-                      int32_t recCount, int32_t *length)
+                      int32_t recCount, int32_t* length)
 {
     std::memset(hdr, 0, STD_REC_HDR_FIXED_LENGTH);
     hdr->hdr_ind = 'E';
@@ -55,18 +58,23 @@ int32_t qvBuildStdHdr(const file_def *table, int64_t auditTs, std_rec_hdr *hdr, 
     return *length;
 }
 
-const char *qvGetHdrVariableName(int32_t token)
+const char* qvGetHdrVariableName(int32_t token)
 {
     switch (token) {
-    case 10000: return "QVS_TRANS_TIMESTAMP";
-    case 10001: return "QVS_TRANS_RBA";
-    case 10002: return "QVS_OP_TYPE";
-    case 10003: return "QVS_BEFORE_AFTER_IND";
-    default: return "<unknown variable>";
+    case 10000:
+        return "QVS_TRANS_TIMESTAMP";
+    case 10001:
+        return "QVS_TRANS_RBA";
+    case 10002:
+        return "QVS_OP_TYPE";
+    case 10003:
+        return "QVS_BEFORE_AFTER_IND";
+    default:
+        return "<unknown variable>";
     }
 }
 
-void qvRecPrintStdHdr(const std_rec_hdr *hdr, const char *trailName, uint32_t rba)
+void qvRecPrintStdHdr(const std_rec_hdr* hdr, const char* trailName, uint32_t rba)
 {
     const std::string line(67, '_');
     char time[64];

@@ -16,16 +16,28 @@ namespace {
 
 const size_t kErrorSize = 512;
 
-bool isFixedText(int16_t type) { return type == 0; }
-bool isVaryingValue(int16_t type) { return type == 64 || type == 65 || type == 66 || type == 191; }
-bool isDecimalText(int16_t type) { return type >= 150 && type <= 155; }
-bool isInterval(int16_t type) { return type >= 195 && type <= 207; }
+bool isFixedText(int16_t type)
+{
+    return type == 0;
+}
+bool isVaryingValue(int16_t type)
+{
+    return type == 64 || type == 65 || type == 66 || type == 191;
+}
+bool isDecimalText(int16_t type)
+{
+    return type >= 150 && type <= 155;
+}
+bool isInterval(int16_t type)
+{
+    return type >= 195 && type <= 207;
+}
 
 // One item under construction: column number, reserved length, optional
 // indicator, then the value; finish() stores the length.
 class Item {
 public:
-    Item(char **position, int16_t column, bool indicator, int16_t indicatorValue)
+    Item(char** position, int16_t column, bool indicator, int16_t indicatorValue)
         : position_(position), start_(*position), p_(*position + 4)
     {
         std::memcpy(start_, &column, 2);
@@ -34,7 +46,7 @@ public:
             p_ += 2;
         }
     }
-    void bytes(const void *data, size_t n)
+    void bytes(const void* data, size_t n)
     {
         std::memcpy(p_, data, n);
         p_ += n;
@@ -45,7 +57,7 @@ public:
         p_ += n;
     }
     // Bytes of data padded with c to n.
-    void padded(const void *data, size_t length, char c, size_t n)
+    void padded(const void* data, size_t length, char c, size_t n)
     {
         const size_t taken = length < n ? length : n;
         bytes(data, taken);
@@ -61,21 +73,24 @@ public:
     }
 
 private:
-    char **position_;
-    char *start_;
-    char *p_;
+    char** position_;
+    char* start_;
+    char* p_;
 };
 
-int fail(char *error, const char *format, const char *name, int value)
+int fail(char* error, const char* format, const char* name, int value)
 {
     std::snprintf(error, kErrorSize, format, name, value);
     return 0;
 }
 
-const char *nameOf(const col_def &col) { return col.name != nullptr ? col.name : ""; }
+const char* nameOf(const col_def& col)
+{
+    return col.name != nullptr ? col.name : "";
+}
 
 // An integer of the column's size (2, 4 or 8 bytes) in an int_len-byte field.
-void integerValue(Item &item, const col_def &col, int64_t value)
+void integerValue(Item& item, const col_def& col, int64_t value)
 {
     std::vector<unsigned char> field(col.int_len, 0);
     const int16_t type = col.data_type;
@@ -93,9 +108,9 @@ void integerValue(Item &item, const col_def &col, int64_t value)
 
 } // namespace
 
-int qvMapEmptyField(const file_def *table, char **position, int16_t column, char *error)
+int qvMapEmptyField(const file_def* table, char** position, int16_t column, char* error)
 {
-    const col_def &col = table->cols[column];
+    const col_def& col = table->cols[column];
     const int16_t type = col.data_type;
     Item item(position, column, col.null, 0);
     if (isFixedText(type))
@@ -109,10 +124,10 @@ int qvMapEmptyField(const file_def *table, char **position, int16_t column, char
     return item.finish();
 }
 
-int qvMapBinaryField(const file_def *table, const void *value, int32_t length, char **position, int16_t column,
-                     char *error)
+int qvMapBinaryField(const file_def* table, const void* value, int32_t length, char** position, int16_t column,
+                     char* error)
 {
-    const col_def &col = table->cols[column];
+    const col_def& col = table->cols[column];
     const int16_t type = col.data_type;
     const bool isNull = length == 0;
     Item item(position, column, col.null, isNull ? -1 : 0);
@@ -144,9 +159,9 @@ int qvMapBinaryField(const file_def *table, const void *value, int32_t length, c
     return item.finish();
 }
 
-int qvMapNullField(const file_def *table, char **position, int16_t column, char *error)
+int qvMapNullField(const file_def* table, char** position, int16_t column, char* error)
 {
-    const col_def &col = table->cols[column];
+    const col_def& col = table->cols[column];
     const int16_t type = col.data_type;
     // The indicator is written for every null value.
     Item item(position, column, true, -1);
@@ -166,9 +181,9 @@ int qvMapNullField(const file_def *table, char **position, int16_t column, char 
     return item.finish();
 }
 
-int qvMapAsciiField(const file_def *table, const char *text, char **position, int16_t column, char *error)
+int qvMapAsciiField(const file_def* table, const char* text, char** position, int16_t column, char* error)
 {
-    const col_def &col = table->cols[column];
+    const col_def& col = table->cols[column];
     const int16_t type = col.data_type;
     const int32_t length = static_cast<int32_t>(std::strlen(text));
     const bool isNull = length == 0;
@@ -257,12 +272,12 @@ int qvMapAsciiField(const file_def *table, const char *text, char **position, in
     return item.finish();
 }
 
-void qvAddKeyColVal(char **position, const void *data, const col_def *col, int32_t length)
+void qvAddKeyColVal(char** position, const void* data, const col_def* col, int32_t length)
 {
-    char *p = *position;
+    char* p = *position;
     std::memcpy(p, &col->col_idx, 2);
     p += 2;
-    const char *value = static_cast<const char *>(data) + col->fetch_offset;
+    const char* value = static_cast<const char*>(data) + col->fetch_offset;
     if (col->null) {
         *p++ = *value;
         if (*value != 0) {
@@ -275,16 +290,16 @@ void qvAddKeyColVal(char **position, const void *data, const col_def *col, int32
     *position = p + length;
 }
 
-void qvGetPkVals(const qvKeyRequest *request, const void *data, void *out, int32_t *length, int keyPart)
+void qvGetPkVals(const qvKeyRequest* request, const void* data, void* out, int32_t* length, int keyPart)
 {
-    char *start = static_cast<char *>(out);
-    char *p = start;
+    char* start = static_cast<char*>(out);
+    char* p = start;
     // The table is named by the low four bytes of its address.
     const uint32_t identity = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(request->table));
     std::memcpy(p, &identity, 4);
     p += 4;
-    const char *record = static_cast<const char *>(data);
-    const file_def *table = request->table;
+    const char* record = static_cast<const char*>(data);
+    const file_def* table = request->table;
     const int16_t keyCount = request->keys->num_mapped_keys;
     if (request->io_type == 115) {
         int32_t keyLength = 0;

@@ -6,13 +6,14 @@
 #include "qvlib/qvstd/memutl.h"
 #include "qvlib/qvstd/tdebug.h"
 
-#define TRACE_ENTRY(name) \
-    if (TDEBUG_on(0x1000)) TDEBUG_traceString(__FILE__, __LINE__, name)
+#define TRACE_ENTRY(name)                                                                                              \
+    if (TDEBUG_on(0x1000))                                                                                             \
+    TDEBUG_traceString(__FILE__, __LINE__, name)
 
-TABUTL_array *TABUTL_arrayCreate(uint32_t elementSize, uint32_t initialCapacity, uint32_t perBlock)
+TABUTL_array* TABUTL_arrayCreate(uint32_t elementSize, uint32_t initialCapacity, uint32_t perBlock)
 {
     TRACE_ENTRY("TABUTL_arrayCreate");
-    TABUTL_array *a = static_cast<TABUTL_array *>(qvCalloc(sizeof(TABUTL_array)));
+    TABUTL_array* a = static_cast<TABUTL_array*>(qvCalloc(sizeof(TABUTL_array)));
     if (a == nullptr)
         return nullptr;
     a->stride = (elementSize & ~3u) + 4;
@@ -24,19 +25,19 @@ TABUTL_array *TABUTL_arrayCreate(uint32_t elementSize, uint32_t initialCapacity,
     return a;
 }
 
-int TABUTL_arrayAllocSize(TABUTL_array *array, uint32_t capacity)
+int TABUTL_arrayAllocSize(TABUTL_array* array, uint32_t capacity)
 {
     TRACE_ENTRY("TABUTL_arrayAllocSize");
     while (array->capacity < capacity) {
         uint64_t blockBytes = static_cast<uint64_t>(array->stride) * array->perBlock;
-        uint64_t tableBytes = static_cast<uint64_t>(array->blockCount + 1) * sizeof(void *);
+        uint64_t tableBytes = static_cast<uint64_t>(array->blockCount + 1) * sizeof(void*);
         if (blockBytes > 0x7FFFFFFF || tableBytes > 0x7FFFFFFF)
             return 0;
-        void **table = static_cast<void **>(qvRealloc(array->blocks, static_cast<int32_t>(tableBytes)));
+        void** table = static_cast<void**>(qvRealloc(array->blocks, static_cast<int32_t>(tableBytes)));
         if (table == nullptr)
             return 0;
         array->blocks = table;
-        void *block = qvCalloc(static_cast<int32_t>(blockBytes));
+        void* block = qvCalloc(static_cast<int32_t>(blockBytes));
         if (block == nullptr)
             return 0;
         array->blocks[array->blockCount++] = block;
@@ -45,7 +46,7 @@ int TABUTL_arrayAllocSize(TABUTL_array *array, uint32_t capacity)
     return 1;
 }
 
-void *TABUTL_arrayNewElement(TABUTL_array *array, uint32_t *index)
+void* TABUTL_arrayNewElement(TABUTL_array* array, uint32_t* index)
 {
     TRACE_ENTRY("TABUTL_arrayNewElement");
     if (!TABUTL_arrayAllocSize(array, array->count + 1))
@@ -56,7 +57,7 @@ void *TABUTL_arrayNewElement(TABUTL_array *array, uint32_t *index)
     return TABUTL_arrayGetElement(array, array->count - 1);
 }
 
-void *TABUTL_arrayGetElement(const TABUTL_array *array, uint32_t index)
+void* TABUTL_arrayGetElement(const TABUTL_array* array, uint32_t index)
 {
     TRACE_ENTRY("TABUTL_arrayGetElement");
     if (array == nullptr || index >= array->count)
@@ -73,16 +74,16 @@ void *TABUTL_arrayGetElement(const TABUTL_array *array, uint32_t index)
         block = index / array->perBlock;
         offset = index % array->perBlock;
     }
-    return static_cast<char *>(array->blocks[block]) + static_cast<size_t>(offset) * array->stride;
+    return static_cast<char*>(array->blocks[block]) + static_cast<size_t>(offset) * array->stride;
 }
 
-uint32_t TABUTL_arrayGetElements(const TABUTL_array *array)
+uint32_t TABUTL_arrayGetElements(const TABUTL_array* array)
 {
     TRACE_ENTRY("TABUTL_arrayGetElements");
     return array == nullptr ? 0 : array->count;
 }
 
-void TABUTL_arrayDispose(TABUTL_array *array)
+void TABUTL_arrayDispose(TABUTL_array* array)
 {
     TRACE_ENTRY("TABUTL_arrayDispose");
     if (array == nullptr)

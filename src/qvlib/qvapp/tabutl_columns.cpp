@@ -10,21 +10,21 @@
 #include "qvlib/qvstd/strutl.h"
 #include "qvlib/qvstd/tdebug.h"
 
-#define TRACE_ENTRY(name) \
-    if (TDEBUG_on(TDEBUG_SYS)) TDEBUG_traceString(__FILE__, __LINE__, name)
+#define TRACE_ENTRY(name)                                                                                              \
+    if (TDEBUG_on(TDEBUG_SYS))                                                                                         \
+    TDEBUG_traceString(__FILE__, __LINE__, name)
 
 namespace {
 
 // Exact matches first, then matches ignoring case; columns for which skip
 // answers true take no part.
-template <typename Skip>
-int16_t findColumn(const file_def *table, const char *name, int32_t *exact, Skip skip)
+template <typename Skip> int16_t findColumn(const file_def* table, const char* name, int32_t* exact, Skip skip)
 {
     if (table == nullptr || name == nullptr)
         return -1;
     for (int pass = 0; pass < 2; ++pass) {
         for (int16_t i = 0; i < table->num_cols; ++i) {
-            const char *columnName = table->cols[i].name;
+            const char* columnName = table->cols[i].name;
             if (columnName == nullptr || skip(i))
                 continue;
             const bool match = pass == 0 ? std::strcmp(columnName, name) == 0 : qvStrCaseCmp(columnName, name) == 0;
@@ -38,38 +38,38 @@ int16_t findColumn(const file_def *table, const char *name, int32_t *exact, Skip
     return -1;
 }
 
-bool mappedToSource(const file_def *table, int16_t column)
+bool mappedToSource(const file_def* table, int16_t column)
 {
-    const int32_t *flags = static_cast<const int32_t *>(table->source_mapped);
+    const int32_t* flags = static_cast<const int32_t*>(table->source_mapped);
     return flags != nullptr && flags[column] != 0;
 }
 
 // Every "-" of the name becomes "_".
-void dashesToUnderscores(char *name)
+void dashesToUnderscores(char* name)
 {
-    for (char *p = name; *p; ++p)
+    for (char* p = name; *p; ++p)
         if (*p == '-')
             *p = '_';
 }
 
 // The column's io value as a terminated text and whether it is empty.
-std::string valueText(const col_def *col)
+std::string valueText(const col_def* col)
 {
-    const char *data = static_cast<const char *>(col->io.data_ptr);
+    const char* data = static_cast<const char*>(col->io.data_ptr);
     if (data == nullptr || col->io.bytes_retrieved <= 0)
         return std::string();
     return std::string(data, strnlen(data, static_cast<size_t>(col->io.bytes_retrieved)));
 }
 
-const char *afterLastDot(const char *name)
+const char* afterLastDot(const char* name)
 {
-    const char *dot = std::strrchr(name, '.');
+    const char* dot = std::strrchr(name, '.');
     return dot != nullptr ? dot + 1 : name;
 }
 
 } // namespace
 
-int qvPartOfKey(int16_t column, const file_def *table)
+int qvPartOfKey(int16_t column, const file_def* table)
 {
     TRACE_ENTRY("qvPartOfKey");
     for (int i = 0; i < table->num_key_cols; ++i)
@@ -78,7 +78,7 @@ int qvPartOfKey(int16_t column, const file_def *table)
     return 0;
 }
 
-int qvPartOfMappedKey(int16_t column, const qvColumnMapping *mapping)
+int qvPartOfMappedKey(int16_t column, const qvColumnMapping* mapping)
 {
     TRACE_ENTRY("qvPartOfMappedKey");
     for (int i = 0; i < mapping->num_mapped_keys; ++i)
@@ -87,13 +87,13 @@ int qvPartOfMappedKey(int16_t column, const qvColumnMapping *mapping)
     return 0;
 }
 
-int16_t qvFindColIndexFromName(const file_def *table, const char *name)
+int16_t qvFindColIndexFromName(const file_def* table, const char* name)
 {
     TRACE_ENTRY("qvFindColIndexFromName");
     return findColumn(table, name, nullptr, [](int16_t) { return false; });
 }
 
-int16_t qvFindColIndexFromNameWithSub(const file_def *table, char *name)
+int16_t qvFindColIndexFromNameWithSub(const file_def* table, char* name)
 {
     TRACE_ENTRY("qvFindColIndexFromNameWithSub");
     int16_t found = qvFindColIndexFromName(table, name);
@@ -104,13 +104,13 @@ int16_t qvFindColIndexFromNameWithSub(const file_def *table, char *name)
     return found;
 }
 
-int16_t qvFindUniqueColIndexFromName(const file_def *table, const char *name, int32_t *exact)
+int16_t qvFindUniqueColIndexFromName(const file_def* table, const char* name, int32_t* exact)
 {
     TRACE_ENTRY("qvFindUniqueColIndexFromName");
     return findColumn(table, name, exact, [table](int16_t i) { return mappedToSource(table, i); });
 }
 
-int16_t qvFindUniqueColIndexFromNameWithSub(const file_def *table, char *name, int32_t *exact)
+int16_t qvFindUniqueColIndexFromNameWithSub(const file_def* table, char* name, int32_t* exact)
 {
     TRACE_ENTRY("qvFindUniqueColIndexFromNameWithSub");
     int16_t found = qvFindUniqueColIndexFromName(table, name, exact);
@@ -121,7 +121,7 @@ int16_t qvFindUniqueColIndexFromNameWithSub(const file_def *table, char *name, i
     return found;
 }
 
-int32_t qvGetPkLength(const file_def *table)
+int32_t qvGetPkLength(const file_def* table)
 {
     TRACE_ENTRY("qvGetPkLength");
     int32_t total = 0;
@@ -133,7 +133,7 @@ int32_t qvGetPkLength(const file_def *table)
     return total;
 }
 
-int qvCompareColumnData(const col_def *a, const col_def *b)
+int qvCompareColumnData(const col_def* a, const col_def* b)
 {
     TRACE_ENTRY("qvCompareColumnData");
     const std::string first = valueText(a), second = valueText(b);
@@ -151,7 +151,7 @@ int qvCompareColumnData(const col_def *a, const col_def *b)
     return x == y ? 0 : x < y ? -1 : 1;
 }
 
-int qvMatchTableNames(const char *a, const char *b, int qualified)
+int qvMatchTableNames(const char* a, const char* b, int qualified)
 {
     TRACE_ENTRY("qvMatchTableNames");
     if (qualified) {
@@ -161,7 +161,7 @@ int qvMatchTableNames(const char *a, const char *b, int qualified)
     return qvStrCaseCmp(a, b) == 0 ? 1 : 0;
 }
 
-int qvIsNcharSourceData(const qvColumnMapping *mapping, int16_t targetColumn)
+int qvIsNcharSourceData(const qvColumnMapping* mapping, int16_t targetColumn)
 {
     TRACE_ENTRY("qvIsNcharSourceData");
     if (mapping == nullptr || mapping->source_def == nullptr || targetColumn < 0)

@@ -19,7 +19,7 @@ char nameDelimiter = '"';
 
 } // namespace
 
-int32_t qvGetQuotedStr(const char *text, char *out, int32_t size, int split, char q)
+int32_t qvGetQuotedStr(const char* text, char* out, int32_t size, int split, char q)
 {
     if (text == nullptr || out == nullptr || size < 1)
         return -1;
@@ -63,11 +63,11 @@ int32_t qvGetQuotedStr(const char *text, char *out, int32_t size, int split, cha
     return whole ? pos : -1;
 }
 
-char *qvDelimitName(const char *name, char *out)
+char* qvDelimitName(const char* name, char* out)
 {
-    char *p = out;
+    char* p = out;
     *p++ = nameDelimiter;
-    for (const char *c = name; *c; ++c) {
+    for (const char* c = name; *c; ++c) {
         if (*c == nameDelimiter)
             *p++ = nameDelimiter;
         *p++ = *c;
@@ -77,10 +77,10 @@ char *qvDelimitName(const char *name, char *out)
     return out;
 }
 
-char *qvComposeObjectName(const char *catalog, const char *schema, const char *table, char *out)
+char* qvComposeObjectName(const char* catalog, const char* schema, const char* table, char* out)
 {
     out[0] = '\0';
-    char *end = out;
+    char* end = out;
     if (catalog != nullptr) {
         qvDelimitName(catalog, end);
         end += std::strlen(end);
@@ -99,15 +99,18 @@ char *qvComposeObjectName(const char *catalog, const char *schema, const char *t
     return out;
 }
 
-void qvSetNameDelimiter(char delimiter) { nameDelimiter = delimiter; }
+void qvSetNameDelimiter(char delimiter)
+{
+    nameDelimiter = delimiter;
+}
 
-void qvIssueUniqueKeyStatusWarnings(const file_def *table)
+void qvIssueUniqueKeyStatusWarnings(const file_def* table)
 {
     if (table == nullptr || table->object_type == 102 || table->uk_status == nullptr)
         return;
     const uint32_t count = TABUTL_arrayGetElements(table->uk_status);
     for (uint32_t i = 0; i < count; ++i) {
-        const auto *entry = static_cast<const qvUniqueKeyStatus *>(TABUTL_arrayGetElement(table->uk_status, i));
+        const auto* entry = static_cast<const qvUniqueKeyStatus*>(TABUTL_arrayGetElement(table->uk_status, i));
         char text[500];
         uint32_t number = 869;
         if (entry->status == QV_UK_NONE) {
@@ -129,10 +132,10 @@ void qvIssueUniqueKeyStatusWarnings(const file_def *table)
                 reasons += std::string(reasons.empty() ? " " : " and ") + "user-defined datatypes";
             if (entry->status & QV_UK_FUNCTION_INDEX)
                 reasons += std::string(reasons.empty() ? " " : " and ") + "function-based index column";
-            std::snprintf(text, sizeof text, "Unique key %s cannot be used due to the inclusion of%s.",
-                          entry->key_name, reasons.c_str());
+            std::snprintf(text, sizeof text, "Unique key %s cannot be used due to the inclusion of%s.", entry->key_name,
+                          reasons.c_str());
         }
-        qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvIssueUniqueKeyStatusWarnings"), number,
-                       QV_MSG_POST, text);
+        qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvIssueUniqueKeyStatusWarnings"), number, QV_MSG_POST,
+                       text);
     }
 }

@@ -18,18 +18,21 @@ namespace {
 
 const uint32_t kValueLimit = 4070;
 
-int16_t read16(const unsigned char *p)
+int16_t read16(const unsigned char* p)
 {
     int16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
 
-bool isTextType(int16_t type) { return type < 128 || type > 190; }
+bool isTextType(int16_t type)
+{
+    return type < 128 || type > 190;
+}
 
 // The value of a text column: its bytes and length, after the length field
 // of a varying type.
-const unsigned char *textValue(const unsigned char *p, const col_def *col, uint32_t *length)
+const unsigned char* textValue(const unsigned char* p, const col_def* col, uint32_t* length)
 {
     *length = col->bin_len;
     if (col->data_type == 64 || col->data_type == 65 || col->data_type == 191) {
@@ -41,7 +44,7 @@ const unsigned char *textValue(const unsigned char *p, const col_def *col, uint3
 
 // Numbers (floats, decimal text, binary integers) as text; false when a
 // decimal value cannot be converted.
-bool numberText(const unsigned char *p, const col_def *col, char *out)
+bool numberText(const unsigned char* p, const col_def* col, char* out)
 {
     const int16_t type = col->data_type;
     if (type == 140 || type == 141) {
@@ -56,9 +59,9 @@ bool numberText(const unsigned char *p, const col_def *col, char *out)
     return true;
 }
 
-void writeHex(const unsigned char *value, uint32_t length, char *out)
+void writeHex(const unsigned char* value, uint32_t length, char* out)
 {
-    char *p = out;
+    char* p = out;
     *p++ = '0';
     *p++ = 'x';
     for (uint32_t i = 0; i < length; ++i, p += 2)
@@ -66,7 +69,7 @@ void writeHex(const unsigned char *value, uint32_t length, char *out)
     *p = '\0';
 }
 
-bool anyUnprintable(const unsigned char *value, uint32_t length)
+bool anyUnprintable(const unsigned char* value, uint32_t length)
 {
     for (uint32_t i = 0; i < length; ++i)
         if (!qvIsPrint(value[i]))
@@ -75,8 +78,8 @@ bool anyUnprintable(const unsigned char *value, uint32_t length)
 }
 
 // The value quoted for the mode (see qvOutputColASCIIFormat).
-void writeQuoted(const unsigned char *value, uint32_t length, char *out, int mode, bool converted,
-                 const char *nullText, const char *invalidText)
+void writeQuoted(const unsigned char* value, uint32_t length, char* out, int mode, bool converted, const char* nullText,
+                 const char* invalidText)
 {
     const int8_t code = qvGetColumnOutputOptions()->code;
     const bool quoting = mode == 1 || mode == 2;
@@ -86,9 +89,9 @@ void writeQuoted(const unsigned char *value, uint32_t length, char *out, int mod
     // The first character of the value overwrites this placeholder blank.
     out[w++] = ' ';
     const size_t start = w - 1;
-    size_t end = start + 1;   // a value of blanks keeps one blank
+    size_t end = start + 1; // a value of blanks keeps one blank
     w = start;
-    auto put = [&](const char *text) {
+    auto put = [&](const char* text) {
         for (; *text; ++text)
             out[w++] = *text;
         end = w;
@@ -108,7 +111,7 @@ void writeQuoted(const unsigned char *value, uint32_t length, char *out, int mod
             if (qvIsPrint(replacement))
                 c = replacement;
             else if (replacement < 0x80)
-                break;   // an unprintable replacement code ends the value here
+                break; // an unprintable replacement code ends the value here
         }
         if (c == '\'' && mode == 1) {
             put("''");
@@ -117,7 +120,11 @@ void writeQuoted(const unsigned char *value, uint32_t length, char *out, int mod
         if (c == '\'' && mode == 2)
             c = ' ';
         if (mode == 4) {
-            const char *entity = c == '"' ? "&quot;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : nullptr;
+            const char* entity = c == '"'   ? "&quot;"
+                                 : c == '<' ? "&lt;"
+                                 : c == '>' ? "&gt;"
+                                 : c == '&' ? "&amp;"
+                                            : nullptr;
             if (entity != nullptr) {
                 put(entity);
                 continue;
@@ -135,10 +142,10 @@ void writeQuoted(const unsigned char *value, uint32_t length, char *out, int mod
 
 } // namespace
 
-void qvOutputColASCIIFormat(const void *value, char *out, const col_def *col, const char *nullText,
-                            const char *invalidText, int mode, int raw, int nchar)
+void qvOutputColASCIIFormat(const void* value, char* out, const col_def* col, const char* nullText,
+                            const char* invalidText, int mode, int raw, int nchar)
 {
-    const unsigned char *p = static_cast<const unsigned char *>(value);
+    const unsigned char* p = static_cast<const unsigned char*>(value);
     if (col->io.lob_in_mem != 0) {
         std::strcpy(out, "(LOB too long)");
         return;
@@ -163,7 +170,7 @@ void qvOutputColASCIIFormat(const void *value, char *out, const col_def *col, co
         return;
     }
     uint32_t length = 0;
-    const unsigned char *text = textValue(p, col, &length);
+    const unsigned char* text = textValue(p, col, &length);
     if (length > kValueLimit)
         length = kValueLimit;
     if (raw) {
@@ -177,9 +184,9 @@ void qvOutputColASCIIFormat(const void *value, char *out, const col_def *col, co
         const int32_t units = static_cast<int32_t>(length / 2);
         converted.resize(static_cast<size_t>(units) * 3 + 1);
         int32_t status = 0;
-        const int32_t written = ULIB_fromUnicode(0, converted.data(), static_cast<int32_t>(converted.size()), text,
-                                                 units, &status);
-        text = reinterpret_cast<const unsigned char *>(converted.data());
+        const int32_t written =
+            ULIB_fromUnicode(0, converted.data(), static_cast<int32_t>(converted.size()), text, units, &status);
+        text = reinterpret_cast<const unsigned char*>(converted.data());
         length = written > 0 ? static_cast<uint32_t>(written) : 0;
     }
     const int8_t code = qvGetColumnOutputOptions()->code;
@@ -197,10 +204,10 @@ void qvOutputColASCIIFormat(const void *value, char *out, const col_def *col, co
     writeQuoted(text, length, out, mode == 4 ? 4 : mode, ncharText, nullText, invalidText);
 }
 
-int qvOutputColASCII(const void *value, char *out, col_def *col)
+int qvOutputColASCII(const void* value, char* out, col_def* col)
 {
     col->mapped_char_len = 0;
-    const unsigned char *p = static_cast<const unsigned char *>(value);
+    const unsigned char* p = static_cast<const unsigned char*>(value);
     if (col->null) {
         if (read16(p) != 0)
             return -1;
@@ -208,7 +215,7 @@ int qvOutputColASCII(const void *value, char *out, col_def *col)
     }
     if (isTextType(col->data_type)) {
         uint32_t length = 0;
-        const unsigned char *text = textValue(p, col, &length);
+        const unsigned char* text = textValue(p, col, &length);
         std::memcpy(out, text, length);
         out[length] = '\0';
     } else if (!numberText(p, col, out)) {
@@ -218,7 +225,7 @@ int qvOutputColASCII(const void *value, char *out, col_def *col)
     return 1;
 }
 
-int qvOutputColBinaryFloat(const void *value, char *out, col_def *col)
+int qvOutputColBinaryFloat(const void* value, char* out, col_def* col)
 {
     if (col == nullptr)
         TDEBUG_assert("col != NULL", __FILE__, __LINE__);
@@ -230,7 +237,7 @@ int qvOutputColBinaryFloat(const void *value, char *out, col_def *col)
         return -1;
     if (col->data_type != 141)
         TDEBUG_assert("_SQLDT_DOUBLE == col->data_type", __FILE__, __LINE__);
-    const unsigned char *p = static_cast<const unsigned char *>(value);
+    const unsigned char* p = static_cast<const unsigned char*>(value);
     if (col->null) {
         if (p[0] != 0 || p[1] != 0) {
             col->mapped_char_len = 0;

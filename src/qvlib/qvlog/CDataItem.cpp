@@ -10,8 +10,7 @@
 // Preconditions are asserted in debug builds; a release build returns 0 from
 // a read that violates one and leaves the item unchanged on such a write.
 #ifndef NDEBUG
-#define CDI_CHECK(cond, text) \
-    ((cond) ? true : (TDEBUG_assert(text, __FILE__, __LINE__), false))
+#define CDI_CHECK(cond, text) ((cond) ? true : (TDEBUG_assert(text, __FILE__, __LINE__), false))
 #define CDI_FAIL(text) TDEBUG_assert(text, __FILE__, __LINE__)
 #else
 #define CDI_CHECK(cond, text) (cond)
@@ -25,24 +24,24 @@ static const char kInt32Range[] = "value >= (int32_t)0x80000000 && value <= 0x7F
 
 const CDataItem::Value CDataItem::zeroValue = {0};
 
-CDataItem::CDataItem() : m_Owned(false), m_Type(Int32Type), m_Value(zeroValue) {}
+CDataItem::CDataItem() : m_Owned(false), m_Type(Int32Type), m_Value(zeroValue)
+{ }
 
-CDataItem::CDataItem(const char *text) : m_Owned(false), m_Type(StringType), m_Value(zeroValue)
+CDataItem::CDataItem(const char* text) : m_Owned(false), m_Type(StringType), m_Value(zeroValue)
 {
     m_Value.str = text;
 }
 
-CDataItem::CDataItem(const char *text, bool copy)
-    : m_Owned(false), m_Type(StringType), m_Value(zeroValue)
+CDataItem::CDataItem(const char* text, bool copy) : m_Owned(false), m_Type(StringType), m_Value(zeroValue)
 {
     SetString(text, copy);
 }
 
-CDataItem::CDataItem(const unsigned char *text, bool copy)
-    : CDataItem(reinterpret_cast<const char *>(text), copy) {}
+CDataItem::CDataItem(const unsigned char* text, bool copy) : CDataItem(reinterpret_cast<const char*>(text), copy)
+{ }
 
-CDataItem::CDataItem(const signed char *text, bool copy)
-    : CDataItem(reinterpret_cast<const char *>(text), copy) {}
+CDataItem::CDataItem(const signed char* text, bool copy) : CDataItem(reinterpret_cast<const char*>(text), copy)
+{ }
 
 CDataItem::CDataItem(int32_t value) : m_Owned(false), m_Type(Int32Type), m_Value(zeroValue)
 {
@@ -64,40 +63,39 @@ CDataItem::CDataItem(uint64_t value) : m_Owned(false), m_Type(UInt64Type), m_Val
     m_Value.u64 = value;
 }
 
-CDataItem::CDataItem(long long value) : CDataItem(static_cast<int64_t>(value)) {}
+CDataItem::CDataItem(long long value) : CDataItem(static_cast<int64_t>(value))
+{ }
 
-CDataItem::CDataItem(unsigned long long value) : CDataItem(static_cast<uint64_t>(value)) {}
+CDataItem::CDataItem(unsigned long long value) : CDataItem(static_cast<uint64_t>(value))
+{ }
 
 CDataItem::CDataItem(bool value) : m_Owned(false), m_Type(BoolType), m_Value(zeroValue)
 {
     m_Value.b = value;
 }
 
-CDataItem::CDataItem(const DateTimeValue &value)
-    : m_Owned(false), m_Type(DateTimeType), m_Value(zeroValue)
+CDataItem::CDataItem(const DateTimeValue& value) : m_Owned(false), m_Type(DateTimeType), m_Value(zeroValue)
 {
     m_Value.dt = value;
 }
 
-CDataItem::CDataItem(const qvTimeval &value)
-    : m_Owned(false), m_Type(DateTimeType), m_Value(zeroValue)
+CDataItem::CDataItem(const qvTimeval& value) : m_Owned(false), m_Type(DateTimeType), m_Value(zeroValue)
 {
     m_Value.dt.tv_sec = value.tv_sec;
     m_Value.dt.tv_nsec = value.tv_usec * 1000;
 }
 
-CDataItem::CDataItem(const void *pointer) : m_Owned(false), m_Type(PointerType), m_Value(zeroValue)
+CDataItem::CDataItem(const void* pointer) : m_Owned(false), m_Type(PointerType), m_Value(zeroValue)
 {
-    m_Value.ptr = const_cast<void *>(pointer);
+    m_Value.ptr = const_cast<void*>(pointer);
 }
 
-CDataItem::CDataItem(CDataItemArray *array) : m_Owned(false), m_Type(ArrayType), m_Value(zeroValue)
+CDataItem::CDataItem(CDataItemArray* array) : m_Owned(false), m_Type(ArrayType), m_Value(zeroValue)
 {
     m_Value.arr = array;
 }
 
-CDataItem::CDataItem(const CDataItem &other)
-    : m_Owned(false), m_Type(other.m_Type), m_Value(other.m_Value)
+CDataItem::CDataItem(const CDataItem& other) : m_Owned(false), m_Type(other.m_Type), m_Value(other.m_Value)
 {
     if (other.m_Owned) {
         m_Value = zeroValue;
@@ -105,7 +103,7 @@ CDataItem::CDataItem(const CDataItem &other)
     }
 }
 
-CDataItem &CDataItem::operator=(const CDataItem &other)
+CDataItem& CDataItem::operator=(const CDataItem& other)
 {
     if (this == &other)
         return *this;
@@ -127,13 +125,13 @@ CDataItem::~CDataItem()
 void CDataItem::release()
 {
     if (m_Owned) {
-        std::free(const_cast<char *>(m_Value.str));
+        std::free(const_cast<char*>(m_Value.str));
         m_Value.str = nullptr;
         m_Owned = false;
     }
 }
 
-void CDataItem::copyText(const char *text)
+void CDataItem::copyText(const char* text)
 {
     m_Value = zeroValue;
     if (text == nullptr) {
@@ -141,7 +139,7 @@ void CDataItem::copyText(const char *text)
         return;
     }
     size_t n = std::strlen(text);
-    char *p = static_cast<char *>(std::malloc(n + 1));
+    char* p = static_cast<char*>(std::malloc(n + 1));
     if (p == nullptr) {
         m_Owned = false;
         return;
@@ -153,18 +151,17 @@ void CDataItem::copyText(const char *text)
 
 bool CDataItem::isIntegerKind() const
 {
-    return m_Type == Int32Type || m_Type == UInt32Type || m_Type == Int64Type ||
-           m_Type == UInt64Type;
+    return m_Type == Int32Type || m_Type == UInt32Type || m_Type == Int64Type || m_Type == UInt64Type;
 }
 
-const char *CDataItem::GetString() const
+const char* CDataItem::GetString() const
 {
     if (!CDI_CHECK(m_Type == StringType, "m_Type == StringType"))
         return nullptr;
     return m_Value.str;
 }
 
-void CDataItem::SetString(const char *text)
+void CDataItem::SetString(const char* text)
 {
     if (!CDI_CHECK(m_Type == StringType, "m_Type == StringType"))
         return;
@@ -173,7 +170,7 @@ void CDataItem::SetString(const char *text)
     m_Value.str = text;
 }
 
-void CDataItem::SetString(const char *text, bool copy)
+void CDataItem::SetString(const char* text, bool copy)
 {
     if (!copy) {
         SetString(text);
@@ -185,14 +182,14 @@ void CDataItem::SetString(const char *text, bool copy)
     copyText(text);
 }
 
-void CDataItem::SetString(const unsigned char *text, bool copy)
+void CDataItem::SetString(const unsigned char* text, bool copy)
 {
-    SetString(reinterpret_cast<const char *>(text), copy);
+    SetString(reinterpret_cast<const char*>(text), copy);
 }
 
-void CDataItem::SetString(const signed char *text, bool copy)
+void CDataItem::SetString(const signed char* text, bool copy)
 {
-    SetString(reinterpret_cast<const char *>(text), copy);
+    SetString(reinterpret_cast<const char*>(text), copy);
 }
 
 int32_t CDataItem::GetInt32() const
@@ -286,8 +283,7 @@ bool CDataItem::GetBoolean() const
 // One setter for the four integer types: each stored type takes the values it
 // can hold, and a value outside them is refused with the check's text and
 // leaves the item unchanged. 64-bit types share the u64 member.
-template <class T>
-void CDataItem::setInteger(T value)
+template <class T> void CDataItem::setInteger(T value)
 {
     static_assert(std::is_integral<T>::value && sizeof(T) >= 4, "a 32-bit or 64-bit integer");
     constexpr bool isSigned = std::is_signed<T>::value;
@@ -340,10 +336,22 @@ void CDataItem::setInteger(T value)
     }
 }
 
-void CDataItem::SetInt32(int32_t value) { setInteger(value); }
-void CDataItem::SetUInt32(uint32_t value) { setInteger(value); }
-void CDataItem::SetInt64(int64_t value) { setInteger(value); }
-void CDataItem::SetUInt64(uint64_t value) { setInteger(value); }
+void CDataItem::SetInt32(int32_t value)
+{
+    setInteger(value);
+}
+void CDataItem::SetUInt32(uint32_t value)
+{
+    setInteger(value);
+}
+void CDataItem::SetInt64(int64_t value)
+{
+    setInteger(value);
+}
+void CDataItem::SetUInt64(uint64_t value)
+{
+    setInteger(value);
+}
 
 void CDataItem::SetBoolean(bool value)
 {
@@ -375,25 +383,25 @@ DateTimeValue CDataItem::GetDateTime() const
     return v;
 }
 
-void CDataItem::GetDateTime(DateTimeValue &out) const
+void CDataItem::GetDateTime(DateTimeValue& out) const
 {
     out = GetDateTime();
 }
 
-void CDataItem::GetDateTime(qvTimeval &out) const
+void CDataItem::GetDateTime(qvTimeval& out) const
 {
     DateTimeValue v = GetDateTime();
     out.tv_sec = v.tv_sec;
     out.tv_usec = v.tv_nsec / 1000;
 }
 
-void CDataItem::SetDateTime(const DateTimeValue &value)
+void CDataItem::SetDateTime(const DateTimeValue& value)
 {
     if (CDI_CHECK(m_Type == DateTimeType, "m_Type == DateTimeType"))
         m_Value.dt = value;
 }
 
-void CDataItem::SetDateTime(const qvTimeval &value)
+void CDataItem::SetDateTime(const qvTimeval& value)
 {
     if (CDI_CHECK(m_Type == DateTimeType, "m_Type == DateTimeType")) {
         m_Value.dt.tv_sec = value.tv_sec;
@@ -401,22 +409,21 @@ void CDataItem::SetDateTime(const qvTimeval &value)
     }
 }
 
-bool CDataItem::EqualsDateTime(const DateTimeValue &value) const
+bool CDataItem::EqualsDateTime(const DateTimeValue& value) const
 {
     if (!CDI_CHECK(m_Type == DateTimeType, "m_Type == DateTimeType"))
         return false;
     return m_Value.dt.tv_sec == value.tv_sec && m_Value.dt.tv_nsec == value.tv_nsec;
 }
 
-bool CDataItem::EqualsDateTime(const qvTimeval &value) const
+bool CDataItem::EqualsDateTime(const qvTimeval& value) const
 {
     if (!CDI_CHECK(m_Type == DateTimeType, "m_Type == DateTimeType"))
         return false;
-    return m_Value.dt.tv_sec == value.tv_sec &&
-           static_cast<int64_t>(value.tv_usec) * 1000 == m_Value.dt.tv_nsec;
+    return m_Value.dt.tv_sec == value.tv_sec && static_cast<int64_t>(value.tv_usec) * 1000 == m_Value.dt.tv_nsec;
 }
 
-void *CDataItem::GetPointer() const
+void* CDataItem::GetPointer() const
 {
     if (!CDI_CHECK(m_Type == StringType || m_Type == PointerType || m_Type == ArrayType,
                    "m_Type == StringType || m_Type == PointerType || m_Type == ArrayType"))
@@ -424,22 +431,22 @@ void *CDataItem::GetPointer() const
     return m_Value.ptr;
 }
 
-void CDataItem::SetPointer(const void *pointer)
+void CDataItem::SetPointer(const void* pointer)
 {
     if (CDI_CHECK(m_Type == PointerType, "m_Type == PointerType")) {
         m_Value = zeroValue;
-        m_Value.ptr = const_cast<void *>(pointer);
+        m_Value.ptr = const_cast<void*>(pointer);
     }
 }
 
-CDataItemArray *CDataItem::GetArray() const
+CDataItemArray* CDataItem::GetArray() const
 {
     if (!CDI_CHECK(m_Type == ArrayType, "m_Type == ArrayType"))
         return nullptr;
     return m_Value.arr;
 }
 
-void CDataItem::SetArray(CDataItemArray *array)
+void CDataItem::SetArray(CDataItemArray* array)
 {
     if (CDI_CHECK(m_Type == ArrayType, "m_Type == ArrayType")) {
         m_Value = zeroValue;

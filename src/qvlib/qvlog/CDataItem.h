@@ -37,11 +37,11 @@ public:
     // An Int32 item of value 0 (the filler of argument arrays).
     CDataItem();
     // A text referred to: the caller keeps it alive.
-    explicit CDataItem(const char *text);
+    explicit CDataItem(const char* text);
     // A text copied when copy is true (the item owns the copy), else referred to.
-    CDataItem(const char *text, bool copy);
-    CDataItem(const unsigned char *text, bool copy);
-    CDataItem(const signed char *text, bool copy);
+    CDataItem(const char* text, bool copy);
+    CDataItem(const unsigned char* text, bool copy);
+    CDataItem(const signed char* text, bool copy);
     explicit CDataItem(int32_t value);
     explicit CDataItem(uint32_t value);
     explicit CDataItem(int64_t value);
@@ -50,23 +50,23 @@ public:
     explicit CDataItem(unsigned long long value);
     explicit CDataItem(bool value);
     // Seconds and nanoseconds.
-    explicit CDataItem(const DateTimeValue &value);
+    explicit CDataItem(const DateTimeValue& value);
     // Seconds and microseconds (nanoseconds = microseconds * 1000).
-    explicit CDataItem(const qvTimeval &value);
-    explicit CDataItem(const void *pointer);
-    explicit CDataItem(CDataItemArray *array);
-    CDataItem(const CDataItem &other);
-    CDataItem &operator=(const CDataItem &other);
+    explicit CDataItem(const qvTimeval& value);
+    explicit CDataItem(const void* pointer);
+    explicit CDataItem(CDataItemArray* array);
+    CDataItem(const CDataItem& other);
+    CDataItem& operator=(const CDataItem& other);
     virtual ~CDataItem();
 
     DataItemType GetType() const { return m_Type; }
     bool IsOwned() const { return m_Owned; }
 
-    const char *GetString() const;
-    void SetString(const char *text);                  // refer
-    void SetString(const char *text, bool copy);
-    void SetString(const unsigned char *text, bool copy);
-    void SetString(const signed char *text, bool copy);
+    const char* GetString() const;
+    void SetString(const char* text); // refer
+    void SetString(const char* text, bool copy);
+    void SetString(const unsigned char* text, bool copy);
+    void SetString(const signed char* text, bool copy);
 
     int32_t GetInt32() const;
     uint32_t GetUInt32() const;
@@ -80,18 +80,18 @@ public:
     void SetBoolean(bool value);
 
     DateTimeValue GetDateTime() const;
-    void GetDateTime(DateTimeValue &out) const;
-    void GetDateTime(qvTimeval &out) const;
-    void SetDateTime(const DateTimeValue &value);
-    void SetDateTime(const qvTimeval &value);
-    bool EqualsDateTime(const DateTimeValue &value) const;
-    bool EqualsDateTime(const qvTimeval &value) const;
+    void GetDateTime(DateTimeValue& out) const;
+    void GetDateTime(qvTimeval& out) const;
+    void SetDateTime(const DateTimeValue& value);
+    void SetDateTime(const qvTimeval& value);
+    bool EqualsDateTime(const DateTimeValue& value) const;
+    bool EqualsDateTime(const qvTimeval& value) const;
 
-    void *GetPointer() const;
-    void SetPointer(const void *pointer);
+    void* GetPointer() const;
+    void SetPointer(const void* pointer);
 
-    CDataItemArray *GetArray() const;
-    void SetArray(CDataItemArray *array);
+    CDataItemArray* GetArray() const;
+    void SetArray(CDataItemArray* array);
 
     // The 64-bit view of the value.
     uint64_t UInt64Value() const { return m_Value.u64; }
@@ -103,16 +103,15 @@ private:
         int32_t i32;
         uint32_t u32;
         bool b;
-        const char *str;
-        void *ptr;
-        CDataItemArray *arr;
+        const char* str;
+        void* ptr;
+        CDataItemArray* arr;
     };
     static const Value zeroValue;
-    template <class T>
-    void setInteger(T value);
+    template <class T> void setInteger(T value);
 
     void release();
-    void copyText(const char *text);
+    void copyText(const char* text);
     bool isIntegerKind() const;
 
     bool m_Owned;

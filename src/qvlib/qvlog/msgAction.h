@@ -8,28 +8,28 @@
 #include "qvlib/qvlog/qvmsg.h"
 
 class CAction {
- public:
-  typedef bool (*MessageRoutine)(CMessage* message);
-  typedef bool (*RecordRoutine)(void* record);
+public:
+    typedef bool (*MessageRoutine)(CMessage* message);
+    typedef bool (*RecordRoutine)(void* record);
 
-  CAction();
-  ~CAction();
-  CAction(const CAction&) = delete;
-  CAction& operator=(const CAction&) = delete;
+    CAction();
+    ~CAction();
+    CAction(const CAction&) = delete;
+    CAction& operator=(const CAction&) = delete;
 
-  // Sets the action from its name; false for an unknown name or any argument.
-  bool Init(const char* name, const char* argument);
-  bool Execute(CMessage* message);
-  int GetPhase() const { return m_Phase; }
-  const char* GetName() const { return m_Name; }
-  bool IsUsable() const { return m_Action != nullptr || m_Record != nullptr; }
+    // Sets the action from its name; false for an unknown name or any argument.
+    bool Init(const char* name, const char* argument);
+    bool Execute(CMessage* message);
+    int GetPhase() const { return m_Phase; }
+    const char* GetName() const { return m_Name; }
+    bool IsUsable() const { return m_Action != nullptr || m_Record != nullptr; }
 
- private:
-  char* m_Name;
-  char* m_Argument;
-  MessageRoutine m_Action;
-  RecordRoutine m_Record;
-  int m_Phase;
+private:
+    char* m_Name;
+    char* m_Argument;
+    MessageRoutine m_Action;
+    RecordRoutine m_Record;
+    int m_Phase;
 };
 
 // Prints one context item through qvInfoNoLog, with its registered name when

@@ -42,167 +42,167 @@ enum { QV_MSG_POST = 0, QV_MSG_KEEP = 1 };
 #define QV_MESSAGE_CATALOG_UUID "abe4ac6e-9669-3d42-abfe-de51a46741ac"
 
 class CMessageSeverity {
- public:
-  explicit CMessageSeverity(const char* name);
-  virtual ~CMessageSeverity();
-  CMessageSeverity(const CMessageSeverity&) = delete;
-  CMessageSeverity& operator=(const CMessageSeverity&) = delete;
+public:
+    explicit CMessageSeverity(const char* name);
+    virtual ~CMessageSeverity();
+    CMessageSeverity(const CMessageSeverity&) = delete;
+    CMessageSeverity& operator=(const CMessageSeverity&) = delete;
 
-  const char* GetName() const { return m_Name; }
-  const std::vector<CAction*>& GetActions() const { return m_Actions; }
-  void AddAction(CAction* action) { m_Actions.push_back(action); }
+    const char* GetName() const { return m_Name; }
+    const std::vector<CAction*>& GetActions() const { return m_Actions; }
+    void AddAction(CAction* action) { m_Actions.push_back(action); }
 
- private:
-  char* m_Name;
-  std::vector<CAction*> m_Actions;
+private:
+    char* m_Name;
+    std::vector<CAction*> m_Actions;
 };
 
 // One pattern argument: a named argument of the raise call, or a context item.
 class CMessageDetail {
- public:
-  CMessageDetail();
-  virtual ~CMessageDetail();
-  CMessageDetail(const CMessageDetail&) = delete;
-  CMessageDetail& operator=(const CMessageDetail&) = delete;
+public:
+    CMessageDetail();
+    virtual ~CMessageDetail();
+    CMessageDetail(const CMessageDetail&) = delete;
+    CMessageDetail& operator=(const CMessageDetail&) = delete;
 
-  bool Load(UResourceBundle* entry, UErrorCode* status);
+    bool Load(UResourceBundle* entry, UErrorCode* status);
 
-  const char* GetArgumentName() const { return m_Name; }
-  ContextItemID GetContextItemID() const { return m_ItemID; }
-  uint32_t GetRawType() const { return m_RawType; }
-  DataItemType GetType() const { return m_Type; }
-  uint32_t GetHexFormat() const { return m_HexFormat; }
-  bool IsContextItem() const { return m_Name == nullptr && m_ItemID != 0; }
+    const char* GetArgumentName() const { return m_Name; }
+    ContextItemID GetContextItemID() const { return m_ItemID; }
+    uint32_t GetRawType() const { return m_RawType; }
+    DataItemType GetType() const { return m_Type; }
+    uint32_t GetHexFormat() const { return m_HexFormat; }
+    bool IsContextItem() const { return m_Name == nullptr && m_ItemID != 0; }
 
- private:
-  char* m_Name;
-  ContextItemID m_ItemID;
-  uint32_t m_RawType;
-  DataItemType m_Type;
-  uint32_t m_HexFormat;
+private:
+    char* m_Name;
+    ContextItemID m_ItemID;
+    uint32_t m_RawType;
+    DataItemType m_Type;
+    uint32_t m_HexFormat;
 };
 
 // One catalog entry, read once and cached by the factory.
 class CMessageTemplate {
- public:
-  explicit CMessageTemplate(uint32_t number);
-  virtual ~CMessageTemplate();
-  CMessageTemplate(const CMessageTemplate&) = delete;
-  CMessageTemplate& operator=(const CMessageTemplate&) = delete;
+public:
+    explicit CMessageTemplate(uint32_t number);
+    virtual ~CMessageTemplate();
+    CMessageTemplate(const CMessageTemplate&) = delete;
+    CMessageTemplate& operator=(const CMessageTemplate&) = delete;
 
-  bool Load(UResourceBundle* entry, UErrorCode* status);
+    bool Load(UResourceBundle* entry, UErrorCode* status);
 
-  uint32_t GetNumber() const { return m_Number; }
-  CMessageSeverity* GetSeverity() const { return m_Severity; }
-  void SetSeverity(CMessageSeverity* severity) { m_Severity = severity; }
-  const char* GetClass() const { return m_Class; }  // 2 characters, not terminated
-  const char* GetCode() const { return m_Code; }    // 3 characters, not terminated
-  const icu::UnicodeString& GetPattern() const { return m_Pattern; }
-  bool GetFlag() const { return m_Flag; }
-  uint32_t GetLegacyNumber() const { return m_LegacyNumber; }
-  const std::vector<CMessageDetail*>& GetDetails() const { return m_Details; }
+    uint32_t GetNumber() const { return m_Number; }
+    CMessageSeverity* GetSeverity() const { return m_Severity; }
+    void SetSeverity(CMessageSeverity* severity) { m_Severity = severity; }
+    const char* GetClass() const { return m_Class; } // 2 characters, not terminated
+    const char* GetCode() const { return m_Code; } // 3 characters, not terminated
+    const icu::UnicodeString& GetPattern() const { return m_Pattern; }
+    bool GetFlag() const { return m_Flag; }
+    uint32_t GetLegacyNumber() const { return m_LegacyNumber; }
+    const std::vector<CMessageDetail*>& GetDetails() const { return m_Details; }
 
- private:
-  uint32_t m_Number;
-  CMessageSeverity* m_Severity;
-  char m_Class[2];
-  char m_Code[3];
-  icu::UnicodeString m_Pattern;
-  bool m_Flag;
-  uint32_t m_LegacyNumber;
-  std::vector<CMessageDetail*> m_Details;
+private:
+    uint32_t m_Number;
+    CMessageSeverity* m_Severity;
+    char m_Class[2];
+    char m_Code[3];
+    icu::UnicodeString m_Pattern;
+    bool m_Flag;
+    uint32_t m_LegacyNumber;
+    std::vector<CMessageDetail*> m_Details;
 };
 
 class CMessage {
- public:
-  CMessage(CMessageFactory* factory, CMessageTemplate* messageTemplate, CSourceContext* source,
-           const icu::Locale& locale);
-  virtual ~CMessage();
-  CMessage(const CMessage&) = delete;
-  CMessage& operator=(const CMessage&) = delete;
+public:
+    CMessage(CMessageFactory* factory, CMessageTemplate* messageTemplate, CSourceContext* source,
+             const icu::Locale& locale);
+    virtual ~CMessage();
+    CMessage(const CMessage&) = delete;
+    CMessage& operator=(const CMessage&) = delete;
 
-  // Runs the severity's actions whose phase bit is in the mask; false when any
-  // of them returned false.
-  bool Process(int phaseMask);
-  // The formatted text, owned by the message; null without MessageDetails.
-  const char* GetText();
-  // One block with class, code, severity, time and texts; the caller frees it.
-  void* BuildRecord();
-  bool SetArgument(unsigned index, const CDataItem& value);
+    // Runs the severity's actions whose phase bit is in the mask; false when any
+    // of them returned false.
+    bool Process(int phaseMask);
+    // The formatted text, owned by the message; null without MessageDetails.
+    const char* GetText();
+    // One block with class, code, severity, time and texts; the caller frees it.
+    void* BuildRecord();
+    bool SetArgument(unsigned index, const CDataItem& value);
 
-  CMessageTemplate* GetTemplate() const { return m_Template; }
-  CMessageFactory* GetFactory() const { return m_Factory; }
-  CMessageContext* GetContext() const { return m_Context; }
-  const icu::Locale& GetLocale() const { return m_Locale; }
-  bool SetLocale(const icu::Locale& locale);
-  // The message id: class, "-", code (7 bytes with the terminator).
-  void GetId(char id[7]) const;
-  // Adds a thread context unless one was added already.
-  void AddThreadContext();
+    CMessageTemplate* GetTemplate() const { return m_Template; }
+    CMessageFactory* GetFactory() const { return m_Factory; }
+    CMessageContext* GetContext() const { return m_Context; }
+    const icu::Locale& GetLocale() const { return m_Locale; }
+    bool SetLocale(const icu::Locale& locale);
+    // The message id: class, "-", code (7 bytes with the terminator).
+    void GetId(char id[7]) const;
+    // Adds a thread context unless one was added already.
+    void AddThreadContext();
 
- private:
-  CMessageFactory* m_Factory;
-  CMessageTemplate* m_Template;
-  CMessageContext* m_Context;
-  icu::Locale m_Locale;
-  char* m_Formatted;
-  bool m_HasThreadContext;
+private:
+    CMessageFactory* m_Factory;
+    CMessageTemplate* m_Template;
+    CMessageContext* m_Context;
+    icu::Locale m_Locale;
+    char* m_Formatted;
+    bool m_HasThreadContext;
 };
 
 // Layout of the block CMessage::BuildRecord returns.
 struct qvMessageRecord {
-  char messageClass[2];
-  char messageCode[3];
-  const char* severityName;
-  int64_t messageTime;
-  const char* text;
-  const char* appInstance;
-  const char* appInstanceDescription;
+    char messageClass[2];
+    char messageCode[3];
+    const char* severityName;
+    int64_t messageTime;
+    const char* text;
+    const char* appInstance;
+    const char* appInstanceDescription;
 };
 
 // The message catalog: an ICU resource bundle of the package "qvMessage".
 class CMessageFactory {
- public:
-  struct CMessageClassSeverity {
-    CMessageSeverity* severity = nullptr;
-    std::map<uint32_t, CMessageSeverity*> codes;
-  };
+public:
+    struct CMessageClassSeverity {
+        CMessageSeverity* severity = nullptr;
+        std::map<uint32_t, CMessageSeverity*> codes;
+    };
 
-  CMessageFactory();
-  virtual ~CMessageFactory();
-  CMessageFactory(const CMessageFactory&) = delete;
-  CMessageFactory& operator=(const CMessageFactory&) = delete;
+    CMessageFactory();
+    virtual ~CMessageFactory();
+    CMessageFactory(const CMessageFactory&) = delete;
+    CMessageFactory& operator=(const CMessageFactory&) = delete;
 
-  // The process-wide factory, created and loaded on first call; a catalog that
-  // cannot be loaded ends the process (status 3) after its reason on stderr.
-  static CMessageFactory* GetDefault();
-  static void SetDefault(CMessageFactory* factory);
-  static void ReleaseDefault();
+    // The process-wide factory, created and loaded on first call; a catalog that
+    // cannot be loaded ends the process (status 3) after its reason on stderr.
+    static CMessageFactory* GetDefault();
+    static void SetDefault(CMessageFactory* factory);
+    static void ReleaseDefault();
 
-  bool LoadBundle(const char* packageName);
-  bool ReadDataFile(const char* path);
+    bool LoadBundle(const char* packageName);
+    bool ReadDataFile(const char* path);
 
-  CMessageSeverity* GetSeverity(const char* messageClass, const char* code);
-  bool SetSeverity(const char* messageClass, const char* code, const char* name);
+    CMessageSeverity* GetSeverity(const char* messageClass, const char* code);
+    bool SetSeverity(const char* messageClass, const char* code, const char* name);
 
-  CMessage* CreateMessage(CSourceContext* source, uint32_t number, ...);
-  CMessage* CreateMessageV(CSourceContext* source, uint32_t number, va_list args);
+    CMessage* CreateMessage(CSourceContext* source, uint32_t number, ...);
+    CMessage* CreateMessageV(CSourceContext* source, uint32_t number, va_list args);
 
-  const icu::Locale& GetLocale() const { return m_Locale; }
-  bool SetLocale(const icu::Locale& locale);
-  bool IsLoaded() const { return m_Bundle != nullptr; }
+    const icu::Locale& GetLocale() const { return m_Locale; }
+    bool SetLocale(const icu::Locale& locale);
+    bool IsLoaded() const { return m_Bundle != nullptr; }
 
- private:
-  CMessageTemplate* GetTemplate(uint32_t number);
+private:
+    CMessageTemplate* GetTemplate(uint32_t number);
 
-  std::map<uint32_t, CMessageTemplate*> m_Templates;
-  std::mutex m_TemplateLock;
-  icu::Locale m_Locale;
-  UResourceBundle* m_Bundle;
-  std::map<uint32_t, CMessageClassSeverity*> m_ClassSeverities;
-  std::vector<CMessageSeverity*> m_Severities;
-  char* m_CatalogData;
-  bool m_CatalogDataRegistered;  // ICU reads registered data until the process ends
+    std::map<uint32_t, CMessageTemplate*> m_Templates;
+    std::mutex m_TemplateLock;
+    icu::Locale m_Locale;
+    UResourceBundle* m_Bundle;
+    std::map<uint32_t, CMessageClassSeverity*> m_ClassSeverities;
+    std::vector<CMessageSeverity*> m_Severities;
+    char* m_CatalogData;
+    bool m_CatalogDataRegistered; // ICU reads registered data until the process ends
 };
 
 // Loads the default catalog when that has not happened yet and tells whether it

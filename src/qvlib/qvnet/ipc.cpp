@@ -27,33 +27,38 @@ namespace {
 
 // Messages of the START exchange, kept in the error context (end of file).
 void keepMessage1104(const char* function, int line, const char* agent);
-void keepMessage1105(const char* function, int line, const char* agent, const char* first,
-                     const char* rest);
-void keepMessage1106(const char* function, int line, const char* agent, int32_t code,
-                     const char* text);
+void keepMessage1105(const char* function, int line, const char* agent, const char* first, const char* rest);
+void keepMessage1106(const char* function, int line, const char* agent, int32_t code, const char* text);
 void keepMessage1107(const char* function, int line, int32_t code, const char* text);
 
 const char kProtocolError[] = "ERROR\tProtocol Error";
 const int64_t kFirstFrameRoom = 1024 * 1024;
 
-void setError(IPC_HANDLE* h, int kind, const char* text) {
+void setError(IPC_HANDLE* h, int kind, const char* text)
+{
     h->errorKind = kind;
     snprintf(h->errorText, sizeof h->errorText, "%s", text);
 }
 
 // Records a socket-level failure with an explicit socket error code.
-void setSocketError(IPC_HANDLE* h, int operation, int code, const char* text) {
+void setSocketError(IPC_HANDLE* h, int operation, int code, const char* text)
+{
     h->errorKind = IPC_ERR_SOCKET;
     h->operation = operation;
     h->socketErrorCode = code;
     snprintf(h->errorText, sizeof h->errorText, "%s", text);
 }
 
-bool validSocket(int s) { return s > 0; }
+bool validSocket(int s)
+{
+    return s > 0;
+}
 
 // A socket never takes descriptor 0: a zeroed record reads socket 0 as "none".
-int keepOffStdin(int s) {
-    if (s != 0) return s;
+int keepOffStdin(int s)
+{
+    if (s != 0)
+        return s;
     int moved = fcntl(s, F_DUPFD_CLOEXEC, 3);
     int saved = errno;
     close(s);
@@ -61,14 +66,16 @@ int keepOffStdin(int s) {
     return moved;
 }
 
-void setStreamOptions(int s) {
+void setStreamOptions(int s)
+{
     int on = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
 }
 
 // Monotonic microseconds, for time-outs.
-int64_t nowMicros() {
+int64_t nowMicros()
+{
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
@@ -80,24 +87,30 @@ const ssize_t kTimedOut = -2;
 // One receive, an interrupted call repeated: >0 bytes, 0 peer closed, -1
 // failed, kTimedOut when nothing came before the deadline (microseconds on
 // the monotonic clock, kNoDeadline to wait without limit).
-ssize_t recvSome(int s, void* buf, size_t n, int64_t deadline) {
+ssize_t recvSome(int s, void* buf, size_t n, int64_t deadline)
+{
     for (;;) {
         if (deadline != kNoDeadline) {
             int64_t left = deadline - nowMicros();
-            if (left < 0) left = 0;
+            if (left < 0)
+                left = 0;
             pollfd p{s, POLLIN, 0};
             int ready = poll(&p, 1, int((left + 999) / 1000));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) return kTimedOut;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+                return kTimedOut;
         }
         ssize_t r = recv(s, buf, n, 0);
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR)
+            continue;
         return r;
     }
 }
 
 // The peer closed: the read ends without an error.
-int peerClosed(IPC_HANDLE* h, int32_t* count) {
+int peerClosed(IPC_HANDLE* h, int32_t* count)
+{
     *count = 0;
     h->connected = 0;
     IPC_closesocket(&h->dataSocket);
@@ -105,7 +118,8 @@ int peerClosed(IPC_HANDLE* h, int32_t* count) {
 }
 
 // A receive failed: the error is recorded and the read fails.
-int receiveFailed(IPC_HANDLE* h, int32_t* count) {
+int receiveFailed(IPC_HANDLE* h, int32_t* count)
+{
     IPC_geterror(h, IPC_OP_RECV);
     *count = 0;
     if (h->socketErrorCode != WSAEWOULDBLOCK) {
@@ -117,7 +131,8 @@ int receiveFailed(IPC_HANDLE* h, int32_t* count) {
 
 // The frame did not complete before the read's deadline: what arrived of it
 // cannot be matched with what follows, so the connection is closed.
-int frameTimedOut(IPC_HANDLE* h, int32_t* count) {
+int frameTimedOut(IPC_HANDLE* h, int32_t* count)
+{
     *count = 0;
     setError(h, IPC_ERR_TIMEOUT, "Timeout waiting for message");
     h->connected = 0;
@@ -126,21 +141,25 @@ int frameTimedOut(IPC_HANDLE* h, int32_t* count) {
 }
 
 // Reads exactly n bytes: 1 done, 0 peer closed, -1 failed, kTimedOut.
-int recvAll(int s, char* buf, int32_t n, int64_t deadline) {
+int recvAll(int s, char* buf, int32_t n, int64_t deadline)
+{
     int32_t got = 0;
     while (got < n) {
         ssize_t r = recvSome(s, buf + got, size_t(n - got), deadline);
-        if (r <= 0) return int(r);
+        if (r <= 0)
+            return int(r);
         got += int32_t(r);
     }
     return 1;
 }
 
-int sendAll(IPC_HANDLE* h, const char* data, int32_t length) {
+int sendAll(IPC_HANDLE* h, const char* data, int32_t length)
+{
     int32_t sent = 0;
     while (sent < length) {
         ssize_t r = send(h->dataSocket, data + sent, size_t(length - sent), MSG_NOSIGNAL);
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR)
+            continue;
         if (r <= 0) {
             IPC_geterror(h, IPC_OP_SEND);
             return 1;
@@ -150,11 +169,13 @@ int sendAll(IPC_HANDLE* h, const char* data, int32_t length) {
     return 0;
 }
 
-int sendToAll(IPC_HANDLE* h, const char* data, int32_t length, const sockaddr_in* to) {
+int sendToAll(IPC_HANDLE* h, const char* data, int32_t length, const sockaddr_in* to)
+{
     for (;;) {
-        ssize_t r = sendto(h->dataSocket, data, size_t(length), MSG_NOSIGNAL,
-                           reinterpret_cast<const sockaddr*>(to), sizeof *to);
-        if (r < 0 && errno == EINTR) continue;
+        ssize_t r = sendto(h->dataSocket, data, size_t(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(to),
+                           sizeof *to);
+        if (r < 0 && errno == EINTR)
+            continue;
         if (r < 0) {
             IPC_geterror(h, IPC_OP_SENDTO);
             return h->errorKind;
@@ -164,15 +185,16 @@ int sendToAll(IPC_HANDLE* h, const char* data, int32_t length, const sockaddr_in
 }
 
 // Resolves a host to an IPv4 address; false when it cannot.
-bool resolveHost(const char* host, in_addr* out) {
-    if (host[0] >= '0' && host[0] <= '9' && strchr(host, '.') &&
-        inet_pton(AF_INET, host, out) == 1)
+bool resolveHost(const char* host, in_addr* out)
+{
+    if (host[0] >= '0' && host[0] <= '9' && strchr(host, '.') && inet_pton(AF_INET, host, out) == 1)
         return true;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* res = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &res) != 0 || !res) return false;
+    if (getaddrinfo(host, nullptr, &hints, &res) != 0 || !res)
+        return false;
     *out = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
     freeaddrinfo(res);
     return true;
@@ -180,9 +202,11 @@ bool resolveHost(const char* host, in_addr* out) {
 
 // Binds a fresh socket of the kind to the wildcard address and port:
 // 0 on success, else the socket error code of the bind.
-int tryBind(int kind, uint16_t port, int* keep) {
+int tryBind(int kind, uint16_t port, int* keep)
+{
     int s = IPC_get_socket(kind);
-    if (s < 0) return IPC_wsaFromErrno(errno);
+    if (s < 0)
+        return IPC_wsaFromErrno(errno);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -201,40 +225,57 @@ int tryBind(int kind, uint16_t port, int* keep) {
 
 // Fields of the START request are refused when they hold a TAB or a control
 // character; the extra text is made of TAB-ended fields and may hold TABs.
-bool cleanField(const char* s, bool tabsAllowed) {
+bool cleanField(const char* s, bool tabsAllowed)
+{
     for (; s && *s; ++s) {
         unsigned char c = static_cast<unsigned char>(*s);
-        if (c == '\t' && tabsAllowed) continue;
-        if (c < 0x20 || c == 0x7F) return false;
+        if (c == '\t' && tabsAllowed)
+            continue;
+        if (c < 0x20 || c == 0x7F)
+            return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
-void IPC_init_sockets() {}
+void IPC_init_sockets()
+{ }
 
-int IPC_init_err(IPC_HANDLE* h) {
+int IPC_init_err(IPC_HANDLE* h)
+{
     h->errorKind = IPC_ERR_NONE;
     h->socketErrorCode = 0;
     h->errorText[0] = '\0';
     return 0;
 }
 
-int IPC_geterror(IPC_HANDLE* h, int operation) {
+int IPC_geterror(IPC_HANDLE* h, int operation)
+{
     int code = IPC_wsaFromErrno(errno);
     h->errorKind = IPC_ERR_SOCKET;
     h->operation = operation;
     h->socketErrorCode = code;
     const char* text = nullptr;
     switch (code) {
-    case WSAECONNREFUSED: text = "TCP/IP error: Connection refused"; break;
-    case WSAECONNRESET: text = "TCP/IP error: Connection reset"; break;
+    case WSAECONNREFUSED:
+        text = "TCP/IP error: Connection refused";
+        break;
+    case WSAECONNRESET:
+        text = "TCP/IP error: Connection reset";
+        break;
     case WSAEADDRINUSE:
-    case WSAEADDRNOTAVAIL: text = "TCP/IP error: Address already in use"; break;
-    case WSAENETDOWN: text = "TCP/IP error: Network down"; break;
-    case WSAECONNABORTED: text = "TCP/IP error: Connection aborted"; break;
-    default: break;
+    case WSAEADDRNOTAVAIL:
+        text = "TCP/IP error: Address already in use";
+        break;
+    case WSAENETDOWN:
+        text = "TCP/IP error: Network down";
+        break;
+    case WSAECONNABORTED:
+        text = "TCP/IP error: Connection aborted";
+        break;
+    default:
+        break;
     }
     if (text)
         snprintf(h->errorText, sizeof h->errorText, "%s", text);
@@ -243,7 +284,8 @@ int IPC_geterror(IPC_HANDLE* h, int operation) {
     return 1;
 }
 
-int IPC_closesocket(int* sock) {
+int IPC_closesocket(int* sock)
+{
     if (validSocket(*sock)) {
         shutdown(*sock, SHUT_RDWR);
         close(*sock);
@@ -252,7 +294,8 @@ int IPC_closesocket(int* sock) {
     return 1;
 }
 
-int IPC_close_handle(IPC_HANDLE* h) {
+int IPC_close_handle(IPC_HANDLE* h)
+{
     IPC_init_err(h);
     IPC_closesocket(&h->dataSocket);
     IPC_closesocket(&h->listenSocket);
@@ -260,20 +303,24 @@ int IPC_close_handle(IPC_HANDLE* h) {
     return 0;
 }
 
-int IPC_close_last_connect(IPC_HANDLE* h) {
+int IPC_close_last_connect(IPC_HANDLE* h)
+{
     IPC_init_err(h);
     h->connected = 0;
-    if (h->protocol == IPC_PROTOCOL_TCP) IPC_closesocket(&h->dataSocket);
+    if (h->protocol == IPC_PROTOCOL_TCP)
+        IPC_closesocket(&h->dataSocket);
     return 0;
 }
 
-int IPC_get_socket(int kind) {
+int IPC_get_socket(int kind)
+{
     int type = kind == IPC_PROTOCOL_TCP ? SOCK_STREAM : SOCK_DGRAM;
     int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     return s < 0 ? -1 : keepOffStdin(s);
 }
 
-int IPC_bind_socket(IPC_HANDLE* h) {
+int IPC_bind_socket(IPC_HANDLE* h)
+{
     int s = h->protocol == IPC_PROTOCOL_TCP ? h->listenSocket : h->dataSocket;
     if (bind(s, reinterpret_cast<sockaddr*>(&h->address), sizeof h->address) != 0) {
         IPC_geterror(h, IPC_OP_BIND);
@@ -282,10 +329,12 @@ int IPC_bind_socket(IPC_HANDLE* h) {
     return 0;
 }
 
-int IPC_client_open(IPC_HANDLE* h, const char* destination) {
+int IPC_client_open(IPC_HANDLE* h, const char* destination)
+{
     IPC_init_err(h);
     // A record opened again must not leak the socket it still holds.
-    if (h->client) IPC_closesocket(&h->dataSocket);
+    if (h->client)
+        IPC_closesocket(&h->dataSocket);
     h->dataSocket = -1;
     h->listenSocket = -1;
     h->connected = 0;
@@ -340,41 +389,47 @@ int IPC_client_open(IPC_HANDLE* h, const char* destination) {
     return 0;
 }
 
-int IPC_wait_sock_event(IPC_HANDLE* h, int sock, int32_t timeout) {
+int IPC_wait_sock_event(IPC_HANDLE* h, int sock, int32_t timeout)
+{
     if (!validSocket(sock)) {
         setError(h, IPC_ERR_DEST, "socket cannot be negative");
         return -1;
     }
-    if (timeout < 0) return 0;
+    if (timeout < 0)
+        return 0;
     // poll instead of select: a descriptor above FD_SETSIZE must still work.
     int64_t deadline = nowMicros() + int64_t(timeout) * 10000;
     for (;;) {
         int64_t left = deadline - nowMicros();
-        if (left < 0) left = 0;
+        if (left < 0)
+            left = 0;
         pollfd p{sock, POLLIN, 0};
         int r = poll(&p, 1, int((left + 999) / 1000));
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR)
+            continue;
         if (r < 0) {
             IPC_geterror(h, IPC_OP_SELECT);
             return 1;
         }
-        if (r > 0) return 0;
+        if (r > 0)
+            return 0;
         setError(h, IPC_ERR_TIMEOUT, "Timeout waiting for message");
         return IPC_ERR_TIMEOUT;
     }
 }
 
-int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout) {
+int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout)
+{
     *count = 0;
 
     if (h->client == 0 && h->connected == 0) {
         int w = IPC_wait_sock_event(h, h->listenSocket, timeout);
-        if (w != 0) return h->errorKind;
+        if (w != 0)
+            return h->errorKind;
         socklen_t len = sizeof h->peerAddress;
         int s;
         do {
-            s = accept4(h->listenSocket, reinterpret_cast<sockaddr*>(&h->peerAddress), &len,
-                        SOCK_CLOEXEC);
+            s = accept4(h->listenSocket, reinterpret_cast<sockaddr*>(&h->peerAddress), &len, SOCK_CLOEXEC);
         } while (s < 0 && errno == EINTR);
         if (s < 0) {
             int err = errno;
@@ -387,8 +442,7 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
         }
         h->dataSocket = keepOffStdin(s);
         h->addressLength = int32_t(len);
-        inet_ntop(AF_INET, &h->peerAddress.sin_addr, h->peerAddressText,
-                  sizeof h->peerAddressText);
+        inet_ntop(AF_INET, &h->peerAddress.sin_addr, h->peerAddressText, sizeof h->peerAddressText);
         setStreamOptions(h->dataSocket);
         h->connected = 1;
     }
@@ -397,16 +451,20 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     // goes silent cannot hold the reader past the caller's time-out.
     const int64_t deadline = timeout < 0 ? kNoDeadline : nowMicros() + int64_t(timeout) * 10000;
     int w = IPC_wait_sock_event(h, h->dataSocket, timeout);
-    if (w != 0) return h->errorKind;
+    if (w != 0)
+        return h->errorKind;
 
     if (h->readMode == IPC_MODE_4BYTE) {
         DYNBUF* rb = &h->receiveBuffer;
         rb->length = 0;
         unsigned char header[4];
         int r = recvAll(h->dataSocket, reinterpret_cast<char*>(header), 4, deadline);
-        if (r == kTimedOut) return frameTimedOut(h, count);
-        if (r == 0) return peerClosed(h, count);
-        if (r < 0) return receiveFailed(h, count);
+        if (r == kTimedOut)
+            return frameTimedOut(h, count);
+        if (r == 0)
+            return peerClosed(h, count);
+        if (r < 0)
+            return receiveFailed(h, count);
         int32_t n = DYNBUF_getInt32(header, 1);
         if (n < 0 || n > IPC_MAX_FRAME_LENGTH) {
             char text[100];
@@ -420,9 +478,10 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
         // that announces a large frame and sends little holds little memory.
         int32_t got = 0;
         while (got < n) {
-            rb->length = got;  // growth keeps what has arrived
+            rb->length = got; // growth keeps what has arrived
             int64_t want = std::max<int64_t>(int64_t(rb->capacity) * 2, kFirstFrameRoom);
-            if (want > n) want = n;
+            if (want > n)
+                want = n;
             if (!DYNBUF_reserve(rb, int32_t(want))) {
                 char text[100];
                 snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
@@ -434,9 +493,12 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
             int32_t upTo = std::min<int32_t>(n, rb->capacity);
             if (got < upTo) {
                 r = recvAll(h->dataSocket, rb->data + got, upTo - got, deadline);
-                if (r == kTimedOut) return frameTimedOut(h, count);
-                if (r == 0) return peerClosed(h, count);
-                if (r < 0) return receiveFailed(h, count);
+                if (r == kTimedOut)
+                    return frameTimedOut(h, count);
+                if (r == 0)
+                    return peerClosed(h, count);
+                if (r < 0)
+                    return receiveFailed(h, count);
                 got = upTo;
             }
         }
@@ -448,13 +510,18 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     if (h->readMode == IPC_MODE_NUL_END) {
         int32_t got = 0;
         for (;;) {
-            if (got >= capacity) return peerClosed(h, count);  // full without a NUL
+            if (got >= capacity)
+                return peerClosed(h, count); // full without a NUL
             ssize_t r = recvSome(h->dataSocket, buffer + got, size_t(capacity - got), deadline);
-            if (r == kTimedOut) return frameTimedOut(h, count);
-            if (r == 0) return peerClosed(h, count);
-            if (r < 0) return receiveFailed(h, count);
+            if (r == kTimedOut)
+                return frameTimedOut(h, count);
+            if (r == 0)
+                return peerClosed(h, count);
+            if (r < 0)
+                return receiveFailed(h, count);
             got += int32_t(r);
-            if (buffer[got - 1] == '\0') break;
+            if (buffer[got - 1] == '\0')
+                break;
         }
         *count = got;
         return 0;
@@ -463,36 +530,46 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     // 2-byte length mode.
     char frame[IPC_FRAME_BUFFER_SIZE];
     int32_t limit = capacity < 0 ? 2 : capacity + 2;
-    if (limit > IPC_FRAME_BUFFER_SIZE) limit = IPC_FRAME_BUFFER_SIZE;
+    if (limit > IPC_FRAME_BUFFER_SIZE)
+        limit = IPC_FRAME_BUFFER_SIZE;
     int32_t got = 0;
     for (;;) {
-        if (got >= limit) return peerClosed(h, count);  // the frame cannot complete
+        if (got >= limit)
+            return peerClosed(h, count); // the frame cannot complete
         ssize_t r = recvSome(h->dataSocket, frame + got, size_t(limit - got), deadline);
-        if (r == kTimedOut) return frameTimedOut(h, count);
-        if (r == 0) return peerClosed(h, count);
-        if (r < 0) return receiveFailed(h, count);
+        if (r == kTimedOut)
+            return frameTimedOut(h, count);
+        if (r == 0)
+            return peerClosed(h, count);
+        if (r < 0)
+            return receiveFailed(h, count);
         got += int32_t(r);
-        if (got < 2) continue;
+        if (got < 2)
+            continue;
         int16_t L = DYNBUF_getInt16(frame, 1);
         if (L < 0) {
             int32_t n = int32_t(sizeof kProtocolError - 1);
-            if (n > capacity) n = capacity < 0 ? 0 : capacity;
+            if (n > capacity)
+                n = capacity < 0 ? 0 : capacity;
             memcpy(buffer, kProtocolError, size_t(n));
             *count = n;
             return 0;
         }
         if (got >= L + 2) {
-            if (L > 0) memcpy(buffer, frame + 2, size_t(L));
+            if (L > 0)
+                memcpy(buffer, frame + 2, size_t(L));
             *count = L;
             return 0;
         }
     }
 }
 
-int IPC_read_UDP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout) {
+int IPC_read_UDP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout)
+{
     *count = 0;
     int w = IPC_wait_sock_event(h, h->dataSocket, timeout);
-    if (w != 0) return h->errorKind;
+    if (w != 0)
+        return h->errorKind;
     socklen_t len = sizeof h->peerAddress;
     ssize_t r;
     do {
@@ -508,13 +585,16 @@ int IPC_read_UDP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     return 0;
 }
 
-int IPC_read(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout) {
+int IPC_read(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout)
+{
     IPC_init_err(h);
-    if (h->protocol == IPC_PROTOCOL_TCP) return IPC_read_TCP(h, buffer, capacity, count, timeout);
+    if (h->protocol == IPC_PROTOCOL_TCP)
+        return IPC_read_TCP(h, buffer, capacity, count, timeout);
     return IPC_read_UDP(h, buffer, capacity, count, timeout);
 }
 
-int IPC_write_TCP(IPC_HANDLE* h, const char* data, int32_t length) {
+int IPC_write_TCP(IPC_HANDLE* h, const char* data, int32_t length)
+{
     if (length < 0) {
         setSocketError(h, IPC_OP_SEND, WSAEMSGSIZE, "WSA TCP/IP error 10040 occurred");
         return 1;
@@ -527,19 +607,23 @@ int IPC_write_TCP(IPC_HANDLE* h, const char* data, int32_t length) {
     }
     char frame[IPC_FRAME_BUFFER_SIZE];
     DYNBUF_putInt16(frame, int16_t(length), 1);
-    if (length > 0) memcpy(frame + 2, data, size_t(length));
+    if (length > 0)
+        memcpy(frame + 2, data, size_t(length));
     return sendAll(h, frame, length + 2);
 }
 
-int IPC_client_writeread(IPC_HANDLE* h, const char* request, int32_t length, char* reply,
-                         int32_t capacity, int32_t* count, int32_t timeout) {
+int IPC_client_writeread(IPC_HANDLE* h, const char* request, int32_t length, char* reply, int32_t capacity,
+                         int32_t* count, int32_t timeout)
+{
     *count = 0;
     IPC_init_err(h);
     if (h->protocol == IPC_PROTOCOL_TCP) {
-        if (IPC_write_TCP(h, request, length) != 0) return h->errorKind;
+        if (IPC_write_TCP(h, request, length) != 0)
+            return h->errorKind;
     } else {
         int r = sendToAll(h, request, length, &h->address);
-        if (r != 0) return r;
+        if (r != 0)
+            return r;
     }
     return IPC_read(h, reply, capacity, count, timeout);
 }
@@ -548,7 +632,8 @@ int IPC_client_writeread(IPC_HANDLE* h, const char* request, int32_t length, cha
 
 namespace {
 
-int serverOpen(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList, bool manager) {
+int serverOpen(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList, bool manager)
+{
     IPC_init_err(h);
     h->dataSocket = -1;
     h->listenSocket = -1;
@@ -588,7 +673,8 @@ int serverOpen(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList, bool manager) {
         h->address.sin_family = AF_INET;
         h->address.sin_port = htons(h->port);
         h->address.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (IPC_bind_socket(h) != 0) return h->errorKind;
+        if (IPC_bind_socket(h) != 0)
+            return h->errorKind;
     }
     if (tcp) {
         if (listen(h->listenSocket, manager ? 10 : 50) != 0) {
@@ -602,15 +688,20 @@ int serverOpen(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList, bool manager) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int IPC_server_open(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList) {
+int IPC_server_open(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList)
+{
     return serverOpen(h, portList, false);
 }
 
-int IPC_server_open_manager(IPC_HANDLE* h) { return serverOpen(h, nullptr, true); }
+int IPC_server_open_manager(IPC_HANDLE* h)
+{
+    return serverOpen(h, nullptr, true);
+}
 
-int IPC_get_manager_port(IPC_HANDLE* h, char* errorText) {
+int IPC_get_manager_port(IPC_HANDLE* h, char* errorText)
+{
     char name[256];
     in_addr addr{};
     if (qvGetHostName(name, sizeof name) != 0) {
@@ -637,19 +728,22 @@ int IPC_get_manager_port(IPC_HANDLE* h, char* errorText) {
     return 0;
 }
 
-int IPC_get_dynamic_port_list(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index,
-                              char* errorText) {
+int IPC_get_dynamic_port_list(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index, char* errorText)
+{
     *port = 0;
     int32_t n = list->count;
-    if (n > 256) n = 256;
+    if (n > 256)
+        n = 256;
     if (n > 0) {
         int64_t now = TIMECNV_current_jts();
         int32_t start = (list->next >= 0 && list->next < n) ? list->next : 0;
         for (int32_t k = 0; k < n; ++k) {
             int32_t i = (start + k) % n;
             IPC_DYNAMIC_PORT& e = list->entries[i];
-            if (e.state == -1 || now - e.lastRelease < list->minimumAge) continue;
-            if (kind != -1 && e.protocol != kind) continue;
+            if (e.state == -1 || now - e.lastRelease < list->minimumAge)
+                continue;
+            if (kind != -1 && e.protocol != kind)
+                continue;
             int code = tryBind(e.protocol, e.port, nullptr);
             if (code == 0) {
                 e.state = -1;
@@ -666,8 +760,8 @@ int IPC_get_dynamic_port_list(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* p
     return 0;
 }
 
-int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index,
-                         char* errorText) {
+int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index, char* errorText)
+{
     *port = 0;
     char name[256];
     in_addr addr{};
@@ -683,7 +777,8 @@ int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, 
         socklen_t len = sizeof a;
         if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
             getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            if (s >= 0) close(s);
+            if (s >= 0)
+                close(s);
             strcpy(errorText, "No Dynamic Ports Available");
             return 0;
         }
@@ -698,7 +793,8 @@ int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, 
         from = uint32_t(list->entries[i].port) + 1;
     }
     for (uint32_t p = from; p <= 65535; ++p) {
-        if (tryBind(kind, uint16_t(p), nullptr) != 0) continue;
+        if (tryBind(kind, uint16_t(p), nullptr) != 0)
+            continue;
         *port = uint16_t(p);
         if (n < 256) {
             IPC_DYNAMIC_PORT& e = list->entries[n];
@@ -716,22 +812,25 @@ int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, 
     return 0;
 }
 
-int IPC_server_read(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout) {
+int IPC_server_read(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout)
+{
     IPC_init_err(h);
     return IPC_read(h, buffer, capacity, count, timeout);
 }
 
-int IPC_server_reply(IPC_HANDLE* h, const char* data, int32_t length) {
+int IPC_server_reply(IPC_HANDLE* h, const char* data, int32_t length)
+{
     IPC_init_err(h);
-    if (h->protocol == IPC_PROTOCOL_TCP) return IPC_write_TCP(h, data, length);
+    if (h->protocol == IPC_PROTOCOL_TCP)
+        return IPC_write_TCP(h, data, length);
     return sendToAll(h, data, length, &h->peerAddress);
 }
 
 // ---- starting a program through an agent manager ----
 
-int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, const char* program,
-                              const char* agentName, const char* parameters, const char* extraText,
-                              uint16_t* port, int32_t timeout) {
+int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, const char* program, const char* agentName,
+                              const char* parameters, const char* extraText, uint16_t* port, int32_t timeout)
+{
     static const char kFunction[] = "IPC_retrieve_dynamic_port";
     const char* agent = agentName ? agentName : "";
 
@@ -743,11 +842,10 @@ int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, con
     rec.dataSocket = -1;
     rec.listenSocket = -1;
 
-    if (!cleanField(program, false) || !cleanField(agentName, false) ||
-        !cleanField(parameters, false) || !cleanField(extraText, true)) {
+    if (!cleanField(program, false) || !cleanField(agentName, false) || !cleanField(parameters, false) ||
+        !cleanField(extraText, true)) {
         errno = 0;
-        keepMessage1106(kFunction, __LINE__, agent, 0,
-                            "request field holds a TAB or control character");
+        keepMessage1106(kFunction, __LINE__, agent, 0, "request field holds a TAB or control character");
         return 0;
     }
 
@@ -760,8 +858,10 @@ int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, con
     }
 
     std::string request = std::string(program ? program : "") + "\tSTART\t" + agent + "\t";
-    if (extraText && *extraText) request += extraText;
-    if (parameters) request += std::string("PARAMS\t") + parameters + "\t";
+    if (extraText && *extraText)
+        request += extraText;
+    if (parameters)
+        request += std::string("PARAMS\t") + parameters + "\t";
     if (request.size() > 1007) {
         IPC_close_handle(&rec);
         errno = 0;
@@ -773,8 +873,7 @@ int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, con
 
     char reply[200];
     int32_t count = 0;
-    int r = IPC_client_writeread(&rec, request.data(), int32_t(request.size()), reply, 199, &count,
-                                 timeout);
+    int r = IPC_client_writeread(&rec, request.data(), int32_t(request.size()), reply, 199, &count, timeout);
     if (r != 0) {
         errno = IPC_errnoFromWsa(rec.socketErrorCode);
         keepMessage1106(kFunction, __LINE__, agent, rec.socketErrorCode, rec.errorText);
@@ -782,11 +881,14 @@ int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, con
         return 0;
     }
     IPC_close_handle(&rec);
-    if (count < 0) count = 0;
-    if (count > 199) count = 199;
+    if (count < 0)
+        count = 0;
+    if (count > 199)
+        count = 199;
     std::string text(reply, size_t(count));
     size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
+    if (nul != std::string::npos)
+        text.resize(nul);
 
     size_t tab1 = text.find('\t');
     std::string first = text.substr(0, tab1);
@@ -814,25 +916,28 @@ namespace {
 const char kVersion[] = "ipc.cpp 1.0";
 const char kComponent[] = "qvnet.ipc";
 
-CMessage* qvRaiseMessage1104(CSourceContext* source, const char* agent, int mode) {
+CMessage* qvRaiseMessage1104(CSourceContext* source, const char* agent, int mode)
+{
     return qvRaiseMessage(source, 1104, mode, agent);
 }
 
-CMessage* qvRaiseMessage1105(CSourceContext* source, const char* agent, const char* first,
-                             const char* rest, int mode) {
+CMessage* qvRaiseMessage1105(CSourceContext* source, const char* agent, const char* first, const char* rest, int mode)
+{
     return qvRaiseMessage(source, 1105, mode, agent, first, rest);
 }
 
-CMessage* qvRaiseMessage1106(CSourceContext* source, const char* agent, int32_t code, const char* text,
-                             int mode) {
+CMessage* qvRaiseMessage1106(CSourceContext* source, const char* agent, int32_t code, const char* text, int mode)
+{
     return qvRaiseMessage(source, 1106, mode, agent, code, text);
 }
 
-CMessage* qvRaiseMessage1107(CSourceContext* source, int32_t code, const char* text, int mode) {
+CMessage* qvRaiseMessage1107(CSourceContext* source, int32_t code, const char* text, int mode)
+{
     return qvRaiseMessage(source, 1107, mode, code, text);
 }
 
-void keep(CMessage* message) {
+void keep(CMessage* message)
+{
     CErrorContext* ec = CErrorContext::GetErrorContext();
     if (message && ec)
         ec->AddMessage(message);
@@ -840,26 +945,29 @@ void keep(CMessage* message) {
         delete message;
 }
 
-CSourceContext* source(const char* function, int line) {
+CSourceContext* source(const char* function, int line)
+{
     return new CSourceContext(kComponent, kVersion, function, line);
 }
 
-void keepMessage1104(const char* function, int line, const char* agent) {
+void keepMessage1104(const char* function, int line, const char* agent)
+{
     keep(qvRaiseMessage1104(source(function, line), agent, QV_MSG_KEEP));
 }
 
-void keepMessage1105(const char* function, int line, const char* agent, const char* first,
-                     const char* rest) {
+void keepMessage1105(const char* function, int line, const char* agent, const char* first, const char* rest)
+{
     keep(qvRaiseMessage1105(source(function, line), agent, first, rest, QV_MSG_KEEP));
 }
 
-void keepMessage1106(const char* function, int line, const char* agent, int32_t code,
-                     const char* text) {
+void keepMessage1106(const char* function, int line, const char* agent, int32_t code, const char* text)
+{
     keep(qvRaiseMessage1106(source(function, line), agent, code, text, QV_MSG_KEEP));
 }
 
-void keepMessage1107(const char* function, int line, int32_t code, const char* text) {
+void keepMessage1107(const char* function, int line, int32_t code, const char* text)
+{
     keep(qvRaiseMessage1107(source(function, line), code, text, QV_MSG_KEEP));
 }
 
-}  // namespace
+} // namespace

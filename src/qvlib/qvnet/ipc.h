@@ -11,9 +11,9 @@
 enum {
     IPC_PROTOCOL_TCP = 11,
 
-    IPC_MODE_2BYTE = 0,      // any mode other than 100 and 101
-    IPC_MODE_NUL_END = 100,  // a byte stream ending with a NUL
-    IPC_MODE_4BYTE = 101,    // 4-byte big-endian length, then the payload
+    IPC_MODE_2BYTE = 0, // any mode other than 100 and 101
+    IPC_MODE_NUL_END = 100, // a byte stream ending with a NUL
+    IPC_MODE_4BYTE = 101, // 4-byte big-endian length, then the payload
 
     IPC_ERR_NONE = 0,
     IPC_ERR_SOCKET = 1,
@@ -40,30 +40,30 @@ const int32_t IPC_MAX_FRAME_LENGTH = 256 * 1024 * 1024;
 // One socket endpoint. Callers zero it and set port, protocol kind and read mode
 // before opening. A socket field of -1 (or 0, as in a zeroed record) means none.
 struct IPC_HANDLE {
-    uint16_t port;               // server: local port, 0 = choose one
-    int32_t protocol;            // 11 = TCP, else UDP
-    int32_t client;              // 1 after a successful client open
-    int32_t serverOpen;          // 1 after a server open
-    int32_t operation;           // operation that failed last (IPC_OP_*)
-    char hostName[200];          // server: the local host name
-    int dataSocket;              // connected, accepted or datagram socket
-    int listenSocket;            // listening socket of a TCP server
-    sockaddr_in address;         // client: the peer; server: the bind address
-    sockaddr_in peerAddress;     // peer of the last accept or datagram
-    char peerAddressText[20];    // dotted text of the last accepted peer
+    uint16_t port; // server: local port, 0 = choose one
+    int32_t protocol; // 11 = TCP, else UDP
+    int32_t client; // 1 after a successful client open
+    int32_t serverOpen; // 1 after a server open
+    int32_t operation; // operation that failed last (IPC_OP_*)
+    char hostName[200]; // server: the local host name
+    int dataSocket; // connected, accepted or datagram socket
+    int listenSocket; // listening socket of a TCP server
+    sockaddr_in address; // client: the peer; server: the bind address
+    sockaddr_in peerAddress; // peer of the last accept or datagram
+    char peerAddressText[20]; // dotted text of the last accepted peer
     int32_t addressLength;
-    int32_t connected;           // 1 while a TCP connection is up
-    int32_t errorKind;           // IPC_ERR_*
-    int32_t socketErrorCode;     // socket error code (WSAE* numbering)
+    int32_t connected; // 1 while a TCP connection is up
+    int32_t errorKind; // IPC_ERR_*
+    int32_t socketErrorCode; // socket error code (WSAE* numbering)
     char errorText[100];
-    int32_t readMode;            // IPC_MODE_*
-    DYNBUF receiveBuffer;        // mode 101: payload of the last frame
+    int32_t readMode; // IPC_MODE_*
+    DYNBUF receiveBuffer; // mode 101: payload of the last frame
 };
 
 // Dynamic port list of the server side.
 struct IPC_DYNAMIC_PORT {
-    int64_t lastRelease;  // Julian timestamp of the last release
-    int32_t state;        // -1 = handed out
+    int64_t lastRelease; // Julian timestamp of the last release
+    int32_t state; // -1 = handed out
     uint16_t port;
     int32_t protocol;
     int32_t lastError;
@@ -72,7 +72,7 @@ struct IPC_DYNAMIC_PORT {
 struct IPC_DYNAMIC_PORT_LIST {
     int32_t count;
     int32_t next;
-    int64_t minimumAge;  // microseconds
+    int64_t minimumAge; // microseconds
     IPC_DYNAMIC_PORT entries[256];
 };
 
@@ -92,21 +92,18 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
 int IPC_read_UDP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout);
 int IPC_read(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout);
 int IPC_write_TCP(IPC_HANDLE* h, const char* data, int32_t length);
-int IPC_client_writeread(IPC_HANDLE* h, const char* request, int32_t length, char* reply,
-                         int32_t capacity, int32_t* count, int32_t timeout);
+int IPC_client_writeread(IPC_HANDLE* h, const char* request, int32_t length, char* reply, int32_t capacity,
+                         int32_t* count, int32_t timeout);
 
 int IPC_server_open(IPC_HANDLE* h, IPC_DYNAMIC_PORT_LIST* portList);
 int IPC_server_open_manager(IPC_HANDLE* h);
 int IPC_get_manager_port(IPC_HANDLE* h, char* errorText);
-int IPC_get_dynamic_port_list(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index,
-                              char* errorText);
-int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index,
-                         char* errorText);
+int IPC_get_dynamic_port_list(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index, char* errorText);
+int IPC_get_dynamic_port(IPC_DYNAMIC_PORT_LIST* list, int kind, uint16_t* port, int32_t* index, char* errorText);
 int IPC_server_read(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout);
 int IPC_server_reply(IPC_HANDLE* h, const char* data, int32_t length);
 
 // Asks the agent manager at host/managerPort to start a program; 1 with the port
 // it names, 0 with a message kept in the error context.
-int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, const char* program,
-                              const char* agentName, const char* parameters, const char* extraText,
-                              uint16_t* port, int32_t timeout);
+int IPC_retrieve_dynamic_port(const char* managerHost, uint16_t managerPort, const char* program, const char* agentName,
+                              const char* parameters, const char* extraText, uint16_t* port, int32_t timeout);

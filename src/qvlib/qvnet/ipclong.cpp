@@ -15,8 +15,8 @@ const int32_t kBufferSize = 50000;
 const int32_t kPlainReserve = 10;
 const int32_t kCompressReserve = 2000;
 const int32_t kConnectAttempts = 6;
-const int32_t kRetryPause = 200;        // hundredths of a second
-const int32_t kManagerTimeout = 6000;   // hundredths of a second
+const int32_t kRetryPause = 200; // hundredths of a second
+const int32_t kManagerTimeout = 6000; // hundredths of a second
 const int64_t kMaxDeflateRatio = 1032;
 
 // Messages and the error context (end of file).
@@ -25,21 +25,25 @@ void post1109(int32_t length, const char* text);
 void takeKeptError(IPC_HANDLE* h);
 void pause(int32_t hundredths);
 
-void zeroCounters(IPCLONG_COUNTERS* c) {
+void zeroCounters(IPCLONG_COUNTERS* c)
+{
     c->messages = 0;
     c->payloadBytes = 0;
     c->wireBytes = 0;
 }
 
 // The first line of a text, cut to the connection's error text field.
-void setFirstLine(IPC_HANDLE* h, const char* text) {
+void setFirstLine(IPC_HANDLE* h, const char* text)
+{
     size_t n = strcspn(text, "\n");
-    if (n >= sizeof h->errorText) n = sizeof h->errorText - 1;
+    if (n >= sizeof h->errorText)
+        n = sizeof h->errorText - 1;
     memcpy(h->errorText, text, n);
     h->errorText[n] = '\0';
 }
 
-int terminated(IPCLONG_CONN* conn) {
+int terminated(IPCLONG_CONN* conn)
+{
     IPC_HANDLE* h = &conn->connection;
     if (h->errorText[0] == '\0')
         snprintf(h->errorText, sizeof h->errorText, "connection terminated (error %d)", h->errorKind);
@@ -48,7 +52,8 @@ int terminated(IPCLONG_CONN* conn) {
 
 // A frame that breaks the protocol: the stream is out of step, so the
 // connection is closed and must be opened again. The text keeps its first line.
-int dropConnection(IPCLONG_CONN* conn, const char* text) {
+int dropConnection(IPCLONG_CONN* conn, const char* text)
+{
     IPC_HANDLE* h = &conn->connection;
     h->errorKind = IPC_ERR_SOCKET;
     h->socketErrorCode = 0;
@@ -58,15 +63,17 @@ int dropConnection(IPCLONG_CONN* conn, const char* text) {
     return 0;
 }
 
-int protocolError(IPCLONG_CONN* conn, const char* format, long value) {
+int protocolError(IPCLONG_CONN* conn, const char* format, long value)
+{
     char text[100];
     snprintf(text, sizeof text, format, value);
     return dropConnection(conn, text);
 }
 
-}  // namespace
+} // namespace
 
-int IPCLONG_init(IPCLONG_CONN* conn) {
+int IPCLONG_init(IPCLONG_CONN* conn)
+{
     if (conn->compress) {
         COMPUTL_init(&conn->compression, 1, 1);
         DYNBUF_init(&conn->inflateBuffer, kBufferSize, kCompressReserve);
@@ -76,21 +83,23 @@ int IPCLONG_init(IPCLONG_CONN* conn) {
     DYNBUF_init(&conn->sendBuffer, kBufferSize, kPlainReserve);
     conn->connection.readMode = IPC_MODE_4BYTE;
     conn->connection.protocol = IPC_PROTOCOL_TCP;
-    if (!conn->keepHandlePort) conn->connection.port = conn->agentPort;
+    if (!conn->keepHandlePort)
+        conn->connection.port = conn->agentPort;
     zeroCounters(&conn->received);
     zeroCounters(&conn->sent);
     conn->unpackFailurePosted = 0;
     return 1;
 }
 
-int IPCLONG_open(IPCLONG_CONN* conn) {
+int IPCLONG_open(IPCLONG_CONN* conn)
+{
     conn->ok = 0;
     IPC_HANDLE* h = &conn->connection;
     const char* host = conn->host ? conn->host : "";
     if (conn->agentPort == 0) {
         uint16_t port = 0;
-        if (!IPC_retrieve_dynamic_port(host, conn->managerPort, conn->program, conn->agentName,
-                                       conn->parameters, conn->extraText, &port, kManagerTimeout)) {
+        if (!IPC_retrieve_dynamic_port(host, conn->managerPort, conn->program, conn->agentName, conn->parameters,
+                                       conn->extraText, &port, kManagerTimeout)) {
             takeKeptError(h);
             return 0;
         }
@@ -100,7 +109,8 @@ int IPCLONG_open(IPCLONG_CONN* conn) {
     snprintf(dest, sizeof dest, "%s.%hu", host, conn->agentPort);
     conn->openRetries = 0;
     while (IPC_client_open(h, dest) != 0) {
-        if (conn->openRetries >= kConnectAttempts - 1) return 0;
+        if (conn->openRetries >= kConnectAttempts - 1)
+            return 0;
         pause(kRetryPause);
         ++conn->openRetries;
     }
@@ -109,7 +119,8 @@ int IPCLONG_open(IPCLONG_CONN* conn) {
     return 1;
 }
 
-int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length) {
+int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length)
+{
     IPC_HANDLE* h = &conn->connection;
     if (length < 0 || length > IPC_MAX_FRAME_LENGTH - IPCLONG_HEADER_LENGTH) {
         snprintf(h->errorText, sizeof h->errorText, "Message of %ld bytes cannot be sent", long(length));
@@ -156,18 +167,22 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length) {
     return 1;
 }
 
-int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length) {
+int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length)
+{
     IPC_HANDLE* h = &conn->connection;
     IPC_init_err(h);
     conn->ok = 0;
-    if (!pack_msg(conn, message, length)) return 0;
+    if (!pack_msg(conn, message, length))
+        return 0;
     IPC_write_TCP(h, conn->message.data, conn->message.length);
-    if (h->errorKind != IPC_ERR_NONE || !h->connected) return terminated(conn);
+    if (h->errorKind != IPC_ERR_NONE || !h->connected)
+        return terminated(conn);
     conn->ok = 1;
     return 1;
 }
 
-int unpack_msg(IPCLONG_CONN* conn) {
+int unpack_msg(IPCLONG_CONN* conn)
+{
     DYNBUF* rb = &conn->connection.receiveBuffer;
     int32_t count = rb->length;
     if (!conn->compress) {
@@ -192,8 +207,8 @@ int unpack_msg(IPCLONG_CONN* conn) {
         int32_t compressedLength = count - IPCLONG_HEADER_LENGTH;
         // The room is exactly the stated length: a message that inflates to
         // more fails inside the unpack instead of filling the buffer.
-        if (!COMPUTL_unpack(&conn->compression, rb->data + IPCLONG_HEADER_LENGTH, compressedLength,
-                            ib->data, &produced, inner)) {
+        if (!COMPUTL_unpack(&conn->compression, rb->data + IPCLONG_HEADER_LENGTH, compressedLength, ib->data, &produced,
+                            inner)) {
             if (!conn->unpackFailurePosted) {
                 conn->unpackFailurePosted = 1;
                 post1108(compressedLength, conn->compression.errorText);
@@ -204,8 +219,7 @@ int unpack_msg(IPCLONG_CONN* conn) {
         if (produced != inner) {
             DYNBUF_point(&conn->message, ib->data, 0);
             char text[100];
-            snprintf(text, sizeof text, "Compressed message of %ld bytes inflated to %ld", long(inner),
-                     long(produced));
+            snprintf(text, sizeof text, "Compressed message of %ld bytes inflated to %ld", long(inner), long(produced));
             return dropConnection(conn, text);
         }
         ib->length = produced;
@@ -218,31 +232,37 @@ int unpack_msg(IPCLONG_CONN* conn) {
     return 1;
 }
 
-int IPCLONG_read(IPCLONG_CONN* conn, int32_t timeout) {
+int IPCLONG_read(IPCLONG_CONN* conn, int32_t timeout)
+{
     IPC_HANDLE* h = &conn->connection;
     conn->ok = 0;
     IPC_init_err(h);
     int32_t count = 0;
     IPC_read_TCP(h, nullptr, 0, &count, timeout);
-    if (h->errorKind != IPC_ERR_NONE || !h->connected) return terminated(conn);
+    if (h->errorKind != IPC_ERR_NONE || !h->connected)
+        return terminated(conn);
     conn->received.messages += 1;
     conn->received.wireBytes += count;
-    if (!unpack_msg(conn)) return 0;
+    if (!unpack_msg(conn))
+        return 0;
     conn->received.payloadBytes += conn->message.length;
     conn->ok = 1;
     return 1;
 }
 
-int IPCLONG_close(IPCLONG_CONN* conn) {
+int IPCLONG_close(IPCLONG_CONN* conn)
+{
     IPC_close_handle(&conn->connection);
     return 1;
 }
 
-int IPCLONG_serverOpen(IPCLONG_CONN* conn) {
+int IPCLONG_serverOpen(IPCLONG_CONN* conn)
+{
     conn->ok = 0;
     IPC_DYNAMIC_PORT_LIST empty;
     memset(&empty, 0, sizeof empty);
-    if (IPC_server_open(&conn->connection, &empty) != 0) return 0;
+    if (IPC_server_open(&conn->connection, &empty) != 0)
+        return 0;
     conn->ok = 1;
     return 1;
 }
@@ -254,36 +274,45 @@ namespace {
 const char kVersion[] = "ipclong.cpp 1.0";
 const char kComponent[] = "qvnet.ipclong";
 
-CMessage* qvRaiseMessage1108(CSourceContext* source, int32_t compressedLength, const char* text, int mode) {
+CMessage* qvRaiseMessage1108(CSourceContext* source, int32_t compressedLength, const char* text, int mode)
+{
     return qvRaiseMessage(source, 1108, mode, compressedLength, text);
 }
 
-CMessage* qvRaiseMessage1109(CSourceContext* source, int32_t length, const char* text, int mode) {
+CMessage* qvRaiseMessage1109(CSourceContext* source, int32_t length, const char* text, int mode)
+{
     return qvRaiseMessage(source, 1109, mode, length, text);
 }
 
-void post1108(int32_t compressedLength, const char* text) {
-    qvRaiseMessage1108(QV_SOURCE_CONTEXT(kComponent, kVersion, "unpack_msg"), compressedLength, text,
-                       QV_MSG_POST);
+void post1108(int32_t compressedLength, const char* text)
+{
+    qvRaiseMessage1108(QV_SOURCE_CONTEXT(kComponent, kVersion, "unpack_msg"), compressedLength, text, QV_MSG_POST);
 }
 
-void post1109(int32_t length, const char* text) {
+void post1109(int32_t length, const char* text)
+{
     qvRaiseMessage1109(QV_SOURCE_CONTEXT(kComponent, kVersion, "pack_msg"), length, text, QV_MSG_POST);
 }
 
 // The agent start failed with a message kept in the error context: the
 // connection takes its code and text, and the kept messages are cleared.
-void takeKeptError(IPC_HANDLE* h) {
+void takeKeptError(IPC_HANDLE* h)
+{
     h->socketErrorCode = 0;
     h->errorText[0] = '\0';
     CErrorContext* ec = CErrorContext::GetErrorContext();
-    if (!ec) return;
+    if (!ec)
+        return;
     if (CContextItem* item = ec->FindItem(ErrOSErrorCode))
         h->socketErrorCode = IPC_wsaFromErrno(int(item->GetUInt32()));
-    if (const char* text = ec->GetMessageText(-1)) snprintf(h->errorText, sizeof h->errorText, "%s", text);
+    if (const char* text = ec->GetMessageText(-1))
+        snprintf(h->errorText, sizeof h->errorText, "%s", text);
     ec->ClearMessages();
 }
 
-void pause(int32_t hundredths) { qvSleep(hundredths); }
+void pause(int32_t hundredths)
+{
+    qvSleep(hundredths);
+}
 
-}  // namespace
+} // namespace

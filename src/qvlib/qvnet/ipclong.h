@@ -8,36 +8,36 @@
 #include "qvlib/qvnet/ipc.h"
 #include "qvlib/qvstd/dynbuf.h"
 
-const uint8_t IPCLONG_COMPRESSED_FLAG = 0x43;  // "C"
-const int32_t IPCLONG_HEADER_LENGTH = 5;       // flag and 4-byte message length
+const uint8_t IPCLONG_COMPRESSED_FLAG = 0x43; // "C"
+const int32_t IPCLONG_HEADER_LENGTH = 5; // flag and 4-byte message length
 
 struct IPCLONG_COUNTERS {
     int32_t messages;
-    int64_t payloadBytes;  // messages as the caller sees them
-    int64_t wireBytes;     // frame payloads
+    int64_t payloadBytes; // messages as the caller sees them
+    int64_t wireBytes; // frame payloads
 };
 
 struct IPCLONG_CONN {
-    int32_t ok;                   // 1 after the last open, read or write succeeded
-    IPC_HANDLE connection;        // read mode 101; its receive buffer gets each frame
-    DYNBUF inflateBuffer;         // decompressed message (compression on)
-    DYNBUF deflateBuffer;         // outgoing compressed frame (compression on)
-    DYNBUF sendBuffer;            // outgoing plain frame
-    DYNBUF message;               // view of the last message received or frame built
+    int32_t ok; // 1 after the last open, read or write succeeded
+    IPC_HANDLE connection; // read mode 101; its receive buffer gets each frame
+    DYNBUF inflateBuffer; // decompressed message (compression on)
+    DYNBUF deflateBuffer; // outgoing compressed frame (compression on)
+    DYNBUF sendBuffer; // outgoing plain frame
+    DYNBUF message; // view of the last message received or frame built
     COMPUTL_CTX compression;
-    int32_t openRetries;          // connect attempts made in the current open
-    int32_t compress;             // non-zero: compress every message
-    uint16_t agentPort;           // 0 = ask the agent manager
+    int32_t openRetries; // connect attempts made in the current open
+    int32_t compress; // non-zero: compress every message
+    uint16_t agentPort; // 0 = ask the agent manager
     uint16_t managerPort;
-    char* host;                   // host of the agent and its manager
-    int32_t keepHandlePort;       // 0: init copies the agent port into the connection
-    char* program;                // first field of the START request
-    char* agentName;              // name the agent is started under
-    char* extraText;              // TAB-ended fields appended to the START request
-    char* parameters;             // PARAMS field of the START request; none when null
+    char* host; // host of the agent and its manager
+    int32_t keepHandlePort; // 0: init copies the agent port into the connection
+    char* program; // first field of the START request
+    char* agentName; // name the agent is started under
+    char* extraText; // TAB-ended fields appended to the START request
+    char* parameters; // PARAMS field of the START request; none when null
     IPCLONG_COUNTERS received;
     IPCLONG_COUNTERS sent;
-    int32_t unpackFailurePosted;  // message 1108 went out since init: a bad peer cannot flood the console
+    int32_t unpackFailurePosted; // message 1108 went out since init: a bad peer cannot flood the console
 };
 
 int IPCLONG_init(IPCLONG_CONN* conn);

@@ -45,19 +45,25 @@ const Pair kPairs[] = {
     {EHOSTUNREACH, WSAEHOSTUNREACH},
 };
 
-}  // namespace
+} // namespace
 
-int IPC_wsaFromErrno(int err) {
+int IPC_wsaFromErrno(int err)
+{
     // A write to a connection the peer has reset fails with EPIPE here.
-    if (err == EPIPE) return WSAECONNRESET;
-    if (err == ENOMEM) return WSAENOBUFS;
+    if (err == EPIPE)
+        return WSAECONNRESET;
+    if (err == ENOMEM)
+        return WSAENOBUFS;
     for (const Pair& p : kPairs)
-        if (p.err == err) return p.wsa;
+        if (p.err == err)
+            return p.wsa;
     return err;
 }
 
-int IPC_errnoFromWsa(int code) {
+int IPC_errnoFromWsa(int code)
+{
     for (const Pair& p : kPairs)
-        if (p.wsa == code) return p.err;
+        if (p.wsa == code)
+            return p.err;
     return code;
 }

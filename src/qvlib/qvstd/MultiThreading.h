@@ -19,28 +19,28 @@ typedef void (*ThreadLocalDestructor)(void* value);
 // value when that thread ends, and for the calling thread's value in
 // runThreadLocalDestructors.
 class _ThreadLocalStorage {
- public:
-  explicit _ThreadLocalStorage(ThreadLocalDestructor callback = nullptr);
-  virtual ~_ThreadLocalStorage();
-  _ThreadLocalStorage(const _ThreadLocalStorage&) = delete;
-  _ThreadLocalStorage& operator=(const _ThreadLocalStorage&) = delete;
+public:
+    explicit _ThreadLocalStorage(ThreadLocalDestructor callback = nullptr);
+    virtual ~_ThreadLocalStorage();
+    _ThreadLocalStorage(const _ThreadLocalStorage&) = delete;
+    _ThreadLocalStorage& operator=(const _ThreadLocalStorage&) = delete;
 
-  void* Get() const;
-  bool Set(void* value);
-  bool IsValid() const { return m_valid; }
+    void* Get() const;
+    bool Set(void* value);
+    bool IsValid() const { return m_valid; }
 
- private:
-  pthread_key_t m_key;
-  bool m_valid;
+private:
+    pthread_key_t m_key;
+    bool m_valid;
 };
 
-template <class T>
-class ThreadLocalStorage : public _ThreadLocalStorage {
- public:
-  explicit ThreadLocalStorage(void (*callback)(T*) = nullptr)
-      : _ThreadLocalStorage(reinterpret_cast<ThreadLocalDestructor>(callback)) {}
-  T* Get() const { return static_cast<T*>(_ThreadLocalStorage::Get()); }
-  bool Set(T* value) { return _ThreadLocalStorage::Set(value); }
+template <class T> class ThreadLocalStorage : public _ThreadLocalStorage {
+public:
+    explicit ThreadLocalStorage(void (*callback)(T*) = nullptr)
+        : _ThreadLocalStorage(reinterpret_cast<ThreadLocalDestructor>(callback))
+    { }
+    T* Get() const { return static_cast<T*>(_ThreadLocalStorage::Get()); }
+    bool Set(T* value) { return _ThreadLocalStorage::Set(value); }
 };
 
 void registerThreadLocal(_ThreadLocalStorage* slot, ThreadLocalDestructor callback);
@@ -53,60 +53,60 @@ typedef int32_t (*ThreadFunction)(int32_t userValue);
 
 // A thread function run to completion on the caller's thread.
 class Thread {
- public:
-  static constexpr uint32_t NotStarted = 0xBAD00102u;
+public:
+    static constexpr uint32_t NotStarted = 0xBAD00102u;
 
-  explicit Thread(ThreadFunction function);
-  virtual ~Thread() {}
+    explicit Thread(ThreadFunction function);
+    virtual ~Thread() { }
 
-  int32_t Start(int32_t userValue);
-  int32_t WaitForExit();
-  uint64_t GetId() const { return 0; }
+    int32_t Start(int32_t userValue);
+    int32_t WaitForExit();
+    uint64_t GetId() const { return 0; }
 
-  static Thread* GetCurrent();
-  static uint64_t GetCurrentId();
-  static void IssueWarning(int32_t code);
-  static void IssueError(int32_t code);
+    static Thread* GetCurrent();
+    static uint64_t GetCurrentId();
+    static void IssueWarning(int32_t code);
+    static void IssueError(int32_t code);
 
- private:
-  ThreadFunction m_function;
-  uint32_t m_state;
+private:
+    ThreadFunction m_function;
+    uint32_t m_state;
 };
 
 class Mutex {
- public:
-  explicit Mutex(bool recursive = false);
-  virtual ~Mutex();
-  Mutex(const Mutex&) = delete;
-  Mutex& operator=(const Mutex&) = delete;
+public:
+    explicit Mutex(bool recursive = false);
+    virtual ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
 
-  void Lock();
-  void Unlock();
-  bool TryLock();
+    void Lock();
+    void Unlock();
+    bool TryLock();
 
- private:
-  pthread_mutex_t m_mutex;
+private:
+    pthread_mutex_t m_mutex;
 };
 
 // A flag that nothing on another thread is expected to signal: a blocking
 // wait on an unsignalled event is reported instead of hanging.
 class Event {
- public:
-  explicit Event(int32_t autoReset);
-  void Set();
-  void Reset();
-  bool IsSet();
-  bool Wait(bool tryOnly);
+public:
+    explicit Event(int32_t autoReset);
+    void Set();
+    void Reset();
+    bool IsSet();
+    bool Wait(bool tryOnly);
 
- private:
-  int32_t m_autoReset;
-  bool m_signalled;
-  pthread_mutex_t m_lock;
+private:
+    int32_t m_autoReset;
+    bool m_signalled;
+    pthread_mutex_t m_lock;
 };
 
-}  // namespace MultiThreading
-}  // namespace qvlib
-}  // namespace qvs
+} // namespace MultiThreading
+} // namespace qvlib
+} // namespace qvs
 
 // The process-wide lock of the legacy error log's emergency buffer.
 int qvMutexCreate(bool recursive = false);

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 struct DYNBUF {
-    int32_t capacity;   // bytes allocated for data, guard byte not counted
-    int32_t length;     // bytes of content
-    char* data;         // owned when increment is non-zero
-    int32_t increment;  // growth step; 0 = a view on foreign memory
-    int32_t reserve;    // extra room every growth keeps beyond the length asked for
-    int32_t cursor;     // read position
+    int32_t capacity; // bytes allocated for data, guard byte not counted
+    int32_t length; // bytes of content
+    char* data; // owned when increment is non-zero
+    int32_t increment; // growth step; 0 = a view on foreign memory
+    int32_t reserve; // extra room every growth keeps beyond the length asked for
+    int32_t cursor; // read position
 };
 
 int DYNBUF_init(DYNBUF* buf, int32_t size, int32_t reserve);
@@ -51,10 +51,9 @@ int DYNBUF_readBuffer(DYNBUF* buf, DYNBUF* other, int bigEndian);
 // a value may take up to 65535 bytes. Each returns 1, or 0 for a column that
 // does not fit in the content or, for the copies, in the destination's size
 // (cursor unchanged).
-int DYNBUF_readColumn(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
-                      int16_t* firstExtra, int16_t* secondExtra, char** value);
-int DYNBUF_readColumnCopy(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
-                          int16_t* firstExtra, int16_t* secondExtra, void* destination,
-                          size_t destinationSize);
-int DYNBUF_readColumnValue(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length,
-                           int16_t* firstExtra, void* destination, size_t destinationSize);
+int DYNBUF_readColumn(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length, int16_t* firstExtra,
+                      int16_t* secondExtra, char** value);
+int DYNBUF_readColumnCopy(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length, int16_t* firstExtra,
+                          int16_t* secondExtra, void* destination, size_t destinationSize);
+int DYNBUF_readColumnValue(DYNBUF* buf, int bigEndian, int16_t* id, uint16_t* length, int16_t* firstExtra,
+                           void* destination, size_t destinationSize);

@@ -11,7 +11,7 @@
 // ftype flags
 enum : uint32_t {
     FILE_DEF_AUDITED = 0x4,
-    FILE_DEF_SQL_TYPE = 0xE0,  // any of these bits
+    FILE_DEF_SQL_TYPE = 0xE0, // any of these bits
     FILE_DEF_REFRESH = 0x400,
     FILE_DEF_INDEX_COMPRESS = 0x800
 };
@@ -23,37 +23,37 @@ struct file_def_hash {
 };
 
 struct file_def {
-    char tandem_file[778];      // qualified table name, NUL-ended
+    char tandem_file[778]; // qualified table name, NUL-ended
     char odbc_table[778];
     char fname[24];
-    char *definition_name;
+    char* definition_name;
     int16_t object_type;
     int32_t object_id;
     int32_t data_object_id;
     int16_t num_alt_object_ids;
-    int32_t *alt_object_ids;
+    int32_t* alt_object_ids;
     int32_t user_id;
     char primary_key_name[260];
     uint32_t ftype;
     int16_t num_cols;
     int16_t total_cols;
-    col_def *cols;              // num_cols entries
+    col_def* cols; // num_cols entries
     int16_t group_level_access;
     int16_t num_key_cols;
     int32_t fetch_rec_len;
     int32_t fetch_rec_len_ext;
-    int16_t *keys;              // num_key_cols column numbers
+    int16_t* keys; // num_key_cols column numbers
     int32_t using_pseudo_key;
     int16_t syskey;
     int16_t fetch_problem;
     int16_t where_clause;
-    char *names_buf;
+    char* names_buf;
     int16_t names_len;
     int8_t source;
     int8_t target;
     int16_t from_param;
     int32_t perm_problem;
-    void *extr_ptr;
+    void* extr_ptr;
     int32_t ascii_rec_len;
     int32_t num_bad_recs;
     int32_t num_warn_recs;
@@ -63,7 +63,7 @@ struct file_def {
     int32_t num_deletes;
     int32_t err_hdl_flag;
     int16_t is_query;
-    char *query;
+    char* query;
     int32_t has_long;
     int32_t has_unused_cols;
     int16_t has_lobs;
@@ -72,7 +72,7 @@ struct file_def {
     int32_t has_xml;
     int32_t has_udts;
     int32_t retrieved_pk;
-    void *pk_fetch_stmt;
+    void* pk_fetch_stmt;
     int32_t fetch_before_filter;
     struct {
         int16_t colid_type;
@@ -87,25 +87,25 @@ struct file_def {
         int16_t alt_long_colid;
         int16_t long_colid;
         int32_t max_long_len;
-        void *cur_rowid;
+        void* cur_rowid;
         unsigned char cur_scn[20];
     } sarvexinfo;
     struct {
         int32_t compare_on;
-        char *sql_predicate;
+        char* sql_predicate;
         file_def_hash table_hash;
         file_def_hash row_hash;
         file_def_hash batch_hash;
         int8_t row_delimiter;
-        void *src_compare_table;
+        void* src_compare_table;
     } extcomp;
     int32_t num_fks;
-    void *fks;
+    void* fks;
     int32_t uks_are_pk_subset;
     int16_t num_uks;
-    void *uks;
-    void *ct_fhndl;
-    void *source_mapped;
+    void* uks;
+    void* ct_fhndl;
+    void* source_mapped;
     int32_t has_lob_chunk_data;
     int16_t identity_ordinal;
     int64_t identity_seed;
@@ -122,7 +122,7 @@ struct file_def {
         int32_t cache;
         int32_t incrementBy;
     } seqInfo;
-    struct TABUTL_array *uk_status;   // unique-key status entries (qvUniqueKeyStatus), may be null
+    struct TABUTL_array* uk_status; // unique-key status entries (qvUniqueKeyStatus), may be null
 };
 
 #endif

@@ -22,14 +22,14 @@
 static const char kComponent[] = "qvstd.util.file";
 static const char kVersion[] = "fileutl.cpp 1.0";
 
-static CMessage *qvRaiseMessage1077(CSourceContext *source, int32_t descriptor, int mode);
+static CMessage* qvRaiseMessage1077(CSourceContext* source, int32_t descriptor, int mode);
 
 static inline bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
 
-static void copyBounded(char *out, const std::string &text)
+static void copyBounded(char* out, const std::string& text)
 {
     if (out != nullptr)
         qvStrnCopy(out, text.c_str(), QV_MAX_PATH - 1);
@@ -38,22 +38,22 @@ static void copyBounded(char *out, const std::string &text)
 // ---------------------------------------------------------------------------
 // Opening, closing, basic input and output
 
-FILE *qvOpenFile(const char *path, const char *mode)
+FILE* qvOpenFile(const char* path, const char* mode)
 {
     errno = 0;
-    FILE *f = std::fopen(path, mode);
+    FILE* f = std::fopen(path, mode);
     if (f == nullptr)
         qvRaisePcsMessage1091(QV_SOURCE_CONTEXT(kComponent, kVersion, "qvOpenFile"), path, QV_MSG_POST);
     return f;
 }
 
-FILE *qvFopen(const char *path, const char *mode)
+FILE* qvFopen(const char* path, const char* mode)
 {
     errno = 0;
     return qvOpenFile(path, mode);
 }
 
-FILE *qvFclose(FILE *stream)
+FILE* qvFclose(FILE* stream)
 {
     if (stream == nullptr)
         return nullptr;
@@ -75,7 +75,7 @@ int qvClose(int descriptor)
     return -1;
 }
 
-int qvOpenShared(const char *path)
+int qvOpenShared(const char* path)
 {
     int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -95,7 +95,7 @@ int qvOpenShared(const char *path)
     return fd;
 }
 
-int qvCreateFile(const char *path, int disposition, int *error)
+int qvCreateFile(const char* path, int disposition, int* error)
 {
     int flags = O_RDWR | O_CLOEXEC;
     switch (disposition) {
@@ -130,10 +130,9 @@ void qvCloseHandle(int handle)
         close(handle);
 }
 
-int qvSetFileSize(int handle, int64_t size, int *error)
+int qvSetFileSize(int handle, int64_t size, int* error)
 {
-    if (lseek(handle, static_cast<off_t>(size), SEEK_SET) < 0 ||
-        ftruncate(handle, static_cast<off_t>(size)) != 0) {
+    if (lseek(handle, static_cast<off_t>(size), SEEK_SET) < 0 || ftruncate(handle, static_cast<off_t>(size)) != 0) {
         if (error != nullptr)
             *error = errno;
         return 0;
@@ -143,7 +142,7 @@ int qvSetFileSize(int handle, int64_t size, int *error)
     return 1;
 }
 
-int qvTruncateStream(FILE **stream, const char *path)
+int qvTruncateStream(FILE** stream, const char* path)
 {
     *stream = qvFclose(*stream);
     errno = 0;
@@ -151,24 +150,24 @@ int qvTruncateStream(FILE **stream, const char *path)
     return *stream == nullptr ? (errno != 0 ? errno : EIO) : 0;
 }
 
-int qvFflush(FILE *stream)
+int qvFflush(FILE* stream)
 {
     return std::fflush(stream);
 }
 
-size_t qvFwrite(const void *data, size_t size, size_t count, FILE *stream)
+size_t qvFwrite(const void* data, size_t size, size_t count, FILE* stream)
 {
     return std::fwrite(data, size, count, stream);
 }
 
-int qvCommit(FILE *stream)
+int qvCommit(FILE* stream)
 {
     if (std::fflush(stream) != 0)
         return -1;
     return fsync(fileno(stream));
 }
 
-char *qvFgets(char *buffer, int size, FILE *stream)
+char* qvFgets(char* buffer, int size, FILE* stream)
 {
     std::clearerr(stream);
     return std::fgets(buffer, size, stream);
@@ -185,30 +184,27 @@ int64_t qvFileSizeFd(int descriptor)
 // ---------------------------------------------------------------------------
 // Tests
 
-int qvIsFile(const char *path)
+int qvIsFile(const char* path)
 {
     struct stat st;
     return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
-int qvIsDirectory(const char *path)
+int qvIsDirectory(const char* path)
 {
     struct stat st;
     return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
-int qvIsWritableDir(const char *path)
+int qvIsWritableDir(const char* path)
 {
     struct stat st;
-    return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
-                   (st.st_mode & S_IWUSR) != 0
-               ? 1
-               : 0;
+    return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) != 0 ? 1 : 0;
 }
 
-int qvFileReadable(const char *path)
+int qvFileReadable(const char* path)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE* f = std::fopen(path, "rb");
     if (f == nullptr)
         return 0;
     std::fclose(f);
@@ -218,14 +214,14 @@ int qvFileReadable(const char *path)
 // ---------------------------------------------------------------------------
 // Paths and names
 
-char *qvGetCwd(char *buffer, size_t size, char *separator)
+char* qvGetCwd(char* buffer, size_t size, char* separator)
 {
     if (separator != nullptr)
         *separator = '/';
     return getcwd(buffer, size);
 }
 
-size_t qvFullPathName(const char *name, size_t size, char *buffer, char **filePart)
+size_t qvFullPathName(const char* name, size_t size, char* buffer, char** filePart)
 {
     if (name == nullptr || name[0] == '\0')
         return 0;
@@ -255,7 +251,7 @@ size_t qvFullPathName(const char *name, size_t size, char *buffer, char **filePa
         }
     }
     std::string full;
-    for (const std::string &p : parts)
+    for (const std::string& p : parts)
         full += "/" + p;
     if (full.empty() || trailing)
         full += "/";
@@ -263,16 +259,16 @@ size_t qvFullPathName(const char *name, size_t size, char *buffer, char **filePa
         return full.size() + 1;
     std::memcpy(buffer, full.c_str(), full.size() + 1);
     if (filePart != nullptr) {
-        char *slash = std::strrchr(buffer, '/');
+        char* slash = std::strrchr(buffer, '/');
         *filePart = slash[1] != '\0' ? slash + 1 : nullptr;
     }
     return full.size();
 }
 
-int qvSplitFullPath(const char *name, char *directory, char *base, char *extension)
+int qvSplitFullPath(const char* name, char* directory, char* base, char* extension)
 {
     char full[QV_MAX_PATH];
-    char *filePart = nullptr;
+    char* filePart = nullptr;
     size_t n = qvFullPathName(name, sizeof(full), full, &filePart);
     if (n == 0 || n >= sizeof(full))
         return 0;
@@ -290,7 +286,7 @@ int qvSplitFullPath(const char *name, char *directory, char *base, char *extensi
     return 1;
 }
 
-void qvSplitPath(const char *name, char *directory, char *base, char *extension)
+void qvSplitPath(const char* name, char* directory, char* base, char* extension)
 {
     std::string path;
     if (std::strpbrk(name, "/\\") != nullptr) {
@@ -316,7 +312,7 @@ void qvSplitPath(const char *name, char *directory, char *base, char *extension)
     copyBounded(extension, ext);
 }
 
-char *qvExpandFileName(const char *name)
+char* qvExpandFileName(const char* name)
 {
     static char expanded[3 * QV_MAX_PATH + 2];
     if (std::strpbrk(name, "*?") != nullptr) {
@@ -332,9 +328,9 @@ char *qvExpandFileName(const char *name)
     return expanded;
 }
 
-int qvChdirToFile(const char *path)
+int qvChdirToFile(const char* path)
 {
-    const char *sep = qvFindLastOf(path, "/\\");
+    const char* sep = qvFindLastOf(path, "/\\");
     if (sep == nullptr)
         return 0;
     std::string dir(path, sep - path);
@@ -343,7 +339,7 @@ int qvChdirToFile(const char *path)
     return chdir(dir.c_str()) == 0 ? 0 : -1;
 }
 
-int qvMakeDir(const char *path, char *errorText)
+int qvMakeDir(const char* path, char* errorText)
 {
     if (mkdir(path, 0777) == 0)
         return 1;
@@ -353,11 +349,11 @@ int qvMakeDir(const char *path, char *errorText)
     return 0;
 }
 
-bool qvEscapePercent(const char *text, char *output)
+bool qvEscapePercent(const char* text, char* output)
 {
     bool found = false;
-    char *o = output;
-    for (const char *p = text; *p; ++p) {
+    char* o = output;
+    for (const char* p = text; *p; ++p) {
         *o++ = *p;
         if (*p == '%') {
             *o++ = '%';
@@ -368,7 +364,7 @@ bool qvEscapePercent(const char *text, char *output)
     return found;
 }
 
-int32_t qvFileSequence(const char *name)
+int32_t qvFileSequence(const char* name)
 {
     size_t n = std::strlen(name);
     if (n < 6)
@@ -382,7 +378,7 @@ int32_t qvFileSequence(const char *name)
     return value;
 }
 
-char *qvStripSequence(const char *name, char *output)
+char* qvStripSequence(const char* name, char* output)
 {
     size_t n = std::strlen(name);
     if (qvFileSequence(name) >= 0)
@@ -395,28 +391,28 @@ char *qvStripSequence(const char *name, char *output)
 // ---------------------------------------------------------------------------
 // Lists
 
-int qvListFiles(const char *pattern, qvFileEntry **entries, int *count, qvFileCompare comparison)
+int qvListFiles(const char* pattern, qvFileEntry** entries, int* count, qvFileCompare comparison)
 {
     *entries = nullptr;
     *count = 0;
     char dir[QV_MAX_PATH], base[QV_MAX_PATH], ext[QV_MAX_PATH];
     qvSplitPath(pattern, dir, base, ext);
-    const char *sep = qvFindLastOf(pattern, "/\\");
+    const char* sep = qvFindLastOf(pattern, "/\\");
     std::string namePattern = sep != nullptr ? sep + 1 : pattern;
-    DIR *d = opendir(dir[0] != '\0' ? dir : ".");
+    DIR* d = opendir(dir[0] != '\0' ? dir : ".");
     if (d == nullptr)
         return 0;
-    qvFileEntry *list = nullptr;
+    qvFileEntry* list = nullptr;
     int n = 0, capacity = 0;
     bool failed = false;
-    while (struct dirent *e = readdir(d)) {
+    while (struct dirent* e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
         if (!qvWildcardMatch(namePattern.c_str(), e->d_name))
             continue;
         if (n == capacity) {
-            qvFileEntry *grown = static_cast<qvFileEntry *>(
-                qvRealloc(list, static_cast<int32_t>((capacity + 50) * sizeof(qvFileEntry))));
+            qvFileEntry* grown =
+                static_cast<qvFileEntry*>(qvRealloc(list, static_cast<int32_t>((capacity + 50) * sizeof(qvFileEntry))));
             if (grown == nullptr) {
                 failed = true;
                 break;
@@ -425,7 +421,7 @@ int qvListFiles(const char *pattern, qvFileEntry **entries, int *count, qvFileCo
             capacity += 50;
         }
         std::string path = std::string(dir) + e->d_name;
-        qvFileEntry &entry = list[n];
+        qvFileEntry& entry = list[n];
         entry.path = nullptr;
         if (qvStrDup(&entry.path, path.c_str()) == nullptr) {
             failed = true;
@@ -433,8 +429,7 @@ int qvListFiles(const char *pattern, qvFileEntry **entries, int *count, qvFileCo
         }
         struct stat st;
         if (stat(path.c_str(), &st) == 0) {
-            entry.lastWrite = TIMECNV_ctime_to_jts(static_cast<int64_t>(st.st_mtim.tv_sec)) +
-                              st.st_mtim.tv_nsec / 1000;
+            entry.lastWrite = TIMECNV_ctime_to_jts(static_cast<int64_t>(st.st_mtim.tv_sec)) + st.st_mtim.tv_nsec / 1000;
             entry.size = static_cast<int64_t>(static_cast<uint32_t>(st.st_size));
         } else {
             entry.lastWrite = 0;
@@ -459,45 +454,43 @@ int qvListFiles(const char *pattern, qvFileEntry **entries, int *count, qvFileCo
     return n;
 }
 
-void qvFreeFileList(qvFileEntry **entries, int count)
+void qvFreeFileList(qvFileEntry** entries, int count)
 {
     if (entries == nullptr || *entries == nullptr)
         return;
     for (int i = 0; i < count; ++i)
         qvFree((*entries)[i].path);
-    *entries = static_cast<qvFileEntry *>(qvFree(*entries));
+    *entries = static_cast<qvFileEntry*>(qvFree(*entries));
 }
 
-int qvCompareFileNames(const void *a, const void *b)
+int qvCompareFileNames(const void* a, const void* b)
 {
-    return std::strcmp(static_cast<const qvFileEntry *>(a)->path,
-                       static_cast<const qvFileEntry *>(b)->path);
+    return std::strcmp(static_cast<const qvFileEntry*>(a)->path, static_cast<const qvFileEntry*>(b)->path);
 }
 
-int qvCompareFileSequences(const void *a, const void *b)
+int qvCompareFileSequences(const void* a, const void* b)
 {
-    int32_t x = static_cast<const qvFileEntry *>(a)->sequence;
-    int32_t y = static_cast<const qvFileEntry *>(b)->sequence;
+    int32_t x = static_cast<const qvFileEntry*>(a)->sequence;
+    int32_t y = static_cast<const qvFileEntry*>(b)->sequence;
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
 // Ageing
 
-static bool removeIfPresent(const std::string &file, char *errorText)
+static bool removeIfPresent(const std::string& file, char* errorText)
 {
     if (std::remove(file.c_str()) == 0 || errno == ENOENT)
         return true;
     int err = errno;
     if (errorText != nullptr)
-        std::snprintf(errorText, QV_ERROR_TEXT_SIZE,
-                      "Error aging files: could not delete %s, error %d (%s)\n", file.c_str(), err,
-                      std::strerror(err));
+        std::snprintf(errorText, QV_ERROR_TEXT_SIZE, "Error aging files: could not delete %s, error %d (%s)\n",
+                      file.c_str(), err, std::strerror(err));
     return false;
 }
 
 // 1 renamed, 0 no source, -1 failure (error text written).
-static int renameIfPresent(const std::string &from, const std::string &to, char *errorText)
+static int renameIfPresent(const std::string& from, const std::string& to, char* errorText)
 {
     if (std::rename(from.c_str(), to.c_str()) == 0)
         return 1;
@@ -505,13 +498,12 @@ static int renameIfPresent(const std::string &from, const std::string &to, char 
         return 0;
     int err = errno;
     if (errorText != nullptr)
-        std::snprintf(errorText, QV_ERROR_TEXT_SIZE,
-                      "Error aging files: could not rename %s to %s, error %d (%s)\n", from.c_str(),
-                      to.c_str(), err, std::strerror(err));
+        std::snprintf(errorText, QV_ERROR_TEXT_SIZE, "Error aging files: could not rename %s to %s, error %d (%s)\n",
+                      from.c_str(), to.c_str(), err, std::strerror(err));
     return -1;
 }
 
-int qvAgeFiles(const char *name, short count, char *errorText, int dotFlag)
+int qvAgeFiles(const char* name, short count, char* errorText, int dotFlag)
 {
     std::string full(name), base(name), ext;
     // Only a point in the file's own name starts the extension.
@@ -537,7 +529,7 @@ int qvAgeFiles(const char *name, short count, char *errorText, int dotFlag)
     return 1;
 }
 
-int qvAgeFilesNumbered(const char *name, int count, int *moved, char *errorText)
+int qvAgeFilesNumbered(const char* name, int count, int* moved, char* errorText)
 {
     std::string full(name);
     auto numbered = [&](int n) { return full + "." + std::to_string(n); };
@@ -560,23 +552,23 @@ int qvAgeFilesNumbered(const char *name, int count, int *moved, char *errorText)
     return result;
 }
 
-bool qvCopyFile(const char *from, const char *to, char *errorText)
+bool qvCopyFile(const char* from, const char* to, char* errorText)
 {
-    FILE *in = std::fopen(from, "r");
+    FILE* in = std::fopen(from, "r");
     if (in == nullptr) {
         int err = errno;
         std::snprintf(errorText, QV_ERROR_TEXT_SIZE,
-                      "Error copying files: could not open input file %s, error %d (%s)\n", from,
-                      err, std::strerror(err));
+                      "Error copying files: could not open input file %s, error %d (%s)\n", from, err,
+                      std::strerror(err));
         return false;
     }
-    FILE *out = std::fopen(to, "w");
+    FILE* out = std::fopen(to, "w");
     if (out == nullptr) {
         int err = errno;
         std::fclose(in);
         std::snprintf(errorText, QV_ERROR_TEXT_SIZE,
-                      "Error copying files: could not open output file %s, error %d (%s)\n", to,
-                      err, std::strerror(err));
+                      "Error copying files: could not open output file %s, error %d (%s)\n", to, err,
+                      std::strerror(err));
         return false;
     }
     int c;
@@ -592,15 +584,15 @@ bool qvCopyFile(const char *from, const char *to, char *errorText)
     if (!ok) {
         int err = errno;
         std::snprintf(errorText, QV_ERROR_TEXT_SIZE,
-                      "Error copying files: could not write output file %s, error %d (%s)\n", to,
-                      err, std::strerror(err));
+                      "Error copying files: could not write output file %s, error %d (%s)\n", to, err,
+                      std::strerror(err));
     }
     return ok;
 }
 
-void qvHexDump(FILE *stream, const void *data, long startOffset, long length)
+void qvHexDump(FILE* stream, const void* data, long startOffset, long length)
 {
-    const unsigned char *b = static_cast<const unsigned char *>(data);
+    const unsigned char* b = static_cast<const unsigned char*>(data);
     for (long off = 0; off < length; off += 16) {
         long k = length - off < 16 ? length - off : 16;
         std::string hex, chars;
@@ -627,7 +619,7 @@ void qvHexDump(FILE *stream, const void *data, long startOffset, long length)
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static CMessage *qvRaiseMessage1077(CSourceContext *source, int32_t descriptor, int mode)
+static CMessage* qvRaiseMessage1077(CSourceContext* source, int32_t descriptor, int mode)
 {
     return qvRaiseMessage(source, 1077, mode, descriptor);
 }

@@ -15,8 +15,9 @@
 #include "qvlib/qvstd/numcnv.h"
 #include "qvlib/qvstd/tdebug.h"
 
-#define TRACE_ENTRY(name) \
-    if (TDEBUG_on(TDEBUG_UTL)) TDEBUG_traceString(__FILE__, __LINE__, name)
+#define TRACE_ENTRY(name)                                                                                              \
+    if (TDEBUG_on(TDEBUG_UTL))                                                                                         \
+    TDEBUG_traceString(__FILE__, __LINE__, name)
 
 namespace {
 
@@ -28,14 +29,14 @@ enum class Direction { In, Out };
 // The largest record a compressed update of a file is laid over.
 const int32_t kWorkRecordSize = 32768;
 
-int16_t read16(const unsigned char *p)
+int16_t read16(const unsigned char* p)
 {
     int16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
 
-int32_t read32(const unsigned char *p)
+int32_t read32(const unsigned char* p)
 {
     int32_t v;
     std::memcpy(&v, p, 4);
@@ -43,16 +44,22 @@ int32_t read32(const unsigned char *p)
 }
 
 // Swaps a 2-byte field and gives its value in host order.
-int16_t swapRead16(unsigned char *p, Direction direction)
+int16_t swapRead16(unsigned char* p, Direction direction)
 {
     const int16_t before = read16(p);
     qvReverseBytes(p, 2);
     return direction == Direction::In ? read16(p) : before;
 }
 
-bool isVarying(int16_t type) { return type == 64 || type == 65 || type == 66 || type == 191; }
+bool isVarying(int16_t type)
+{
+    return type == 64 || type == 65 || type == 66 || type == 191;
+}
 
-bool isSqlTable(const file_def *table) { return (table->ftype & FILE_DEF_SQL_TYPE) != 0; }
+bool isSqlTable(const file_def* table)
+{
+    return (table->ftype & FILE_DEF_SQL_TYPE) != 0;
+}
 
 // The size of one end of a period value and how many of its leading parts
 // (4 bytes, then 2) are swapped; size 0 for a qualifier without a layout.
@@ -61,20 +68,25 @@ struct PeriodEnd {
     int parts;
 };
 
-PeriodEnd periodEnd(const col_def *col)
+PeriodEnd periodEnd(const col_def* col)
 {
     const int most = col->most_sig_dt, least = col->least_sig_dt;
-    if (most == 0 && least == 2) return {4, 1};
-    if (most == 3 && least == 6) return {6, 1};
-    if (most == 3 && least == 8) return {8, 1};
-    if (most == 0 && least == 6) return {10, 2};
-    if (most == 0 && least == 8) return {12, 2};
+    if (most == 0 && least == 2)
+        return {4, 1};
+    if (most == 3 && least == 6)
+        return {6, 1};
+    if (most == 3 && least == 8)
+        return {8, 1};
+    if (most == 0 && least == 6)
+        return {10, 2};
+    if (most == 0 && least == 8)
+        return {12, 2};
     return {0, 0};
 }
 
 // One column value, at most `room` bytes; false (nothing more converted) when
 // the value would reach past them.
-bool convertColumn(unsigned char *p, const col_def *col, Direction direction, uint32_t room)
+bool convertColumn(unsigned char* p, const col_def* col, Direction direction, uint32_t room)
 {
     uint32_t used = 0;
     int16_t indicator = 0;
@@ -113,7 +125,7 @@ bool convertColumn(unsigned char *p, const col_def *col, Direction direction, ui
     return true;
 }
 
-void raise1161(const char *function, const file_def *table, int32_t column)
+void raise1161(const char* function, const file_def* table, int32_t column)
 {
     qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, function), 1161, QV_MSG_POST, table->tandem_file,
                    static_cast<int32_t>(table->num_cols), column);
@@ -122,9 +134,9 @@ void raise1161(const char *function, const file_def *table, int32_t column)
 // The compressed items of an SQL table in either direction. Column numbers
 // must name a column; in the input direction they must also ascend, and item
 // lengths must fit their columns (both only reported).
-void convertItems(unsigned char *data, const file_def *table, int32_t length, Direction direction)
+void convertItems(unsigned char* data, const file_def* table, int32_t length, Direction direction)
 {
-    const char *function = direction == Direction::In ? "convCompSQL" : "convCompSQLOutput";
+    const char* function = direction == Direction::In ? "convCompSQL" : "convCompSQLOutput";
     int32_t previous = -1;
     int32_t total = 0;
     for (int32_t pos = 0; pos + 4 <= length;) {
@@ -133,7 +145,7 @@ void convertItems(unsigned char *data, const file_def *table, int32_t length, Di
             raise1161(function, table, column);
             return;
         }
-        const col_def *col = &table->cols[column];
+        const col_def* col = &table->cols[column];
         if (direction == Direction::In && column <= previous)
             qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, function), 1164, QV_MSG_POST, table->tandem_file,
                            column, previous);
@@ -147,14 +159,13 @@ void convertItems(unsigned char *data, const file_def *table, int32_t length, Di
                                   col->bin_len >= 1 &&
                                   value - (isVarying(type) ? 2 : 0) > static_cast<int32_t>(col->bin_len);
             if (numericShort || textLong)
-                qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, function), 1163, QV_MSG_POST,
-                               table->tandem_file, col->name != nullptr ? col->name : "",
-                               static_cast<int32_t>(col->bin_len), value);
+                qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, function), 1163, QV_MSG_POST, table->tandem_file,
+                               col->name != nullptr ? col->name : "", static_cast<int32_t>(col->bin_len), value);
             total += n + 4;
             if (total > length) {
                 // The item reaches past the data: nothing of it can be converted.
-                qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, function), 1162, QV_MSG_POST,
-                               table->tandem_file, length, total);
+                qvRaiseMessage(QV_SOURCE_CONTEXT(kComponent, kVersion, function), 1162, QV_MSG_POST, table->tandem_file,
+                               length, total);
                 return;
             }
         } else if (pos + 4 + n > length) {
@@ -165,7 +176,7 @@ void convertItems(unsigned char *data, const file_def *table, int32_t length, Di
     }
 }
 
-void convertEnscribe(unsigned char *data, const file_def *table, int32_t column, int32_t base, int32_t recordLength,
+void convertEnscribe(unsigned char* data, const file_def* table, int32_t column, int32_t base, int32_t recordLength,
                      Direction direction)
 {
     if (table->group_level_access)
@@ -174,7 +185,7 @@ void convertEnscribe(unsigned char *data, const file_def *table, int32_t column,
         convertColumn(data, &table->cols[0], direction, static_cast<uint32_t>(std::max(recordLength, 0)));
     int32_t elementSize = 0, level = -1, repetitions = 1;
     if (column >= 0) {
-        const col_def &col = table->cols[column];
+        const col_def& col = table->cols[column];
         elementSize = static_cast<int32_t>(col.int_len);
         level = col.level;
         // A column that is not repeated occurs once.
@@ -190,7 +201,7 @@ void convertEnscribe(unsigned char *data, const file_def *table, int32_t column,
     const int32_t stride = NUMCNV_round_up_even(elementSize);
     for (int32_t r = 0; r < repetitions; ++r) {
         for (int32_t k = column + 1; k < table->num_cols; ++k) {
-            const col_def &child = table->cols[k];
+            const col_def& child = table->cols[k];
             if (child.level <= level)
                 break;
             if (child.level == level + 1 && child.fetch_offset + base + r * stride < recordLength)
@@ -201,7 +212,7 @@ void convertEnscribe(unsigned char *data, const file_def *table, int32_t column,
 
 // Key-prefixed compressed data: the key part of `keyBytes` length bytes
 // after a length field, then the rest.
-void convertKeyPrefixed(unsigned char *data, const file_def *table, int32_t length, int32_t keyBytes,
+void convertKeyPrefixed(unsigned char* data, const file_def* table, int32_t length, int32_t keyBytes,
                         Direction direction)
 {
     if (length < keyBytes)
@@ -220,7 +231,7 @@ void convertKeyPrefixed(unsigned char *data, const file_def *table, int32_t leng
     convertItems(data + keyBytes + key, table, length - key - keyBytes, direction);
 }
 
-void convertTokens(int32_t length, unsigned char *area, Direction direction)
+void convertTokens(int32_t length, unsigned char* area, Direction direction)
 {
     for (int32_t pos = 0; pos + 4 <= length;) {
         unsigned char header[4];
@@ -233,29 +244,29 @@ void convertTokens(int32_t length, unsigned char *area, Direction direction)
 
 } // namespace
 
-void qvReverseBytes(void *field, size_t length)
+void qvReverseBytes(void* field, size_t length)
 {
-    unsigned char *b = static_cast<unsigned char *>(field);
+    unsigned char* b = static_cast<unsigned char*>(field);
     for (size_t i = 0, j = length; i + 1 < j; ++i, --j)
         std::swap(b[i], b[j - 1]);
 }
 
-void qvConvColLE(void *value, const col_def *col)
+void qvConvColLE(void* value, const col_def* col)
 {
     TRACE_ENTRY("qvConvColLE");
-    convertColumn(static_cast<unsigned char *>(value), col, Direction::In, UINT32_MAX);
+    convertColumn(static_cast<unsigned char*>(value), col, Direction::In, UINT32_MAX);
 }
 
-void qvConvColLEOutput(void *value, const col_def *col)
+void qvConvColLEOutput(void* value, const col_def* col)
 {
     TRACE_ENTRY("qvConvColLEOutput");
-    convertColumn(static_cast<unsigned char *>(value), col, Direction::Out, UINT32_MAX);
+    convertColumn(static_cast<unsigned char*>(value), col, Direction::Out, UINT32_MAX);
 }
 
-void convPeriodField(void *value, const col_def *col)
+void convPeriodField(void* value, const col_def* col)
 {
     TRACE_ENTRY("convPeriodField");
-    unsigned char *p = static_cast<unsigned char *>(value);
+    unsigned char* p = static_cast<unsigned char*>(value);
     const PeriodEnd end = periodEnd(col);
     if (end.size == 0)
         return;
@@ -266,33 +277,33 @@ void convPeriodField(void *value, const col_def *col)
     }
 }
 
-void qvConvHdrLE(std_rec_hdr *hdr)
+void qvConvHdrLE(std_rec_hdr* hdr)
 {
     TRACE_ENTRY("qvConvHdrLE");
-    unsigned char *p = reinterpret_cast<unsigned char *>(hdr);
+    unsigned char* p = reinterpret_cast<unsigned char*>(hdr);
     qvReverseBytes(p + 4, 4);
     qvReverseBytes(p + 12, 8);
     qvReverseBytes(p + 20, 8);
     qvReverseBytes(p + 28, 4);
 }
 
-void qvConvOldHdrLE(void *hdr)
+void qvConvOldHdrLE(void* hdr)
 {
     TRACE_ENTRY("qvConvOldHdrLE");
-    unsigned char *p = static_cast<unsigned char *>(hdr);
+    unsigned char* p = static_cast<unsigned char*>(hdr);
     qvReverseBytes(p + 28, 2);
     qvReverseBytes(p + 30, 8);
     qvReverseBytes(p + 38, 4);
 }
 
-void qvConvRecLE(void *data, const file_def *table, int32_t length, int32_t ioType, int compressed)
+void qvConvRecLE(void* data, const file_def* table, int32_t length, int32_t ioType, int compressed)
 {
     TRACE_ENTRY("qvConvRecLE");
     if (TDEBUG_on(TDEBUG_UTL)) {
         TDEBUG_traceNumber(__FILE__, __LINE__, "io type", ioType);
         TDEBUG_traceNumber(__FILE__, __LINE__, "compressed", compressed);
     }
-    unsigned char *p = static_cast<unsigned char *>(data);
+    unsigned char* p = static_cast<unsigned char*>(data);
     if (ioType == 115) {
         convertKeyPrefixed(p, table, length, 4, Direction::In);
     } else if (ioType == 15 || compressed) {
@@ -314,10 +325,10 @@ void qvConvRecLE(void *data, const file_def *table, int32_t length, int32_t ioTy
     }
 }
 
-void qvConvOutputRecLE(void *data, const file_def *table, int32_t length, int32_t ioType, int compressed)
+void qvConvOutputRecLE(void* data, const file_def* table, int32_t length, int32_t ioType, int compressed)
 {
     TRACE_ENTRY("qvConvOutputRecLE");
-    unsigned char *p = static_cast<unsigned char *>(data);
+    unsigned char* p = static_cast<unsigned char*>(data);
     if (ioType == 115) {
         convertKeyPrefixed(p, table, length, 2, Direction::Out);
     } else if (ioType == 117) {
@@ -334,30 +345,30 @@ void qvConvOutputRecLE(void *data, const file_def *table, int32_t length, int32_
     }
 }
 
-void convSQL(void *data, const file_def *table)
+void convSQL(void* data, const file_def* table)
 {
     TRACE_ENTRY("convSQL");
-    unsigned char *p = static_cast<unsigned char *>(data);
+    unsigned char* p = static_cast<unsigned char*>(data);
     for (int i = 0; i < table->num_cols; ++i)
         qvConvColLE(p + table->cols[i].fetch_offset, &table->cols[i]);
 }
 
-void convCompSQL(void *data, const file_def *table, int32_t length)
+void convCompSQL(void* data, const file_def* table, int32_t length)
 {
     TRACE_ENTRY("convCompSQL");
-    convertItems(static_cast<unsigned char *>(data), table, length, Direction::In);
+    convertItems(static_cast<unsigned char*>(data), table, length, Direction::In);
 }
 
-void convCompSQLOutput(void *data, const file_def *table, int32_t length)
+void convCompSQLOutput(void* data, const file_def* table, int32_t length)
 {
     TRACE_ENTRY("convCompSQLOutput");
-    convertItems(static_cast<unsigned char *>(data), table, length, Direction::Out);
+    convertItems(static_cast<unsigned char*>(data), table, length, Direction::Out);
 }
 
-void reverseCompEnscribeBytes(void *data, int32_t length)
+void reverseCompEnscribeBytes(void* data, int32_t length)
 {
     TRACE_ENTRY("reverseCompEnscribeBytes");
-    unsigned char *p = static_cast<unsigned char *>(data);
+    unsigned char* p = static_cast<unsigned char*>(data);
     for (int32_t pos = 0; pos + 4 <= length;) {
         qvReverseBytes(p + pos, 2);
         const int32_t n = static_cast<uint16_t>(swapRead16(p + pos + 2, Direction::In));
@@ -365,26 +376,26 @@ void reverseCompEnscribeBytes(void *data, int32_t length)
     }
 }
 
-void convEnscribeField(void *data, const file_def *table, int32_t column, int32_t base, int32_t recordLength)
+void convEnscribeField(void* data, const file_def* table, int32_t column, int32_t base, int32_t recordLength)
 {
     TRACE_ENTRY("convEnscribeField");
-    convertEnscribe(static_cast<unsigned char *>(data), table, column, base, recordLength, Direction::In);
+    convertEnscribe(static_cast<unsigned char*>(data), table, column, base, recordLength, Direction::In);
 }
 
-void qvConvTknHdrLE(void *header)
+void qvConvTknHdrLE(void* header)
 {
     TRACE_ENTRY("qvConvTknHdrLE");
-    qvReverseBytes(static_cast<unsigned char *>(header) + 2, 2);
+    qvReverseBytes(static_cast<unsigned char*>(header) + 2, 2);
 }
 
-void qvConvQVSTknLE(int32_t length, void *area)
+void qvConvQVSTknLE(int32_t length, void* area)
 {
     TRACE_ENTRY("qvConvQVSTknLE");
-    convertTokens(length, static_cast<unsigned char *>(area), Direction::In);
+    convertTokens(length, static_cast<unsigned char*>(area), Direction::In);
 }
 
-void qvConvQVSOutputTknLE(int32_t length, void *area)
+void qvConvQVSOutputTknLE(int32_t length, void* area)
 {
     TRACE_ENTRY("qvConvQVSOutputTknLE");
-    convertTokens(length, static_cast<unsigned char *>(area), Direction::Out);
+    convertTokens(length, static_cast<unsigned char*>(area), Direction::Out);
 }

@@ -17,19 +17,22 @@
 static const char kComponent[] = "qvstd.conv.number";
 static const char kVersion[] = "numcnv.cpp 1.0";
 
-static CMessage *qvRaiseMessage1072(CSourceContext *source, int32_t limit, int32_t length, int mode);
-static CMessage *qvRaiseMessage1159(CSourceContext *source, const char *text, int mode);
-static CMessage *qvRaiseMessage1160(CSourceContext *source, const char *text, int mode);
-static CMessage *qvRaiseMessage1506(CSourceContext *source, const char *text, int mode);
-static CMessage *qvRaiseMessage1507(CSourceContext *source, const char *text, int mode);
+static CMessage* qvRaiseMessage1072(CSourceContext* source, int32_t limit, int32_t length, int mode);
+static CMessage* qvRaiseMessage1159(CSourceContext* source, const char* text, int mode);
+static CMessage* qvRaiseMessage1160(CSourceContext* source, const char* text, int mode);
+static CMessage* qvRaiseMessage1506(CSourceContext* source, const char* text, int mode);
+static CMessage* qvRaiseMessage1507(CSourceContext* source, const char* text, int mode);
 
 // ---------------------------------------------------------------------------
 // Comparison
 
-static inline bool isZeroOrPoint(char c) { return c == '0' || c == '.'; }
+static inline bool isZeroOrPoint(char c)
+{
+    return c == '0' || c == '.';
+}
 
 // Takes "-" and then "+" off the front; tells whether the text was negative.
-static inline bool takeSign(const char *&p, int &n)
+static inline bool takeSign(const char*& p, int& n)
 {
     bool negative = false;
     if (n > 0 && *p == '-') {
@@ -44,7 +47,7 @@ static inline bool takeSign(const char *&p, int &n)
     return negative;
 }
 
-static inline bool allZero(const char *p, int n)
+static inline bool allZero(const char* p, int n)
 {
     for (int i = 0; i < n; ++i)
         if (!isZeroOrPoint(p[i]))
@@ -53,16 +56,16 @@ static inline bool allZero(const char *p, int n)
 }
 
 // Characters before the point, or all of them without one.
-static inline int integerLength(const char *p, int n)
+static inline int integerLength(const char* p, int n)
 {
-    const void *point = n > 0 ? std::memchr(p, '.', static_cast<size_t>(n)) : nullptr;
-    return point != nullptr ? static_cast<int>(static_cast<const char *>(point) - p) : n;
+    const void* point = n > 0 ? std::memchr(p, '.', static_cast<size_t>(n)) : nullptr;
+    return point != nullptr ? static_cast<int>(static_cast<const char*>(point) - p) : n;
 }
 
-int NUMCNV_compare_numeric(const char *text1, int length1, const char *text2, int length2)
+int NUMCNV_compare_numeric(const char* text1, int length1, const char* text2, int length2)
 {
-    const char *a = text1;
-    const char *b = text2;
+    const char* a = text1;
+    const char* b = text2;
     int na = (a != nullptr && length1 > 0) ? length1 : 0;
     int nb = (b != nullptr && length2 > 0) ? length2 : 0;
     bool negativeA = takeSign(a, na);
@@ -101,7 +104,7 @@ int NUMCNV_compare_numeric(const char *text1, int length1, const char *text2, in
     return 0;
 }
 
-static inline bool hasExponent(const char *p, int n)
+static inline bool hasExponent(const char* p, int n)
 {
     for (int i = 0; i < n; ++i)
         if (p[i] == 'e' || p[i] == 'E')
@@ -110,7 +113,7 @@ static inline bool hasExponent(const char *p, int n)
 }
 
 // strtod in the "C" locale, so that a process locale never changes the point.
-static double readDouble(const char *terminated)
+static double readDouble(const char* terminated)
 {
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     if (cLocale == static_cast<locale_t>(0))
@@ -120,7 +123,7 @@ static double readDouble(const char *terminated)
 
 // The value of one float text. Texts that fit the 99-character buffer are
 // read from the stack; a longer one is reported and read from a copy.
-static double floatTextValue(const char *p, int n)
+static double floatTextValue(const char* p, int n)
 {
     enum { kFloatBuffer = 100 };
     if (n < kFloatBuffer) {
@@ -152,7 +155,7 @@ static inline int compareDoubles(double a, double b)
     return nanA ? 1 : -1;
 }
 
-int NUMCNV_compare_float(const char *text1, int length1, const char *text2, int length2)
+int NUMCNV_compare_float(const char* text1, int length1, const char* text2, int length2)
 {
     int na = (text1 != nullptr && length1 > 0) ? length1 : 0;
     int nb = (text2 != nullptr && length2 > 0) ? length2 : 0;
@@ -169,7 +172,7 @@ int NUMCNV_compare_float(const char *text1, int length1, const char *text2, int 
 
 // Raises the overflow message of NUMCNV_getNumeric for the text: with an active
 // table context the table and column are named, else the plain message.
-static void raiseOverflow(const char *text, int32_t length, bool negative)
+static void raiseOverflow(const char* text, int32_t length, bool negative)
 {
     enum { kNumberBuffer = 100 };
     char number_buf[kNumberBuffer];
@@ -177,19 +180,19 @@ static void raiseOverflow(const char *text, int32_t length, bool negative)
     std::memcpy(number_buf, text, static_cast<size_t>(quoted));
     number_buf[quoted] = '\0';
 
-    const NUMCNV_table_context *tableContext = nullptr;
-    CErrorContext *errors = CErrorContext::GetErrorContext();
+    const NUMCNV_table_context* tableContext = nullptr;
+    CErrorContext* errors = CErrorContext::GetErrorContext();
     if (errors != nullptr) {
-        CContextItem *item = errors->FindItem(CContext::GetID("ErrNUMCNVTableContext"));
+        CContextItem* item = errors->FindItem(CContext::GetID("ErrNUMCNVTableContext"));
         if (item != nullptr && item->GetType() == PointerType)
-            tableContext = static_cast<const NUMCNV_table_context *>(item->GetPointer());
+            tableContext = static_cast<const NUMCNV_table_context*>(item->GetPointer());
     }
-    const file_def *table = tableContext != nullptr ? tableContext->table : nullptr;
+    const file_def* table = tableContext != nullptr ? tableContext->table : nullptr;
     if (table != nullptr && tableContext->active && tableContext->column >= 0 &&
         tableContext->column < table->num_cols && table->cols != nullptr) {
         // The definition's name field may be full: never read past it.
         std::string tableName(table->tandem_file, strnlen(table->tandem_file, sizeof(table->tandem_file)));
-        const char *columnName = table->cols[tableContext->column].name;
+        const char* columnName = table->cols[tableContext->column].name;
         errors->SetItem(CContext::GetID("ErrQualifiedTableName"), CDataItem(tableName.c_str(), true));
         errors->SetItem(CContext::GetID("ErrColumnName"), CDataItem(columnName != nullptr ? columnName : "", true));
         if (negative)
@@ -204,7 +207,7 @@ static void raiseOverflow(const char *text, int32_t length, bool negative)
         qvRaiseMessage1160(QV_SOURCE_CONTEXT(kComponent, kVersion, "NUMCNV_getNumeric"), number_buf, QV_MSG_POST);
 }
 
-int NUMCNV_getNumeric(const char *text, int32_t length, int64_t *value, int16_t *scale, int32_t allowUnits)
+int NUMCNV_getNumeric(const char* text, int32_t length, int64_t* value, int16_t* scale, int32_t allowUnits)
 {
     if (length < 0 || (text == nullptr && length > 0))
         return 0;
@@ -253,9 +256,12 @@ int NUMCNV_getNumeric(const char *text, int32_t length, int64_t *value, int16_t 
 // ---------------------------------------------------------------------------
 // Testing and scanning numeric text
 
-static inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+static inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-int NUMCNV_is_numeric_text(const char *text, int length)
+int NUMCNV_is_numeric_text(const char* text, int length)
 {
     if (text == nullptr || length <= 0)
         return 0;
@@ -286,11 +292,11 @@ int NUMCNV_is_numeric_text(const char *text, int length)
     return 1;
 }
 
-const char *NUMCNV_scan_number(const char *text, int allowPoint, int allowExponent)
+const char* NUMCNV_scan_number(const char* text, int allowPoint, int allowExponent)
 {
     if (text == nullptr)
         return text;
-    const char *p = text;
+    const char* p = text;
     if (*p == '-' || *p == '+')
         ++p;
     bool digits = false;
@@ -300,8 +306,8 @@ const char *NUMCNV_scan_number(const char *text, int allowPoint, int allowExpone
         } else if (*p == '.' && allowPoint) {
             allowPoint = 0;
         } else if ((*p == 'e' || *p == 'E') && allowExponent && digits) {
-            const char *exponentStart = p + 1;
-            const char *exponentEnd = NUMCNV_scan_number(exponentStart, 0, 0);
+            const char* exponentStart = p + 1;
+            const char* exponentEnd = NUMCNV_scan_number(exponentStart, 0, 0);
             if (exponentEnd != exponentStart)
                 p = exponentEnd;
             break;
@@ -312,11 +318,11 @@ const char *NUMCNV_scan_number(const char *text, int allowPoint, int allowExpone
     return digits ? p : text;
 }
 
-int NUMCNV_is_integer_text(const char *text)
+int NUMCNV_is_integer_text(const char* text)
 {
     if (text == nullptr)
         return 0;
-    const char *p = text;
+    const char* p = text;
     if (*p == '-' || *p == '+')
         ++p;
     if (!isDigit(*p))
@@ -326,7 +332,7 @@ int NUMCNV_is_integer_text(const char *text)
     return *p == '\0' ? 1 : 0;
 }
 
-int NUMCNV_convert_to_int(const char *pcString, int cbConvert, int32_t *piNumber)
+int NUMCNV_convert_to_int(const char* pcString, int cbConvert, int32_t* piNumber)
 {
     if (pcString == nullptr)
         TDEBUG_assert("pcString != NULL", __FILE__, __LINE__);
@@ -359,7 +365,7 @@ int NUMCNV_convert_to_int(const char *pcString, int cbConvert, int32_t *piNumber
     return 0;
 }
 
-int NUMCNV_get_exponent(const char *text, int length, int32_t *value)
+int NUMCNV_get_exponent(const char* text, int length, int32_t* value)
 {
     enum { kMaxExponentText = 127 };
     if (text == nullptr || length < 0 || length > kMaxExponentText)
@@ -378,7 +384,7 @@ int NUMCNV_get_exponent(const char *text, int length, int32_t *value)
 // Integer to text
 
 // Reverses the text from start to end (inclusive) in place.
-static void reverseText(char *start, char *end)
+static void reverseText(char* start, char* end)
 {
     assert(start <= end);
     while (start < end) {
@@ -388,9 +394,9 @@ static void reverseText(char *start, char *end)
     }
 }
 
-static int formatUnsigned(char *out, uint64_t magnitude)
+static int formatUnsigned(char* out, uint64_t magnitude)
 {
-    char *p = out;
+    char* p = out;
     do {
         *p++ = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -402,7 +408,7 @@ static int formatUnsigned(char *out, uint64_t magnitude)
 
 // A negative value prints its magnitude as the unsigned value of its width, so
 // that the most negative value prints correctly.
-static int formatSigned(char *out, bool negative, uint64_t magnitude)
+static int formatSigned(char* out, bool negative, uint64_t magnitude)
 {
     if (!negative)
         return formatUnsigned(out, magnitude);
@@ -422,18 +428,42 @@ static inline uint64_t magnitudeOf64(int64_t value)
     return value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
-int NUMCNV_format_i8(char *out, int8_t value) { return formatSigned(out, value < 0, magnitudeOf(value)); }
-int NUMCNV_format_u8(char *out, uint8_t value) { return formatUnsigned(out, value); }
-int NUMCNV_format_i16(char *out, int16_t value) { return formatSigned(out, value < 0, magnitudeOf(value)); }
-int NUMCNV_format_u16(char *out, uint16_t value) { return formatUnsigned(out, value); }
-int NUMCNV_format_i32(char *out, int32_t value) { return formatSigned(out, value < 0, magnitudeOf(value)); }
-int NUMCNV_format_u32(char *out, uint32_t value) { return formatUnsigned(out, value); }
-int NUMCNV_format_i64(char *out, int64_t value) { return formatSigned(out, value < 0, magnitudeOf64(value)); }
-int NUMCNV_format_u64(char *out, uint64_t value) { return formatUnsigned(out, value); }
+int NUMCNV_format_i8(char* out, int8_t value)
+{
+    return formatSigned(out, value < 0, magnitudeOf(value));
+}
+int NUMCNV_format_u8(char* out, uint8_t value)
+{
+    return formatUnsigned(out, value);
+}
+int NUMCNV_format_i16(char* out, int16_t value)
+{
+    return formatSigned(out, value < 0, magnitudeOf(value));
+}
+int NUMCNV_format_u16(char* out, uint16_t value)
+{
+    return formatUnsigned(out, value);
+}
+int NUMCNV_format_i32(char* out, int32_t value)
+{
+    return formatSigned(out, value < 0, magnitudeOf(value));
+}
+int NUMCNV_format_u32(char* out, uint32_t value)
+{
+    return formatUnsigned(out, value);
+}
+int NUMCNV_format_i64(char* out, int64_t value)
+{
+    return formatSigned(out, value < 0, magnitudeOf64(value));
+}
+int NUMCNV_format_u64(char* out, uint64_t value)
+{
+    return formatUnsigned(out, value);
+}
 
 // Exactly width digits, right-aligned and zero-padded; no terminator.
 // A value with more digits than the width keeps its low digits.
-static void formatFixed(char *out, uint64_t value, int width)
+static void formatFixed(char* out, uint64_t value, int width)
 {
     assert(width);
     for (int i = width - 1; i >= 0; --i) {
@@ -443,7 +473,7 @@ static void formatFixed(char *out, uint64_t value, int width)
     assert(value == 0);
 }
 
-static char *formatSignedFixed(char *out, bool negative, uint64_t magnitude, int width)
+static char* formatSignedFixed(char* out, bool negative, uint64_t magnitude, int width)
 {
     if (!negative) {
         formatFixed(out, magnitude, width);
@@ -458,38 +488,38 @@ static char *formatSignedFixed(char *out, bool negative, uint64_t magnitude, int
     return out;
 }
 
-char *NUMCNV_format_i8_fixed(char *out, int8_t value, int width)
+char* NUMCNV_format_i8_fixed(char* out, int8_t value, int width)
 {
     return formatSignedFixed(out, value < 0, magnitudeOf(value), width);
 }
-char *NUMCNV_format_u8_fixed(char *out, uint8_t value, int width)
+char* NUMCNV_format_u8_fixed(char* out, uint8_t value, int width)
 {
     formatFixed(out, value, width);
     return out;
 }
-char *NUMCNV_format_i16_fixed(char *out, int16_t value, int width)
+char* NUMCNV_format_i16_fixed(char* out, int16_t value, int width)
 {
     return formatSignedFixed(out, value < 0, magnitudeOf(value), width);
 }
-char *NUMCNV_format_u16_fixed(char *out, uint16_t value, int width)
+char* NUMCNV_format_u16_fixed(char* out, uint16_t value, int width)
 {
     formatFixed(out, value, width);
     return out;
 }
-char *NUMCNV_format_i32_fixed(char *out, int32_t value, int width)
+char* NUMCNV_format_i32_fixed(char* out, int32_t value, int width)
 {
     return formatSignedFixed(out, value < 0, magnitudeOf(value), width);
 }
-char *NUMCNV_format_u32_fixed(char *out, uint32_t value, int width)
+char* NUMCNV_format_u32_fixed(char* out, uint32_t value, int width)
 {
     formatFixed(out, value, width);
     return out;
 }
-char *NUMCNV_format_i64_fixed(char *out, int64_t value, int width)
+char* NUMCNV_format_i64_fixed(char* out, int64_t value, int width)
 {
     return formatSignedFixed(out, value < 0, magnitudeOf64(value), width);
 }
-char *NUMCNV_format_u64_fixed(char *out, uint64_t value, int width)
+char* NUMCNV_format_u64_fixed(char* out, uint64_t value, int width)
 {
     formatFixed(out, value, width);
     return out;
@@ -498,27 +528,27 @@ char *NUMCNV_format_u64_fixed(char *out, uint64_t value, int width)
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static CMessage *qvRaiseMessage1072(CSourceContext *source, int32_t limit, int32_t length, int mode)
+static CMessage* qvRaiseMessage1072(CSourceContext* source, int32_t limit, int32_t length, int mode)
 {
     return qvRaiseMessage(source, 1072, mode, limit, length);
 }
 
-static CMessage *qvRaiseMessage1159(CSourceContext *source, const char *text, int mode)
+static CMessage* qvRaiseMessage1159(CSourceContext* source, const char* text, int mode)
 {
     return qvRaiseMessage(source, 1159, mode, text);
 }
 
-static CMessage *qvRaiseMessage1160(CSourceContext *source, const char *text, int mode)
+static CMessage* qvRaiseMessage1160(CSourceContext* source, const char* text, int mode)
 {
     return qvRaiseMessage(source, 1160, mode, text);
 }
 
-static CMessage *qvRaiseMessage1506(CSourceContext *source, const char *text, int mode)
+static CMessage* qvRaiseMessage1506(CSourceContext* source, const char* text, int mode)
 {
     return qvRaiseMessage(source, 1506, mode, text);
 }
 
-static CMessage *qvRaiseMessage1507(CSourceContext *source, const char *text, int mode)
+static CMessage* qvRaiseMessage1507(CSourceContext* source, const char* text, int mode)
 {
     return qvRaiseMessage(source, 1507, mode, text);
 }

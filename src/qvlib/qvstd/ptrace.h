@@ -6,9 +6,9 @@
 #include <cstdio>
 
 enum {
-    PTRACE_KIND_PLAIN = 0,      // the format printed as it is
-    PTRACE_KIND_STAMPED = 1,    // a stamped, formatted line
-    PTRACE_KIND_DDL_PLAIN = 2,  // kinds 0 and 1 of a DDL line
+    PTRACE_KIND_PLAIN = 0, // the format printed as it is
+    PTRACE_KIND_STAMPED = 1, // a stamped, formatted line
+    PTRACE_KIND_DDL_PLAIN = 2, // kinds 0 and 1 of a DDL line
     PTRACE_KIND_DDL_STAMPED = 3,
 
     PTRACE_SLOTS = 69,

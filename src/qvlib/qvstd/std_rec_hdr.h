@@ -9,20 +9,20 @@
 
 #pragma pack(push, 1)
 struct std_rec_hdr {
-    char hdr_ind;               // "E" when built by the library
-    uint8_t partition;          // 4 for the data operations, else 0
+    char hdr_ind; // "E" when built by the library
+    uint8_t partition; // 4 for the data operations, else 0
     uint8_t undoflag;
     char before_after_ind;
-    int32_t rec_len;            // length of the record data
-    uint8_t io_type;            // record type
-    uint8_t orig_io_type;       // record type as first written
+    int32_t rec_len; // length of the record data
+    uint8_t io_type; // record type
+    uint8_t orig_io_type; // record type as first written
     uint8_t orig_node;
     uint8_t unused1;
-    int64_t audit_ts;           // I/O time, a Julian timestamp in microseconds
+    int64_t audit_ts; // I/O time, a Julian timestamp in microseconds
     int64_t audit_pos;
     int32_t audit_rba;
-    char trans_ind;             // a blank when built by the library
-    char format_type;           // "R" when built by the library
+    char trans_ind; // a blank when built by the library
+    char format_type; // "R" when built by the library
     uint8_t syskey_len;
     uint8_t incomplete_ind;
     uint8_t continued;
@@ -33,7 +33,7 @@ struct std_rec_hdr {
     uint8_t rec_user_info;
     uint8_t unused2[2];
     int32_t rec_info_usable;
-    char table[1];              // table name, NUL-ended; the header ends after it
+    char table[1]; // table name, NUL-ended; the header ends after it
 };
 #pragma pack(pop)
 

@@ -12,10 +12,12 @@
 #include "qvlib/qvstd/tdebug.h"
 #include "qvlib/qvstd/timecnv.h"
 
-#define TRACE_ENTRY(name) \
-    if (TDEBUG_on(0x1000)) TDEBUG_traceString(__FILE__, __LINE__, name)
-#define TRACE_TEXT(label, text) \
-    if (TDEBUG_on(0x2000)) TDEBUG_traceData(__FILE__, __LINE__, label, 2, text, 0)
+#define TRACE_ENTRY(name)                                                                                              \
+    if (TDEBUG_on(0x1000))                                                                                             \
+    TDEBUG_traceString(__FILE__, __LINE__, name)
+#define TRACE_TEXT(label, text)                                                                                        \
+    if (TDEBUG_on(0x2000))                                                                                             \
+    TDEBUG_traceData(__FILE__, __LINE__, label, 2, text, 0)
 
 static inline int upper(int c)
 {
@@ -30,7 +32,7 @@ static inline bool isWhite(char c)
 // ---------------------------------------------------------------------------
 // Copy functions
 
-char *qvStrnCopy(char *destination, const char *source, size_t n)
+char* qvStrnCopy(char* destination, const char* source, size_t n)
 {
     size_t i = 0;
     if (source != nullptr)
@@ -41,12 +43,12 @@ char *qvStrnCopy(char *destination, const char *source, size_t n)
     return destination;
 }
 
-char *qvStrDup(char **result, const char *source)
+char* qvStrDup(char** result, const char* source)
 {
-    char *p = nullptr;
+    char* p = nullptr;
     if (source != nullptr) {
         size_t n = std::strlen(source);
-        p = static_cast<char *>(qvMalloc(static_cast<int32_t>(n + 1)));
+        p = static_cast<char*>(qvMalloc(static_cast<int32_t>(n + 1)));
         if (p != nullptr)
             std::memcpy(p, source, n + 1);
     }
@@ -55,9 +57,9 @@ char *qvStrDup(char **result, const char *source)
     return p;
 }
 
-char *qvStrnDup(char **result, const char *source, size_t n)
+char* qvStrnDup(char** result, const char* source, size_t n)
 {
-    char *p = static_cast<char *>(qvMalloc(static_cast<int32_t>(n + 1)));
+    char* p = static_cast<char*>(qvMalloc(static_cast<int32_t>(n + 1)));
     if (p != nullptr)
         qvStrnCopy(p, source, n);
     if (result != nullptr)
@@ -65,7 +67,7 @@ char *qvStrnDup(char **result, const char *source, size_t n)
     return p;
 }
 
-char *qvTrimmedCopy(const char *source, size_t length)
+char* qvTrimmedCopy(const char* source, size_t length)
 {
     static char buffer[2048 + 1];
     size_t n = length < 2048 ? length : 2048;
@@ -78,17 +80,17 @@ char *qvTrimmedCopy(const char *source, size_t length)
     return buffer;
 }
 
-char *qvUpshift(char *text)
+char* qvUpshift(char* text)
 {
     return TDEBUG_upper(text);
 }
 
-char *qvDownshift(char *text)
+char* qvDownshift(char* text)
 {
     return TDEBUG_lower(text);
 }
 
-void qvIntStackInit(qvIntStack *stack, int32_t step)
+void qvIntStackInit(qvIntStack* stack, int32_t step)
 {
     stack->count = 0;
     stack->capacity = 0;
@@ -96,14 +98,13 @@ void qvIntStackInit(qvIntStack *stack, int32_t step)
     stack->items = nullptr;
 }
 
-void qvIntStackPush(qvIntStack *stack, int32_t value)
+void qvIntStackPush(qvIntStack* stack, int32_t value)
 {
     if (stack->count >= stack->capacity) {
         int32_t capacity = stack->capacity + stack->step;
-        int32_t *items = static_cast<int32_t *>(
-            qvMalloc(static_cast<int32_t>(capacity * sizeof(int32_t))));
+        int32_t* items = static_cast<int32_t*>(qvMalloc(static_cast<int32_t>(capacity * sizeof(int32_t))));
         if (items == nullptr)
-            return;     // exhausted memory was reported; the stack is unchanged
+            return; // exhausted memory was reported; the stack is unchanged
         if (stack->count > 0)
             std::memcpy(items, stack->items, stack->count * sizeof(int32_t));
         qvFree(stack->items);
@@ -113,29 +114,29 @@ void qvIntStackPush(qvIntStack *stack, int32_t value)
     stack->items[stack->count++] = value;
 }
 
-int32_t qvIntStackPop(qvIntStack *stack)
+int32_t qvIntStackPop(qvIntStack* stack)
 {
     if (stack->count <= 0)
         return 0;
     return stack->items[--stack->count];
 }
 
-int32_t qvIntStackTop(const qvIntStack *stack)
+int32_t qvIntStackTop(const qvIntStack* stack)
 {
     return stack->count <= 0 ? 0 : stack->items[stack->count - 1];
 }
 
-void qvIntStackFree(qvIntStack *stack)
+void qvIntStackFree(qvIntStack* stack)
 {
     stack->count = 0;
     stack->capacity = 0;
-    stack->items = static_cast<int32_t *>(qvFree(stack->items));
+    stack->items = static_cast<int32_t*>(qvFree(stack->items));
 }
 
 // ---------------------------------------------------------------------------
 // Comparison and search
 
-int qvStrCaseCmp(const char *a, const char *b)
+int qvStrCaseCmp(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
         int ca = upper(*a), cb = upper(*b);
@@ -146,7 +147,7 @@ int qvStrCaseCmp(const char *a, const char *b)
     }
 }
 
-int qvStrNCaseCmp(const char *a, const char *b, size_t n)
+int qvStrNCaseCmp(const char* a, const char* b, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         int ca = upper(a[i]), cb = upper(b[i]);
@@ -158,35 +159,35 @@ int qvStrNCaseCmp(const char *a, const char *b, size_t n)
     return 0;
 }
 
-char *qvStrCaseStr(const char *text, const char *pattern)
+char* qvStrCaseStr(const char* text, const char* pattern)
 {
     size_t n = std::strlen(pattern);
-    for (const char *p = text; *p; ++p)
+    for (const char* p = text; *p; ++p)
         if (qvStrNCaseCmp(p, pattern, n) == 0)
-            return const_cast<char *>(p);
-    return n == 0 ? const_cast<char *>(text) : nullptr;
+            return const_cast<char*>(p);
+    return n == 0 ? const_cast<char*>(text) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Upper-casing outside quotes
 
-static void upshiftWord(char *begin, char *end, bool notDir)
+static void upshiftWord(char* begin, char* end, bool notDir)
 {
     if (notDir)
-        for (char *p = begin; p < end; ++p)
+        for (char* p = begin; p < end; ++p)
             if (*p == '/' || *p == '\\')
                 return;
-    for (char *p = begin; p < end; ++p)
+    for (char* p = begin; p < end; ++p)
         *p = *p == '\t' ? ' ' : static_cast<char>(upper(*p));
 }
 
-static char *upshiftNotQuoted(char *text, bool notDir)
+static char* upshiftNotQuoted(char* text, bool notDir)
 {
     if (text == nullptr)
         return text;
-    char *word = text;
+    char* word = text;
     char quote = 0;
-    for (char *p = text;; ++p) {
+    for (char* p = text;; ++p) {
         char c = *p;
         if (quote != 0) {
             if (c == '\0')
@@ -210,7 +211,7 @@ static char *upshiftNotQuoted(char *text, bool notDir)
     return text;
 }
 
-char *qvUpshiftNotQuoted(char *text)
+char* qvUpshiftNotQuoted(char* text)
 {
     TRACE_ENTRY("qvUpshiftNotQuoted");
     TRACE_TEXT("qvUpshiftNotQuoted: input string", text);
@@ -219,7 +220,7 @@ char *qvUpshiftNotQuoted(char *text)
     return text;
 }
 
-char *qvUpshiftNotQuotedNotDir(char *text)
+char* qvUpshiftNotQuotedNotDir(char* text)
 {
     TRACE_ENTRY("qvUpshiftNotQuotedNotDir");
     TRACE_TEXT("qvUpshiftNotQuotedNotDir: input string", text);
@@ -231,7 +232,7 @@ char *qvUpshiftNotQuotedNotDir(char *text)
 // ---------------------------------------------------------------------------
 // Trimming and character edits
 
-char *qvTrimWhiteSpace(char *text)
+char* qvTrimWhiteSpace(char* text)
 {
     while (isWhite(*text))
         ++text;
@@ -244,7 +245,7 @@ char *qvTrimWhiteSpace(char *text)
     return text;
 }
 
-char *qvTrimTrailing(char *text)
+char* qvTrimTrailing(char* text)
 {
     size_t n = std::strlen(text);
     while (n > 1 && (text[n - 1] == ' ' || text[n - 1] == '\n'))
@@ -252,7 +253,7 @@ char *qvTrimTrailing(char *text)
     return text;
 }
 
-char *qvStripLeadingBlanks(char *text)
+char* qvStripLeadingBlanks(char* text)
 {
     size_t skip = 0;
     while (text[skip] == ' ')
@@ -262,7 +263,7 @@ char *qvStripLeadingBlanks(char *text)
     return text;
 }
 
-char *qvStripTrailingBlanks(char *text)
+char* qvStripTrailingBlanks(char* text)
 {
     size_t n = std::strlen(text);
     while (n > 0 && text[n - 1] == ' ')
@@ -270,25 +271,25 @@ char *qvStripTrailingBlanks(char *text)
     return text;
 }
 
-char *qvStripBlanks(char *text)
+char* qvStripBlanks(char* text)
 {
     return qvStripTrailingBlanks(qvStripLeadingBlanks(text));
 }
 
-size_t qvTrimBufferBlanks(char *buffer, size_t length)
+size_t qvTrimBufferBlanks(char* buffer, size_t length)
 {
     while (length > 1 && buffer[length - 1] == ' ')
         buffer[--length] = '\0';
     return length;
 }
 
-size_t qvTrimUnicodeBlanks(void *buffer, size_t byteCount)
+size_t qvTrimUnicodeBlanks(void* buffer, size_t byteCount)
 {
     if ((byteCount & 1) != 0) {
         TDEBUG_assert("(uNumBytes & 1) == 0", __FILE__, __LINE__);
         byteCount &= ~static_cast<size_t>(1);
     }
-    unsigned char *b = static_cast<unsigned char *>(buffer);
+    unsigned char* b = static_cast<unsigned char*>(buffer);
     size_t units = byteCount / 2;
     while (units > 1) {
         uint16_t u;
@@ -302,7 +303,7 @@ size_t qvTrimUnicodeBlanks(void *buffer, size_t byteCount)
     return units * 2;
 }
 
-char *qvStripTrailingZeros(char *text)
+char* qvStripTrailingZeros(char* text)
 {
     size_t n = std::strlen(text);
     while (n > 1 && text[n - 1] == '0')
@@ -310,7 +311,7 @@ char *qvStripTrailingZeros(char *text)
     return text;
 }
 
-int qvChopChar(char *text, const char *characters)
+int qvChopChar(char* text, const char* characters)
 {
     size_t n = std::strlen(text);
     if (n == 0 || std::strchr(characters, text[n - 1]) == nullptr)
@@ -319,7 +320,7 @@ int qvChopChar(char *text, const char *characters)
     return 1;
 }
 
-char *qvReplaceChar(char *text, char from, char to, size_t length)
+char* qvReplaceChar(char* text, char from, char to, size_t length)
 {
     for (size_t i = 0; i < length; ++i)
         if (text[i] == from)
@@ -327,7 +328,7 @@ char *qvReplaceChar(char *text, char from, char to, size_t length)
     return text;
 }
 
-char *qvNewlinesToBlanks(char *text)
+char* qvNewlinesToBlanks(char* text)
 {
     size_t n = std::strlen(text);
     for (size_t i = 0; i + 1 < n; ++i)
@@ -342,44 +343,43 @@ int qvIsPrint(int character)
     return c >= 32 && c <= 126 ? 1 : 0;
 }
 
-char *qvBlankNonPrintable(char *text)
+char* qvBlankNonPrintable(char* text)
 {
-    for (char *p = text; *p; ++p)
+    for (char* p = text; *p; ++p)
         if (!qvIsPrint(*p) && *p != '\n' && *p != '\t')
             *p = ' ';
     return text;
 }
 
-int qvHasNonPrintable(const void *data, size_t length)
+int qvHasNonPrintable(const void* data, size_t length)
 {
-    const unsigned char *b = static_cast<const unsigned char *>(data);
+    const unsigned char* b = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < length; ++i)
         if (!qvIsPrint(b[i]))
             return 1;
     return 0;
 }
 
-char *qvSkipBlanks(const char *text)
+char* qvSkipBlanks(const char* text)
 {
     while (*text == ' ')
         ++text;
-    return const_cast<char *>(text);
+    return const_cast<char*>(text);
 }
 
-char *qvFindLastOf(const char *text, const char *characters)
+char* qvFindLastOf(const char* text, const char* characters)
 {
-    const char *last = nullptr;
-    for (const char *p = text; *p; ++p)
+    const char* last = nullptr;
+    for (const char* p = text; *p; ++p)
         if (std::strchr(characters, *p) != nullptr)
             last = p;
-    return const_cast<char *>(last);
+    return const_cast<char*>(last);
 }
 
 // ---------------------------------------------------------------------------
 // Replacing
 
-char *qvReplaceSpan(char *position, size_t capacity, size_t oldLength, const char *newText,
-                    size_t newLength)
+char* qvReplaceSpan(char* position, size_t capacity, size_t oldLength, const char* newText, size_t newLength)
 {
     size_t rest = std::strlen(position);
     if (oldLength > rest)
@@ -392,15 +392,15 @@ char *qvReplaceSpan(char *position, size_t capacity, size_t oldLength, const cha
     return position;
 }
 
-char *qvReplaceAll(char *text, size_t capacity, const char *oldText, const char *newText)
+char* qvReplaceAll(char* text, size_t capacity, const char* oldText, const char* newText)
 {
     size_t oldLen = std::strlen(oldText);
     if (oldLen == 0)
         return text;
     std::string out;
-    const char *p = text;
+    const char* p = text;
     for (;;) {
-        const char *hit = qvStrCaseStr(p, oldText);
+        const char* hit = qvStrCaseStr(p, oldText);
         if (hit == nullptr)
             break;
         out.append(p, hit - p);
@@ -414,13 +414,13 @@ char *qvReplaceAll(char *text, size_t capacity, const char *oldText, const char 
     return text;
 }
 
-char *qvEscapePercent(const char *source, char *target, size_t targetSize)
+char* qvEscapePercent(const char* source, char* target, size_t targetSize)
 {
     if (targetSize == 0)
         return target;
     qvStrnCopy(target, source, targetSize - 1);
     std::string doubled;
-    for (const char *p = target; *p; ++p) {
+    for (const char* p = target; *p; ++p) {
         doubled += *p;
         if (*p == '%')
             doubled += '%';
@@ -433,7 +433,7 @@ char *qvEscapePercent(const char *source, char *target, size_t targetSize)
 // ---------------------------------------------------------------------------
 // Bounded formatting
 
-int qvVsnprintf(char *buffer, size_t size, const char *format, va_list args)
+int qvVsnprintf(char* buffer, size_t size, const char* format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
@@ -449,7 +449,7 @@ int qvVsnprintf(char *buffer, size_t size, const char *format, va_list args)
     return static_cast<size_t>(needed) == size ? needed : -1;
 }
 
-int qvSnprintf(char *buffer, size_t size, const char *format, ...)
+int qvSnprintf(char* buffer, size_t size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -461,10 +461,10 @@ int qvSnprintf(char *buffer, size_t size, const char *format, ...)
 // ---------------------------------------------------------------------------
 // Wildcards: '*' any run, '?' any one character; no backtracking.
 
-int qvWildcardMatch(const char *pattern, const char *text)
+int qvWildcardMatch(const char* pattern, const char* text)
 {
-    const char *p = pattern;
-    const char *t = text;
+    const char* p = pattern;
+    const char* t = text;
     for (;;) {
         if (*p == '*') {
             while (*p == '*')
@@ -498,13 +498,13 @@ int qvWildcardMatch(const char *pattern, const char *text)
     }
 }
 
-int qvWildcardMatchNoCase(const char *text, const char *pattern)
+int qvWildcardMatchNoCase(const char* text, const char* pattern)
 {
     // Work copies grow with the texts, so nothing is cut.
     std::string t(text), p(pattern);
-    for (char &c : t)
+    for (char& c : t)
         c = static_cast<char>(upper(c));
-    for (char &c : p)
+    for (char& c : p)
         c = static_cast<char>(upper(c));
     return qvWildcardMatch(p.c_str(), t.c_str());
 }
@@ -517,20 +517,20 @@ static inline bool isTokenDelimiter(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ',';
 }
 
-static void trimRest(char *text)
+static void trimRest(char* text)
 {
     size_t n = std::strlen(text);
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n'))
         text[--n] = '\0';
 }
 
-char *qvNextToken(char **cursor, int *end)
+char* qvNextToken(char** cursor, int* end)
 {
-    char *p = *cursor;
+    char* p = *cursor;
     trimRest(p);
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f')
         ++p;
-    char *token = p;
+    char* token = p;
     while (*p != '\0' && !isTokenDelimiter(*p))
         ++p;
     if (*p == '\0') {
@@ -543,18 +543,18 @@ char *qvNextToken(char **cursor, int *end)
     return token;
 }
 
-char *qvNextTwoTokens(char **cursor, int *end)
+char* qvNextTwoTokens(char** cursor, int* end)
 {
-    char *first = qvNextToken(cursor, end);
+    char* first = qvNextToken(cursor, end);
     if (*end)
         return first;
-    char *terminator = first + std::strlen(first);
+    char* terminator = first + std::strlen(first);
     qvNextToken(cursor, end);
     *terminator = ' ';
     return first;
 }
 
-void qvUngetToken(char **result, int *end, char *token)
+void qvUngetToken(char** result, int* end, char* token)
 {
     if (*end == 1)
         *end = 0;
@@ -563,9 +563,9 @@ void qvUngetToken(char **result, int *end, char *token)
     *result = token;
 }
 
-int qvNextQuotedToken(char **cursor, int *end, char quote, char **token, char *errorText)
+int qvNextQuotedToken(char** cursor, int* end, char quote, char** token, char* errorText)
 {
-    char *text = *cursor;
+    char* text = *cursor;
     trimRest(text);
     qvStripLeadingBlanks(text);
     if (errorText != nullptr)
@@ -573,12 +573,12 @@ int qvNextQuotedToken(char **cursor, int *end, char quote, char **token, char *e
     int result = 1;
     bool inQuote = false;
     bool closed = false;
-    char *p = text;
+    char* p = text;
     for (; *p != '\0'; ++p) {
         if (inQuote) {
             if (*p == quote) {
                 if (p[1] == quote)
-                    ++p;          // a doubled quote is one character of the string
+                    ++p; // a doubled quote is one character of the string
                 else {
                     inQuote = false;
                     closed = true;
@@ -612,8 +612,8 @@ int qvNextQuotedToken(char **cursor, int *end, char quote, char **token, char *e
         *cursor = p + 1;
     }
     // Doubled quotes become single ones.
-    char *w = text;
-    for (char *r = text; *r != '\0'; ++r) {
+    char* w = text;
+    for (char* r = text; *r != '\0'; ++r) {
         *w++ = *r;
         if (*r == quote && r[1] == quote)
             ++r;
@@ -625,7 +625,7 @@ int qvNextQuotedToken(char **cursor, int *end, char quote, char **token, char *e
 
 // Converts one datetime text into the form of the format column: 0 when
 // converted, -1 when the text is no datetime, -3 when it failed the check.
-static int toDbTimestamp(const char *text, char *buffer, const col_def *format)
+static int toDbTimestamp(const char* text, char* buffer, const col_def* format)
 {
     col_def source;
     std::memset(&source, 0, sizeof(source));
@@ -636,15 +636,15 @@ static int toDbTimestamp(const char *text, char *buffer, const col_def *format)
     return r == 1 ? 0 : r;
 }
 
-char *qvNextDateTimeToken(char **cursor, int *end, int *status, char *buffer, const col_def *format)
+char* qvNextDateTimeToken(char** cursor, int* end, int* status, char* buffer, const col_def* format)
 {
-    char *token = qvNextToken(cursor, end);
+    char* token = qvNextToken(cursor, end);
     *status = toDbTimestamp(token, buffer, format);
     if (*status != 0 || *end)
         return token;
     // A date may be followed by its time: try both tokens as one text.
     qvUngetToken(cursor, end, token);
-    char *two = qvNextTwoTokens(cursor, end);
+    char* two = qvNextTwoTokens(cursor, end);
     std::string converted(format->bin_len + 1, '\0');
     if (toDbTimestamp(two, &converted[0], format) == 0) {
         std::memcpy(buffer, converted.data(), converted.size());

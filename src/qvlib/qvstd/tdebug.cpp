@@ -15,51 +15,51 @@
 static const char kComponent[] = "qvstd.tdebug";
 static const char kVersion[] = "tdebug.cpp 1.0";
 
-static CMessage *qvRaiseMessage1239(CSourceContext *source, const char *text, int mode);
-static CMessage *qvRaiseMessage1240(CSourceContext *source, const char *text, int mode);
+static CMessage* qvRaiseMessage1239(CSourceContext* source, const char* text, int mode);
+static CMessage* qvRaiseMessage1240(CSourceContext* source, const char* text, int mode);
 
 TDEBUG_State g_tdebugState = {0, 0, 0, 0, 0, 0, 0, 0, 1, 100000, 100, 500000, 0, {{0}}, 0};
 TDEBUG_File g_tdebugFile = {0, 0, nullptr, 0, {{0}}};
 
-size_t TDEBUG_strLength(const char *text)
+size_t TDEBUG_strLength(const char* text)
 {
     return text == nullptr ? 0 : std::strlen(text);
 }
 
-char *TDEBUG_lower(char *text)
+char* TDEBUG_lower(char* text)
 {
     if (text != nullptr)
-        for (char *p = text; *p; ++p)
+        for (char* p = text; *p; ++p)
             *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     return text;
 }
 
-char *TDEBUG_upper(char *text)
+char* TDEBUG_upper(char* text)
 {
     if (text != nullptr)
-        for (char *p = text; *p; ++p)
+        for (char* p = text; *p; ++p)
             *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     return text;
 }
 
-struct tm *qvLocalTime(int64_t t, struct tm *out)
+struct tm* qvLocalTime(int64_t t, struct tm* out)
 {
     time_t tt = static_cast<time_t>(t);
     return localtime_r(&tt, out);
 }
 
-struct tm *qvGmTime(int64_t t, struct tm *out)
+struct tm* qvGmTime(int64_t t, struct tm* out)
 {
     time_t tt = static_cast<time_t>(t);
     return gmtime_r(&tt, out);
 }
 
-int64_t qvMkTime(struct tm *fields)
+int64_t qvMkTime(struct tm* fields)
 {
     return static_cast<int64_t>(std::mktime(fields));
 }
 
-void TDEBUG_assert(const char *expression, const char *file, long line)
+void TDEBUG_assert(const char* expression, const char* file, long line)
 {
     if (g_tdebugState.assertInProgress) {
         std::fputs("Recursive assert in progress... Help!\n", stderr);
@@ -87,7 +87,7 @@ void TDEBUG_assert(const char *expression, const char *file, long line)
     qvRaiseMessage1239(QV_SOURCE_CONTEXT(kComponent, kVersion, "TDEBUG_assert"), text, QV_MSG_POST);
 }
 
-void m_doWriteErrorMsg(const char *text)
+void m_doWriteErrorMsg(const char* text)
 {
     if (text == nullptr || text[0] == '\0') {
         TDEBUG_assert("psText != NULL && psText[0] != '\\0'", __FILE__, __LINE__);
@@ -116,10 +116,10 @@ void TDEBUG_closeFile()
 int TDEBUG_openCurrent(int append)
 {
     TDEBUG_closeFile();
-    const char *name = g_tdebugFile.names[g_tdebugFile.index];
+    const char* name = g_tdebugFile.names[g_tdebugFile.index];
     if (name[0] == '\0')
         return 1;
-    FILE *f = std::fopen(name, append ? "a+" : "w+");
+    FILE* f = std::fopen(name, append ? "a+" : "w+");
     if (f == nullptr) {
         if (std::remove(name) != 0 && errno != ENOENT)
             return 1;
@@ -145,7 +145,7 @@ int TDEBUG_switch()
     return TDEBUG_openCurrent(0);
 }
 
-static void qvStrnCopyBase(char (&out)[254], const char *text)
+static void qvStrnCopyBase(char (&out)[254], const char* text)
 {
     size_t n = std::strlen(text);
     if (n > sizeof(out) - 1)
@@ -154,7 +154,7 @@ static void qvStrnCopyBase(char (&out)[254], const char *text)
     out[n] = '\0';
 }
 
-void TDEBUG_buildFileNames(const char *baseName)
+void TDEBUG_buildFileNames(const char* baseName)
 {
     // At most 253 characters of the base name are used.
     char base[254];
@@ -176,8 +176,7 @@ void TDEBUG_selectCurrentFile()
         if (stat(g_tdebugFile.names[i], &st) != 0)
             continue;
         bool later = best < 0 || st.st_mtim.tv_sec > bestTime.tv_sec ||
-                     (st.st_mtim.tv_sec == bestTime.tv_sec &&
-                      st.st_mtim.tv_nsec >= bestTime.tv_nsec);
+                     (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec >= bestTime.tv_nsec);
         if (later) {
             best = i;
             bestTime = st.st_mtim;
@@ -188,7 +187,7 @@ void TDEBUG_selectCurrentFile()
     g_tdebugFile.lines = best >= 0 && bestSize > 80 ? static_cast<int32_t>(bestSize / 80) : 0;
 }
 
-static bool writeOnce(const char *text)
+static bool writeOnce(const char* text)
 {
     if (!g_tdebugFile.open || g_tdebugFile.stream == nullptr)
         return false;
@@ -198,7 +197,7 @@ static bool writeOnce(const char *text)
 }
 
 // Writes one line to the trace file, switching files as the rotation says.
-static void writeRaw(const char *text)
+static void writeRaw(const char* text)
 {
     if (g_tdebugState.closedAtExit)
         return;
@@ -256,14 +255,14 @@ static std::string timestamp()
     struct tm t;
     qvLocalTime(static_cast<int64_t>(std::time(nullptr)), &t);
     char buf[32];
-    std::snprintf(buf, sizeof(buf), "%02d/%02d %02d:%02d:%02d ", t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buf, sizeof(buf), "%02d/%02d %02d:%02d:%02d ", t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                  t.tm_sec);
     return buf;
 }
 
 // The prefix of a writer with source position; false when tracing is not
 // active or the module filter suppresses the call.
-static bool buildPrefix(const char *file, long line, std::string &prefix)
+static bool buildPrefix(const char* file, long line, std::string& prefix)
 {
     if (!TDEBUG_isActive())
         return false;
@@ -274,8 +273,8 @@ static bool buildPrefix(const char *file, long line, std::string &prefix)
         std::strncpy(name, file, 255);
         name[255] = '\0';
         TDEBUG_lower(name);
-        const char *base = name;
-        for (const char *p = name; *p; ++p)
+        const char* base = name;
+        for (const char* p = name; *p; ++p)
             if (*p == '/' || *p == '\\')
                 base = p + 1;
         std::string b(base);
@@ -302,7 +301,7 @@ static bool buildPrefix(const char *file, long line, std::string &prefix)
     return true;
 }
 
-static void appendByte(std::string &out, unsigned char c, bool hex)
+static void appendByte(std::string& out, unsigned char c, bool hex)
 {
     char buf[8];
     if (hex) {
@@ -321,7 +320,7 @@ static void appendByte(std::string &out, unsigned char c, bool hex)
 }
 
 // " <" + rendered bytes + ">", the blank before ">" dropped in hex mode.
-static std::string renderRun(const unsigned char *data, size_t n, bool hex)
+static std::string renderRun(const unsigned char* data, size_t n, bool hex)
 {
     std::string out = " <";
     for (size_t i = 0; i < n; ++i)
@@ -331,7 +330,7 @@ static std::string renderRun(const unsigned char *data, size_t n, bool hex)
     return out + ">";
 }
 
-static const char *invalidDataMarker(const void *data, int64_t length)
+static const char* invalidDataMarker(const void* data, int64_t length)
 {
     if (length < 0)
         return "<Length with minus value given>";
@@ -347,13 +346,13 @@ static const char *invalidDataMarker(const void *data, int64_t length)
 
 // The labelled dump shared by TDEBUG_traceData and TDEBUG_writeData.
 // lead: prefix or timestamp; withLength: the " (len:%ld)" part of traceData.
-static void labelledDump(const std::string &lead, const char *text, bool withLength, bool hex,
-                         size_t inlineLimit, const void *data, int64_t length, int mode)
+static void labelledDump(const std::string& lead, const char* text, bool withLength, bool hex, size_t inlineLimit,
+                         const void* data, int64_t length, int mode)
 {
     size_t textLen = TDEBUG_strLength(text);
     if (textLen == 0 && length == 0)
         return;
-    const char *marker = invalidDataMarker(data, length);
+    const char* marker = invalidDataMarker(data, length);
     if (marker != nullptr) {
         std::string line = lead;
         if (lead.size() + textLen + 1 < 256 && textLen > 0)
@@ -361,9 +360,9 @@ static void labelledDump(const std::string &lead, const char *text, bool withLen
         writeRaw((line + marker).c_str());
         return;
     }
-    const unsigned char *bytes = static_cast<const unsigned char *>(data);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
     if (mode == 2)
-        length = static_cast<int64_t>(std::strlen(static_cast<const char *>(data)));
+        length = static_cast<int64_t>(std::strlen(static_cast<const char*>(data)));
 
     std::string label;
     if (textLen > 0) {
@@ -372,8 +371,7 @@ static void labelledDump(const std::string &lead, const char *text, bool withLen
     }
     char buf[96];
     if (withLength) {
-        std::snprintf(buf, sizeof(buf), textLen > 0 ? " (len:%ld) =" : "(len:%ld) =",
-                      static_cast<long>(length));
+        std::snprintf(buf, sizeof(buf), textLen > 0 ? " (len:%ld) =" : "(len:%ld) =", static_cast<long>(length));
         label += buf;
     }
     if (g_tdebugState.truncateData && length > g_tdebugState.maxBuffer) {
@@ -416,7 +414,7 @@ static void labelledDump(const std::string &lead, const char *text, bool withLen
 
 // The number after its label and the separator; the number alone when the
 // label is empty or too long for a line.
-static std::string labelledNumber(const char *text, const char *separator, int64_t value)
+static std::string labelledNumber(const char* text, const char* separator, int64_t value)
 {
     size_t len = TDEBUG_strLength(text);
     char buf[320];
@@ -427,7 +425,7 @@ static std::string labelledNumber(const char *text, const char *separator, int64
     return buf;
 }
 
-void TDEBUG_traceString(const char *file, long line, const char *text)
+void TDEBUG_traceString(const char* file, long line, const char* text)
 {
     std::string prefix;
     if (TDEBUG_strLength(text) == 0 || !buildPrefix(file, line, prefix))
@@ -435,7 +433,7 @@ void TDEBUG_traceString(const char *file, long line, const char *text)
     writeRaw((prefix + text).c_str());
 }
 
-void TDEBUG_traceNumber(const char *file, long line, const char *text, int64_t value)
+void TDEBUG_traceNumber(const char* file, long line, const char* text, int64_t value)
 {
     std::string prefix;
     if (!buildPrefix(file, line, prefix))
@@ -443,8 +441,7 @@ void TDEBUG_traceNumber(const char *file, long line, const char *text, int64_t v
     writeRaw((prefix + labelledNumber(text, " = ", value)).c_str());
 }
 
-void TDEBUG_traceData(const char *file, long line, const char *text, int mode, const void *data,
-                      int64_t length)
+void TDEBUG_traceData(const char* file, long line, const char* text, int mode, const void* data, int64_t length)
 {
     std::string prefix;
     if (!buildPrefix(file, line, prefix))
@@ -452,8 +449,7 @@ void TDEBUG_traceData(const char *file, long line, const char *text, int mode, c
     labelledDump(prefix, text, true, mode == 0, 139, data, length, mode);
 }
 
-void TDEBUG_traceDump(const char *file, long line, const char *text, const void *data,
-                      int64_t length)
+void TDEBUG_traceDump(const char* file, long line, const char* text, const void* data, int64_t length)
 {
     std::string prefix;
     if (!buildPrefix(file, line, prefix))
@@ -462,7 +458,7 @@ void TDEBUG_traceDump(const char *file, long line, const char *text, const void 
     TDEBUG_writeDump(prefix.c_str(), data, length);
 }
 
-static std::string idText(long id, const char *text)
+static std::string idText(long id, const char* text)
 {
     char buf[32];
     std::snprintf(buf, sizeof(buf), "[%ld]", id);
@@ -472,29 +468,28 @@ static std::string idText(long id, const char *text)
     return s;
 }
 
-void TDEBUG_traceIdString(const char *file, long line, long id, const char *text)
+void TDEBUG_traceIdString(const char* file, long line, long id, const char* text)
 {
     TDEBUG_traceString(file, line, idText(id, text).c_str());
 }
 
-void TDEBUG_traceIdNumber(const char *file, long line, long id, const char *text, int64_t value)
+void TDEBUG_traceIdNumber(const char* file, long line, long id, const char* text, int64_t value)
 {
     TDEBUG_traceNumber(file, line, idText(id, text).c_str(), value);
 }
 
-void TDEBUG_traceIdData(const char *file, long line, long id, const char *text, int mode,
-                        const void *data, int64_t length)
+void TDEBUG_traceIdData(const char* file, long line, long id, const char* text, int mode, const void* data,
+                        int64_t length)
 {
     TDEBUG_traceData(file, line, idText(id, text).c_str(), mode, data, length);
 }
 
-void TDEBUG_traceIdDump(const char *file, long line, long id, const char *text, const void *data,
-                        int64_t length)
+void TDEBUG_traceIdDump(const char* file, long line, long id, const char* text, const void* data, int64_t length)
 {
     TDEBUG_traceDump(file, line, idText(id, text).c_str(), data, length);
 }
 
-void TDEBUG_writeLine(const char *text)
+void TDEBUG_writeLine(const char* text)
 {
     if (!TDEBUG_isActive() || TDEBUG_strLength(text) == 0)
         return;
@@ -504,12 +499,12 @@ void TDEBUG_writeLine(const char *text)
         writeRaw((timestamp() + text).c_str());
 }
 
-void TDEBUG_writeNumber(const char *text, int64_t value)
+void TDEBUG_writeNumber(const char* text, int64_t value)
 {
     TDEBUG_writeLine(labelledNumber(text, " ", value).c_str());
 }
 
-void TDEBUG_writeData(const char *text, const void *data, int64_t length)
+void TDEBUG_writeData(const char* text, const void* data, int64_t length)
 {
     if (!TDEBUG_isActive())
         return;
@@ -517,7 +512,7 @@ void TDEBUG_writeData(const char *text, const void *data, int64_t length)
     labelledDump(lead, text, false, g_tdebugState.hexMode != 0, 123, data, length, 1);
 }
 
-void TDEBUG_writeDump(const char *text, const void *data, int64_t length)
+void TDEBUG_writeDump(const char* text, const void* data, int64_t length)
 {
     if (!TDEBUG_isActive())
         return;
@@ -544,7 +539,7 @@ void TDEBUG_writeDump(const char *text, const void *data, int64_t length)
     writeRaw(label.c_str());
     if (data == nullptr)
         return;
-    const unsigned char *bytes = static_cast<const unsigned char *>(data);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
     for (int64_t off = 0; off < length; off += 30) {
         int64_t k = length - off < 30 ? length - off : 30;
         std::string hex, chars;
@@ -564,12 +559,12 @@ void TDEBUG_writeDump(const char *text, const void *data, int64_t length)
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static CMessage *qvRaiseMessage1239(CSourceContext *source, const char *text, int mode)
+static CMessage* qvRaiseMessage1239(CSourceContext* source, const char* text, int mode)
 {
     return qvRaiseMessage(source, 1239, mode, text);
 }
 
-static CMessage *qvRaiseMessage1240(CSourceContext *source, const char *text, int mode)
+static CMessage* qvRaiseMessage1240(CSourceContext* source, const char* text, int mode)
 {
     return qvRaiseMessage(source, 1240, mode, text);
 }

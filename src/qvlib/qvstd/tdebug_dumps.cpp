@@ -11,34 +11,34 @@ namespace {
 // column and ended by "=".
 class Dump {
 public:
-    Dump(int width, const char *indent = "") : width_(width), indent_(indent) {}
+    Dump(int width, const char* indent = "") : width_(width), indent_(indent) { }
 
-    std::string label(const char *name) const
+    std::string label(const char* name) const
     {
         std::string text = indent_ + name;
         if (static_cast<int>(text.size()) < width_)
             text.append(static_cast<size_t>(width_) - text.size(), ' ');
         return text + "=";
     }
-    void number(const char *name, int64_t value) const { TDEBUG_writeNumber(label(name).c_str(), value); }
-    void pointer(const char *name, const void *address) const
+    void number(const char* name, int64_t value) const { TDEBUG_writeNumber(label(name).c_str(), value); }
+    void pointer(const char* name, const void* address) const
     {
         TDEBUG_writeNumber((label(name) + " (pointer)").c_str(),
                            static_cast<int64_t>(reinterpret_cast<uintptr_t>(address)));
     }
-    void bytes(const char *name, const void *data, int64_t length) const
+    void bytes(const char* name, const void* data, int64_t length) const
     {
         TDEBUG_writeData(label(name).c_str(), data, length);
     }
     // A NUL-ended text; a null text shows as its pointer.
-    void text(const char *name, const char *value) const
+    void text(const char* name, const char* value) const
     {
         if (value == nullptr)
             pointer(name, value);
         else
             bytes(name, value, static_cast<int64_t>(std::strlen(value)));
     }
-    void flag(const char *name, bool on) const { TDEBUG_writeLine((label(name) + (on ? " true" : " false")).c_str()); }
+    void flag(const char* name, bool on) const { TDEBUG_writeLine((label(name) + (on ? " true" : " false")).c_str()); }
 
 private:
     int width_;
@@ -46,9 +46,12 @@ private:
 };
 
 // Dumps follow the trace: nothing while it is off or limited to modules.
-bool dumpsWrite() { return TDEBUG_isActive() && g_tdebugState.moduleCount == 0; }
+bool dumpsWrite()
+{
+    return TDEBUG_isActive() && g_tdebugState.moduleCount == 0;
+}
 
-void dumpColumnIo(const col_io_def &io)
+void dumpColumnIo(const col_io_def& io)
 {
     const Dump d(25, "  ");
     d.pointer("data_ptr", io.data_ptr);
@@ -70,7 +73,7 @@ void dumpColumnIo(const col_io_def &io)
     d.number("actual_col_length", io.actual_col_length);
 }
 
-void dumpColumnFields(const col_def &c)
+void dumpColumnFields(const col_def& c)
 {
     const Dump d(25);
     d.number("null", c.null);
@@ -139,13 +142,13 @@ void dumpColumnFields(const col_def &c)
     d.pointer("udt", c.udt);
 }
 
-void dumpHash(const Dump &d, const char *valName, const char *bytesName, const file_def_hash &hash)
+void dumpHash(const Dump& d, const char* valName, const char* bytesName, const file_def_hash& hash)
 {
     d.number(valName, hash.val);
     d.number(bytesName, hash.num_bytes);
 }
 
-void dumpFileFields(const file_def &t, bool withColumns)
+void dumpFileFields(const file_def& t, bool withColumns)
 {
     const Dump d(29);
     d.pointer("file_def", &t);
@@ -257,7 +260,7 @@ void dumpFileFields(const file_def &t, bool withColumns)
 
 } // namespace
 
-void TDEBUG_dumpColumnDef(const col_def *col)
+void TDEBUG_dumpColumnDef(const col_def* col)
 {
     if (!dumpsWrite())
         return;
@@ -269,7 +272,7 @@ void TDEBUG_dumpColumnDef(const col_def *col)
     TDEBUG_writeLine("*~~~~ column definition end ~~~~*");
 }
 
-void TDEBUG_dumpStdRecHdr(const std_rec_hdr *hdr)
+void TDEBUG_dumpStdRecHdr(const std_rec_hdr* hdr)
 {
     if (!dumpsWrite())
         return;
@@ -305,7 +308,7 @@ void TDEBUG_dumpStdRecHdr(const std_rec_hdr *hdr)
     TDEBUG_writeLine("*~~~~~~~~ standard record header end ~~~~~~~~*");
 }
 
-void TDEBUG_dumpFileDef(const file_def *table, int withColumns)
+void TDEBUG_dumpFileDef(const file_def* table, int withColumns)
 {
     if (!dumpsWrite())
         return;

@@ -8,10 +8,10 @@
 #include "qvlib/qvstd/file_def.h"
 #include "qvlib/qvstd/std_rec_hdr.h"
 
-void TDEBUG_dumpColumnDef(const col_def *col);
-void TDEBUG_dumpStdRecHdr(const std_rec_hdr *hdr);
+void TDEBUG_dumpColumnDef(const col_def* col);
+void TDEBUG_dumpStdRecHdr(const std_rec_hdr* hdr);
 // withColumns: list the columns after `cols` (each column's own dump follows
 // its index when the settings were read and the structures flag is on).
-void TDEBUG_dumpFileDef(const file_def *table, int withColumns);
+void TDEBUG_dumpFileDef(const file_def* table, int withColumns);
 
 #endif

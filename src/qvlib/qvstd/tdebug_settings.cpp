@@ -26,29 +26,30 @@ int16_t s_flush = 0;
 
 const uint32_t kGroupMasks[4] = {TDEBUG_INF, TDEBUG_DTL, TDEBUG_SYS, TDEBUG_UTL};
 
-std::string upper(const std::string &text)
+std::string upper(const std::string& text)
 {
     std::string out = text;
-    for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
-bool allDigits(const std::string &text)
+bool allDigits(const std::string& text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool startsWith(const std::string &text, const char *prefix)
+bool startsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
 // A level word or Y/N mask. Returns false for an invalid value; gaveLevel
 // tells whether it set a level.
-bool applyLevel(const std::string &value, bool *gaveLevel)
+bool applyLevel(const std::string& value, bool* gaveLevel)
 {
     *gaveLevel = false;
-    uint32_t &mask = g_tdebugState.levelMask;
+    uint32_t& mask = g_tdebugState.levelMask;
     if (value == "OFF") {
         mask = 0;
         return true;
@@ -60,11 +61,11 @@ bool applyLevel(const std::string &value, bool *gaveLevel)
         return true;
     }
     struct Word {
-        const char *word;
+        const char* word;
         uint32_t mask;
-    } words[] = {{"INF", 0x000F}, {"DTL", 0x00FF}, {"DETAIL", 0x00FF}, {"SYS", 0x0FFF}, {"UTL", 0xFFFF},
-                 {"UTILITY", 0xFFFF}};
-    for (const Word &w : words) {
+    } words[] = {{"INF", 0x000F}, {"DTL", 0x00FF}, {"DETAIL", 0x00FF},
+                 {"SYS", 0x0FFF}, {"UTL", 0xFFFF}, {"UTILITY", 0xFFFF}};
+    for (const Word& w : words) {
         if (value == w.word) {
             mask = w.mask;
             *gaveLevel = true;
@@ -90,10 +91,10 @@ bool applyLevel(const std::string &value, bool *gaveLevel)
 }
 
 // A group value: ON, OFF or up to four Y/N characters from the group's lowest bit.
-bool applyGroup(int group, const std::string &value, bool *gaveLevel)
+bool applyGroup(int group, const std::string& value, bool* gaveLevel)
 {
     uint32_t groupMask = kGroupMasks[group];
-    uint32_t &mask = g_tdebugState.levelMask;
+    uint32_t& mask = g_tdebugState.levelMask;
     *gaveLevel = false;
     if (value == "ON") {
         mask |= groupMask;
@@ -129,35 +130,36 @@ bool applyGroup(int group, const std::string &value, bool *gaveLevel)
 struct Source {
     virtual ~Source() = default;
     // true when no error; found tells whether the name has a value.
-    virtual bool get(const char *name, size_t maxValue, std::string *value, bool *found) = 0;
+    virtual bool get(const char* name, size_t maxValue, std::string* value, bool* found) = 0;
     virtual bool isIni() const = 0;
 };
 
 struct EnvironmentSource : Source {
-    bool get(const char *name, size_t maxValue, std::string *value, bool *found) override
+    bool get(const char* name, size_t maxValue, std::string* value, bool* found) override
     {
-        const char *v = std::getenv(name);
+        const char* v = std::getenv(name);
         *found = v != nullptr && v[0] != '\0';
         if (*found) {
             *value = v;
-            if (value->size() > maxValue) *found = false;
+            if (value->size() > maxValue)
+                *found = false;
         }
         return true;
     }
     bool isIni() const override { return false; }
 };
 
-std::string trimLeft(const std::string &s)
+std::string trimLeft(const std::string& s)
 {
     size_t i = s.find_first_not_of(" \t");
     return i == std::string::npos ? std::string() : s.substr(i);
 }
 
 struct IniSource : Source {
-    FILE *file = nullptr;
+    FILE* file = nullptr;
     long line = 0;
 
-    bool readLine(std::string *out, bool *eof)
+    bool readLine(std::string* out, bool* eof)
     {
         char buffer[512];
         *eof = false;
@@ -173,7 +175,8 @@ struct IniSource : Source {
         }
         ++line;
         *out = buffer;
-        while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) out->pop_back();
+        while (!out->empty() && (out->back() == '\n' || out->back() == '\r'))
+            out->pop_back();
         return true;
     }
 
@@ -186,7 +189,7 @@ struct IniSource : Source {
     }
 
     // Positions the file after the section line; found tells whether it exists.
-    bool findSection(bool *found)
+    bool findSection(bool* found)
     {
         *found = false;
         std::rewind(file);
@@ -194,15 +197,21 @@ struct IniSource : Source {
         for (;;) {
             std::string text;
             bool eof;
-            if (!readLine(&text, &eof)) return false;
-            if (eof) return true;
-            if (text.size() > 255) return lineError();
+            if (!readLine(&text, &eof))
+                return false;
+            if (eof)
+                return true;
+            if (text.size() > 255)
+                return lineError();
             std::string t = trimLeft(text);
             size_t open = t.find('['), close = t.find(']');
-            if (close != std::string::npos && (open == std::string::npos || close < open)) return lineError();
-            if (open != 0 || close == std::string::npos) continue;
+            if (close != std::string::npos && (open == std::string::npos || close < open))
+                return lineError();
+            if (open != 0 || close == std::string::npos)
+                continue;
             std::string name = t.substr(1, close - 1);
-            if (name.size() > 255) return lineError();
+            if (name.size() > 255)
+                return lineError();
             size_t n = std::strlen(s_section);
             if (name.size() >= n && strncasecmp(name.c_str(), s_section, n) == 0) {
                 *found = true;
@@ -211,30 +220,41 @@ struct IniSource : Source {
         }
     }
 
-    bool get(const char *name, size_t maxValue, std::string *value, bool *found) override
+    bool get(const char* name, size_t maxValue, std::string* value, bool* found) override
     {
         *found = false;
         bool section = false;
-        if (!findSection(&section)) return false;
-        if (!section) return true;
+        if (!findSection(&section))
+            return false;
+        if (!section)
+            return true;
         size_t keyLength = std::strlen(name);
         for (;;) {
             std::string text;
             bool eof;
-            if (!readLine(&text, &eof)) return false;
-            if (eof) return true;
-            if (text.size() > 255) return lineError();
+            if (!readLine(&text, &eof))
+                return false;
+            if (eof)
+                return true;
+            if (text.size() > 255)
+                return lineError();
             std::string t = trimLeft(text);
-            if (t.empty() || t[0] == ';') continue;
-            if (t[0] == '[') return true;   // the next section
-            if (t.size() < keyLength || strncasecmp(t.c_str(), name, keyLength) != 0) continue;
-            if (t.size() > keyLength && t[keyLength] != ' ' && t[keyLength] != '=' && t[keyLength] != '\t') continue;
+            if (t.empty() || t[0] == ';')
+                continue;
+            if (t[0] == '[')
+                return true; // the next section
+            if (t.size() < keyLength || strncasecmp(t.c_str(), name, keyLength) != 0)
+                continue;
+            if (t.size() > keyLength && t[keyLength] != ' ' && t[keyLength] != '=' && t[keyLength] != '\t')
+                continue;
             size_t equals = t.find('=', keyLength);
-            if (equals == std::string::npos) return lineError();
+            if (equals == std::string::npos)
+                return lineError();
             std::string rest = trimLeft(t.substr(equals + 1));
             size_t end = rest.find_first_of(" \t;");
             std::string v = rest.substr(0, end);
-            if (v.empty() || v.size() > maxValue) return lineError();
+            if (v.empty() || v.size() > maxValue)
+                return lineError();
             *value = v;
             *found = true;
             return true;
@@ -244,72 +264,90 @@ struct IniSource : Source {
 };
 
 // Reads every setting from the source, in the order of the settings table.
-bool readFrom(Source &source)
+bool readFrom(Source& source)
 {
     const bool ini = source.isIni();
     std::string value;
     bool found = false, gaveLevel = false;
 
-    if (!source.get("TRACING-LEVEL", 99, &value, &found)) return false;
-    if (found) applyLevel(upper(value), &gaveLevel);
+    if (!source.get("TRACING-LEVEL", 99, &value, &found))
+        return false;
+    if (found)
+        applyLevel(upper(value), &gaveLevel);
     if (!gaveLevel) {
         bool any = false;
-        static const char *const kGroupKeys[4] = {"TRACING-INF", "TRACING-DTL", "TRACING-SYS", "TRACING-UTL"};
+        static const char* const kGroupKeys[4] = {"TRACING-INF", "TRACING-DTL", "TRACING-SYS", "TRACING-UTL"};
         for (int g = 0; g < 4; ++g) {
-            if (!source.get(kGroupKeys[g], 99, &value, &found)) return false;
-            if (!found && g == 1 && !source.get("TRACING-DETAIL", 99, &value, &found)) return false;
+            if (!source.get(kGroupKeys[g], 99, &value, &found))
+                return false;
+            if (!found && g == 1 && !source.get("TRACING-DETAIL", 99, &value, &found))
+                return false;
             if (found) {
                 bool groupLevel = false;
                 applyGroup(g, upper(value), &groupLevel);
                 any = any || groupLevel;
             }
         }
-        if (!any) g_tdebugState.levelMask = 0x0FFF;
+        if (!any)
+            g_tdebugState.levelMask = 0x0FFF;
     }
 
-    if (!source.get("TRACING-FILE", ini ? 255 : 4096, &value, &found)) return false;
+    if (!source.get("TRACING-FILE", ini ? 255 : 4096, &value, &found))
+        return false;
     if (found) {
         if (!ini) {
             if (value.size() >= 256) {
                 m_doWriteErrorMsg("Tracing file name given is too long");
                 return false;
             }
-            for (char &c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : value)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         std::snprintf(s_fileName, sizeof s_fileName, "%s", value.c_str());
         s_fileGiven = 1;
     }
 
-    if (!source.get("TRACING-FLUSH", 99, &value, &found)) return false;
-    if (found && startsWith(upper(value), "ON")) s_flush = 1;
+    if (!source.get("TRACING-FLUSH", 99, &value, &found))
+        return false;
+    if (found && startsWith(upper(value), "ON"))
+        s_flush = 1;
 
-    if (!source.get("TRACING-MAXBUFFER", 99, &value, &found)) return false;
+    if (!source.get("TRACING-MAXBUFFER", 99, &value, &found))
+        return false;
     if (found) {
         if (ini && startsWith(upper(value), "OFF")) {
             g_tdebugState.truncateData = 0;
             g_tdebugState.maxBuffer = 0;
         } else if (allDigits(value)) {
             unsigned long long n = value.size() > 12 ? 2147483647ULL : std::strtoull(value.c_str(), nullptr, 10);
-            if (n == 0) n = 1;
-            if (n > 2147483646ULL) n = 2147483647ULL;
+            if (n == 0)
+                n = 1;
+            if (n > 2147483646ULL)
+                n = 2147483647ULL;
             g_tdebugState.maxBuffer = static_cast<int32_t>(n);
-            if (!ini) g_tdebugState.truncateData = 1;
+            if (!ini)
+                g_tdebugState.truncateData = 1;
         }
     }
 
     if (ini) {
-        if (!source.get("TRACING-MAXFILES", 99, &value, &found)) return false;
+        if (!source.get("TRACING-MAXFILES", 99, &value, &found))
+            return false;
         if (found && allDigits(value) && value.size() <= 3) {
             long n = std::strtol(value.c_str(), nullptr, 10);
-            if (n >= 2 && n <= 100) g_tdebugState.maxFiles = static_cast<int32_t>(n);
+            if (n >= 2 && n <= 100)
+                g_tdebugState.maxFiles = static_cast<int32_t>(n);
         }
     }
 
-    if (!source.get("TRACING-MAXLINES", 99, &value, &found)) return false;
+    if (!source.get("TRACING-MAXLINES", 99, &value, &found))
+        return false;
     if (found && allDigits(value)) {
         unsigned long long n = value.size() > 12 ? 5000000ULL : std::strtoull(value.c_str(), nullptr, 10);
-        if (n < 1000) n = 1000;
-        if (n > 5000000) n = 5000000;
+        if (n < 1000)
+            n = 1000;
+        if (n > 5000000)
+            n = 5000000;
         g_tdebugState.maxLines = static_cast<int32_t>(n);
     }
 
@@ -317,23 +355,30 @@ bool readFrom(Source &source)
         char name[32];
         std::snprintf(name, sizeof name, "TRACING-MODULE-%d", i);
         size_t max = ini ? 255 : 4096;
-        if (!source.get(name, max, &value, &found)) return false;
+        if (!source.get(name, max, &value, &found))
+            return false;
         if (!found && i <= 9) {
             std::snprintf(name, sizeof name, "TRACING-MODULE-%02d", i);
-            if (!source.get(name, max, &value, &found)) return false;
+            if (!source.get(name, max, &value, &found))
+                return false;
         }
-        if (!found || value.size() > 255 || g_tdebugState.moduleCount >= TDEBUG_MAX_MODULES) continue;
-        char *slot = g_tdebugState.modules[g_tdebugState.moduleCount++];
+        if (!found || value.size() > 255 || g_tdebugState.moduleCount >= TDEBUG_MAX_MODULES)
+            continue;
+        char* slot = g_tdebugState.modules[g_tdebugState.moduleCount++];
         std::snprintf(slot, TDEBUG_NAME_LEN, "%s", value.c_str());
         TDEBUG_lower(slot);
     }
 
-    if (!source.get("TRACING-STR", 99, &value, &found)) return false;
-    if (found && startsWith(upper(value), "ON")) g_tdebugState.structuresOn = 1;
+    if (!source.get("TRACING-STR", 99, &value, &found))
+        return false;
+    if (found && startsWith(upper(value), "ON"))
+        g_tdebugState.structuresOn = 1;
 
     bool on = false;
-    if (!source.get("TRACING", 99, &value, &found)) return false;
-    if (found && startsWith(upper(value), "ON")) on = true;
+    if (!source.get("TRACING", 99, &value, &found))
+        return false;
+    if (found && startsWith(upper(value), "ON"))
+        on = true;
 
     if (ini) {
         s_iniAttempted = 1;
@@ -342,7 +387,8 @@ bool readFrom(Source &source)
     }
     TDEBUG_buildFileNames(s_fileGiven ? s_fileName : nullptr);
     TDEBUG_selectCurrentFile();
-    if (on && TDEBUG_openCurrent(1) != 0) on = false;
+    if (on && TDEBUG_openCurrent(1) != 0)
+        on = false;
     TDEBUG_start(on ? 1 : 0);
     return true;
 }
@@ -367,7 +413,7 @@ void writeBanner(bool logMode)
     TDEBUG_writeLine(line.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void TDEBUG_resetSettings()
 {
@@ -377,10 +423,11 @@ void TDEBUG_resetSettings()
     s_flush = 0;
 }
 
-void TDEBUG_setIniFile(const char *iniFile, const char *section)
+void TDEBUG_setIniFile(const char* iniFile, const char* section)
 {
     g_tdebugState.levelMask = 0;
-    if (iniFile == nullptr) iniFile = "traceini";
+    if (iniFile == nullptr)
+        iniFile = "traceini";
     if (std::strlen(iniFile) >= sizeof m_sTraceIniFile) {
         TDEBUG_assert("cb < sizeof(m_sTraceIniFile)", __FILE__, __LINE__);
         return;
@@ -396,10 +443,11 @@ void TDEBUG_setIniFile(const char *iniFile, const char *section)
     }
     size_t n = std::strlen(section);
     char last = section[n - 1];
-    const char *base = section;
-    for (const char *p = section; *p; ++p)
-        if (*p == '/' || *p == '\\') base = p + 1;
-    const char *dot = std::strrchr(base, '.');
+    const char* base = section;
+    for (const char* p = section; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    const char* dot = std::strrchr(base, '.');
     size_t baseLength = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
     if (last == '/' || last == '\\' || last == '.' || baseLength > 100) {
         char text[400];
@@ -413,11 +461,13 @@ void TDEBUG_setIniFile(const char *iniFile, const char *section)
 
 int TDEBUG_readSettings()
 {
-    if (!s_initRequested || g_tdebugState.initialised) return 1;
-    if (m_sTraceIniFile[0] == '\0' && s_section[0] == '\0') TDEBUG_setIniFile(nullptr, nullptr);
+    if (!s_initRequested || g_tdebugState.initialised)
+        return 1;
+    if (m_sTraceIniFile[0] == '\0' && s_section[0] == '\0')
+        TDEBUG_setIniFile(nullptr, nullptr);
     s_iniAttempted = s_envAttempted = 0;
     bool ok;
-    FILE *file = std::fopen(m_sTraceIniFile, "r");
+    FILE* file = std::fopen(m_sTraceIniFile, "r");
     bool useEnvironment = file == nullptr;
     if (file == nullptr && errno != ENOENT) {
         char text[400];
@@ -436,34 +486,39 @@ int TDEBUG_readSettings()
             useEnvironment = true;
         }
         std::fclose(file);
-        if (!ok) return 1;
+        if (!ok)
+            return 1;
     }
     if (useEnvironment) {
         EnvironmentSource env;
-        if (!readFrom(env)) return 1;
+        if (!readFrom(env))
+            return 1;
     }
-    if (TDEBUG_isActive()) writeBanner(g_tdebugState.logMode != 0);
+    if (TDEBUG_isActive())
+        writeBanner(g_tdebugState.logMode != 0);
     return 0;
 }
 
-void TDEBUG_initialize(const char *iniFile, const char *section)
+void TDEBUG_initialize(const char* iniFile, const char* section)
 {
-    if (s_initRequested) return;
+    if (s_initRequested)
+        return;
     TDEBUG_setIniFile(iniFile, section);
     s_initRequested = 1;
-    if (TDEBUG_readSettings() != 0) m_doWriteErrorMsg("Tracing initialization failed");
+    if (TDEBUG_readSettings() != 0)
+        m_doWriteErrorMsg("Tracing initialization failed");
 }
 
-void TDEBUG_statusText(const char *command, char *result)
+void TDEBUG_statusText(const char* command, char* result)
 {
-    const char *status = g_tdebugState.initialised ? "Tracing has no error"
+    const char* status = g_tdebugState.initialised ? "Tracing has no error"
                          : s_envAttempted          ? "Tracing initialization from environment variables failed"
                          : s_iniAttempted          ? "Tracing initialization from INI file failed"
                                                    : "Tracing initialization failed";
     std::sprintf(result, "Tracing command [%s] processed : [%s]", command, status);
 }
 
-int TDEBUG_command(const char *command, int16_t *isTracing, char *result)
+int TDEBUG_command(const char* command, int16_t* isTracing, char* result)
 {
     if (command == nullptr) {
         TDEBUG_assert("psCommand != NULL", __FILE__, __LINE__);
@@ -475,12 +530,13 @@ int TDEBUG_command(const char *command, int16_t *isTracing, char *result)
         return 1;
     }
     std::string cmd = upper(command);
-    if (isTracing) *isTracing = startsWith(cmd, "TRACING") ? 1 : 0;
+    if (isTracing)
+        *isTracing = startsWith(cmd, "TRACING") ? 1 : 0;
     if (!g_tdebugState.initialised) {
         TDEBUG_statusText(command, result);
         return 1;
     }
-    auto failed = [&](const char *reason) {
+    auto failed = [&](const char* reason) {
         std::sprintf(result, "Tracing command [%s] failed : %s", command, reason);
         return 1;
     };
@@ -493,13 +549,14 @@ int TDEBUG_command(const char *command, int16_t *isTracing, char *result)
         return 1;
     };
     struct Group {
-        const char *prefix;
+        const char* prefix;
         int group;
-    } groups[] = {{"TRACING-INFO=", 0},   {"TRACING-INF=", 0},    {"TRACING-DETAIL=", 1}, {"TRACING-DTL=", 1},
-                  {"TRACING-SYSTEM=", 2}, {"TRACING-SYS=", 2},    {"TRACING-UTILITY=", 3}, {"TRACING-UTL=", 3}};
+    } groups[] = {{"TRACING-INFO=", 0},   {"TRACING-INF=", 0}, {"TRACING-DETAIL=", 1},  {"TRACING-DTL=", 1},
+                  {"TRACING-SYSTEM=", 2}, {"TRACING-SYS=", 2}, {"TRACING-UTILITY=", 3}, {"TRACING-UTL=", 3}};
     bool gave = false;
     if (startsWith(cmd, "TRACING=SWITCH")) {
-        if (!g_tdebugState.tracingOn) return failed("Tracing is off");
+        if (!g_tdebugState.tracingOn)
+            return failed("Tracing is off");
         if (TDEBUG_switch() != 0) {
             g_tdebugState.tracingOn = 0;
             return failed("Can not switch to new tracing file; tracing is turned off.");
@@ -522,25 +579,30 @@ int TDEBUG_command(const char *command, int16_t *isTracing, char *result)
         g_tdebugState.structuresOn = 0;
         return done();
     }
-    if (startsWith(cmd, "TRACING-LEVEL=")) return applyLevel(cmd.substr(14), &gave) ? done() : invalid();
-    for (const Group &g : groups)
+    if (startsWith(cmd, "TRACING-LEVEL="))
+        return applyLevel(cmd.substr(14), &gave) ? done() : invalid();
+    for (const Group& g : groups)
         if (startsWith(cmd, g.prefix))
             return applyGroup(g.group, cmd.substr(std::strlen(g.prefix)), &gave) ? done() : invalid();
     if (startsWith(cmd, "TRACING=ON")) {
-        if (g_tdebugState.tracingOn) return failed("Tracing is already on");
-        if (TDEBUG_openCurrent(1) != 0) return failed("Error occurred on open of tracing file");
+        if (g_tdebugState.tracingOn)
+            return failed("Tracing is already on");
+        if (TDEBUG_openCurrent(1) != 0)
+            return failed("Error occurred on open of tracing file");
         g_tdebugState.tracingOn = 1;
         writeBanner(false);
         return done();
     }
     if (startsWith(cmd, "TRACING=OFF")) {
-        if (!g_tdebugState.tracingOn) return failed("Tracing is already off");
+        if (!g_tdebugState.tracingOn)
+            return failed("Tracing is already off");
         TDEBUG_closeFile();
         g_tdebugState.tracingOn = 0;
         return done();
     }
     if (startsWith(cmd, "TRACING=REINITIALIZE")) {
-        if (g_tdebugState.tracingOn) return failed("Turn tracing off and then issue TRACING-REINITIALIZE command");
+        if (g_tdebugState.tracingOn)
+            return failed("Turn tracing off and then issue TRACING-REINITIALIZE command");
         TDEBUG_reset();
         if (TDEBUG_readSettings() != 0) {
             TDEBUG_statusText(command, result);
@@ -583,7 +645,8 @@ void TDEBUG_suspend(int level)
         TDEBUG_writeLine("invalid tracing level given for suspend command");
         break;
     }
-    if (!g_tdebugState.suspended) TDEBUG_writeLine("tracing not suspended");
+    if (!g_tdebugState.suspended)
+        TDEBUG_writeLine("tracing not suspended");
 }
 
 void TDEBUG_resume(int level)
@@ -591,7 +654,8 @@ void TDEBUG_resume(int level)
     TDEBUG_writeLine("resume tracing command received");
     if (g_tdebugState.suspended) {
         g_tdebugState.suspended = 0;
-        if (level < 20001 || level > 20004) TDEBUG_writeLine("invalid tracing level given for resume");
+        if (level < 20001 || level > 20004)
+            TDEBUG_writeLine("invalid tracing level given for resume");
         TDEBUG_writeLine("tracing resumed");
     } else {
         TDEBUG_writeLine("tracing was not suspended");

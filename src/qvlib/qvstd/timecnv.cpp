@@ -15,9 +15,9 @@
 static const char kComponent[] = "qvstd.conv.time";
 static const char kVersion[] = "timecnv.cpp 1.0";
 
-static CMessage *qvRaiseMessage1158(CSourceContext *source, int64_t jts, int mode);
-static CMessage *qvRaiseMessage1149(CSourceContext *source, const char *value, int mode);
-static CMessage *qvRaiseMessage1150(CSourceContext *source, const char *value, int mode);
+static CMessage* qvRaiseMessage1158(CSourceContext* source, int64_t jts, int mode);
+static CMessage* qvRaiseMessage1149(CSourceContext* source, const char* value, int mode);
+static CMessage* qvRaiseMessage1150(CSourceContext* source, const char* value, int mode);
 
 static const int kDaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 static const int kMaxDaysPerMonth[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -54,14 +54,14 @@ int64_t local_offset_now()
 // ---------------------------------------------------------------------------
 // Epochs
 
-int64_t TIMECNV_filetime_to_jts(const void *filetime)
+int64_t TIMECNV_filetime_to_jts(const void* filetime)
 {
     int64_t ft;
     std::memcpy(&ft, filetime, 8);
     return ft / 10 + TIMECNV_JTS_1601;
 }
 
-void TIMECNV_jts_to_filetime(int64_t jts, void *filetime)
+void TIMECNV_jts_to_filetime(int64_t jts, void* filetime)
 {
     int64_t ft = (jts - TIMECNV_JTS_1601) * 10;
     std::memcpy(filetime, &ft, 8);
@@ -79,7 +79,7 @@ int64_t TIMECNV_jts_to_ctime(int64_t jts)
     return (jts - TIMECNV_JTS_1970) / TIMECNV_MICROS_PER_SECOND;
 }
 
-int64_t TIMECNV_jts_to_ctime_ext(int64_t jts, int64_t *out)
+int64_t TIMECNV_jts_to_ctime_ext(int64_t jts, int64_t* out)
 {
     int64_t t = TIMECNV_jts_to_ctime(jts);
     if (out != nullptr)
@@ -87,7 +87,7 @@ int64_t TIMECNV_jts_to_ctime_ext(int64_t jts, int64_t *out)
     return t;
 }
 
-void TIMECNV_jts_to_timeval(int64_t jts, qvTimeval *out)
+void TIMECNV_jts_to_timeval(int64_t jts, qvTimeval* out)
 {
     int64_t micros = jts - TIMECNV_JTS_1970;
     out->tv_sec = static_cast<int32_t>(micros / TIMECNV_MICROS_PER_SECOND);
@@ -134,7 +134,7 @@ int32_t date_to_julian_day(int year, int month, int day)
     return static_cast<int32_t>(jul);
 }
 
-void julian_day_to_date(int32_t julianDay, int16_t *year, int16_t *month, int16_t *day)
+void julian_day_to_date(int32_t julianDay, int16_t* year, int16_t* month, int16_t* day)
 {
     long julian = julianDay, ja;
     if (julian > 2299160) {
@@ -175,7 +175,7 @@ static int16_t dateErrors(int year, int month, int day)
     return err;
 }
 
-int32_t TIMECNV_date_to_julian_day(int year, int month, int day, int16_t *errors)
+int32_t TIMECNV_date_to_julian_day(int year, int month, int day, int16_t* errors)
 {
     int16_t err = dateErrors(year, month, day);
     if (errors != nullptr)
@@ -183,7 +183,7 @@ int32_t TIMECNV_date_to_julian_day(int year, int month, int day, int16_t *errors
     return err ? 0 : date_to_julian_day(year, month, day);
 }
 
-void julian_day_to_elements(int32_t julianDay, int16_t *year, int16_t *month, int16_t *day)
+void julian_day_to_elements(int32_t julianDay, int16_t* year, int16_t* month, int16_t* day)
 {
     if (julianDay >= 1721120 && julianDay <= 13664548)
         julian_day_to_date(julianDay, year, month, day);
@@ -198,8 +198,8 @@ int32_t jts_to_julian_day(int64_t jts)
     return static_cast<int32_t>(jts / TIMECNV_MICROS_PER_DAY);
 }
 
-void split_day_micros(int64_t micros, int16_t *hour, int16_t *minute, int16_t *second,
-                      int16_t *millisecond, int16_t *microsecond)
+void split_day_micros(int64_t micros, int16_t* hour, int16_t* minute, int16_t* second, int16_t* millisecond,
+                      int16_t* microsecond)
 {
     if (micros < 0)
         micros = 0;
@@ -213,8 +213,8 @@ void split_day_micros(int64_t micros, int16_t *hour, int16_t *minute, int16_t *s
     *microsecond = static_cast<int16_t>(micros % 1000);
 }
 
-int32_t jts_to_time_of_day(int64_t jts, int16_t *hour, int16_t *minute, int16_t *second,
-                           int16_t *millisecond, int16_t *microsecond)
+int32_t jts_to_time_of_day(int64_t jts, int16_t* hour, int16_t* minute, int16_t* second, int16_t* millisecond,
+                           int16_t* microsecond)
 {
     int32_t day = jts_to_julian_day(jts);
     int64_t micros;
@@ -226,7 +226,7 @@ int32_t jts_to_time_of_day(int64_t jts, int16_t *hour, int16_t *minute, int16_t 
     return day;
 }
 
-void day_count_to_date(int32_t dayNumber, time_elements *te)
+void day_count_to_date(int32_t dayNumber, time_elements* te)
 {
     int32_t n = dayNumber - 2305814;
     int year = 1601;
@@ -251,7 +251,7 @@ void day_count_to_date(int32_t dayNumber, time_elements *te)
     te->day = static_cast<int16_t>(n + 1);
 }
 
-int64_t TIMECNV_elements_to_jts(const time_elements *te, int16_t *errors)
+int64_t TIMECNV_elements_to_jts(const time_elements* te, int16_t* errors)
 {
     int16_t err = dateErrors(te->year, te->month, te->day);
     if (te->hour < 0 || te->hour > 23)
@@ -269,35 +269,33 @@ int64_t TIMECNV_elements_to_jts(const time_elements *te, int16_t *errors)
     if (err)
         return 0;
     int64_t day = date_to_julian_day(te->year, te->month, te->day);
-    return day * TIMECNV_MICROS_PER_DAY - TIMECNV_MICROS_HALF_DAY + te->hour * 3600000000LL +
-           te->minute * 60000000LL + te->second * 1000000LL + te->millisecond * 1000LL +
-           te->microsecond;
+    return day * TIMECNV_MICROS_PER_DAY - TIMECNV_MICROS_HALF_DAY + te->hour * 3600000000LL + te->minute * 60000000LL +
+           te->second * 1000000LL + te->millisecond * 1000LL + te->microsecond;
 }
 
-int64_t TIMECNV_elements_to_jts_lenient(time_elements *te)
+int64_t TIMECNV_elements_to_jts_lenient(time_elements* te)
 {
     if (te->year < 1900)
         return 0;
-    int16_t *fields[] = {&te->hour, &te->minute, &te->second, &te->millisecond, &te->microsecond};
-    for (int16_t *f : fields)
+    int16_t* fields[] = {&te->hour, &te->minute, &te->second, &te->millisecond, &te->microsecond};
+    for (int16_t* f : fields)
         if (*f < 0)
             *f = 0;
     int16_t err;
     return TIMECNV_elements_to_jts(te, &err);
 }
 
-int32_t TIMECNV_jts_to_elements(int64_t jts, time_elements *te)
+int32_t TIMECNV_jts_to_elements(int64_t jts, time_elements* te)
 {
     if (!TIMECNV_jts_is_valid(jts))
         return 0;
     int32_t day = jts_to_julian_day(jts);
     julian_day_to_elements(day, &te->year, &te->month, &te->day);
-    jts_to_time_of_day(jts, &te->hour, &te->minute, &te->second, &te->millisecond,
-                       &te->microsecond);
+    jts_to_time_of_day(jts, &te->hour, &te->minute, &te->second, &te->millisecond, &te->microsecond);
     return day;
 }
 
-void jts_to_tm_ext(int64_t jts, time_elements *te, int16_t local)
+void jts_to_tm_ext(int64_t jts, time_elements* te, int16_t local)
 {
     int64_t t = jts;
     if (local != 0)
@@ -307,12 +305,11 @@ void jts_to_tm_ext(int64_t jts, time_elements *te, int16_t local)
     int64_t day = (t + TIMECNV_MICROS_HALF_DAY) / TIMECNV_MICROS_PER_DAY;
     julian_day_to_date(static_cast<int32_t>(day), &te->year, &te->month, &te->day);
     int64_t micros = t - (day * TIMECNV_MICROS_PER_DAY - TIMECNV_MICROS_HALF_DAY);
-    split_day_micros(micros, &te->hour, &te->minute, &te->second, &te->millisecond,
-                     &te->microsecond);
+    split_day_micros(micros, &te->hour, &te->minute, &te->second, &te->millisecond, &te->microsecond);
 }
 
 // Offset of local time at a date and time, negative east of Greenwich.
-static int64_t local_offset_at(const time_elements *te)
+static int64_t local_offset_at(const time_elements* te)
 {
     time_t t = 0;
     struct tm f;
@@ -349,13 +346,13 @@ int64_t TIMECNV_convert_jts(int64_t jts, int16_t direction)
     return jts;
 }
 
-int64_t TIMECNV_local_elements_to_jts(const time_elements *in)
+int64_t TIMECNV_local_elements_to_jts(const time_elements* in)
 {
     if (in->year == -1)
         return 0;
     time_elements te = *in;
-    int16_t *fields[] = {&te.hour, &te.minute, &te.second, &te.millisecond, &te.microsecond};
-    for (int16_t *f : fields)
+    int16_t* fields[] = {&te.hour, &te.minute, &te.second, &te.millisecond, &te.microsecond};
+    for (int16_t* f : fields)
         if (*f < 0)
             *f = 0;
     if (te.year < 1970) {
@@ -379,7 +376,7 @@ int64_t TIMECNV_local_elements_to_jts(const time_elements *in)
 }
 
 // The date and time fields of a broken-down time, down to the second.
-static void setFromTm(const struct tm &f, time_elements *te)
+static void setFromTm(const struct tm& f, time_elements* te)
 {
     te->year = static_cast<int16_t>(f.tm_year + 1900);
     te->month = static_cast<int16_t>(f.tm_mon + 1);
@@ -389,7 +386,7 @@ static void setFromTm(const struct tm &f, time_elements *te)
     te->second = static_cast<int16_t>(f.tm_sec);
 }
 
-void TIMECNV_jts_to_local_elements(int64_t jts, time_elements *te)
+void TIMECNV_jts_to_local_elements(int64_t jts, time_elements* te)
 {
     int64_t secs = (jts - TIMECNV_JTS_1970) / TIMECNV_MICROS_PER_SECOND;
     if (jts - TIMECNV_JTS_1970 < 0) {
@@ -404,7 +401,7 @@ void TIMECNV_jts_to_local_elements(int64_t jts, time_elements *te)
     te->microsecond = static_cast<int16_t>(rest % 1000);
 }
 
-void TIMECNV_current_local_elements(time_elements *te)
+void TIMECNV_current_local_elements(time_elements* te)
 {
     struct tm f;
     qvLocalTime(static_cast<int64_t>(std::time(nullptr)), &f);
@@ -413,12 +410,12 @@ void TIMECNV_current_local_elements(time_elements *te)
     te->microsecond = 0;
 }
 
-void TIMECNV_current_elements(time_elements *te)
+void TIMECNV_current_elements(time_elements* te)
 {
     TIMECNV_jts_to_local_elements(TIMECNV_current_jts(), te);
 }
 
-int TIMECNV_day_of_week(const time_elements *te)
+int TIMECNV_day_of_week(const time_elements* te)
 {
     struct tm f;
     std::memset(&f, 0, sizeof(f));
@@ -430,7 +427,7 @@ int TIMECNV_day_of_week(const time_elements *te)
     return f.tm_wday;
 }
 
-void TIMECNV_init_elements(time_elements *te)
+void TIMECNV_init_elements(time_elements* te)
 {
     std::memset(te, 0, sizeof(*te));
     te->year = 1970;
@@ -438,7 +435,7 @@ void TIMECNV_init_elements(time_elements *te)
     te->day = 1;
 }
 
-int TIMECNV_compare_elements(const time_elements *a, const time_elements *b)
+int TIMECNV_compare_elements(const time_elements* a, const time_elements* b)
 {
     const int16_t fa[] = {a->year, a->month, a->day, a->hour, a->minute, a->second, a->millisecond, a->microsecond};
     const int16_t fb[] = {b->year, b->month, b->day, b->hour, b->minute, b->second, b->millisecond, b->microsecond};
@@ -451,7 +448,7 @@ int TIMECNV_compare_elements(const time_elements *a, const time_elements *b)
     return 0;
 }
 
-int is_valid_date(const time_elements *te)
+int is_valid_date(const time_elements* te)
 {
     if (te->month < 1 || te->month > 12)
         return 0;
@@ -459,15 +456,14 @@ int is_valid_date(const time_elements *te)
     return te->day <= days ? 1 : 0;
 }
 
-int is_valid_time(const time_elements *te)
+int is_valid_time(const time_elements* te)
 {
-    return te->hour >= 0 && te->hour <= 23 && te->minute >= 0 && te->minute <= 59 &&
-                   te->second >= 0 && te->second <= 59
+    return te->hour >= 0 && te->hour <= 23 && te->minute >= 0 && te->minute <= 59 && te->second >= 0 && te->second <= 59
                ? 1
                : 0;
 }
 
-int TIMECNV_centis1974_to_elements(int64_t centis, time_elements *te)
+int TIMECNV_centis1974_to_elements(int64_t centis, time_elements* te)
 {
     int64_t days = centis / 8640000;
     int64_t r = centis % 8640000;
@@ -480,7 +476,7 @@ int TIMECNV_centis1974_to_elements(int64_t centis, time_elements *te)
     return 1;
 }
 
-int TIMECNV_timestamp48_to_elements(const unsigned char *bytes, time_elements *te)
+int TIMECNV_timestamp48_to_elements(const unsigned char* bytes, time_elements* te)
 {
     bool empty = true;
     uint64_t count = 0;
@@ -511,11 +507,11 @@ int64_t TIMECNV_packed_seconds_to_jts(uint32_t s)
 // ---------------------------------------------------------------------------
 // Text forms
 
-static char *formatElements(const time_elements *te, const char *format, char *out, size_t length)
+static char* formatElements(const time_elements* te, const char* format, char* out, size_t length)
 {
     char buf[96];
-    std::snprintf(buf, sizeof(buf), format, te->year, te->month, te->day, te->hour, te->minute,
-                  te->second, te->millisecond, te->microsecond);
+    std::snprintf(buf, sizeof(buf), format, te->year, te->month, te->day, te->hour, te->minute, te->second,
+                  te->millisecond, te->microsecond);
     // Out-of-range fields never make the text longer than its nominal length.
     buf[length] = '\0';
     std::memcpy(out, buf, std::strlen(buf) + 1);
@@ -523,7 +519,7 @@ static char *formatElements(const time_elements *te, const char *format, char *o
 }
 
 // The local time of a timestamp in one of the text forms.
-static char *formatLocal(int64_t jts, const char *format, char *out, size_t length)
+static char* formatLocal(int64_t jts, const char* format, char* out, size_t length)
 {
     time_elements te;
     TIMECNV_jts_to_local_elements(jts, &te);
@@ -533,27 +529,27 @@ static char *formatLocal(int64_t jts, const char *format, char *out, size_t leng
 static const char kTextForm[] = "%04hd-%02hd-%02hd %02hd:%02hd:%02hd.%03hd%03hd";
 static const char kColonForm[] = "%04hd-%02hd-%02hd:%02hd:%02hd:%02hd.%03hd%03hd";
 
-char *TIMECNV_jts_to_text(int64_t jts, char *out)
+char* TIMECNV_jts_to_text(int64_t jts, char* out)
 {
     return formatLocal(jts, kTextForm, out, 26);
 }
 
-char *TIMECNV_jts_to_dashed_text(int64_t jts, char *out)
+char* TIMECNV_jts_to_dashed_text(int64_t jts, char* out)
 {
     return formatLocal(jts, "%04hd-%02hd-%02hd-%02hd.%02hd.%02hd.%03hd%03hd", out, 26);
 }
 
-char *TIMECNV_jts_to_colon_text(int64_t jts, char *out)
+char* TIMECNV_jts_to_colon_text(int64_t jts, char* out)
 {
     return formatLocal(jts, kColonForm, out, 26);
 }
 
-char *TIMECNV_jts_to_colon_text_seconds(int64_t jts, char *out)
+char* TIMECNV_jts_to_colon_text_seconds(int64_t jts, char* out)
 {
     return formatLocal(jts, kColonForm, out, 19);
 }
 
-char *TIMECNV_jts_to_text_gmt(int64_t jts, char *out)
+char* TIMECNV_jts_to_text_gmt(int64_t jts, char* out)
 {
     time_elements te;
     std::memset(&te, 0, sizeof(te));
@@ -561,21 +557,21 @@ char *TIMECNV_jts_to_text_gmt(int64_t jts, char *out)
     return formatElements(&te, kTextForm, out, 26);
 }
 
-char *TIMECNV_elements_to_text_ms(const time_elements *in, char *out)
+char* TIMECNV_elements_to_text_ms(const time_elements* in, char* out)
 {
     time_elements te = *in;
     te.microsecond = 0;
     return formatElements(&te, "%4hd-%02hd-%02hd %02hd:%02hd:%02hd.%03hd%03hd", out, 26);
 }
 
-static int textToJts(const char *text, const char *format, int64_t *jts)
+static int textToJts(const char* text, const char* format, int64_t* jts)
 {
     time_elements te;
     std::memset(&te, 0, sizeof(te));
     char fraction[20] = "";
     int consumed = 0;
-    int n = std::sscanf(text, format, &te.year, &te.month, &te.day, &te.hour, &te.minute,
-                        &te.second, fraction, &consumed);
+    int n =
+        std::sscanf(text, format, &te.year, &te.month, &te.day, &te.hour, &te.minute, &te.second, fraction, &consumed);
     char digits[7] = "000000";
     size_t fl = std::strlen(fraction);
     std::memcpy(digits, fraction, fl < 6 ? fl : 6);
@@ -587,17 +583,17 @@ static int textToJts(const char *text, const char *format, int64_t *jts)
     return n;
 }
 
-int TIMECNV_text_to_jts(const char *text, int64_t *jts)
+int TIMECNV_text_to_jts(const char* text, int64_t* jts)
 {
     return textToJts(text, "%hd-%hd-%hd %hd:%hd:%hd.%19s%n", jts);
 }
 
-int TIMECNV_dashed_text_to_jts(const char *text, int64_t *jts)
+int TIMECNV_dashed_text_to_jts(const char* text, int64_t* jts)
 {
     return textToJts(text, "%hd-%hd-%hd-%hd.%hd.%hd.%19s%n", jts);
 }
 
-int TIMECNV_text_to_ctime(const char *text, int64_t *ctime)
+int TIMECNV_text_to_ctime(const char* text, int64_t* ctime)
 {
     int64_t jts = 0;
     int n = TIMECNV_text_to_jts(text, &jts);
@@ -605,7 +601,7 @@ int TIMECNV_text_to_ctime(const char *text, int64_t *ctime)
     return n;
 }
 
-char *TIMECNV_ctime_to_text(int64_t ctime, char *out)
+char* TIMECNV_ctime_to_text(int64_t ctime, char* out)
 {
     struct tm f;
     if (qvLocalTime(ctime, &f) == nullptr)
@@ -615,7 +611,7 @@ char *TIMECNV_ctime_to_text(int64_t ctime, char *out)
     return out;
 }
 
-int TIMECNV_month_start_text(char *out, size_t size)
+int TIMECNV_month_start_text(char* out, size_t size)
 {
     struct tm f;
     qvLocalTime(static_cast<int64_t>(std::time(nullptr)), &f);
@@ -627,24 +623,24 @@ int TIMECNV_month_start_text(char *out, size_t size)
     return static_cast<int>(n);
 }
 
-char *TIMECNV_seconds_to_hms(int32_t seconds, char *out)
+char* TIMECNV_seconds_to_hms(int32_t seconds, char* out)
 {
     long s = seconds;
     std::snprintf(out, 32, "%02ld:%02ld:%02ld", s / 3600, (s % 3600) / 60, s % 60);
     return out;
 }
 
-int32_t TIMECNV_hms_to_seconds(const char *text)
+int32_t TIMECNV_hms_to_seconds(const char* text)
 {
     short h = 0, m = 0, s = 0;
     std::sscanf(text, "%2hd:%2hd:%2hd", &h, &m, &s);
     return h * 3600 + m * 60 + s;
 }
 
-char *TIMECNV_u64_to_text(uint64_t value, char *out)
+char* TIMECNV_u64_to_text(uint64_t value, char* out)
 {
     const uint64_t giga = 1000000000ULL, exa = giga * giga;
-    char *p = out;
+    char* p = out;
     bool lead = false;
     if (value >= exa) {
         p += std::sprintf(p, "%" PRIu64, value / exa);
@@ -672,7 +668,7 @@ int TIMECNV_qualifier_offset(int16_t field)
     return field >= 0 && field <= 8 ? offsets[field] : 0;
 }
 
-bool TIMECNV_match_digit_pattern(const char *pattern, int start, const char *data, int length)
+bool TIMECNV_match_digit_pattern(const char* pattern, int start, const char* data, int length)
 {
     int plen = static_cast<int>(std::strlen(pattern));
     if (start < 0 || length < 0 || start + length > plen)
@@ -686,7 +682,7 @@ bool TIMECNV_match_digit_pattern(const char *pattern, int start, const char *dat
     return true;
 }
 
-int TIMECNV_recognize_datetime(col_def *column, const char *text, int length)
+int TIMECNV_recognize_datetime(col_def* column, const char* text, int length)
 {
     struct Form {
         int length;
@@ -696,7 +692,7 @@ int TIMECNV_recognize_datetime(col_def *column, const char *text, int length)
         {7, 0, 1},  {10, 0, 2}, {13, 0, 3}, {16, 0, 4}, {19, 0, 5}, {23, 0, 6},
         {29, 0, 6}, {33, 0, 7}, {36, 0, 8}, {5, 3, 4},  {8, 3, 5},  {18, 3, 6},
     };
-    for (const Form &f : forms) {
+    for (const Form& f : forms) {
         if (f.length != length)
             continue;
         int start = TIMECNV_qualifier_offset(f.first);
@@ -709,8 +705,8 @@ int TIMECNV_recognize_datetime(col_def *column, const char *text, int length)
     return -1;
 }
 
-int TIMECNV_convert_to_db_timestamp(const char *source, const col_def *sourceColumn, int sourceLength,
-                                    const col_def *targetColumn, int check, char *output)
+int TIMECNV_convert_to_db_timestamp(const char* source, const col_def* sourceColumn, int sourceLength,
+                                    const col_def* targetColumn, int check, char* output)
 {
     if (TDEBUG_on(TDEBUG_SYS | TDEBUG_DTL)) {
         TDEBUG_traceString(__FILE__, __LINE__, "In time conversion");
@@ -718,8 +714,7 @@ int TIMECNV_convert_to_db_timestamp(const char *source, const col_def *sourceCol
     }
     std::string value(source, sourceLength > 0 ? static_cast<size_t>(sourceLength) : 0);
     if (check) {
-        if (sourceColumn->most_sig_dt == 3 &&
-            (sourceLength < 6 || source[2] != ':' || source[5] != ':')) {
+        if (sourceColumn->most_sig_dt == 3 && (sourceLength < 6 || source[2] != ':' || source[5] != ':')) {
             qvRaiseMessage1149(QV_SOURCE_CONTEXT(kComponent, kVersion, "TIMECNV_convert_to_db_timestamp"),
                                value.c_str(), QV_MSG_POST);
             return -3;
@@ -765,17 +760,17 @@ int TIMECNV_convert_to_db_timestamp(const char *source, const col_def *sourceCol
 // ---------------------------------------------------------------------------
 // Messages raised by this file
 
-static CMessage *qvRaiseMessage1158(CSourceContext *source, int64_t jts, int mode)
+static CMessage* qvRaiseMessage1158(CSourceContext* source, int64_t jts, int mode)
 {
     return qvRaiseMessage(source, 1158, mode, jts);
 }
 
-static CMessage *qvRaiseMessage1149(CSourceContext *source, const char *value, int mode)
+static CMessage* qvRaiseMessage1149(CSourceContext* source, const char* value, int mode)
 {
     return qvRaiseMessage(source, 1149, mode, value);
 }
 
-static CMessage *qvRaiseMessage1150(CSourceContext *source, const char *value, int mode)
+static CMessage* qvRaiseMessage1150(CSourceContext* source, const char* value, int mode)
 {
     return qvRaiseMessage(source, 1150, mode, value);
 }

@@ -19,8 +19,7 @@ void qvSleepMilliseconds(int64_t milliseconds)
     struct timespec ts;
     ts.tv_sec = ms / 1000;
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) { }
 }
 
 void qvSleep(int32_t hundredths)
@@ -28,7 +27,7 @@ void qvSleep(int32_t hundredths)
     qvSleepMilliseconds(static_cast<int64_t>(hundredths) * 10);
 }
 
-const char *qvElapsedText(int64_t later, int64_t earlier)
+const char* qvElapsedText(int64_t later, int64_t earlier)
 {
     static char text[32];
     int64_t diff = later - earlier;
@@ -46,7 +45,7 @@ const char *qvElapsedText(int64_t later, int64_t earlier)
     return text;
 }
 
-const char *qvDurationText(int64_t later, int64_t earlier, int force)
+const char* qvDurationText(int64_t later, int64_t earlier, int force)
 {
     static char text[64];
     int64_t diff = later - earlier;
@@ -62,7 +61,7 @@ const char *qvDurationText(int64_t later, int64_t earlier, int force)
     return text;
 }
 
-long qvTimer(int start, const char *name)
+long qvTimer(int start, const char* name)
 {
     static time_t started = 0;
     if (name == nullptr)
@@ -77,7 +76,7 @@ long qvTimer(int start, const char *name)
     return elapsed;
 }
 
-int qvGetTimeOfDay(qvTimeval *tv)
+int qvGetTimeOfDay(qvTimeval* tv)
 {
     if (tv == nullptr)
         TDEBUG_assert("tv != NULL", __FILE__, __LINE__);

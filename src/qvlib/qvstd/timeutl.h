@@ -13,9 +13,9 @@ struct qvTimeval {
 
 void qvSleepMilliseconds(int64_t milliseconds);
 void qvSleep(int32_t hundredths);
-const char *qvElapsedText(int64_t later, int64_t earlier);
-const char *qvDurationText(int64_t later, int64_t earlier, int force);
-long qvTimer(int start, const char *name);
-int qvGetTimeOfDay(qvTimeval *tv);
+const char* qvElapsedText(int64_t later, int64_t earlier);
+const char* qvDurationText(int64_t later, int64_t earlier, int force);
+long qvTimer(int start, const char* name);
+int qvGetTimeOfDay(qvTimeval* tv);
 
 #endif

@@ -9,33 +9,32 @@
 
 namespace {
 
-const char *const kCharsetNames[ULIB_CHARSET_COUNT] = {
-    "UTF-8",        "UTF-16",       "UTF-16BE",     "UTF-16LE",     "UTF-32",      "UTF-32BE",    "UTF-32LE",
+const char* const kCharsetNames[ULIB_CHARSET_COUNT] = {
+    "UTF-8",        "UTF-16",       "UTF-16BE",     "UTF-16LE",     "UTF-32",       "UTF-32BE",     "UTF-32LE",
     "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255", "windows-1256",
-    "windows-1257", "windows-1258", "windows-874",  "windows-932",  "windows-936", "ibm-942",     "windows-949",
-    "windows-950",  "ISO-8859-1",   "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",  "ISO-8859-5",  "ISO-8859-6",
-    "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-9",   "ISO-8859-10",  "ISO-8859-11", "ISO-8859-13", "ISO-8859-14",
-    "ISO-8859-15",  "ISO-8859-16",  "IBM037",       "IBM01140",     "IBM273",      "IBM01141",    "IBM277",
-    "IBM01142",     "IBM278",       "IBM01143",     "IBM280",       "IBM01144",    "IBM284",      "IBM01145",
-    "IBM285",       "IBM01146",     "IBM290",       "IBM297",       "IBM01147",    "IBM420",      "IBM424",
-    "IBM500",       "IBM01148",     "IBM870",       "IBM871",       "IBM918",      "IBM1149",     "IBM1047",
-    "ibm-803",      "IBM838",       "IBM875",       "ibm-1025",     "IBM1026",     "US-ASCII",    "KOI8-RU",
-    "EUC-JP",       "EUC-CN",       "EUC-TW",       "EUC-KR",       "gb18030",     "Big5",        "Big5-HKSCS",
+    "windows-1257", "windows-1258", "windows-874",  "windows-932",  "windows-936",  "ibm-942",      "windows-949",
+    "windows-950",  "ISO-8859-1",   "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",   "ISO-8859-5",   "ISO-8859-6",
+    "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-9",   "ISO-8859-10",  "ISO-8859-11",  "ISO-8859-13",  "ISO-8859-14",
+    "ISO-8859-15",  "ISO-8859-16",  "IBM037",       "IBM01140",     "IBM273",       "IBM01141",     "IBM277",
+    "IBM01142",     "IBM278",       "IBM01143",     "IBM280",       "IBM01144",     "IBM284",       "IBM01145",
+    "IBM285",       "IBM01146",     "IBM290",       "IBM297",       "IBM01147",     "IBM420",       "IBM424",
+    "IBM500",       "IBM01148",     "IBM870",       "IBM871",       "IBM918",       "IBM1149",      "IBM1047",
+    "ibm-803",      "IBM838",       "IBM875",       "ibm-1025",     "IBM1026",      "US-ASCII",     "KOI8-RU",
+    "EUC-JP",       "EUC-CN",       "EUC-TW",       "EUC-KR",       "gb18030",      "Big5",         "Big5-HKSCS",
     "GB_2312-80"};
 
 // Code page 1252 above ASCII where it differs from Latin-1; 0 = no mapping.
-const UChar k1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                             0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const UChar k1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                             0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                             0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-inline void setStatus(int32_t *status, int32_t value)
+inline void setStatus(int32_t* status, int32_t value)
 {
     if (status != nullptr)
         *status = value;
 }
 
-inline bool badArguments(const void *out, int32_t capacity, const void *in, int32_t length)
+inline bool badArguments(const void* out, int32_t capacity, const void* in, int32_t length)
 {
     return out == nullptr || in == nullptr || capacity <= 0 || length < -1;
 }
@@ -51,7 +50,7 @@ int32_t statusOfIcu(UErrorCode error)
     return ULIB_STATUS_FAILED;
 }
 
-int32_t unitLength(const UChar *text)
+int32_t unitLength(const UChar* text)
 {
     int32_t n = 0;
     while (text[n] != 0)
@@ -59,11 +58,20 @@ int32_t unitLength(const UChar *text)
     return n;
 }
 
-inline bool isHex(UChar c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline int hexValue(UChar c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-inline bool isOctal(UChar c) { return c >= '0' && c <= '7'; }
+inline bool isHex(UChar c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline int hexValue(UChar c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+inline bool isOctal(UChar c)
+{
+    return c >= '0' && c <= '7';
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -81,24 +89,27 @@ void ObjLock::Leave()
 
 // ---------------------------------------------------------------------------
 
-CSConverterICU *CSConverterICU::Create(int id)
+CSConverterICU* CSConverterICU::Create(int id)
 {
     UErrorCode error = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open(ULIB_getCharsetName(id), &error);
+    UConverter* converter = ucnv_open(ULIB_getCharsetName(id), &error);
     if (U_FAILURE(error) || converter == nullptr)
         return nullptr;
     return new CSConverterICU(converter);
 }
 
-CSConverterICU::CSConverterICU(UConverter *converter) : m_converter(converter)
+CSConverterICU::CSConverterICU(UConverter* converter) : m_converter(converter)
 {
     m_maxCharSize = ucnv_getMaxCharSize(converter);
     m_minCharSize = ucnv_getMinCharSize(converter);
 }
 
-CSConverterICU::~CSConverterICU() { ucnv_close(m_converter); }
+CSConverterICU::~CSConverterICU()
+{
+    ucnv_close(m_converter);
+}
 
-int32_t CSConverterICU::Length(const char *text)
+int32_t CSConverterICU::Length(const char* text)
 {
     if (text == nullptr)
         return 0;
@@ -119,7 +130,7 @@ int32_t CSConverterICU::Length(const char *text)
     }
 }
 
-int32_t CSConverterICU::ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status)
+int32_t CSConverterICU::ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status)
 {
     if (badArguments(out, capacity, in, length)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -128,15 +139,15 @@ int32_t CSConverterICU::ToUnicode(UChar *out, int32_t capacity, const char *in, 
     if (length == -1)
         length = Length(in);
     UErrorCode error = U_ZERO_ERROR;
-    UChar *target = out;
-    const char *source = in;
+    UChar* target = out;
+    const char* source = in;
     ucnv_resetToUnicode(m_converter);
     ucnv_toUnicode(m_converter, &target, out + capacity, &source, in + length, nullptr, true, &error);
     setStatus(status, statusOfIcu(error));
     return static_cast<int32_t>(target - out);
 }
 
-int32_t CSConverterICU::FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units, int32_t *status)
+int32_t CSConverterICU::FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status)
 {
     if (badArguments(out, capacity, in, units)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -145,8 +156,8 @@ int32_t CSConverterICU::FromUnicode(char *out, int32_t capacity, const UChar *in
     if (units == -1)
         units = unitLength(in);
     UErrorCode error = U_ZERO_ERROR;
-    char *target = out;
-    const UChar *source = in;
+    char* target = out;
+    const UChar* source = in;
     ucnv_resetFromUnicode(m_converter);
     ucnv_fromUnicode(m_converter, &target, out + capacity, &source, in + units, nullptr, true, &error);
     setStatus(status, statusOfIcu(error));
@@ -155,7 +166,7 @@ int32_t CSConverterICU::FromUnicode(char *out, int32_t capacity, const UChar *in
 
 // ---------------------------------------------------------------------------
 
-CSConverterSBCS::CSConverterSBCS(const Pair *pairs, int count)
+CSConverterSBCS::CSConverterSBCS(const Pair* pairs, int count)
 {
     std::memset(m_toUnicode, 0, sizeof(m_toUnicode));
     std::memset(m_emptyPage, 0, sizeof(m_emptyPage));
@@ -172,9 +183,12 @@ CSConverterSBCS::~CSConverterSBCS()
             delete[] m_pages[i];
 }
 
-int32_t CSConverterSBCS::Length(const char *text) { return text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)); }
+int32_t CSConverterSBCS::Length(const char* text)
+{
+    return text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text));
+}
 
-int32_t CSConverterSBCS::ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status)
+int32_t CSConverterSBCS::ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status)
 {
     if (badArguments(out, capacity, in, length)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -207,7 +221,7 @@ void CSConverterSBCS::BuildReverse()
         const UChar unit = m_toUnicode[byte];
         if (unit == 0)
             continue;
-        unsigned char *&page = m_pages[unit >> 8];
+        unsigned char*& page = m_pages[unit >> 8];
         if (page == m_emptyPage) {
             page = new unsigned char[256];
             std::memset(page, 0, 256);
@@ -216,7 +230,7 @@ void CSConverterSBCS::BuildReverse()
     }
 }
 
-int32_t CSConverterSBCS::FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units, int32_t *status)
+int32_t CSConverterSBCS::FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status)
 {
     if (badArguments(out, capacity, in, units)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -255,9 +269,9 @@ int32_t CSConverterSBCS::FromUnicode(char *out, int32_t capacity, const UChar *i
     return written;
 }
 
-CSConverterSBCS &CSConverterSBCS::ProcessWide()
+CSConverterSBCS& CSConverterSBCS::ProcessWide()
 {
-    static CSConverterSBCS *converter = [] {
+    static CSConverterSBCS* converter = [] {
         std::vector<Pair> pairs;
         for (int byte = 1; byte < 256; ++byte) {
             UChar unit = (byte >= 0x80 && byte < 0xA0) ? k1252High[byte - 0x80] : static_cast<UChar>(byte);
@@ -271,19 +285,32 @@ CSConverterSBCS &CSConverterSBCS::ProcessWide()
 
 // ---------------------------------------------------------------------------
 
-CSConverterDefEscape::CSConverterDefEscape() : m_inner(new CSConverter(ULIB_CHARSET_DEFAULT)) {}
+CSConverterDefEscape::CSConverterDefEscape() : m_inner(new CSConverter(ULIB_CHARSET_DEFAULT))
+{ }
 
-CSConverterDefEscape::~CSConverterDefEscape() { delete m_inner; }
+CSConverterDefEscape::~CSConverterDefEscape()
+{
+    delete m_inner;
+}
 
-int32_t CSConverterDefEscape::MaxCharSize() { return m_inner != nullptr ? m_inner->MaxCharSize() : 6; }
-int32_t CSConverterDefEscape::MinCharSize() { return m_inner != nullptr ? m_inner->MinCharSize() : 1; }
-int32_t CSConverterDefEscape::CodeUnitSize() { return m_inner != nullptr ? m_inner->MinCharSize() : 1; }
-int32_t CSConverterDefEscape::Length(const char *text)
+int32_t CSConverterDefEscape::MaxCharSize()
+{
+    return m_inner != nullptr ? m_inner->MaxCharSize() : 6;
+}
+int32_t CSConverterDefEscape::MinCharSize()
+{
+    return m_inner != nullptr ? m_inner->MinCharSize() : 1;
+}
+int32_t CSConverterDefEscape::CodeUnitSize()
+{
+    return m_inner != nullptr ? m_inner->MinCharSize() : 1;
+}
+int32_t CSConverterDefEscape::Length(const char* text)
 {
     return text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text));
 }
 
-int32_t CSConverterDefEscape::ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status)
+int32_t CSConverterDefEscape::ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status)
 {
     if (m_inner == nullptr) {
         setStatus(status, ULIB_STATUS_FAILED);
@@ -328,8 +355,7 @@ int32_t CSConverterDefEscape::ToUnicode(UChar *out, int32_t capacity, const char
     return w;
 }
 
-int32_t CSConverterDefEscape::FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units,
-                                          int32_t *status)
+int32_t CSConverterDefEscape::FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status)
 {
     if (m_inner == nullptr) {
         setStatus(status, ULIB_STATUS_FAILED);
@@ -360,12 +386,12 @@ CSConverter::~CSConverter()
 
 // ---------------------------------------------------------------------------
 
-const char *ULIB_getCharsetName(int id)
+const char* ULIB_getCharsetName(int id)
 {
     return (id >= 0 && id < ULIB_CHARSET_COUNT) ? kCharsetNames[id] : nullptr;
 }
 
-int ULIB_getCharsetId(const char *name)
+int ULIB_getCharsetId(const char* name)
 {
     if (name == nullptr)
         return ULIB_CHARSET_UNKNOWN;
@@ -375,9 +401,18 @@ int ULIB_getCharsetId(const char *name)
     return ULIB_CHARSET_UNKNOWN;
 }
 
-const char *ULIB_charsetIdToName(int id) { return ULIB_getCharsetName(id); }
-int ULIB_charsetNameToId(const char *name) { return ULIB_getCharsetId(name); }
-int ULIB_getDefaultCharsetId() { return 9; }
+const char* ULIB_charsetIdToName(int id)
+{
+    return ULIB_getCharsetName(id);
+}
+int ULIB_charsetNameToId(const char* name)
+{
+    return ULIB_getCharsetId(name);
+}
+int ULIB_getDefaultCharsetId()
+{
+    return 9;
+}
 
 int32_t ULIB_maxCharSize(int id)
 {
@@ -391,7 +426,7 @@ int32_t ULIB_minCharSize(int id)
     return converter.MinCharSize();
 }
 
-int32_t ULIB_toUnicode(int id, void *out, int32_t capacity, const char *in, int32_t length, int32_t *status)
+int32_t ULIB_toUnicode(int id, void* out, int32_t capacity, const char* in, int32_t length, int32_t* status)
 {
     if (badArguments(out, capacity, in, length)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -399,14 +434,14 @@ int32_t ULIB_toUnicode(int id, void *out, int32_t capacity, const char *in, int3
     }
     CSConverter converter(id);
     if ((reinterpret_cast<uintptr_t>(out) & 1) == 0)
-        return converter.ToUnicode(static_cast<UChar *>(out), capacity, in, length, status);
+        return converter.ToUnicode(static_cast<UChar*>(out), capacity, in, length, status);
     std::vector<UChar> aligned(static_cast<size_t>(capacity));
     int32_t n = converter.ToUnicode(aligned.data(), capacity, in, length, status);
     std::memcpy(out, aligned.data(), static_cast<size_t>(n) * sizeof(UChar));
     return n;
 }
 
-int32_t ULIB_fromUnicode(int id, char *out, int32_t capacity, const void *in, int32_t units, int32_t *status)
+int32_t ULIB_fromUnicode(int id, char* out, int32_t capacity, const void* in, int32_t units, int32_t* status)
 {
     if (badArguments(out, capacity, in, units)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -414,10 +449,10 @@ int32_t ULIB_fromUnicode(int id, char *out, int32_t capacity, const void *in, in
     }
     CSConverter converter(id);
     if ((reinterpret_cast<uintptr_t>(in) & 1) == 0)
-        return converter.FromUnicode(out, capacity, static_cast<const UChar *>(in), units, status);
+        return converter.FromUnicode(out, capacity, static_cast<const UChar*>(in), units, status);
     if (units == -1) {
         // Measure a terminated input byte pair by byte pair.
-        const unsigned char *p = static_cast<const unsigned char *>(in);
+        const unsigned char* p = static_cast<const unsigned char*>(in);
         units = 0;
         while (p[2 * units] != 0 || p[2 * units + 1] != 0)
             ++units;
@@ -428,8 +463,8 @@ int32_t ULIB_fromUnicode(int id, char *out, int32_t capacity, const void *in, in
 }
 
 // Converts from one id to another through UTF-16.
-static int32_t convertThroughUtf16(int fromId, int toId, char *out, int32_t capacity, const char *in, int32_t length,
-                                   int32_t *status)
+static int32_t convertThroughUtf16(int fromId, int toId, char* out, int32_t capacity, const char* in, int32_t length,
+                                   int32_t* status)
 {
     CSConverter from(fromId);
     if (length == -1)
@@ -454,7 +489,7 @@ static int32_t convertThroughUtf16(int fromId, int toId, char *out, int32_t capa
     return written;
 }
 
-int32_t ULIB_toUtf8(int id, char *out, int32_t capacity, const char *in, int32_t length, int32_t *status)
+int32_t ULIB_toUtf8(int id, char* out, int32_t capacity, const char* in, int32_t length, int32_t* status)
 {
     if (badArguments(out, capacity, in, length)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -474,7 +509,7 @@ int32_t ULIB_toUtf8(int id, char *out, int32_t capacity, const char *in, int32_t
     return convertThroughUtf16(id, 0, out, capacity, in, length, status);
 }
 
-int32_t ULIB_fromUtf8(int id, char *out, int32_t capacity, const char *in, int32_t length, int32_t *status)
+int32_t ULIB_fromUtf8(int id, char* out, int32_t capacity, const char* in, int32_t length, int32_t* status)
 {
     if (badArguments(out, capacity, in, length)) {
         setStatus(status, ULIB_STATUS_INVALID_ARGUMENT);
@@ -497,11 +532,11 @@ int32_t ULIB_fromUtf8(int id, char *out, int32_t capacity, const char *in, int32
     return convertThroughUtf16(0, id, out, capacity, in, length, status);
 }
 
-void ULIB_fillUnits(void *out, UChar unit, int32_t count)
+void ULIB_fillUnits(void* out, UChar unit, int32_t count)
 {
     if (out == nullptr || count <= 0)
         return;
-    unsigned char *p = static_cast<unsigned char *>(out);
+    unsigned char* p = static_cast<unsigned char*>(out);
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(p + 2 * static_cast<size_t>(i), &unit, sizeof(unit));
 }

@@ -32,16 +32,20 @@ enum {
     ULIB_STATUS_FAILED = 1004
 };
 
-enum { ULIB_CHARSET_DEFAULT = -1, ULIB_CHARSET_DEFAULT_ESCAPE = -2, ULIB_CHARSET_UNKNOWN = -3,
-       ULIB_CHARSET_COUNT = 78 };
+enum {
+    ULIB_CHARSET_DEFAULT = -1,
+    ULIB_CHARSET_DEFAULT_ESCAPE = -2,
+    ULIB_CHARSET_UNKNOWN = -3,
+    ULIB_CHARSET_COUNT = 78
+};
 
 // A lock with a count of the callers currently inside it.
 class ObjLock {
 public:
     ObjLock() = default;
     virtual ~ObjLock() = default;
-    ObjLock(const ObjLock &) = delete;
-    ObjLock &operator=(const ObjLock &) = delete;
+    ObjLock(const ObjLock&) = delete;
+    ObjLock& operator=(const ObjLock&) = delete;
     void Enter();
     void Leave();
     int Entries() const { return m_entries; }
@@ -58,11 +62,11 @@ public:
     virtual int32_t MinCharSize() = 0;
     virtual int32_t CodeUnitSize() = 0;
     // Bytes of a terminated string in the character set; 0 for null.
-    virtual int32_t Length(const char *text) = 0;
+    virtual int32_t Length(const char* text) = 0;
     // Returns the UTF-16 units written.
-    virtual int32_t ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status) = 0;
+    virtual int32_t ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status) = 0;
     // Returns the bytes written.
-    virtual int32_t FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units, int32_t *status) = 0;
+    virtual int32_t FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status) = 0;
 };
 
 // An ICU converter opened by the id's name (ICU's default converter for an id
@@ -70,18 +74,18 @@ public:
 class CSConverterICU : public CSConverterImpl {
 public:
     // Null when ICU cannot open the converter.
-    static CSConverterICU *Create(int id);
+    static CSConverterICU* Create(int id);
     ~CSConverterICU() override;
     int32_t MaxCharSize() override { return m_maxCharSize; }
     int32_t MinCharSize() override { return m_minCharSize; }
     int32_t CodeUnitSize() override { return m_minCharSize; }
-    int32_t Length(const char *text) override;
-    int32_t ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status) override;
-    int32_t FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units, int32_t *status) override;
+    int32_t Length(const char* text) override;
+    int32_t ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status) override;
+    int32_t FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status) override;
 
 private:
-    explicit CSConverterICU(UConverter *converter);
-    UConverter *m_converter;
+    explicit CSConverterICU(UConverter* converter);
+    UConverter* m_converter;
     int32_t m_maxCharSize = 1;
     int32_t m_minCharSize = 1;
 };
@@ -95,25 +99,25 @@ public:
         unsigned char byte;
         UChar unit;
     };
-    CSConverterSBCS(const Pair *pairs, int count);
+    CSConverterSBCS(const Pair* pairs, int count);
     ~CSConverterSBCS() override;
     int32_t MaxCharSize() override { return 1; }
     int32_t MinCharSize() override { return 1; }
     int32_t CodeUnitSize() override { return 1; }
-    int32_t Length(const char *text) override;
-    int32_t ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status) override;
-    int32_t FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units, int32_t *status) override;
+    int32_t Length(const char* text) override;
+    int32_t ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status) override;
+    int32_t FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status) override;
 
     // The process-wide converter of code page 1252, the fallback of every
     // CSConverter whose own implementation cannot be created.
-    static CSConverterSBCS &ProcessWide();
+    static CSConverterSBCS& ProcessWide();
 
 private:
     void BuildReverse();
     UChar m_toUnicode[256];
-    unsigned char *m_pages[256];     // by the unit's high byte; unmapped pages share m_emptyPage
+    unsigned char* m_pages[256]; // by the unit's high byte; unmapped pages share m_emptyPage
     unsigned char m_emptyPage[256];
-    bool m_reverseBuilt = false;     // written once under m_lock
+    bool m_reverseBuilt = false; // written once under m_lock
     ObjLock m_lock;
 };
 
@@ -125,12 +129,12 @@ public:
     int32_t MaxCharSize() override;
     int32_t MinCharSize() override;
     int32_t CodeUnitSize() override;
-    int32_t Length(const char *text) override;
-    int32_t ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status) override;
-    int32_t FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units, int32_t *status) override;
+    int32_t Length(const char* text) override;
+    int32_t ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status) override;
+    int32_t FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status) override;
 
 private:
-    class CSConverter *m_inner;
+    class CSConverter* m_inner;
 };
 
 // The handle callers hold: -2 gives the escape-decoding converter, any other id
@@ -140,32 +144,32 @@ class CSConverter {
 public:
     explicit CSConverter(int id);
     virtual ~CSConverter();
-    CSConverter(const CSConverter &) = delete;
-    CSConverter &operator=(const CSConverter &) = delete;
+    CSConverter(const CSConverter&) = delete;
+    CSConverter& operator=(const CSConverter&) = delete;
     int32_t MaxCharSize() { return m_impl->MaxCharSize(); }
     int32_t MinCharSize() { return m_impl->MinCharSize(); }
     int32_t CodeUnitSize() { return m_impl->CodeUnitSize(); }
-    int32_t Length(const char *text) { return m_impl->Length(text); }
-    int32_t ToUnicode(UChar *out, int32_t capacity, const char *in, int32_t length, int32_t *status)
+    int32_t Length(const char* text) { return m_impl->Length(text); }
+    int32_t ToUnicode(UChar* out, int32_t capacity, const char* in, int32_t length, int32_t* status)
     {
         return m_impl->ToUnicode(out, capacity, in, length, status);
     }
-    int32_t FromUnicode(char *out, int32_t capacity, const UChar *in, int32_t units, int32_t *status)
+    int32_t FromUnicode(char* out, int32_t capacity, const UChar* in, int32_t units, int32_t* status)
     {
         return m_impl->FromUnicode(out, capacity, in, units, status);
     }
 
 private:
-    CSConverterImpl *m_impl;
+    CSConverterImpl* m_impl;
     bool m_owned;
 };
 
 // The name for ids 0 to 77, else null.
-const char *ULIB_getCharsetName(int id);
+const char* ULIB_getCharsetName(int id);
 // The id of the exactly equal name (case included); -3 for null or unknown.
-int ULIB_getCharsetId(const char *name);
-const char *ULIB_charsetIdToName(int id);
-int ULIB_charsetNameToId(const char *name);
+int ULIB_getCharsetId(const char* name);
+const char* ULIB_charsetIdToName(int id);
+int ULIB_charsetNameToId(const char* name);
 // The id of the platform's code page: 9 (windows-1252) here, where there is no
 // ANSI code page.
 int ULIB_getDefaultCharsetId();
@@ -174,12 +178,12 @@ int32_t ULIB_maxCharSize(int id);
 int32_t ULIB_minCharSize(int id);
 // UTF-16 buffers may sit at odd addresses: they are then used through an
 // aligned copy.
-int32_t ULIB_toUnicode(int id, void *out, int32_t capacity, const char *in, int32_t length, int32_t *status);
-int32_t ULIB_fromUnicode(int id, char *out, int32_t capacity, const void *in, int32_t units, int32_t *status);
+int32_t ULIB_toUnicode(int id, void* out, int32_t capacity, const char* in, int32_t length, int32_t* status);
+int32_t ULIB_fromUnicode(int id, char* out, int32_t capacity, const void* in, int32_t units, int32_t* status);
 // From the id's character set to UTF-8, and back; capacities and results in
 // bytes.
-int32_t ULIB_toUtf8(int id, char *out, int32_t capacity, const char *in, int32_t length, int32_t *status);
-int32_t ULIB_fromUtf8(int id, char *out, int32_t capacity, const char *in, int32_t length, int32_t *status);
-void ULIB_fillUnits(void *out, UChar unit, int32_t count);
+int32_t ULIB_toUtf8(int id, char* out, int32_t capacity, const char* in, int32_t length, int32_t* status);
+int32_t ULIB_fromUtf8(int id, char* out, int32_t capacity, const char* in, int32_t length, int32_t* status);
+void ULIB_fillUnits(void* out, UChar unit, int32_t count);
 
 #endif

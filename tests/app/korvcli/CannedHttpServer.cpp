@@ -55,7 +55,8 @@ std::string readRequest(int fd)
         size_t headEnd = data.find("\r\n\r\n");
         if (headEnd != std::string::npos && wanted == std::string::npos) {
             size_t at = data.find("Content-Length: ");
-            wanted = headEnd + 4 + (at != std::string::npos && at < headEnd ? strtoul(data.c_str() + at + 16, nullptr, 10) : 0);
+            wanted = headEnd + 4 +
+                     (at != std::string::npos && at < headEnd ? strtoul(data.c_str() + at + 16, nullptr, 10) : 0);
         }
         if (wanted != std::string::npos && data.size() >= wanted)
             break;
@@ -92,11 +93,10 @@ void CannedHttpServer::serve()
 
 std::string CannedHttpServer::soapResponse(const std::string& body, const std::string& header, int status)
 {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:qv=\"http://korvessa.local/ws/2.0\">";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:qv=\"http://korvessa.local/ws/2.0\">";
     if (!header.empty())
         xml += "<SOAP-ENV:Header>" + header + "</SOAP-ENV:Header>";
     xml += "<SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";

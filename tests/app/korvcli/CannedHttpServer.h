@@ -19,8 +19,7 @@ public:
     std::vector<std::string> requests() const;
 
     // A SOAP envelope around body (and header, when given) as an HTTP response.
-    static std::string soapResponse(const std::string& body, const std::string& header = "",
-                                    int status = 200);
+    static std::string soapResponse(const std::string& body, const std::string& header = "", int status = 200);
     // A SOAP 1.1 fault whose detail lists the given error code with optional
     // parameters (type, value pairs).
     static std::string faultResponse(const char* codeName,

@@ -131,6 +131,5 @@ TEST(ClientSession, ShutdownCountsAsDoneOnceTheSessionIsOpenEvenWhenTheServerDro
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(done);
     EXPECT_EQ(server.connections(), 3);
-    EXPECT_NE(server.requests()[2].find(">false</qv:no-wait>"), std::string::npos)
-        << server.requests()[2];
+    EXPECT_NE(server.requests()[2].find(">false</qv:no-wait>"), std::string::npos) << server.requests()[2];
 }

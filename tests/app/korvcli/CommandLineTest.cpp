@@ -49,7 +49,6 @@ std::string golden(const char* name)
     return text.str();
 }
 
-
 } // namespace
 
 TEST(ClientCommandLine, ArgumentListsGiveTheirTextAndExitCode)

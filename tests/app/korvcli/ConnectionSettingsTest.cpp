@@ -38,12 +38,12 @@ Outcome resolve(const char* url, const char* password)
     testing::internal::CaptureStdout();
     bool resolved = settings.resolveConnectionSettings();
     std::string printed = testing::internal::GetCapturedStdout();
-    return {resolved, settings.getUrl() ? settings.getUrl() : "",
-            settings.getPassword() ? settings.getPassword() : "", printed};
+    return {resolved, settings.getUrl() ? settings.getUrl() : "", settings.getPassword() ? settings.getPassword() : "",
+            printed};
 }
 
-void layOutRoot(const WorkDir& dir, const std::string& root, const std::string& config = "server.listen_port 8080 # c\n",
-                const std::string& password = "pw\n")
+void layOutRoot(const WorkDir& dir, const std::string& root,
+                const std::string& config = "server.listen_port 8080 # c\n", const std::string& password = "pw\n")
 {
     dir.write(root + "/shared/conf/korvessa.cfg", config);
     dir.write(root + "/shared/conf/password.txt", password);
@@ -130,8 +130,8 @@ TEST(ConnectionSettings, FailureMessages)
              layOutRoot(d, "r", "server.trace_flags 0\n");
          },
          [conf](const WorkDir& d) {
-             return "Cannot determine runtime environment.\n'server.listen_port' missing from " +
-                    d.path() + conf + "/korvessa.cfg\n";
+             return "Cannot determine runtime environment.\n'server.listen_port' missing from " + d.path() + conf +
+                    "/korvessa.cfg\n";
          },
          nullptr},
         {"port key without value",
@@ -151,8 +151,7 @@ TEST(ConnectionSettings, FailureMessages)
              d.write("korvessa.cfg", "server.listen_port 1\n");
              fs::create_directory(d.file("password.txt"));
          },
-         [](const WorkDir&) { return std::string("./password.txt: read failed (Is a directory)\n"); },
-         "localhost:1"},
+         [](const WorkDir&) { return std::string("./password.txt: read failed (Is a directory)\n"); }, "localhost:1"},
         {"missing password file", [](const WorkDir& d) { d.write("korvessa.cfg", "server.listen_port 1\n"); },
          [](const WorkDir&) { return std::string("Could not open ./password.txt (No such file or directory)\n"); },
          "localhost:1"},
@@ -170,8 +169,7 @@ TEST(ConnectionSettings, FailureMessages)
 
 TEST(ConnectionSettings, PasswordFollowsTheServersRule)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a b\r\n", "a b"}, {"a\n\n", "a\n"}, {"x", "x"}, {"\n", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"a b\r\n", "a b"}, {"a\n\n", "a\n"}, {"x", "x"}, {"\n", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         WorkDir dir;

@@ -17,9 +17,8 @@ std::string handles(int authorization, int metaSession)
 
 std::string reply(const std::string& operation, const std::string& content = "")
 {
-    return CannedHttpServer::soapResponse("<qv:" + operation + "Response>" + content + "</qv:" + operation +
-                                              "Response>",
-                                          handles(1, 2));
+    return CannedHttpServer::soapResponse(
+        "<qv:" + operation + "Response>" + content + "</qv:" + operation + "Response>", handles(1, 2));
 }
 
 const std::string kJob = "<qv:job><qv:job><qv:name>J</qv:name><qv:num-groups>2</qv:num-groups></qv:job>"
@@ -75,9 +74,9 @@ TEST(StartJob, WholeJobWithoutWaitingMakesTheShortestRoad)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(outcome, RunOutcome::Submitted);
     EXPECT_EQ(out, "Run ID: (12, 0, 0)\n");
-    EXPECT_EQ(operations(server), (std::vector<std::string>{"SessionStart", "MetaSessionStart", "JobGet",
-                                                             "RunJobPrepare", "RunJob", "MetaSessionStop",
-                                                             "SessionStop"}));
+    EXPECT_EQ(operations(server),
+              (std::vector<std::string>{"SessionStart", "MetaSessionStart", "JobGet", "RunJobPrepare", "RunJob",
+                                        "MetaSessionStop", "SessionStop"}));
     EXPECT_NE(server.requests()[4].find(">99</qv:run-job-handle>"), std::string::npos);
 }
 
@@ -172,17 +171,32 @@ TEST(StartJob, NamesThatDoNotExistEndWithNotFound)
         const char* printed;
     };
     const Case cases[] = {
-        {"group", {reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob)},
-         [](RunRequest& r) { r.setGroup("G9"); r.setComparePair("p1"); }, "Group 'G9' not found\n"},
-        {"pair", {reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob), reply("GroupGet", kGroup)},
-         [](RunRequest& r) { r.setGroup("G1"); r.setComparePair("nosuch"); }, "Compare pair 'nosuch' not found\n"},
+        {"group",
+         {reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob)},
+         [](RunRequest& r) {
+             r.setGroup("G9");
+             r.setComparePair("p1");
+         },
+         "Group 'G9' not found\n"},
+        {"pair",
+         {reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob), reply("GroupGet", kGroup)},
+         [](RunRequest& r) {
+             r.setGroup("G1");
+             r.setComparePair("nosuch");
+         },
+         "Compare pair 'nosuch' not found\n"},
         {"profile",
          {reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob),
           CannedHttpServer::faultResponse("ErrObjDoesNotExist")},
-         [](RunRequest& r) { r.setProfile("nosuch"); }, "Profile 'nosuch' not found\n"},
+         [](RunRequest& r) { r.setProfile("nosuch"); },
+         "Profile 'nosuch' not found\n"},
         {"keys on an SQL table",
          {reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob), reply("GroupGet", kGroup)},
-         [](RunRequest& r) { r.setGroup("G1"); r.setComparePair("p1"); r.setPartition(PartitionOption::SourceAsciiStart, "k"); },
+         [](RunRequest& r) {
+             r.setGroup("G1");
+             r.setComparePair("p1");
+             r.setPartition(PartitionOption::SourceAsciiStart, "k");
+         },
          "You cannot specify ascii/hex keys for SQL tables\n"},
     };
     for (const Case& c : cases) {

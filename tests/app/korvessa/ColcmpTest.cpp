@@ -18,12 +18,15 @@ struct Value {
     bool null = false;
 };
 
-Value nullAt(int column) { return Value{column, std::string(), true}; }
+Value nullAt(int column)
+{
+    return Value{column, std::string(), true};
+}
 
-std::string hex(const char *digits)
+std::string hex(const char* digits)
 {
     std::string out;
-    for (const char *p = digits; p[0] != '\0' && p[1] != '\0'; p += 2) {
+    for (const char* p = digits; p[0] != '\0' && p[1] != '\0'; p += 2) {
         while (*p == ' ')
             ++p;
         out.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
@@ -37,7 +40,7 @@ struct RowImage {
     std::unique_ptr<unsigned char[]> data;
     int length = 0;
 
-    explicit RowImage(const std::vector<unsigned char> &bytes)
+    explicit RowImage(const std::vector<unsigned char>& bytes)
         : data(new unsigned char[bytes.size() ? bytes.size() : 1]), length(static_cast<int>(bytes.size()))
     {
         if (!bytes.empty())
@@ -45,26 +48,29 @@ struct RowImage {
     }
 };
 
-void put16(std::vector<unsigned char> &out, int v)
+void put16(std::vector<unsigned char>& out, int v)
 {
     out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
     out.push_back(static_cast<unsigned char>(v & 0xFF));
 }
 
-std::vector<unsigned char> imageBytes(const std::vector<Value> &values)
+std::vector<unsigned char> imageBytes(const std::vector<Value>& values)
 {
     std::vector<unsigned char> out;
     put16(out, static_cast<int>(values.size()));
-    for (const auto &v : values)
+    for (const auto& v : values)
         put16(out, v.column);
-    for (const auto &v : values)
+    for (const auto& v : values)
         put16(out, v.null ? -32768 : static_cast<int>(v.bytes.size()));
-    for (const auto &v : values)
+    for (const auto& v : values)
         out.insert(out.end(), v.bytes.begin(), v.bytes.end());
     return out;
 }
 
-RowImage image(const std::vector<Value> &values) { return RowImage(imageBytes(values)); }
+RowImage image(const std::vector<Value>& values)
+{
+    return RowImage(imageBytes(values));
+}
 
 // A locator over tables of columnCount columns whose column i goes to
 // map[i]; both sides share the map.
@@ -90,14 +96,14 @@ struct Locator {
         loc.compareTypes = types.data();
         loc.rowHashSlot = rowHashSlot;
     }
-    bool load(const RowImage &s, const RowImage &t)
+    bool load(const RowImage& s, const RowImage& t)
     {
         return COLCMP_loadRows(&loc, s.data.get(), s.length, t.data.get(), t.length, COLCMP_BOTH);
     }
 };
 
 // Compares one source value with one target value in a single slot of the type.
-int compareOne(int type, const Value &a, const Value &b, int nullsHigh = 0)
+int compareOne(int type, const Value& a, const Value& b, int nullsHigh = 0)
 {
     Locator l({0}, {type});
     RowImage s = image({a}), t = image({b});
@@ -105,14 +111,17 @@ int compareOne(int type, const Value &a, const Value &b, int nullsHigh = 0)
     return COLCMP_compareColumn(&l.loc, 0, nullsHigh);
 }
 
-Value bytes(const std::string &b) { return Value{0, b}; }
+Value bytes(const std::string& b)
+{
+    return Value{0, b};
+}
 
 TEST(Colcmp, ValuesOfEachType)
 {
     const std::string nan = hex("7FF8000000000000");
     const std::string one = hex("3FF0000000000000");
     const struct {
-        const char *what;
+        const char* what;
         int type;
         Value a, b;
         int nullsHigh;
@@ -125,8 +134,7 @@ TEST(Colcmp, ValuesOfEachType)
         {"1.0 against NaN", 3, bytes(one), bytes(nan), 0, -1},
         {"NaN against NaN bits", 3, bytes(nan), bytes(hex("7FF8000000000001")), 0, 0},
         {"lengths 8 and 4 as bytes, then length", 3, bytes(hex("3F80000000000000")), bytes(hex("3F800000")), 0, 1},
-        {"lengths 8 and 4 differing in the first 4", 3, bytes(hex("3F70000000000000")), bytes(hex("3F800000")), 0,
-         -1},
+        {"lengths 8 and 4 differing in the first 4", 3, bytes(hex("3F70000000000000")), bytes(hex("3F800000")), 0, -1},
         {"12.50 against 12.5 as bytes", 0, bytes("12.50"), bytes("12.5"), 0, 1},
         {"12.50 against 12.5 as decimals", 1, bytes("12.50"), bytes("12.5"), 0, 0},
         {"10 against 9 as decimals", 1, bytes("10"), bytes("9"), 0, 1},
@@ -146,7 +154,7 @@ TEST(Colcmp, ValuesOfEachType)
         {"empty against a value", 4, bytes(""), bytes("a"), 0, -1},
         {"a value against empty", 0, bytes("a"), bytes(""), 0, 1},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(compareOne(c.type, c.a, c.b, c.nullsHigh), c.expected) << c.what;
 }
 
@@ -157,9 +165,9 @@ TEST(Colcmp, ColumnsOutsideTheMapArePassedOverAndLaterValuesLand)
     RowImage s = image({Value{2, "k"}, Value{7, "skipped"}, Value{-3, "neg"}, Value{1, "nc"}, Value{0, "v"}});
     ASSERT_TRUE(COLCMP_loadRows(&l.loc, s.data.get(), s.length, nullptr, 0, COLCMP_SOURCE));
     ASSERT_EQ(l.source[0].length, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(l.source[0].data), 1), "k");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.source[0].data), 1), "k");
     ASSERT_EQ(l.source[1].length, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(l.source[1].data), 1), "v");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.source[1].data), 1), "v");
     // The target side was not named: untouched.
     EXPECT_EQ(l.target[0].length, 0);
 }
@@ -168,8 +176,8 @@ TEST(Colcmp, RowsAnswerTheFirstDifferenceAndItsKeyFlag)
 {
     // Slot 0 a decimal key, slot 1 a byte column, slot 2 the row hash.
     Locator l({0, 1}, {1, 0, 0}, {1, 0, 0}, 2);
-    auto rows = [&](const char *key, const char *col, const char *hash, const char *key2, const char *col2,
-                    const char *hash2, unsigned char *isKey) {
+    auto rows = [&](const char* key, const char* col, const char* hash, const char* key2, const char* col2,
+                    const char* hash2, unsigned char* isKey) {
         RowImage s = image({Value{0, key}, Value{1, col}, Value{2002, hash}});
         RowImage t = image({Value{2002, hash2}, Value{1, col2}, Value{0, key2}});
         EXPECT_TRUE(l.load(s, t));
@@ -182,7 +190,7 @@ TEST(Colcmp, RowsAnswerTheFirstDifferenceAndItsKeyFlag)
     EXPECT_EQ(isKey, 0);
     EXPECT_EQ(rows("10", "a", "h1", "10", "a", "h2", &isKey), -1);
     EXPECT_EQ(isKey, 0);
-    EXPECT_EQ(l.source[2].length, 2);  // column 2002 went to the row-hash slot
+    EXPECT_EQ(l.source[2].length, 2); // column 2002 went to the row-hash slot
     isKey = 9;
     EXPECT_EQ(rows("10", "a", "h", "10", "a", "h", &isKey), 0);
     EXPECT_EQ(isKey, 0);
@@ -192,7 +200,7 @@ TEST(Colcmp, RowsAnswerTheFirstDifferenceAndItsKeyFlag)
 TEST(Colcmp, NullRowLeavesItsSideResetAndAbsentSlotsCompareAsNull)
 {
     Locator l({0, 1}, {0, 0});
-    RowImage s = image({Value{0, "a"}});   // supplies slot 0 only
+    RowImage s = image({Value{0, "a"}}); // supplies slot 0 only
     RowImage t = image({Value{0, "a"}, Value{1, "b"}});
     ASSERT_TRUE(l.load(s, t));
     EXPECT_EQ(l.source[1].length, COLCMP_NO_VALUE);
@@ -201,7 +209,7 @@ TEST(Colcmp, NullRowLeavesItsSideResetAndAbsentSlotsCompareAsNull)
     EXPECT_EQ(COLCMP_compareColumn(&l.loc, 1, 1), 1);
 
     ASSERT_TRUE(COLCMP_loadRows(&l.loc, nullptr, 0, t.data.get(), t.length, COLCMP_BOTH));
-    for (const auto &v : l.source) {
+    for (const auto& v : l.source) {
         EXPECT_EQ(v.data, nullptr);
         EXPECT_EQ(v.length, COLCMP_NO_VALUE);
     }
@@ -225,7 +233,7 @@ TEST(Colcmp, MalformedImagesLeaveTheirSideReset)
     negativeLength[8] = 0xFF;
     negativeLength[9] = 0xFB;
     const struct {
-        const char *what;
+        const char* what;
         std::vector<unsigned char> bytes;
     } cases[] = {
         {"count past the lists", countPastLists},
@@ -234,7 +242,7 @@ TEST(Colcmp, MalformedImagesLeaveTheirSideReset)
         {"one byte", {0x00}},
         {"count of 65535 in a short image", withCount(imageBytes({Value{0, "a"}}), 65535)},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         Locator l({0, 1}, {0, 0});
         RowImage bad(c.bytes);
         RowImage good = image({Value{0, "a"}, Value{1, "b"}});
@@ -242,7 +250,7 @@ TEST(Colcmp, MalformedImagesLeaveTheirSideReset)
         EXPECT_FALSE(COLCMP_loadRows(&l.loc, good.data.get(), good.length, bad.data.get(), bad.length, COLCMP_BOTH))
             << c.what;
         EXPECT_EQ(l.source[1].length, 1) << c.what;
-        for (const auto &v : l.target) {
+        for (const auto& v : l.target) {
             EXPECT_EQ(v.data, nullptr) << c.what;
             EXPECT_EQ(v.length, COLCMP_NO_VALUE) << c.what;
         }
@@ -262,4 +270,4 @@ TEST(Colcmp, DecodesBigEndianFloats)
     EXPECT_EQ(COLCMP_getDouble(dbl, 8), -2.0);
 }
 
-}  // namespace
+} // namespace

@@ -11,23 +11,27 @@ namespace {
 struct Context {
     COMPUTL_CTX ctx{};
     Context() { EXPECT_EQ(COMPUTL_init(&ctx, 1, 1), 1) << ctx.errorText; }
-    ~Context() {
+    ~Context()
+    {
         ZSTREAM_compressEnd(ctx.compress);
         ZSTREAM_free(ctx.compress);
         ZSTREAM_decompressEnd(ctx.decompress);
         ZSTREAM_free(ctx.decompress);
     }
-    std::vector<unsigned char> pack(const std::string& in, int32_t room) {
+    std::vector<unsigned char> pack(const std::string& in, int32_t room)
+    {
         std::vector<unsigned char> out(size_t(room) + 16, 0xAA);
         int32_t produced = -1;
-        if (!COMPUTL_pack(&ctx, in.data(), int32_t(in.size()), out.data(), &produced, room)) return {};
+        if (!COMPUTL_pack(&ctx, in.data(), int32_t(in.size()), out.data(), &produced, room))
+            return {};
         EXPECT_EQ(out[size_t(room)], 0xAA) << "wrote beyond the room";
         out.resize(size_t(produced));
         return out;
     }
 };
 
-std::string pseudoRandom(size_t n) {
+std::string pseudoRandom(size_t n)
+{
     std::string s(n, '\0');
     uint32_t x = 12345;
     for (char& c : s) {
@@ -37,7 +41,8 @@ std::string pseudoRandom(size_t n) {
     return s;
 }
 
-TEST(Computl, MessagesRoundTripOnOneStreamPair) {
+TEST(Computl, MessagesRoundTripOnOneStreamPair)
+{
     Context sender, receiver;
     for (std::string msg : {std::string("short"), std::string(100000, 'r'), pseudoRandom(30000), std::string()}) {
         auto packed = sender.pack(msg, int32_t(msg.size()) + 2000);
@@ -58,7 +63,8 @@ TEST(Computl, MessagesRoundTripOnOneStreamPair) {
     }
 }
 
-TEST(Computl, PackFailsWhenTheRoomIsTooSmallAndTheStreamStaysUsable) {
+TEST(Computl, PackFailsWhenTheRoomIsTooSmallAndTheStreamStaysUsable)
+{
     Context sender, receiver;
     std::string noise = pseudoRandom(5000);
     EXPECT_TRUE(sender.pack(noise, 100).empty());
@@ -73,7 +79,8 @@ TEST(Computl, PackFailsWhenTheRoomIsTooSmallAndTheStreamStaysUsable) {
     EXPECT_EQ(std::string(out, size_t(produced)), "after the failure");
 }
 
-TEST(Computl, UnpackRefusesGarbageAndOutputBeyondTheRoom) {
+TEST(Computl, UnpackRefusesGarbageAndOutputBeyondTheRoom)
+{
     {
         Context receiver;
         unsigned char garbage[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -87,22 +94,23 @@ TEST(Computl, UnpackRefusesGarbageAndOutputBeyondTheRoom) {
         auto packed = sender.pack(std::string(5000, 'a'), 7000);
         std::vector<char> out(4000 + 16, 'Z');
         int32_t produced = 0;
-        EXPECT_EQ(COMPUTL_unpack(&receiver.ctx, packed.data(), int32_t(packed.size()), out.data(), &produced, 4000),
-                  0);
+        EXPECT_EQ(COMPUTL_unpack(&receiver.ctx, packed.data(), int32_t(packed.size()), out.data(), &produced, 4000), 0);
         EXPECT_NE(std::string(receiver.ctx.errorText).find("decompressed buf length"), std::string::npos)
             << receiver.ctx.errorText;
         EXPECT_EQ(out[4000], 'Z');
     }
 }
 
-TEST(Zstream, ErrorTextsAndObjectChecks) {
+TEST(Zstream, ErrorTextsAndObjectChecks)
+{
     struct Case {
         int code;
         const char* text;
-    } cases[] = {{0, " 0: No error"},       {1, " 1: Stream end"},     {2, " 2: Need dictionary"},
-                 {-1, "-1: file error  "},  {-2, "-2: Stream error"},  {-3, "-3: Data error"},
-                 {-4, "-4: Memory error"},  {-5, "-5: Buffer error"},  {-6, "-6: Version error"},
-                 {7, "*** Unknown error number ***"}};
+    } cases[] = {{0, " 0: No error"},        {1, " 1: Stream end"},
+                 {2, " 2: Need dictionary"}, {-1, "-1: file error  "},
+                 {-2, "-2: Stream error"},   {-3, "-3: Data error"},
+                 {-4, "-4: Memory error"},   {-5, "-5: Buffer error"},
+                 {-6, "-6: Version error"},  {7, "*** Unknown error number ***"}};
     for (const Case& c : cases) {
         char dest[32];
         EXPECT_STREQ(ZSTREAM_errorText(c.code, dest), c.text);
@@ -121,4 +129,4 @@ TEST(Zstream, ErrorTextsAndObjectChecks) {
     EXPECT_EQ(ZSTREAM_free(z), 0);
 }
 
-}  // namespace
+} // namespace

@@ -7,14 +7,16 @@
 
 namespace {
 
-TEST(Dllutl, MissingLibraryGivesTheLoadersText) {
+TEST(Dllutl, MissingLibraryGivesTheLoadersText)
+{
     char text[DLLUTL_ERROR_TEXT_SIZE] = "";
     EXPECT_EQ(DLLUTL_loadLibrary("libkorv-no-such-library.so", text), nullptr);
     EXPECT_NE(std::string(text).find("libkorv-no-such-library.so"), std::string::npos) << text;
     EXPECT_NE(std::string(text).find("No such file"), std::string::npos) << text;
 }
 
-TEST(Dllutl, SymbolsAreFoundAndMissingOnesReported) {
+TEST(Dllutl, SymbolsAreFoundAndMissingOnesReported)
+{
     char text[DLLUTL_ERROR_TEXT_SIZE] = "";
     void* lib = DLLUTL_loadLibrary("libz.so.1", text);
     ASSERT_NE(lib, nullptr) << text;
@@ -27,17 +29,19 @@ TEST(Dllutl, SymbolsAreFoundAndMissingOnesReported) {
     EXPECT_NE(std::string(text).find("undefined symbol"), std::string::npos) << text;
 }
 
-TEST(Dllutl, NullHandleLeavesTheBufferAlone) {
+TEST(Dllutl, NullHandleLeavesTheBufferAlone)
+{
     char text[DLLUTL_ERROR_TEXT_SIZE] = "untouched";
     EXPECT_EQ(DLLUTL_getSymbol(nullptr, "anything", text), nullptr);
     EXPECT_STREQ(text, "untouched");
 }
 
-TEST(Dllutl, NoPendingErrorIsUnknownError) {
+TEST(Dllutl, NoPendingErrorIsUnknownError)
+{
     char text[DLLUTL_ERROR_TEXT_SIZE] = "";
-    DLLUTL_getErrorText(text);  // clears whatever is pending
+    DLLUTL_getErrorText(text); // clears whatever is pending
     DLLUTL_getErrorText(text);
     EXPECT_STREQ(text, "unknown error");
 }
 
-}  // namespace
+} // namespace

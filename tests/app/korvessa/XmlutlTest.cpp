@@ -16,7 +16,8 @@
 
 namespace {
 
-std::string dump(xmlNodePtr node) {
+std::string dump(xmlNodePtr node)
+{
     char* text = nullptr;
     int32_t capacity = 0;
     XMLUTL_dumpNode(nullptr, node, &text, 0, &capacity);
@@ -25,8 +26,8 @@ std::string dump(xmlNodePtr node) {
     return s;
 }
 
-
-TEST(XmlutlBuild, RequestDocumentDumpsAsBuilt) {
+TEST(XmlutlBuild, RequestDocumentDumpsAsBuilt)
+{
     XMLUTL_DOC doc;
     ASSERT_EQ(XMLUTL_newDocument("request", &doc), 1);
     EXPECT_EQ(doc.xpath, nullptr);
@@ -38,18 +39,20 @@ TEST(XmlutlBuild, RequestDocumentDumpsAsBuilt) {
     XMLUTL_newInt64Prop(table, "bytes", 9000000000LL);
     XMLUTL_setProp(table, "rows", "43");
     XMLUTL_addComment(doc.root, "made by %s", "test");
-    EXPECT_EQ(dump(doc.root),
-              "<request>\n"
-              "    <table name=\"ORDERS &amp; &lt;lines&gt;\" keyed=\"y\" hashed=\"n\" rows=\"43\" bytes=\"9000000000\"/>\n"
-              "    <!--made by test-->\n"
-              "  </request>");
+    EXPECT_EQ(
+        dump(doc.root),
+        "<request>\n"
+        "    <table name=\"ORDERS &amp; &lt;lines&gt;\" keyed=\"y\" hashed=\"n\" rows=\"43\" bytes=\"9000000000\"/>\n"
+        "    <!--made by test-->\n"
+        "  </request>");
     XMLUTL_freeDocument(&doc);
     EXPECT_EQ(doc.doc, nullptr);
 }
 
-TEST(XmlutlDump, ReallocatesOnlyWhenTheTextDoesNotFit) {
+TEST(XmlutlDump, ReallocatesOnlyWhenTheTextDoesNotFit)
+{
     XMLUTL_DOC doc;
-    XMLUTL_newDocument("abcdef", &doc);  // dumps as "<abcdef/>", 9 characters
+    XMLUTL_newDocument("abcdef", &doc); // dumps as "<abcdef/>", 9 characters
     char* text = static_cast<char*>(qvMalloc(10));
     int32_t capacity = 0;
     ASSERT_EQ(XMLUTL_dumpNode(doc.doc, doc.root, &text, 10, &capacity), 1);
@@ -67,7 +70,8 @@ TEST(XmlutlDump, ReallocatesOnlyWhenTheTextDoesNotFit) {
     XMLUTL_freeDocument(&doc);
 }
 
-TEST(XmlutlParse, FirstErrorRecordsItsLineAndText) {
+TEST(XmlutlParse, FirstErrorRecordsItsLineAndText)
+{
     const char text[] = "<a>\n  <b/>\n  <c></d>\n</a>\n";
     XMLUTL_PARSE_ERROR err;
     EXPECT_EQ(XMLUTL_parseMemory(text, int32_t(strlen(text)), &err), nullptr);
@@ -78,7 +82,8 @@ TEST(XmlutlParse, FirstErrorRecordsItsLineAndText) {
     EXPECT_NE(std::string(err.message).find("mismatch"), std::string::npos) << err.message;
 }
 
-TEST(XmlutlParse, TextThatIsNotXml) {
+TEST(XmlutlParse, TextThatIsNotXml)
+{
     const char text[] = "not xml at all";
     XMLUTL_PARSE_ERROR err;
     EXPECT_EQ(XMLUTL_parseMemory(text, int32_t(strlen(text)), &err), nullptr);
@@ -91,7 +96,8 @@ TEST(XmlutlParse, TextThatIsNotXml) {
 // longer than the caller's bytes: the error line is still looked up in the
 // caller's text and within its length. The text sits in a buffer of exactly
 // its size so that a read past it shows under AddressSanitizer.
-TEST(XmlutlParse, ErrorLineOfAConvertedTextStaysWithinTheGivenLength) {
+TEST(XmlutlParse, ErrorLineOfAConvertedTextStaysWithinTheGivenLength)
+{
     // A little-endian byte order mark and ten characters that take 3 bytes
     // each in UTF-8: 22 bytes that are not XML.
     std::vector<char> text = {'\xFF', '\xFE'};
@@ -110,8 +116,10 @@ TEST(XmlutlParse, ErrorLineOfAConvertedTextStaysWithinTheGivenLength) {
     EXPECT_LE(err.lineStart + err.lineLength, exact.get() + text.size());
 }
 
-TEST(XmlutlParse, WellFormedReplyParses) {
-    const char text[] = "<reply><table-description><columns count='3' bytes='12345678901'/></table-description></reply>";
+TEST(XmlutlParse, WellFormedReplyParses)
+{
+    const char text[] =
+        "<reply><table-description><columns count='3' bytes='12345678901'/></table-description></reply>";
     XMLUTL_PARSE_ERROR err;
     xmlDocPtr doc = XMLUTL_parseMemory(text, int32_t(strlen(text)), &err);
     ASSERT_NE(doc, nullptr);
@@ -133,7 +141,8 @@ TEST(XmlutlParse, WellFormedReplyParses) {
     xmlFreeDoc(doc);
 }
 
-TEST(XmlutlParse, EntitiesAreNotExpandedAndNothingIsFetched) {
+TEST(XmlutlParse, EntitiesAreNotExpandedAndNothingIsFetched)
+{
     TempDir dir;
     std::string secret = dir.write("secret.txt", "SECRET-CONTENT");
     std::string text = "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret + "\">]><r>&e;</r>";
@@ -150,7 +159,8 @@ TEST(XmlutlParse, EntitiesAreNotExpandedAndNothingIsFetched) {
     }
 }
 
-TEST(XmlutlFind, PathsAndFilters) {
+TEST(XmlutlFind, PathsAndFilters)
+{
     XMLUTL_DOC doc{};
     const char text[] = "<r><a><b k='1'/><b k='2' j='x'/></a><a2>t</a2></r>";
     ASSERT_EQ(XMLUTL_parseMemoryDoc(text, int32_t(strlen(text)), &doc), 1);
@@ -164,8 +174,8 @@ TEST(XmlutlFind, PathsAndFilters) {
     EXPECT_EQ(XMLUTL_findChildWithAttribute(doc.root, "a/b", nullptr, "ignored"), first);
     EXPECT_EQ(XMLUTL_findChildWithAttribute(doc.root, "a/b", "k", "3"), nullptr);
     EXPECT_EQ(XMLUTL_findChild(doc.root, "a/c"), nullptr);
-    EXPECT_EQ(XMLUTL_findChild(doc.root, "r"), nullptr);  // the start node is not matched
-    EXPECT_NE(XMLUTL_findChild(doc.root, "a2/text"), nullptr);  // node kinds are not told apart
+    EXPECT_EQ(XMLUTL_findChild(doc.root, "r"), nullptr); // the start node is not matched
+    EXPECT_NE(XMLUTL_findChild(doc.root, "a2/text"), nullptr); // node kinds are not told apart
     EXPECT_EQ(XMLUTL_findChild(doc.root, std::string(60, 'a').c_str()), nullptr);
 
     const char* names[] = {nullptr, "k"};
@@ -173,7 +183,7 @@ TEST(XmlutlFind, PathsAndFilters) {
     EXPECT_EQ(XMLUTL_attributesMatch(first, 2, names, values), 1);
     const char* jNames[] = {"j"};
     const char* empty[] = {""};
-    EXPECT_EQ(XMLUTL_attributesMatch(first, 1, jNames, empty), 1);  // absent reads as ""
+    EXPECT_EQ(XMLUTL_attributesMatch(first, 1, jNames, empty), 1); // absent reads as ""
 
     xmlNodePtr yz = XMLUTL_newChild(doc.root, "yz");
     XMLUTL_newProp(yz, "y", "why");
@@ -185,7 +195,8 @@ TEST(XmlutlFind, PathsAndFilters) {
     XMLUTL_freeDocument(&doc);
 }
 
-TEST(XmlutlXPath, SelectionsWalkBothWays) {
+TEST(XmlutlXPath, SelectionsWalkBothWays)
+{
     XMLUTL_DOC doc{};
     const char text[] = "<r><i n='1'/><i n='2'/><i n='3'/></r>";
     ASSERT_EQ(XMLUTL_parseMemoryDoc(text, int32_t(strlen(text)), &doc), 1);
@@ -194,12 +205,14 @@ TEST(XmlutlXPath, SelectionsWalkBothWays) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->count, 3);
     std::string seen;
-    for (xmlNodePtr n = XMLUTL_nextNode(s); n; n = XMLUTL_nextNode(s)) seen += XMLUTL_getAttribute(n, "n", "?");
+    for (xmlNodePtr n = XMLUTL_nextNode(s); n; n = XMLUTL_nextNode(s))
+        seen += XMLUTL_getAttribute(n, "n", "?");
     EXPECT_EQ(seen, "123");
     EXPECT_EQ(s->position, 0);
     s->position = 2;
     seen.clear();
-    for (xmlNodePtr n = XMLUTL_prevNode(s); n; n = XMLUTL_prevNode(s)) seen += XMLUTL_getAttribute(n, "n", "?");
+    for (xmlNodePtr n = XMLUTL_prevNode(s); n; n = XMLUTL_prevNode(s))
+        seen += XMLUTL_getAttribute(n, "n", "?");
     EXPECT_EQ(seen, "321");
     XMLUTL_freeSelection(s);
     xmlNodePtr two = XMLUTL_selectNode(doc.xpath, "/r/i[@n='%d']", 2);
@@ -210,30 +223,33 @@ TEST(XmlutlXPath, SelectionsWalkBothWays) {
     XMLUTL_freeDocument(&doc);
 }
 
-TEST(XmlutlPrint, TreeLinesArePaddedWithValuesAndAttributes) {
+TEST(XmlutlPrint, TreeLinesArePaddedWithValuesAndAttributes)
+{
     XMLUTL_DOC doc{};
     const char text[] = "<r a='1' b='2'><c>txt</c><d>  </d></r>";
     ASSERT_EQ(XMLUTL_parseMemoryDoc(text, int32_t(strlen(text)), &doc), 1);
     testing::internal::CaptureStdout();
     XMLUTL_printTree(doc.root, 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, std::string("r") + std::string(29, ' ') + " a=1 b=2\n" +
-                       "  c" + std::string(27, ' ') + " value=txt \n" +
-                       "  d" + std::string(27, ' ') + "\n");
+    EXPECT_EQ(out, std::string("r") + std::string(29, ' ') + " a=1 b=2\n" + "  c" + std::string(27, ' ') +
+                       " value=txt \n" + "  d" + std::string(27, ' ') + "\n");
     XMLUTL_freeDocument(&doc);
 }
 
-TEST(XmlutlParamMap, ImportsAndAbstractTypesAreExpanded) {
+TEST(XmlutlParamMap, ImportsAndAbstractTypesAreExpanded)
+{
     TempDir dir;
     std::string extra = dir.write("extra.xml", "<extra wc='true'/>");
-    std::string map = dir.write("map.xml",
-                                "<map>\n"
-                                "  <abstracttypes><filetype kind='file'><check/></filetype></abstracttypes>\n"
-                                "  <params>\n"
-                                "    <import docname='" + extra + "'/>\n"
-                                "    <output argtype='filetype' required='y'><note/></output>\n"
-                                "  </params>\n"
-                                "</map>\n");
+    std::string map =
+        dir.write("map.xml", "<map>\n"
+                             "  <abstracttypes><filetype kind='file'><check/></filetype></abstracttypes>\n"
+                             "  <params>\n"
+                             "    <import docname='" +
+                                 extra +
+                                 "'/>\n"
+                                 "    <output argtype='filetype' required='y'><note/></output>\n"
+                                 "  </params>\n"
+                                 "</map>\n");
     XMLUTL_PARAM_MAP m;
     testing::internal::CaptureStdout();
     ASSERT_EQ(XMLUTL_loadParamMap(map.c_str(), &m), 1);
@@ -256,7 +272,8 @@ TEST(XmlutlParamMap, ImportsAndAbstractTypesAreExpanded) {
     XMLUTL_freeDocument(&m.doc);
 }
 
-TEST(XmlutlParamMap, MissingParamsEndsTheProcessWith99) {
+TEST(XmlutlParamMap, MissingParamsEndsTheProcessWith99)
+{
     TempDir dir;
     std::string map = dir.write("map.xml", "<map><nothing/></map>");
     EXPECT_EXIT(
@@ -267,7 +284,8 @@ TEST(XmlutlParamMap, MissingParamsEndsTheProcessWith99) {
         testing::ExitedWithCode(99), "");
 }
 
-TEST(XmlutlParamMap, ArgumentTypes) {
+TEST(XmlutlParamMap, ArgumentTypes)
+{
     const XMLUTL_ARG_TYPE* t = XMLUTL_findArgType("item-list");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->id, 10);
@@ -280,4 +298,4 @@ TEST(XmlutlParamMap, ArgumentTypes) {
     EXPECT_EQ(XMLUTL_findArgType("nope"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -12,14 +12,14 @@
 
 class DbIdioms : public ::testing::TestWithParam<std::string> {
 protected:
-  void SetUp() override;
-  void TearDown() override;
-  void exec(const std::string& sql);
-  RWDBResult run(const RWDBInserter& ins);
+    void SetUp() override;
+    void TearDown() override;
+    void exec(const std::string& sql);
+    RWDBResult run(const RWDBInserter& ins);
 
-  RWDBDatabase db_;
-  RWDBConnection conn_;
-  korvtest::MariaDbServer server_;
-  std::string mariaDbName_;
-  std::string sqlitePath_;
+    RWDBDatabase db_;
+    RWDBConnection conn_;
+    korvtest::MariaDbServer server_;
+    std::string mariaDbName_;
+    std::string sqlitePath_;
 };

@@ -16,8 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 // A pool task blocked in a wait that nobody ends is asked to cancel: it must
 // leave within one wait slice, with the cancellation passed through its body.
-template <class Wait>
-void expectCancelledWithinOneSlice(Wait wait)
+template <class Wait> void expectCancelledWithinOneSlice(Wait wait)
 {
     RWServerPool pool = RWServerPool::make(2);
     pool.start();
@@ -73,4 +72,4 @@ TEST(Cancellation, TimedConditionWaitLongerThanASliceIsACancellationPoint)
     });
 }
 
-}  // namespace
+} // namespace

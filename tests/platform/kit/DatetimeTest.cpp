@@ -51,4 +51,4 @@ TEST(RWDateTime, TimesBefore1970BreakDownCorrectly)
     EXPECT_EQ(value.year(RWZone::os()) <= 1970, true);
 }
 
-}  // namespace
+} // namespace

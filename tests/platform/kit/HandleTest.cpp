@@ -8,7 +8,7 @@ namespace {
 
 class CountingBody : public RWBodyBase {
 public:
-    explicit CountingBody(int* destroyed) : destroyed_(destroyed) {}
+    explicit CountingBody(int* destroyed) : destroyed_(destroyed) { }
     ~CountingBody() override { ++*destroyed_; }
     int value = 0;
 
@@ -19,7 +19,7 @@ private:
 class CountingHandle : public RWHandleBase {
 public:
     CountingHandle() = default;
-    explicit CountingHandle(int* destroyed) : RWHandleBase(new CountingBody(destroyed)) {}
+    explicit CountingHandle(int* destroyed) : RWHandleBase(new CountingBody(destroyed)) { }
     int& value() const { return static_cast<CountingBody&>(body()).value; }
     unsigned references() const { return body().references(); }
 };
@@ -41,11 +41,11 @@ TEST(RWHandleBase, CopiesShareOneBodyThatTheLastHandleDeletes)
         {
             CountingHandle other(&destroyed);
             EXPECT_FALSE(other == first);
-            third = other;  // the old body keeps its other two handles
+            third = other; // the old body keeps its other two handles
         }
         EXPECT_EQ(destroyed, 0);
         EXPECT_EQ(first.references(), 2u);
-        third = third;  // self-assignment keeps the body
+        third = third; // self-assignment keeps the body
         EXPECT_EQ(third.references(), 1u);
     }
     EXPECT_EQ(destroyed, 2);
@@ -71,7 +71,7 @@ TEST(RWFunctor0, FunctorsAreEqualOnlyWhenTheyShareABody)
     EXPECT_EQ(calls, 2);
     RWFunctor0 empty;
     EXPECT_FALSE(empty.isValid());
-    empty();  // an empty functor does nothing
+    empty(); // an empty functor does nothing
 }
 
-}  // namespace
+} // namespace

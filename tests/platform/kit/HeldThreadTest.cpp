@@ -83,7 +83,7 @@ TEST(RWTPCValQueueMove, MoveOnlyValuesTravelInOrder)
     EXPECT_EQ(*out, 1);
     EXPECT_EQ(*queue.read(), 2);
     EXPECT_FALSE(queue.read(out, 10));
-    EXPECT_EQ(*out, 1);  // a failed read leaves the target alone
+    EXPECT_EQ(*out, 1); // a failed read leaves the target alone
 }
 
-}  // namespace
+} // namespace

@@ -57,7 +57,7 @@ TEST(RWReadersWriterLock, ReadersShareAndAWriterWaitsForThem)
     EXPECT_TRUE(wrote.load());
 
     lock.acquireWrite();
-    lock.release();  // release ends the write hold of this thread
+    lock.release(); // release ends the write hold of this thread
     lock.acquireRead();
     lock.release();
 }
@@ -92,4 +92,4 @@ TEST(RWSemaphore, AcquireReturnsOnlyAfterTheOtherThreadReleased)
     ASSERT_EQ(worker.join(10000), RW_THR_COMPLETED);
 }
 
-}  // namespace
+} // namespace

@@ -106,7 +106,7 @@ TEST(RWTPCValQueue, FullCallbackRunsOncePerFullSpellAndEmptyCallbackPerEmptyRead
     queue.write(1);
     EXPECT_FALSE(queue.write(2, 10));
     EXPECT_FALSE(queue.write(2, 10));
-    EXPECT_EQ(full.load(), 1);  // no write succeeded in between
+    EXPECT_EQ(full.load(), 1); // no write succeeded in between
     EXPECT_EQ(queue.read(), 1);
     EXPECT_TRUE(queue.write(3, 10));
     EXPECT_FALSE(queue.write(4, 10));
@@ -130,9 +130,9 @@ TEST(RWTPCValQueue, ClosedQueueRefusesWritesAndEmptyReads)
     } catch (const RWxmsg& error) {
         EXPECT_STREQ(error.why(), "Buffer is closed");
     }
-    EXPECT_EQ(queue.read(), 7);  // what was queued before the close is still read
+    EXPECT_EQ(queue.read(), 7); // what was queued before the close is still read
     int value = 0;
     EXPECT_THROW(queue.read(value, 10), RWTHRClosedException);
 }
 
-}  // namespace
+} // namespace

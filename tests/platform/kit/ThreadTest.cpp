@@ -163,7 +163,7 @@ TEST(RWServerPool, CancelledTaskLeavesAtItsCancellationPointAndThePoolGoesOn)
 
     std::atomic<bool> next{false};
     RWRunnableFunction later = RWRunnableFunction::make([&] {
-        rwServiceCancellation();  // no request is left over for the next task
+        rwServiceCancellation(); // no request is left over for the next task
         next = true;
     });
     pool.enqueue(later);
@@ -274,7 +274,7 @@ TEST(RWTThreadLocal, EachThreadHasItsOwnValue)
     EXPECT_EQ(static_cast<int>(slot), 5);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -292,4 +292,4 @@ TEST(RWServerPool, TaskEnqueuedAfterStopNeverRunsAndJoiningItReturns)
     EXPECT_EQ(pool.entries(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -59,10 +59,10 @@ TEST(ProcFiguresTest, FigureOfTheNamedLineOnly)
         {"MemFree", true, 812344},
         {"MemAvailable", true, 9876543},
         {"SwapFree", true, 0},
-        {"Last", true, 42},              // the last line needs no line break
-        {"Mem", false, 0},               // a prefix of a name is not the name
-        {"VmSize", false, 0},            // no value
-        {"Broken", false, 0},            // not a number
+        {"Last", true, 42}, // the last line needs no line break
+        {"Mem", false, 0}, // a prefix of a name is not the name
+        {"VmSize", false, 0}, // no value
+        {"Broken", false, 0}, // not a number
         {"Absent", false, 0},
         {"", false, 0},
     };

@@ -15,14 +15,8 @@ namespace {
 
 class ServiceFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("KORVESSA_SERVICE_DIR", (root_ + "/a/b/services").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        chmod(root_.c_str(), 0700);
-    }
+    void SetUp() override { setenv("KORVESSA_SERVICE_DIR", (root_ + "/a/b/services").c_str(), 1); }
+    void TearDown() override { chmod(root_.c_str(), 0700); }
 
     static ServiceRecord record(const std::string& name, const std::string& display)
     {
@@ -76,21 +70,21 @@ TEST_F(ServiceFolder, ReadOnlyFolderGivesAccessDenied)
         chmod((root_ + folder).c_str(), 0755);
     chmod((root_ + "/a/b/services").c_str(), 0555);
     EXPECT_EQ("", runWithoutPrivileges([&]() -> std::string {
-        return manager.create(record("X", "X")) == ServiceControlManager::Outcome::AccessDenied
-                   ? ""
-                   : "a read-only folder was written to";
-    }));
+                  return manager.create(record("X", "X")) == ServiceControlManager::Outcome::AccessDenied
+                             ? ""
+                             : "a read-only folder was written to";
+              }));
     chmod((root_ + "/a/b/services").c_str(), 0755);
 }
 
 TEST(ServiceName, OnlyNamesSystemdLoadsAreValid)
 {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\"b", "tab\there", "Sp ace", "Pct%", "a$b", "x*",
-                            "caf\xc3\xa9", "a,b"})
+    for (const char* bad :
+         {"", ".", "..", "a/b", "a\\b", "a\"b", "tab\there", "Sp ace", "Pct%", "a$b", "x*", "caf\xc3\xa9", "a,b"})
         EXPECT_FALSE(ServiceControlManager::isValidServiceName(bad)) << bad;
     EXPECT_FALSE(ServiceControlManager::isValidServiceName(std::string(248, 'n')));
-    for (const std::string& good : {std::string("Comp_1"), std::string("x.y"), std::string("a:b@c-d"),
-                                    std::string("..."), std::string(247, 'n')})
+    for (const std::string& good :
+         {std::string("Comp_1"), std::string("x.y"), std::string("a:b@c-d"), std::string("..."), std::string(247, 'n')})
         EXPECT_TRUE(ServiceControlManager::isValidServiceName(good)) << good;
 }
 
@@ -106,7 +100,7 @@ TEST(SystemdUnit, DescriptionEscapesSpecifiers)
     EXPECT_NE(unit.find("ExecStart=\"/k\" -start_service\n"), std::string::npos) << unit;
 }
 
-}  // namespace
+} // namespace
 
 #include "platform/os/EventLog.h"
 
@@ -119,4 +113,4 @@ TEST(EventLog, ReportingNeverFailsTheCaller)
     EventLog::report(nullptr, EventLog::Warning, 0, nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ ProbeRun probe(const std::vector<std::string>& args)
     return {result.status, result.output};
 }
 
-}  // namespace
+} // namespace
 
 TEST(Probe, RunsFunctionsFromTheCommandLine)
 {
@@ -40,7 +40,7 @@ TEST(Probe, RunsFunctionsFromTheCommandLine)
         {{"nosuch"}, 2, ""},
         {{"elapsed"}, 2, ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         ProbeRun r = probe(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_EQ(r.out, c.out) << c.args[0];

@@ -13,10 +13,10 @@
 namespace {
 
 // Every command the interpreter gives for the text, in order.
-std::vector<std::string> commandsOf(const std::string &text, int echo = 0)
+std::vector<std::string> commandsOf(const std::string& text, int echo = 0)
 {
     std::vector<std::string> out;
-    FILE *input = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     std::vector<char> command(CI_COMMAND_SIZE);
     while (ci_get_next_cmd(command.data(), input, echo))
         out.emplace_back(command.data());
@@ -30,8 +30,8 @@ TEST(CommandFile, CommandsOfTheFile)
 {
     RaisedMessages raised;
     const struct {
-        const char *what;
-        const char *text;
+        const char* what;
+        const char* text;
         Commands commands;
     } cases[] = {
         {"& joins the next line directly", "SET ab&\ncd\n", {"SET abcd "}},
@@ -40,19 +40,21 @@ TEST(CommandFile, CommandsOfTheFile)
         {"MAP runs to its ;", "MAP a\nb;\n", {"MAP a b"}},
         {"comments give nothing", "-- note\nCOMMENT x\n  -- indented\nSET a -- tail\n", {"SET a  "}},
         {"-- inside quotes stays", "SET '--x' y -- z\n", {"SET '--x' y  "}},
-        {"after SEMICOLONTERMINATE commands run to ;", "SEMICOLONTERMINATE\nSET a\nb;\nSET c;\n",
+        {"after SEMICOLONTERMINATE commands run to ;",
+         "SEMICOLONTERMINATE\nSET a\nb;\nSET c;\n",
          {"SEMICOLONTERMINATE ", "SET a b", "SET c"}},
         {"a quoted text broken over lines joins", "MAP \"ab\"\n\"cd\";\n", {"MAP \"abcd\""}},
-        {"a two-parameter macro", "MACRO #m\nPARAMS (#a, #b)\nBEGIN\nSET #a #b\nEND\n#m(12, 'a b')\n",
+        {"a two-parameter macro",
+         "MACRO #m\nPARAMS (#a, #b)\nBEGIN\nSET #a #b\nEND\n#m(12, 'a b')\n",
          {"SET 12 'a b' "}},
-        {"an invocation whose ) is on a later line", "MACRO #m\nPARAMS (#a)\nBEGIN\nSET #a\nEND\n#m(\n7)\n",
+        {"an invocation whose ) is on a later line",
+         "MACRO #m\nPARAMS (#a)\nBEGIN\nSET #a\nEND\n#m(\n7)\n",
          {"SET 7 "}},
-        {"macros call macros", "MACRO #in\nBEGIN\nIN\nEND\nMACRO #out\nBEGIN\nOUT #in()\nEND\n#out()\n",
-         {"OUT IN "}},
+        {"macros call macros", "MACRO #in\nBEGIN\nIN\nEND\nMACRO #out\nBEGIN\nOUT #in()\nEND\n#out()\n", {"OUT IN "}},
         {"an undefined macro is text", "SET #nosuch\n", {"SET #nosuch "}},
         {"a CR before the line end is dropped", "SET a\r\nSET b\r\n", {"SET a ", "SET b "}},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(commandsOf(c.text), c.commands) << c.what;
     EXPECT_EQ(raised.numbers(), std::vector<int>{}) << raised.numbers().size();
 }
@@ -140,8 +142,7 @@ TEST(CommandFile, DirectiveLinesAreConsumedWhole)
     TempDir dir;
     dir.write("inc", "SET inc\n");
     RaisedMessages raised;
-    EXPECT_EQ(commandsOf("INCLUDE " + dir.file("inc") + "; SET lost\nSET main\n"),
-              (Commands{"SET inc ", "SET main "}));
+    EXPECT_EQ(commandsOf("INCLUDE " + dir.file("inc") + "; SET lost\nSET main\n"), (Commands{"SET inc ", "SET main "}));
     EXPECT_EQ(commandsOf("OBEY\nINCLUDE " + dir.file("none") + "\n"), Commands{});
     EXPECT_EQ(raised.numbers(), (std::vector<int>{271, 269, 267}));
 }
@@ -150,7 +151,7 @@ TEST(WordList, SplitsAndGrows)
 {
     qvWordList list;
     ASSERT_TRUE(qvWordListInit(&list, 2));
-    const char *text = " ab;c\t\tdef \n";
+    const char* text = " ab;c\t\tdef \n";
     ASSERT_TRUE(qvSplitWords(text, -1, &list, " ;\t\n"));
     ASSERT_EQ(list.count, 3);
     EXPECT_EQ(std::string(list.starts[2], static_cast<size_t>(list.lengths[2])), "def");
@@ -164,9 +165,9 @@ TEST(WordList, SplitsAndGrows)
 }
 
 // The lists as texts: items joined by "|", "=" after an item with a value.
-std::vector<std::string> listsOf(const char *text, int *result, std::string *error)
+std::vector<std::string> listsOf(const char* text, int* result, std::string* error)
 {
-    qvItemList *lists = nullptr;
+    qvItemList* lists = nullptr;
     int count = 0;
     char errorText[128] = "";
     *result = qvParseItemList(text, &lists, &count, errorText);
@@ -175,9 +176,11 @@ std::vector<std::string> listsOf(const char *text, int *result, std::string *err
     for (int i = 0; i < count; ++i) {
         std::string s;
         for (int j = 0; j < lists[i].itemCount; ++j) {
-            const qvItem &item = lists[i].items[j];
+            const qvItem& item = lists[i].items[j];
             s += (j ? "|" : "") + std::string(item.text) + (item.hasValue ? "=" : "") +
-                 (item.kind == QV_ITEM_QUOTED ? "q" : item.kind == QV_ITEM_PARENTHESISED ? "p" : "");
+                 (item.kind == QV_ITEM_QUOTED          ? "q"
+                  : item.kind == QV_ITEM_PARENTHESISED ? "p"
+                                                       : "");
         }
         out.push_back(s);
     }
@@ -189,10 +192,10 @@ std::vector<std::string> listsOf(const char *text, int *result, std::string *err
 TEST(ItemList, ParsesListsAndItems)
 {
     const struct {
-        const char *text;
+        const char* text;
         int result;
         std::vector<std::string> lists;
-        const char *error;
+        const char* error;
     } cases[] = {
         {"a b=c, d", 1, {"a|b=|c", "d"}, ""},
         {"a=,", 0, {}, "missing item"},
@@ -207,7 +210,7 @@ TEST(ItemList, ParsesListsAndItems)
         {"@fn", 0, {}, "could not find open parantheses"},
         {"a,,b", 1, {"a", "b"}, ""},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         int result = -1;
         std::string error;
         EXPECT_EQ(listsOf(c.text, &result, &error), c.lists) << c.text;
@@ -227,7 +230,7 @@ TEST(ItemList, LimitsAndCounts)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(error, "too many lists");
 
-    qvItemList *lists = nullptr;
+    qvItemList* lists = nullptr;
     int count = 0;
     char errorText[128];
     ASSERT_EQ(qvParseItemList("a b c d", &lists, &count, errorText), 1);
@@ -238,4 +241,4 @@ TEST(ItemList, LimitsAndCounts)
     EXPECT_EQ(qvParseItemList(nullptr, &lists, &count, errorText), 1);
 }
 
-}  // namespace
+} // namespace

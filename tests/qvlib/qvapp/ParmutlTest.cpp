@@ -18,12 +18,12 @@ namespace {
 TEST(ParmutlParse, IntWithItsErrorTexts)
 {
     const struct {
-        const char *text;
+        const char* text;
         int minimum;
         int maximum;
         int result;
         int value;
-        const char *error;
+        const char* error;
     } cases[] = {
         {"42", 0, 100, 1, 42, ""},
         {"-7", -10, 10, 1, -7, ""},
@@ -36,7 +36,7 @@ TEST(ParmutlParse, IntWithItsErrorTexts)
         {"-3000000000", INT32_MIN, INT32_MAX, 0, 0, "number -3000000000 lower than minimum -2147483648 int value"},
         {"99999999999999999999", 0, 1, 0, 0, "number out of range of long values"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         int value = -99;
         char error[QV_PARSE_ERROR_SIZE] = "";
         ASSERT_EQ(qvParseInt(c.text, &value, c.minimum, c.maximum, error), c.result) << c.text;
@@ -60,11 +60,11 @@ TEST(ParmutlParse, LongHasNoThirtyTwoBitLimit)
 TEST(ParmutlParse, UnsignedShortWithItsErrorTexts)
 {
     const struct {
-        const char *text;
+        const char* text;
         uint16_t minimum;
         uint16_t maximum;
         int result;
-        const char *error;
+        const char* error;
     } cases[] = {
         {"70000", 0, 65535, 0, "number 70000 greater than maximum 65535 unsigned short value"},
         {"-1", 0, 65535, 0, "number -1 lower than minimum 0 unsigned short value"},
@@ -73,7 +73,7 @@ TEST(ParmutlParse, UnsignedShortWithItsErrorTexts)
         {"10", 3, 9, 0, "number 10 greater than maximum 9"},
         {"65535", 0, 65535, 1, ""},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         uint16_t value = 1;
         char error[QV_PARSE_ERROR_SIZE] = "";
         ASSERT_EQ(qvParseUShort(c.text, &value, c.minimum, c.maximum, error), c.result) << c.text;
@@ -84,12 +84,12 @@ TEST(ParmutlParse, UnsignedShortWithItsErrorTexts)
 TEST(ParmutlWords, BooleanWords)
 {
     const struct {
-        const char *word;
+        const char* word;
         int result;
         int value;
-    } cases[] = {{"yes", 1, 1}, {"TRUE", 1, 1}, {"on", 1, 1}, {"1", 1, 1}, {"t", 1, 1}, {"n", 1, 0},
-                 {"Off", 1, 0}, {"false", 1, 0}, {"0", 1, 0}, {"maybe", 0, 7}, {"", 0, 7}, {"yess", 0, 7}};
-    for (const auto &c : cases) {
+    } cases[] = {{"yes", 1, 1}, {"TRUE", 1, 1},  {"on", 1, 1}, {"1", 1, 1},     {"t", 1, 1}, {"n", 1, 0},
+                 {"Off", 1, 0}, {"false", 1, 0}, {"0", 1, 0},  {"maybe", 0, 7}, {"", 0, 7},  {"yess", 0, 7}};
+    for (const auto& c : cases) {
         int value = 7;
         EXPECT_EQ(qvParseBoolean(c.word, &value), c.result) << c.word;
         EXPECT_EQ(value, c.value) << c.word;
@@ -99,26 +99,26 @@ TEST(ParmutlWords, BooleanWords)
 TEST(ParmutlWords, MaskPasswordAndStripComment)
 {
     const struct {
-        const char *in;
-        const char *masked;
+        const char* in;
+        const char* masked;
     } masks[] = {{"PASSWORD \"secret\"", "PASSWORD \"******\""},
                  {"logon password  abc def", "logon password  *** def"},
                  {"no secret here", "no secret here"}};
-    for (const auto &m : masks) {
+    for (const auto& m : masks) {
         std::string text = m.in;
         qvMaskPassword(&text[0]);
         EXPECT_EQ(text, m.masked);
     }
     const struct {
-        const char *in;
-        const char *out;
+        const char* in;
+        const char* out;
     } comments[] = {{"a b -- note", "a b "},
                     {"a '--x' b -- c", "a '--x' b "},
-                    {"a 'b' -- it's", "a 'b' -- it's"},   // the apostrophe hides the comment
+                    {"a 'b' -- it's", "a 'b' -- it's"}, // the apostrophe hides the comment
                     {"a -- b\n", "a \n"},
                     {"-- all", ""},
                     {"none", "none"}};
-    for (const auto &c : comments) {
+    for (const auto& c : comments) {
         std::string text = c.in;
         qvStripComment(&text[0]);
         EXPECT_STREQ(text.c_str(), c.out) << c.in;
@@ -130,7 +130,7 @@ TEST(ParmutlWords, MaskPasswordAndStripComment)
 
 TEST(ParmutlWords, KeywordValueStartupParamAndRange)
 {
-    char *value = qvGetKeywordValue("HOST, port 5000,x", "PORT");
+    char* value = qvGetKeywordValue("HOST, port 5000,x", "PORT");
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(value, "5000");
     qvFree(value);
@@ -138,8 +138,8 @@ TEST(ParmutlWords, KeywordValueStartupParamAndRange)
 
     RaisedMessages raised;
     char a0[] = "prog", a1[] = "-name", a2[] = "one", a3[] = "-name", a4[] = "two";
-    char *argv[] = {a0, a1, a2, a3, a4, nullptr};
-    char *slot = nullptr;
+    char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+    char* slot = nullptr;
     int index = 1;
     EXPECT_EQ(qvGetStartupParam(&slot, argv, &index), 1);
     EXPECT_EQ(index, 2);
@@ -161,16 +161,13 @@ TEST(ParmutlWords, KeywordValueStartupParamAndRange)
 TEST(ParmutlWords, SettingValueRule)
 {
     const struct {
-        const char *text;
+        const char* text;
         int result;
-        const char *value;
-    } cases[] = {{"\"abc\" def", QV_SETTING_QUOTED, "abc"},
-                 {"  abc def", QV_SETTING_WHOLE, "abc def"},
-                 {"'it'", QV_SETTING_QUOTED, "it"},
-                 {"\"abc", QV_SETTING_MISSING, ""},
-                 {"   ", QV_SETTING_MISSING, ""},
-                 {"0123456789", QV_SETTING_TOO_LONG, ""}};
-    for (const auto &c : cases) {
+        const char* value;
+    } cases[] = {{"\"abc\" def", QV_SETTING_QUOTED, "abc"}, {"  abc def", QV_SETTING_WHOLE, "abc def"},
+                 {"'it'", QV_SETTING_QUOTED, "it"},         {"\"abc", QV_SETTING_MISSING, ""},
+                 {"   ", QV_SETTING_MISSING, ""},           {"0123456789", QV_SETTING_TOO_LONG, ""}};
+    for (const auto& c : cases) {
         char value[8] = "";
         EXPECT_EQ(qvParseSettingValue(c.text, value, sizeof(value)), c.result) << c.text;
         EXPECT_STREQ(value, c.value) << c.text;
@@ -178,10 +175,10 @@ TEST(ParmutlWords, SettingValueRule)
 }
 
 // Every command qvGetNextCommand gives for the text, in order.
-std::vector<std::string> commandsOf(const std::string &text, int echo = 0)
+std::vector<std::string> commandsOf(const std::string& text, int echo = 0)
 {
     std::vector<std::string> out;
-    FILE *input = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     std::vector<char> command(QV_COMMAND_SIZE);
     while (qvGetNextCommand(command.data(), input, echo))
         out.emplace_back(command.data());
@@ -195,7 +192,7 @@ TEST(ParmutlCommands, LinesCommandsAndSubstitution)
     unsetenv("QVTEST_UNSET");
     RaisedMessages raised;
     const struct {
-        const char *text;
+        const char* text;
         std::vector<std::string> commands;
     } cases[] = {
         {"TABLE a\nb,\nc;\nNEXT x;\n", {"TABLE a b, c", "NEXT x"}},
@@ -205,7 +202,7 @@ TEST(ParmutlCommands, LinesCommandsAndSubstitution)
         {"SET ?QVTEST_UNSET\n", {"SET ?QVTEST_UNSET"}},
         {"SET a\r\nSET b  \n", {"SET a", "SET b"}},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(commandsOf(c.text), c.commands) << c.text;
     EXPECT_EQ(raised.numbers(), std::vector<int>{30});
 }
@@ -236,4 +233,4 @@ TEST(ParmutlCommands, ObeyFilesAndLimits)
     EXPECT_EQ(raised.numbers(), std::vector<int>{396});
 }
 
-}  // namespace
+} // namespace

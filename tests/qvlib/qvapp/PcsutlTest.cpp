@@ -38,7 +38,7 @@ TEST(Pcsutl, GroupFileNames)
         {"grpa", "rec", 1, wd + "/dirrec", wd + "/dirrec/grpa.xml"},
         {"grpa", "dat", 1, wd + "/dirdat", wd + "/dirdat/grpa.dat"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         char dir[QV_MAX_PATH], file[QV_MAX_PATH];
         int dirExists = -1, fileExists = -1;
         qvGetGroupFileName(c.group, c.type, c.subdir, dir, &dirExists, file, &fileExists);
@@ -74,7 +74,7 @@ TEST(Pcsutl, StatusFileUpAndDown)
     std::memset(line, 'Z', sizeof(line));
     EXPECT_EQ(qvGetProcessStatus("server", "g1", 1, status, line), 1);
     EXPECT_STREQ(status, "UP");
-    EXPECT_STREQ(line, "running since now\n");   // the last character became a newline
+    EXPECT_STREQ(line, "running since now\n"); // the last character became a newline
 
     // Another process sees the same.
     EXPECT_EQ(0, runInChild([] {
@@ -95,7 +95,7 @@ TEST(Pcsutl, StatusFileUpAndDown)
 
 TEST(Pcsutl, ParamStrMatchesWholeFields)
 {
-    const char *text = "XPORT\t1\tPORT\t7809\tHOST\tsrv1\t";
+    const char* text = "XPORT\t1\tPORT\t7809\tHOST\tsrv1\t";
     char value[32];
     EXPECT_EQ(qvGetProcessParamStr(text, "PORT", value), 1);
     EXPECT_STREQ(value, "7809");
@@ -122,7 +122,7 @@ TEST(Pcsutl, StartupParams)
 {
     qvProcessStartupParams p;
     EXPECT_EQ(qvInitProcessStartupParams(&p, "/bin/prog", "-a b"), 1);
-    EXPECT_STREQ(p.execPath, "/bin/prog");   // no extension is added here
+    EXPECT_STREQ(p.execPath, "/bin/prog"); // no extension is added here
     EXPECT_STREQ(p.cmdLine, "/bin/prog -a b");
     EXPECT_EQ(p.keepHandle, -1);
     EXPECT_EQ(p.inheritedHandle, -1);
@@ -131,7 +131,7 @@ TEST(Pcsutl, StartupParams)
 
     std::string longPath(261, 'p');
     EXPECT_EQ(qvInitProcessStartupParams(&p, longPath.c_str(), ""), 0);
-    EXPECT_STREQ(p.execPath, "");            // refused, never cut
+    EXPECT_STREQ(p.execPath, ""); // refused, never cut
     std::string longArgs(1000, 'a');
     EXPECT_EQ(qvInitProcessStartupParams(&p, "/bin/prog", longArgs.c_str()), 0);
     EXPECT_STREQ(p.cmdLine, "");
@@ -151,11 +151,11 @@ TEST(Pcsutl, CommandLineThatDoesNotFitIsRefusedNeverCut)
         int accepted;
     } cases[] = {
         {200, 900, 0},
-        {260, 739, 0},  // 260 + 1 + 739 leaves no room for the terminator
+        {260, 739, 0}, // 260 + 1 + 739 leaves no room for the terminator
         {260, 738, 1},
         {9, 989, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const std::string path = "/" + std::string(c.pathLength - 1, 'p');
         const std::string args(c.argsLength, 'a');
         qvProcessStartupParams p;
@@ -170,7 +170,7 @@ TEST(Pcsutl, CommandLineThatDoesNotFitIsRefusedNeverCut)
 
 TEST(Pcsutl, KeptDescriptorOptionThatDoesNotFitIsRefusedBeforeTheStart)
 {
-    CErrorContext *ec = CErrorContext::GetErrorContext();
+    CErrorContext* ec = CErrorContext::GetErrorContext();
     ec->ClearMessages();
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
@@ -184,8 +184,7 @@ TEST(Pcsutl, KeptDescriptorOptionThatDoesNotFitIsRefusedBeforeTheStart)
     EXPECT_EQ(qvGetChildPid(&p), -1);
     EXPECT_EQ(std::string(p.cmdLine).find("--sock"), std::string::npos);
     ASSERT_NE(ec->GetMessageText(-1), nullptr);
-    EXPECT_NE(std::string(ec->GetMessageText(-1)).find("limit of 1000"), std::string::npos)
-        << ec->GetMessageText(-1);
+    EXPECT_NE(std::string(ec->GetMessageText(-1)).find("limit of 1000"), std::string::npos) << ec->GetMessageText(-1);
     // No copy of the descriptor is left open: the read end sees the end.
     close(pipefd[1]);
     char byte;
@@ -196,7 +195,7 @@ TEST(Pcsutl, KeptDescriptorOptionThatDoesNotFitIsRefusedBeforeTheStart)
 
 TEST(Pcsutl, ChildThatEndsWithinTheCheckDelay)
 {
-    CErrorContext *ec = CErrorContext::GetErrorContext();
+    CErrorContext* ec = CErrorContext::GetErrorContext();
     ec->ClearMessages();
     qvProcessStartupParams p;
     qvInitProcessStartupParams(&p, "/bin/true", "");
@@ -235,7 +234,7 @@ TEST(Pcsutl, ChildIsWaitedForWithArgumentsAndAKeptDescriptor)
 
 TEST(Pcsutl, MissingProgramIsReportedInTheErrorContext)
 {
-    CErrorContext *ec = CErrorContext::GetErrorContext();
+    CErrorContext* ec = CErrorContext::GetErrorContext();
     ec->ClearMessages();
     qvProcessStartupParams p;
     qvInitProcessStartupParams(&p, "/nonexistent/prog", "");

@@ -20,15 +20,20 @@ TEST(Recutl, RecordTypeNames)
 {
     struct Case {
         int32_t type;
-        const char *name;
-    } cases[] = {{1, "Abort"},        {2, "Commit"},       {3, "Delete"},           {5, "Insert"},
-                 {6, "Prepared"},     {8, "TransBegin"},   {10, "Update"},          {11, "UpdateComp"},
-                 {15, "FieldComp"},   {90, "QVSSQLCol"},   {100, "QVSPurgedata"},   {115, "QVSKeyFieldComp"},
-                 {116, "LobData"},
-                 {132, "QVSSequenceValue"}, {150, "RestartAbend"}, {151, "RestartOK"}, {152, "RecoveryEnd"},
-                 {160, "DDL OP"},     {200, "BulkIO"},     {201, "QVSFileClose"},   {251, "LibCloseTrace"},
-                 {0, "UnKnown"},      {4, "UnKnown"},      {-1, "UnKnown"}};
-    for (const Case &c : cases) {
+        const char* name;
+    } cases[] = {{1, "Abort"},           {2, "Commit"},
+                 {3, "Delete"},          {5, "Insert"},
+                 {6, "Prepared"},        {8, "TransBegin"},
+                 {10, "Update"},         {11, "UpdateComp"},
+                 {15, "FieldComp"},      {90, "QVSSQLCol"},
+                 {100, "QVSPurgedata"},  {115, "QVSKeyFieldComp"},
+                 {116, "LobData"},       {132, "QVSSequenceValue"},
+                 {150, "RestartAbend"},  {151, "RestartOK"},
+                 {152, "RecoveryEnd"},   {160, "DDL OP"},
+                 {200, "BulkIO"},        {201, "QVSFileClose"},
+                 {251, "LibCloseTrace"}, {0, "UnKnown"},
+                 {4, "UnKnown"},         {-1, "UnKnown"}};
+    for (const Case& c : cases) {
         char text[32] = "";
         EXPECT_STREQ(qvRecGetTextFromRecordType(c.type, text), c.name);
         EXPECT_STREQ(text, c.name);
@@ -94,7 +99,7 @@ TEST(Recutl, CompressedItemsOverlayTheRecordAndBack)
     EXPECT_EQ(qvGetOverlayCompLength(items, sizeof items, file.get()), 7);
     qvOverlayCompFields(items, sizeof items, record, file.get(), &length, nullptr);
     EXPECT_EQ(length, 7);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 8), "..ab..c.");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 8), "..ab..c.");
     record[2] = 'x';
     unsigned char refreshed[sizeof items];
     std::memcpy(refreshed, items, sizeof items);
@@ -118,7 +123,7 @@ TEST(Recutl, CompressedItemsOverlayTheRecordAndBack)
     std::memset(record, '.', sizeof record);
     qvOverlayCompFields(sqlItems, sizeof sqlItems, record, table.get(), &length, present);
     EXPECT_EQ(length, 8);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 8), "pq..r...");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 8), "pq..r...");
     EXPECT_EQ(present[0], 1);
     EXPECT_EQ(present[1], 1);
 }
@@ -130,7 +135,7 @@ TEST(Recutl, BuiltHeaderIsMeasuredAndPrinted)
     std::strcpy(table->tandem_file, "\\N.$D.S.ORDERS");
     table->syskey = 8;
     alignas(8) unsigned char buffer[128];
-    auto *hdr = reinterpret_cast<std_rec_hdr *>(buffer);
+    auto* hdr = reinterpret_cast<std_rec_hdr*>(buffer);
     int32_t length = 0;
     EXPECT_EQ(qvBuildStdHdr(table.get(), 0, hdr, 5, 100, 3, 'A', 77, 0, 0, 1, &length), 49 + 14);
     EXPECT_EQ(length, 63);
@@ -170,16 +175,16 @@ TEST(Recutl, ColumnValuesMapIntoCompressedItems)
         return c;
     };
     col_def cols[] = {
-        col(0, 5, 5, true),      // 0 fixed text
-        col(64, 10, 10, false),  // 1 varying text
-        col(132, 11, 4, false),  // 2 4-byte integer
-        col(141, 50, 8, true),   // 3 double
-        col(152, 6, 6, false),   // 4 decimal text
-        col(210, 5, 5, false),   // 5 a type nothing maps
+        col(0, 5, 5, true), // 0 fixed text
+        col(64, 10, 10, false), // 1 varying text
+        col(132, 11, 4, false), // 2 4-byte integer
+        col(141, 50, 8, true), // 3 double
+        col(152, 6, 6, false), // 4 decimal text
+        col(210, 5, 5, false), // 5 a type nothing maps
     };
     cols[2].scale = 2;
     char name[] = "C";
-    for (col_def &c : cols)
+    for (col_def& c : cols)
         c.name = name;
     auto table = std::make_unique<file_def>();
     std::memset(table.get(), 0, sizeof(file_def));
@@ -187,70 +192,73 @@ TEST(Recutl, ColumnValuesMapIntoCompressedItems)
     table->num_cols = 6;
     table->cols = cols;
     using Bytes = std::vector<unsigned char>;
-    auto bytesOf = [](const char *p, const char *end) { return Bytes(p, end); };
+    auto bytesOf = [](const char* p, const char* end) { return Bytes(p, end); };
     const int32_t scaled = 1250;
     const double two = 2.0;
     unsigned char twoBytes[8];
     std::memcpy(twoBytes, &two, 8);
     struct Case {
-        const char *what;
-        std::function<int(char **, char *)> map;
+        const char* what;
+        std::function<int(char**, char*)> map;
         Bytes expected;
     } cases[] = {
         {"empty text into a nullable fixed text: null, blanks",
-         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "", p, 0, e); },
+         [&](char** p, char* e) { return qvMapAsciiField(table.get(), "", p, 0, e); },
          {0, 0, 7, 0, 0xFF, 0xFF, ' ', ' ', ' ', ' ', ' '}},
         {"text into a nullable fixed text: padded",
-         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "ab", p, 0, e); },
+         [&](char** p, char* e) { return qvMapAsciiField(table.get(), "ab", p, 0, e); },
          {0, 0, 7, 0, 0, 0, 'a', 'b', ' ', ' ', ' '}},
         {"text into varying text: counted",
-         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "hey", p, 1, e); },
+         [&](char** p, char* e) { return qvMapAsciiField(table.get(), "hey", p, 1, e); },
          {1, 0, 5, 0, 3, 0, 'h', 'e', 'y'}},
         {"number text into a scaled integer",
-         [&](char **p, char *e) { return qvMapAsciiField(table.get(), "12.5", p, 2, e); },
-         {2, 0, 4, 0, reinterpret_cast<const unsigned char *>(&scaled)[0],
-          reinterpret_cast<const unsigned char *>(&scaled)[1], 0, 0}},
-        {"decimal text padded", [&](char **p, char *e) { return qvMapAsciiField(table.get(), "-12", p, 4, e); },
+         [&](char** p, char* e) { return qvMapAsciiField(table.get(), "12.5", p, 2, e); },
+         {2, 0, 4, 0, reinterpret_cast<const unsigned char*>(&scaled)[0],
+          reinterpret_cast<const unsigned char*>(&scaled)[1], 0, 0}},
+        {"decimal text padded",
+         [&](char** p, char* e) { return qvMapAsciiField(table.get(), "-12", p, 4, e); },
          {4, 0, 6, 0, '-', '1', '2', ' ', ' ', ' '}},
-        {"empty value: zero count", [&](char **p, char *e) { return qvMapEmptyField(table.get(), p, 1, e); },
+        {"empty value: zero count",
+         [&](char** p, char* e) { return qvMapEmptyField(table.get(), p, 1, e); },
          {1, 0, 2, 0, 0, 0}},
-        {"null double: indicator and zeros", [&](char **p, char *e) { return qvMapNullField(table.get(), p, 3, e); },
+        {"null double: indicator and zeros",
+         [&](char** p, char* e) { return qvMapNullField(table.get(), p, 3, e); },
          {3, 0, 10, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"single float widened to double",
-         [&](char **p, char *e) {
+         [&](char** p, char* e) {
              const float f = 2.0f;
              return qvMapBinaryField(table.get(), &f, 4, p, 3, e);
          },
-         {3, 0, 10, 0, 0, 0, twoBytes[0], twoBytes[1], twoBytes[2], twoBytes[3], twoBytes[4], twoBytes[5],
-          twoBytes[6], twoBytes[7]}},
+         {3, 0, 10, 0, 0, 0, twoBytes[0], twoBytes[1], twoBytes[2], twoBytes[3], twoBytes[4], twoBytes[5], twoBytes[6],
+          twoBytes[7]}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         char buffer[64];
         char error[512] = "";
-        char *p = buffer;
+        char* p = buffer;
         EXPECT_EQ(c.map(&p, error), 1) << c.what << ": " << error;
         EXPECT_EQ(bytesOf(buffer, p), c.expected) << c.what;
     }
 
     struct Refusal {
-        const char *what;
-        std::function<int(char **, char *)> map;
-        const char *error;
+        const char* what;
+        std::function<int(char**, char*)> map;
+        const char* error;
     } refusals[] = {
-        {"unknown type", [&](char **p, char *e) { return qvMapEmptyField(table.get(), p, 5, e); },
+        {"unknown type", [&](char** p, char* e) { return qvMapEmptyField(table.get(), p, 5, e); },
          "programming error, converting binary data for C (210)"},
-        {"not a number", [&](char **p, char *e) { return qvMapAsciiField(table.get(), "12x", p, 2, e); },
+        {"not a number", [&](char** p, char* e) { return qvMapAsciiField(table.get(), "12x", p, 2, e); },
          "converting C to number (input value 12x)"},
         {"double of the wrong size",
-         [&](char **p, char *e) { return qvMapBinaryField(table.get(), "abc", 3, p, 3, e); },
+         [&](char** p, char* e) { return qvMapBinaryField(table.get(), "abc", 3, p, 3, e); },
          "programming error, binary length mismatch converting C (141)"},
-        {"null of a type nothing maps", [&](char **p, char *e) { return qvMapNullField(table.get(), p, 5, e); },
+        {"null of a type nothing maps", [&](char** p, char* e) { return qvMapNullField(table.get(), p, 5, e); },
          "programming error, data type not supported for column C in table S.T"},
     };
-    for (const Refusal &r : refusals) {
+    for (const Refusal& r : refusals) {
         char buffer[64];
         char error[512] = "";
-        char *p = buffer;
+        char* p = buffer;
         EXPECT_EQ(r.map(&p, error), 0) << r.what;
         EXPECT_STREQ(error, r.error) << r.what;
         EXPECT_EQ(p, buffer) << r.what;
@@ -287,4 +295,4 @@ TEST(Recutl, KeyValuesOfARecordTakeTheMappedKeyColumnsPresent)
     EXPECT_EQ(std::string(out + 4, 7), std::string("\0\0ab\2\0\1", 7));
 }
 
-}  // namespace
+} // namespace

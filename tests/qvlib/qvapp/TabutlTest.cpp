@@ -17,8 +17,8 @@ TEST(Tabutl, StrideRule)
         uint32_t size, stride;
     };
     const Case cases[] = {{8, 12}, {5, 8}, {0, 4}, {3, 4}, {4, 8}};
-    for (const Case &c : cases) {
-        TABUTL_array *a = TABUTL_arrayCreate(c.size, 0, 4);
+    for (const Case& c : cases) {
+        TABUTL_array* a = TABUTL_arrayCreate(c.size, 0, 4);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->stride, c.stride) << c.size;
         TABUTL_arrayDispose(a);
@@ -27,11 +27,11 @@ TEST(Tabutl, StrideRule)
 
 TEST(Tabutl, FirstElementAllocatesOneBlock)
 {
-    TABUTL_array *a = TABUTL_arrayCreate(8, 0, 10);
+    TABUTL_array* a = TABUTL_arrayCreate(8, 0, 10);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->blockCount, 0u);
     uint32_t index = 99;
-    void *e = TABUTL_arrayNewElement(a, &index);
+    void* e = TABUTL_arrayNewElement(a, &index);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(a->blockCount, 1u);
@@ -43,12 +43,12 @@ TEST(Tabutl, FirstElementAllocatesOneBlock)
 
 TEST(Tabutl, ElementsNeverMoveAndStartZeroed)
 {
-    for (uint32_t perBlock : {1u, 3u}) {   // 1 per block reaches the division path
-        TABUTL_array *a = TABUTL_arrayCreate(6, 2, perBlock);
+    for (uint32_t perBlock : {1u, 3u}) { // 1 per block reaches the division path
+        TABUTL_array* a = TABUTL_arrayCreate(6, 2, perBlock);
         ASSERT_NE(a, nullptr);
-        std::vector<char *> seen;
+        std::vector<char*> seen;
         for (uint32_t i = 0; i < 50; ++i) {
-            char *e = static_cast<char *>(TABUTL_arrayNewElement(a, nullptr));
+            char* e = static_cast<char*>(TABUTL_arrayNewElement(a, nullptr));
             ASSERT_NE(e, nullptr);
             for (uint32_t b = 0; b < a->stride; ++b)
                 ASSERT_EQ(e[b], 0);
@@ -71,7 +71,11 @@ TEST(Lecnv, ReverseBytes)
         std::vector<unsigned char> in, out;
     };
     const Case cases[] = {
-        {{}, {}}, {{1}, {1}}, {{1, 2}, {2, 1}}, {{1, 2, 3}, {3, 2, 1}}, {{1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}},
+        {{}, {}},
+        {{1}, {1}},
+        {{1, 2}, {2, 1}},
+        {{1, 2, 3}, {3, 2, 1}},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}},
     };
     for (Case c : cases) {
         qvReverseBytes(c.in.data(), c.in.size());
@@ -150,11 +154,11 @@ TEST(Tabutl, ColumnDataComparesNumbersByValueAndTextByBytes)
         {"1.0", "1", 1, 0}, {"1.0", "1", 0, 1}, {"abc", "abc", 0, 0}, {"2", "10", 1, -1},
         {"", "", 1, 0},     {"", "x", 0, -1},   {"x", "", 0, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         col_def a{}, b{};
-        a.io.data_ptr = const_cast<char *>(c.a);
+        a.io.data_ptr = const_cast<char*>(c.a);
         a.io.bytes_retrieved = static_cast<int32_t>(std::strlen(c.a));
-        b.io.data_ptr = const_cast<char *>(c.b);
+        b.io.data_ptr = const_cast<char*>(c.b);
         b.io.bytes_retrieved = static_cast<int32_t>(std::strlen(c.b));
         a.is_numeric = b.is_numeric = c.numeric;
         EXPECT_EQ(qvCompareColumnData(&a, &b), c.expected) << c.a << " vs " << c.b;
@@ -168,11 +172,16 @@ TEST(Tabutl, TextValuesAreQuotedByMode)
         int mode;
         std::string expected;
     } cases[] = {
-        {"O'Brien   ", 1, "'O''Brien'"}, {"O'Brien   ", 2, "'O Brien'"}, {"O'Brien   ", 3, "O'Brien"},
-        {"a<b", 4, "a&lt;b"},           {"\"x\" & 'y'", 4, "&quot;x&quot; &amp; 'y'"},
-        {"", 1, "' '"},                 {"   ", 1, "' '"},             {"ab", 3, "ab"},
+        {"O'Brien   ", 1, "'O''Brien'"},
+        {"O'Brien   ", 2, "'O Brien'"},
+        {"O'Brien   ", 3, "O'Brien"},
+        {"a<b", 4, "a&lt;b"},
+        {"\"x\" & 'y'", 4, "&quot;x&quot; &amp; 'y'"},
+        {"", 1, "' '"},
+        {"   ", 1, "' '"},
+        {"ab", 3, "ab"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(formatted(c.value, c.mode), c.expected) << c.value << " mode " << c.mode;
 }
 
@@ -232,8 +241,8 @@ TEST(Tabutl, UniqueKeyStatusEntriesRaiseTheirWarnings)
     const struct {
         uint32_t status;
     } entries[] = {{QV_UK_NONE}, {QV_UK_VIRTUAL_COLUMNS | QV_UK_FUNCTION_INDEX}, {QV_UK_USER_TYPES}};
-    for (const auto &e : entries) {
-        auto *entry = static_cast<qvUniqueKeyStatus *>(TABUTL_arrayNewElement(table.uk_status, nullptr));
+    for (const auto& e : entries) {
+        auto* entry = static_cast<qvUniqueKeyStatus*>(TABUTL_arrayNewElement(table.uk_status, nullptr));
         std::strcpy(entry->table_name, "S.T");
         std::strcpy(entry->key_name, "UK1");
         entry->status = e.status;
@@ -243,7 +252,7 @@ TEST(Tabutl, UniqueKeyStatusEntriesRaiseTheirWarnings)
     EXPECT_EQ(raised.numbers(), (std::vector<int>{869, 1451, 1451}));
     EXPECT_NE(raised.all().size(), 0u);
     std::string texts;
-    for (const auto &m : raised.all())
+    for (const auto& m : raised.all())
         texts += m.second + "|";
     EXPECT_NE(texts.find("No unique key is defined for table S.T. All viable columns"), std::string::npos) << texts;
     EXPECT_NE(texts.find("Unique key UK1 cannot be used due to the inclusion of virtual columns and function-based "

@@ -25,7 +25,7 @@ TEST(CDataItem, RELEASE_ONLY(IntegerReadsAcrossKinds))
     };
     const uint64_t ones = ~0ull;
     Case cases[] = {
-        {CDataItem(int32_t(-5)), -5, 0, -5, 0},          // negatives have no unsigned view
+        {CDataItem(int32_t(-5)), -5, 0, -5, 0}, // negatives have no unsigned view
         {CDataItem(int32_t(7)), 7, 7, 7, 7},
         {CDataItem(uint32_t(0x80000000u)), 0, 0x80000000u, 2147483648ll, 0x80000000u},
         {CDataItem(int64_t(-1)), -1, 0, -1, 0},
@@ -34,7 +34,7 @@ TEST(CDataItem, RELEASE_ONLY(IntegerReadsAcrossKinds))
         {CDataItem(true), -1, 0xFFFFFFFFu, -1, ones},
         {CDataItem(false), 0, 0, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.item.GetType());
         EXPECT_EQ(c.item.GetInt32(), c.i32);
         EXPECT_EQ(c.item.GetUInt32(), c.u32);
@@ -58,11 +58,11 @@ TEST(CDataItem, RELEASE_ONLY(WritesKeepTheKindAndFollowTheRangeRules))
     EXPECT_EQ(u64.GetUInt64(), ~0ull);
 
     CDataItem u32(uint32_t(3));
-    u32.SetInt32(-1);                  // refused: must be >= 0
+    u32.SetInt32(-1); // refused: must be >= 0
     EXPECT_EQ(u32.GetUInt32(), 3u);
     u32.SetBoolean(true);
     EXPECT_EQ(u32.GetUInt32(), 0xFFFFFFFFu);
-    EXPECT_EQ(u32.UInt64Value(), 0xFFFFFFFFull);   // upper bytes stay zero
+    EXPECT_EQ(u32.UInt64Value(), 0xFFFFFFFFull); // upper bytes stay zero
 
     CDataItem i64(int64_t(0));
     i64.SetInt32(-2);
@@ -71,7 +71,7 @@ TEST(CDataItem, RELEASE_ONLY(WritesKeepTheKindAndFollowTheRangeRules))
     EXPECT_EQ(i64.GetInt64(), 0xFFFFFFFFll);
 
     CDataItem i32(int32_t(1));
-    i32.SetInt64(int64_t(1) << 40);    // out of range: unchanged
+    i32.SetInt64(int64_t(1) << 40); // out of range: unchanged
     EXPECT_EQ(i32.GetInt32(), 1);
     i32.SetUInt64(0x7FFFFFFFull);
     EXPECT_EQ(i32.GetInt32(), 0x7FFFFFFF);
@@ -87,7 +87,7 @@ TEST(CDataItem, BooleanViewOfEveryKind)
     EXPECT_TRUE(CDataItem(int64_t(0x100000000ll)).GetBoolean());
     EXPECT_FALSE(CDataItem(int32_t(0)).GetBoolean());
     EXPECT_TRUE(CDataItem("x").GetBoolean());
-    EXPECT_FALSE(CDataItem(static_cast<const void *>(nullptr)).GetBoolean());
+    EXPECT_FALSE(CDataItem(static_cast<const void*>(nullptr)).GetBoolean());
 }
 
 TEST(CDataItem, DateTimeForms)
@@ -127,7 +127,7 @@ TEST(CDataItem, OwnedTextIsCopiedAndReferredTextShared)
     EXPECT_STREQ(referred.GetString(), "jello");
     EXPECT_STREQ(owned.GetString(), "hello");
 
-    second = second;                  // self-assignment keeps the text
+    second = second; // self-assignment keeps the text
     EXPECT_STREQ(second.GetString(), "hello");
     second = CDataItem(int32_t(4));
     EXPECT_FALSE(second.IsOwned());
@@ -142,13 +142,13 @@ TEST(CDataItem, OwnedTextIsCopiedAndReferredTextShared)
 TEST(CDataItem, RELEASE_ONLY(PointersAndArrays))
 {
     int x = 0;
-    CDataItem p(static_cast<const void *>(&x));
+    CDataItem p(static_cast<const void*>(&x));
     EXPECT_EQ(p.GetPointer(), &x);
     CDataItemArray arr(3);
     CDataItem a(&arr);
     EXPECT_EQ(a.GetArray(), &arr);
     CDataItem a2(a);
-    EXPECT_EQ(a2.GetArray(), &arr);   // never owned, so both refer to one list
+    EXPECT_EQ(a2.GetArray(), &arr); // never owned, so both refer to one list
     EXPECT_EQ(a.GetPointer(), &arr);
     EXPECT_EQ(p.GetArray(), nullptr);
 }

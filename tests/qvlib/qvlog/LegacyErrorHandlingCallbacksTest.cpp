@@ -4,8 +4,10 @@
 
 namespace {
 
-void noteEvent(int, int, const char*) {}
-void noteFatal(int, const char*) {}
+void noteEvent(int, int, const char*)
+{ }
+void noteFatal(int, const char*)
+{ }
 
 TEST(qvEventCallbacks, StartsEmptyWithContinueAfterCallbackSet)
 {
@@ -32,4 +34,4 @@ TEST(qvEventCallbacks, EveryCallSeesTheSameRecord)
     qvSetFatalErrorCallback(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -41,4 +41,4 @@ TEST(GetOSErrorText, TextHasNoTrailingBlanksOrLineEnds)
     }
 }
 
-}  // namespace
+} // namespace

@@ -31,21 +31,21 @@ TEST(ProductionSeverity, CodesThatDecideWhetherTheProcessGoesOn)
         const char* code;
         const char* severity;
     } cases[] = {
-        {"SY", "084", "Error"},       // a system call failed
-        {"SY", "088", "Error"},       // out of memory
-        {"SY", "542", "Error"},       // thread error
-        {"SY", "091", "Error"},       // a file cannot be opened
-        {"SY", "096", "Error"},       // a file cannot be written
-        {"SY", "136", "Error"},       // a child ended right after its start
-        {"SY", "543", "Warning"},     // thread warning: the class default
-        {"SY", "072", "Warning"},     // a text longer than its limit
-        {"SO", "129", "Error"},       // the external sort reported an error
-        {"SO", "130", "Error"},       // an external sort call failed
-        {"SO", nullptr, "Error"},     // the whole sort class
-        {"NT", "107", "Error"},       // the agent manager cannot be reached
+        {"SY", "084", "Error"}, // a system call failed
+        {"SY", "088", "Error"}, // out of memory
+        {"SY", "542", "Error"}, // thread error
+        {"SY", "091", "Error"}, // a file cannot be opened
+        {"SY", "096", "Error"}, // a file cannot be written
+        {"SY", "136", "Error"}, // a child ended right after its start
+        {"SY", "543", "Warning"}, // thread warning: the class default
+        {"SY", "072", "Warning"}, // a text longer than its limit
+        {"SO", "129", "Error"}, // the external sort reported an error
+        {"SO", "130", "Error"}, // an external sort call failed
+        {"SO", nullptr, "Error"}, // the whole sort class
+        {"NT", "107", "Error"}, // the agent manager cannot be reached
         {"TR", "236", "Information"}, // trace file opened
-        {"TR", "238", "Error"},       // no trace file named
-        {"CF", "213", "Warning"},     // a settings value not valid
+        {"TR", "238", "Error"}, // no trace file named
+        {"CF", "213", "Warning"}, // a settings value not valid
     };
     CMessageFactory* factory = CMessageFactory::GetDefault();
     ASSERT_NE(nullptr, factory);

@@ -14,4 +14,4 @@ TEST(IPC_init_sockets, SucceedsTwiceAndAHostNameQueryFollows)
     EXPECT_NE(name[0], '\0');
 }
 
-}  // namespace
+} // namespace

@@ -16,19 +16,22 @@ namespace {
 
 struct Handle {
     IPC_HANDLE h;
-    explicit Handle(int mode = IPC_MODE_2BYTE) {
+    explicit Handle(int mode = IPC_MODE_2BYTE)
+    {
         memset(&h, 0, sizeof h);
         h.protocol = IPC_PROTOCOL_TCP;
         h.readMode = mode;
         DYNBUF_init(&h.receiveBuffer, 50000, 10);
     }
-    ~Handle() {
+    ~Handle()
+    {
         IPC_close_handle(&h);
         DYNBUF_free(&h.receiveBuffer, 0);
     }
 };
 
-TEST(IpcError, TextsFollowTheSocketErrorCode) {
+TEST(IpcError, TextsFollowTheSocketErrorCode)
+{
     struct Case {
         int err;
         int code;
@@ -55,7 +58,8 @@ TEST(IpcError, TextsFollowTheSocketErrorCode) {
     EXPECT_EQ(IPC_errnoFromWsa(10061), ECONNREFUSED);
 }
 
-TEST(IpcClientOpen, BadDestinationsAreKind2) {
+TEST(IpcClientOpen, BadDestinationsAreKind2)
+{
     struct Case {
         const char* dest;
         const char* text;
@@ -76,7 +80,8 @@ TEST(IpcClientOpen, BadDestinationsAreKind2) {
     }
 }
 
-TEST(IpcClientOpen, ClosedPortIsConnectionRefused) {
+TEST(IpcClientOpen, ClosedPortIsConnectionRefused)
+{
     Handle t;
     std::string dest = "127.0.0.1." + std::to_string(closedPort());
     EXPECT_EQ(IPC_client_open(&t.h, dest.c_str()), IPC_ERR_SOCKET);
@@ -87,7 +92,8 @@ TEST(IpcClientOpen, ClosedPortIsConnectionRefused) {
     EXPECT_EQ(t.h.dataSocket, -1);
 }
 
-TEST(IpcClientOpen, NameAndDottedAddressBothConnect) {
+TEST(IpcClientOpen, NameAndDottedAddressBothConnect)
+{
     LoopbackPeer peer([](int) {}, 2);
     for (std::string host : {"127.0.0.1", "localhost"}) {
         Handle t;
@@ -99,7 +105,8 @@ TEST(IpcClientOpen, NameAndDottedAddressBothConnect) {
     }
 }
 
-TEST(IpcClientOpen, OpeningAgainClosesTheOldConnection) {
+TEST(IpcClientOpen, OpeningAgainClosesTheOldConnection)
+{
     int served = 0;
     bool firstClosed = false;
     LoopbackPeer* peer = new LoopbackPeer(
@@ -114,12 +121,13 @@ TEST(IpcClientOpen, OpeningAgainClosesTheOldConnection) {
     Handle t;
     ASSERT_EQ(IPC_client_open(&t.h, peer->destination().c_str()), 0);
     ASSERT_EQ(IPC_client_open(&t.h, peer->destination().c_str()), 0);
-    delete peer;  // joins the peer
+    delete peer; // joins the peer
     EXPECT_TRUE(firstClosed);
     EXPECT_EQ(served, 2);
 }
 
-TEST(IpcTwoByteMode, WriteAddsTheLengthAndReadStripsIt) {
+TEST(IpcTwoByteMode, WriteAddsTheLengthAndReadStripsIt)
+{
     std::string seen;
     LoopbackPeer peer([&](int fd) {
         seen = readFrame2(fd);
@@ -136,7 +144,8 @@ TEST(IpcTwoByteMode, WriteAddsTheLengthAndReadStripsIt) {
     EXPECT_EQ(seen, "hello");
 }
 
-TEST(IpcTwoByteMode, NegativeLengthGivesProtocolErrorText) {
+TEST(IpcTwoByteMode, NegativeLengthGivesProtocolErrorText)
+{
     LoopbackPeer peer([](int fd) {
         writeAll(fd, std::vector<unsigned char>{0xFF, 0xFF, 'x'});
         waitForClose(fd);
@@ -150,7 +159,8 @@ TEST(IpcTwoByteMode, NegativeLengthGivesProtocolErrorText) {
     EXPECT_EQ(std::string(reply, size_t(count)), "ERROR\tProtocol Error");
 }
 
-TEST(IpcTwoByteMode, FrameMustFitTheCapacity) {
+TEST(IpcTwoByteMode, FrameMustFitTheCapacity)
+{
     std::string payload(199, 'p');
     for (int32_t capacity : {199, 198}) {
         LoopbackPeer peer([&](int fd) {
@@ -174,7 +184,8 @@ TEST(IpcTwoByteMode, FrameMustFitTheCapacity) {
     }
 }
 
-TEST(IpcTwoByteMode, OversizedWriteIsRefused) {
+TEST(IpcTwoByteMode, OversizedWriteIsRefused)
+{
     LoopbackPeer peer([](int fd) { waitForClose(fd); });
     Handle t;
     ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
@@ -184,7 +195,8 @@ TEST(IpcTwoByteMode, OversizedWriteIsRefused) {
     EXPECT_EQ(t.h.socketErrorCode, WSAEMSGSIZE);
 }
 
-TEST(IpcWait, TimeoutZeroPollsOnceAndTimeoutIsReported) {
+TEST(IpcWait, TimeoutZeroPollsOnceAndTimeoutIsReported)
+{
     LoopbackPeer peer([](int fd) { waitForClose(fd); });
     Handle t;
     ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
@@ -199,16 +211,19 @@ TEST(IpcWait, TimeoutZeroPollsOnceAndTimeoutIsReported) {
     }
 }
 
-TEST(IpcWait, NoSocketFailsAtOnce) {
+TEST(IpcWait, NoSocketFailsAtOnce)
+{
     IPC_HANDLE h{};
     EXPECT_EQ(IPC_wait_sock_event(&h, -1, 100), -1);
     EXPECT_EQ(h.errorKind, IPC_ERR_DEST);
     EXPECT_STREQ(h.errorText, "socket cannot be negative");
 }
 
-TEST(IpcFourByteMode, LargeFrameArrivesWhole) {
+TEST(IpcFourByteMode, LargeFrameArrivesWhole)
+{
     std::vector<unsigned char> payload(120000);
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = uint8_t(i * 7);
     LoopbackPeer peer([&](int fd) {
         writeAll(fd, be32(uint32_t(payload.size())));
         // In pieces, so that the reader must assemble the frame.
@@ -229,9 +244,11 @@ TEST(IpcFourByteMode, LargeFrameArrivesWhole) {
     EXPECT_FALSE(DYNBUF_isOverrun(&t.h.receiveBuffer));
 }
 
-TEST(IpcFourByteMode, FrameLargerThanTheFirstRoomGrowsAsItArrives) {
+TEST(IpcFourByteMode, FrameLargerThanTheFirstRoomGrowsAsItArrives)
+{
     std::vector<unsigned char> payload(3 * 1024 * 1024 + 17);
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 13 + (i >> 16));
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = uint8_t(i * 13 + (i >> 16));
     LoopbackPeer peer([&](int fd) {
         writeAll(fd, be32(uint32_t(payload.size())));
         writeAll(fd, payload.data(), payload.size());
@@ -245,7 +262,8 @@ TEST(IpcFourByteMode, FrameLargerThanTheFirstRoomGrowsAsItArrives) {
     EXPECT_EQ(memcmp(t.h.receiveBuffer.data, payload.data(), payload.size()), 0);
 }
 
-TEST(IpcFourByteMode, AnnouncedFrameIsNotAllocatedBeforeItsBytesArrive) {
+TEST(IpcFourByteMode, AnnouncedFrameIsNotAllocatedBeforeItsBytesArrive)
+{
     LoopbackPeer peer([](int fd) {
         writeAll(fd, be32(200 * 1024 * 1024));
         writeAll(fd, "only a few bytes", 16);
@@ -259,7 +277,8 @@ TEST(IpcFourByteMode, AnnouncedFrameIsNotAllocatedBeforeItsBytesArrive) {
     EXPECT_LE(t.h.receiveBuffer.capacity, 2 * 1024 * 1024);
 }
 
-TEST(IpcFourByteMode, ZeroLengthFrameIsAnEmptyMessage) {
+TEST(IpcFourByteMode, ZeroLengthFrameIsAnEmptyMessage)
+{
     LoopbackPeer peer([](int fd) {
         writeAll(fd, be32(0));
         waitForClose(fd);
@@ -273,7 +292,8 @@ TEST(IpcFourByteMode, ZeroLengthFrameIsAnEmptyMessage) {
     EXPECT_EQ(t.h.errorKind, IPC_ERR_NONE);
 }
 
-TEST(IpcFourByteMode, OutOfRangeLengthsAreRefusedBeforeAllocating) {
+TEST(IpcFourByteMode, OutOfRangeLengthsAreRefusedBeforeAllocating)
+{
     for (uint32_t announced : {0x7FFFFFFFu, 0x80000000u, 0x10000001u}) {
         LoopbackPeer peer([&](int fd) {
             writeAll(fd, be32(announced));
@@ -292,11 +312,12 @@ TEST(IpcFourByteMode, OutOfRangeLengthsAreRefusedBeforeAllocating) {
 
 // A peer that starts a frame and goes silent: the time-out covers the whole
 // frame, and the connection, now out of step, is closed.
-TEST(IpcRead, FrameStartedThenSilentTimesOutWithinTheDeadline) {
+TEST(IpcRead, FrameStartedThenSilentTimesOutWithinTheDeadline)
+{
     struct Case {
         const char* what;
         int mode;
-        int32_t timeout;  // hundredths of a second
+        int32_t timeout; // hundredths of a second
         std::vector<unsigned char> sent;
     } cases[] = {
         {"4-byte mode, 2 of the 4 header bytes", IPC_MODE_4BYTE, 200, {0, 0}},
@@ -327,7 +348,8 @@ TEST(IpcRead, FrameStartedThenSilentTimesOutWithinTheDeadline) {
     }
 }
 
-TEST(IpcFourByteMode, PeerClosingEndsTheReadWithoutError) {
+TEST(IpcFourByteMode, PeerClosingEndsTheReadWithoutError)
+{
     LoopbackPeer peer([](int fd) { writeAll(fd, std::vector<unsigned char>{0, 0}); });
     Handle t(IPC_MODE_4BYTE);
     ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
@@ -338,12 +360,13 @@ TEST(IpcFourByteMode, PeerClosingEndsTheReadWithoutError) {
     EXPECT_EQ(t.h.dataSocket, -1);
 }
 
-TEST(IpcFourByteMode, FailedReceiveIsAFailureWithCountZero) {
+TEST(IpcFourByteMode, FailedReceiveIsAFailureWithCountZero)
+{
     LoopbackPeer peer([](int fd) {
         writeAll(fd, be32(100));
         writeAll(fd, "abc", 3);
         usleep(50000);
-        linger l{1, 0};  // close with a reset
+        linger l{1, 0}; // close with a reset
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     });
     Handle t(IPC_MODE_4BYTE);
@@ -357,7 +380,8 @@ TEST(IpcFourByteMode, FailedReceiveIsAFailureWithCountZero) {
     EXPECT_EQ(t.h.connected, 0);
 }
 
-TEST(IpcNulMode, ReadsUpToTheNul) {
+TEST(IpcNulMode, ReadsUpToTheNul)
+{
     LoopbackPeer peer([](int fd) {
         writeAll(fd, "par", 3);
         usleep(10000);
@@ -373,7 +397,8 @@ TEST(IpcNulMode, ReadsUpToTheNul) {
     EXPECT_STREQ(buf, "partial");
 }
 
-TEST(IpcServer, AcceptsAndRepliesOnAChosenPort) {
+TEST(IpcServer, AcceptsAndRepliesOnAChosenPort)
+{
     IPC_HANDLE server{};
     server.protocol = IPC_PROTOCOL_TCP;
     server.readMode = IPC_MODE_2BYTE;
@@ -386,7 +411,8 @@ TEST(IpcServer, AcceptsAndRepliesOnAChosenPort) {
     std::thread client([port = server.port] {
         Handle c;
         std::string dest = "127.0.0.1." + std::to_string(port);
-        if (IPC_client_open(&c.h, dest.c_str()) != 0) return;
+        if (IPC_client_open(&c.h, dest.c_str()) != 0)
+            return;
         char reply[50];
         int32_t count = 0;
         IPC_client_writeread(&c.h, "ping", 4, reply, sizeof reply, &count, 500);
@@ -401,16 +427,18 @@ TEST(IpcServer, AcceptsAndRepliesOnAChosenPort) {
     IPC_close_handle(&server);
 }
 
-TEST(IpcServer, DatagramsAreAnsweredToTheirSender) {
+TEST(IpcServer, DatagramsAreAnsweredToTheirSender)
+{
     IPC_HANDLE server{};
-    server.protocol = 17;  // anything but TCP is UDP
+    server.protocol = 17; // anything but TCP is UDP
     IPC_DYNAMIC_PORT_LIST list{};
     ASSERT_EQ(IPC_server_open(&server, &list), 0) << server.errorText;
     std::thread client([port = server.port] {
         IPC_HANDLE c{};
         c.protocol = 17;
         std::string dest = "127.0.0.1." + std::to_string(port);
-        if (IPC_client_open(&c, dest.c_str()) != 0) return;
+        if (IPC_client_open(&c, dest.c_str()) != 0)
+            return;
         char reply[50];
         int32_t count = 0;
         EXPECT_EQ(IPC_client_writeread(&c, "ping", 4, reply, sizeof reply, &count, 500), 0) << c.errorText;
@@ -426,14 +454,15 @@ TEST(IpcServer, DatagramsAreAnsweredToTheirSender) {
     IPC_close_handle(&server);
 }
 
-TEST(IpcServer, DynamicPortListHandsOutAFreeReleasedPort) {
+TEST(IpcServer, DynamicPortListHandsOutAFreeReleasedPort)
+{
     uint16_t freePort = closedPort();
     IPC_DYNAMIC_PORT_LIST list{};
-    list.minimumAge = 1000000;  // one second
+    list.minimumAge = 1000000; // one second
     list.count = 4;
-    list.entries[0] = {0, -1, uint16_t(freePort + 1), IPC_PROTOCOL_TCP, 0};            // handed out
-    list.entries[1] = {INT64_MAX / 2, 0, uint16_t(freePort + 2), IPC_PROTOCOL_TCP, 0};  // released just now
-    list.entries[2] = {0, 0, uint16_t(freePort + 3), 17, 0};                            // other kind
+    list.entries[0] = {0, -1, uint16_t(freePort + 1), IPC_PROTOCOL_TCP, 0}; // handed out
+    list.entries[1] = {INT64_MAX / 2, 0, uint16_t(freePort + 2), IPC_PROTOCOL_TCP, 0}; // released just now
+    list.entries[2] = {0, 0, uint16_t(freePort + 3), 17, 0}; // other kind
     list.entries[3] = {0, 0, freePort, IPC_PROTOCOL_TCP, 0};
     uint16_t port = 0;
     int32_t index = -1;
@@ -454,17 +483,20 @@ struct KeptMessages {
     CErrorContext* ec = CErrorContext::GetErrorContext();
     KeptMessages() { ec->ClearMessages(); }
     ~KeptMessages() { ec->ClearMessages(); }
-    std::string last() {
+    std::string last()
+    {
         const char* t = ec->GetMessageText(-1);
         return t ? t : "";
     }
-    uint32_t osCode() {
+    uint32_t osCode()
+    {
         CContextItem* item = ec->FindItem(ErrOSErrorCode);
         return item ? item->GetUInt32() : 0xFFFFFFFF;
     }
 };
 
-TEST(IpcDynamicPort, RequestGoesOutByteForByteAndThePortComesBack) {
+TEST(IpcDynamicPort, RequestGoesOutByteForByteAndThePortComesBack)
+{
     std::string request;
     LoopbackPeer manager([&](int fd) {
         request = readFrame2(fd);
@@ -480,7 +512,8 @@ TEST(IpcDynamicPort, RequestGoesOutByteForByteAndThePortComesBack) {
     EXPECT_EQ(kept.ec->GetMessageCount(), 0u);
 }
 
-TEST(IpcDynamicPort, OptionalFieldsOfTheRequest) {
+TEST(IpcDynamicPort, OptionalFieldsOfTheRequest)
+{
     struct Case {
         const char* params;
         const char* extra;
@@ -498,19 +531,19 @@ TEST(IpcDynamicPort, OptionalFieldsOfTheRequest) {
         });
         KeptMessages kept;
         uint16_t port = 0;
-        EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "prog", "agent", c.params, c.extra,
-                                            &port, 500),
-                  1);
+        EXPECT_EQ(
+            IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "prog", "agent", c.params, c.extra, &port, 500), 1);
         EXPECT_EQ(request, c.expected);
     }
 }
 
-TEST(IpcDynamicPort, RepliesThatNameNoPortOrRefuse) {
+TEST(IpcDynamicPort, RepliesThatNameNoPortOrRefuse)
+{
     struct Case {
         const char* reply;
         int result;
         uint16_t port;
-        const char* text;  // kept message, empty for none
+        const char* text; // kept message, empty for none
     } cases[] = {
         {"OK\tport 7809\t", 1, 7809, ""},
         {"OK\tport 7809", 1, 7809, ""},
@@ -529,9 +562,9 @@ TEST(IpcDynamicPort, RepliesThatNameNoPortOrRefuse) {
         });
         KeptMessages kept;
         uint16_t port = 4444;
-        EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "korvsrv", "agent01", nullptr,
-                                            nullptr, &port, 500),
-                  c.result)
+        EXPECT_EQ(
+            IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "korvsrv", "agent01", nullptr, nullptr, &port, 500),
+            c.result)
             << c.reply;
         if (c.result) {
             EXPECT_EQ(port, c.port) << c.reply;
@@ -540,29 +573,29 @@ TEST(IpcDynamicPort, RepliesThatNameNoPortOrRefuse) {
     }
 }
 
-TEST(IpcDynamicPort, ClosedManagerPortKeepsMessage1107) {
+TEST(IpcDynamicPort, ClosedManagerPortKeepsMessage1107)
+{
     KeptMessages kept;
     uint16_t port = 0;
-    EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", closedPort(), "korvsrv", "agent01", nullptr, nullptr,
-                                        &port, 500),
+    EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", closedPort(), "korvsrv", "agent01", nullptr, nullptr, &port, 500),
               0);
-    EXPECT_EQ(kept.last(),
-              "The connection to the agent manager failed: error 10061, TCP/IP error: Connection refused");
+    EXPECT_EQ(kept.last(), "The connection to the agent manager failed: error 10061, TCP/IP error: Connection refused");
     EXPECT_EQ(IPC_wsaFromErrno(int(kept.osCode())), WSAECONNREFUSED);
 }
 
-TEST(IpcDynamicPort, SilentManagerKeepsMessage1106) {
+TEST(IpcDynamicPort, SilentManagerKeepsMessage1106)
+{
     LoopbackPeer manager([](int fd) { waitForClose(fd); });
     KeptMessages kept;
     uint16_t port = 0;
-    EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "korvsrv", "agent01", nullptr, nullptr,
-                                        &port, 10),
+    EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), "korvsrv", "agent01", nullptr, nullptr, &port, 10),
               0);
     EXPECT_NE(kept.last().find("agent01"), std::string::npos) << kept.last();
     EXPECT_NE(kept.last().find("Timeout waiting for message"), std::string::npos) << kept.last();
 }
 
-TEST(IpcDynamicPort, FieldsWithTabsOrControlCharactersAreRefused) {
+TEST(IpcDynamicPort, FieldsWithTabsOrControlCharactersAreRefused)
+{
     int connections = 0;
     LoopbackPeer manager([&](int) { ++connections; }, 4);
     struct Case {
@@ -579,12 +612,12 @@ TEST(IpcDynamicPort, FieldsWithTabsOrControlCharactersAreRefused) {
     for (const Case& c : cases) {
         KeptMessages kept;
         uint16_t port = 0;
-        EXPECT_EQ(IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), c.program, c.agent, c.params, c.extra,
-                                            &port, 100),
-                  0);
+        EXPECT_EQ(
+            IPC_retrieve_dynamic_port("127.0.0.1", manager.port(), c.program, c.agent, c.params, c.extra, &port, 100),
+            0);
         EXPECT_NE(kept.last().find("TAB or control character"), std::string::npos) << kept.last();
     }
     EXPECT_EQ(connections, 0);
 }
 
-}  // namespace
+} // namespace

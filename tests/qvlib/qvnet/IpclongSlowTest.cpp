@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(IpclongOpenSlow, ClosedPortFailsAfterSixAttempts) {
+TEST(IpclongOpenSlow, ClosedPortFailsAfterSixAttempts)
+{
     IPCLONG_CONN c;
     memset(&c, 0, sizeof c);
     c.host = const_cast<char*>("127.0.0.1");
@@ -28,4 +29,4 @@ TEST(IpclongOpenSlow, ClosedPortFailsAfterSixAttempts) {
     DYNBUF_free(&c.sendBuffer, 0);
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,8 @@ struct RawInflater {
     z_stream zs{};
     RawInflater() { inflateInit2(&zs, -15); }
     ~RawInflater() { inflateEnd(&zs); }
-    std::string feed(const unsigned char* p, size_t n) {
+    std::string feed(const unsigned char* p, size_t n)
+    {
         std::string out(1 << 20, '\0');
         zs.next_in = const_cast<Bytef*>(p);
         zs.avail_in = uInt(n);
@@ -38,7 +39,8 @@ struct RawDeflater {
     z_stream zs{};
     RawDeflater() { deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); }
     ~RawDeflater() { deflateEnd(&zs); }
-    Bytes pack(const std::string& msg) {
+    Bytes pack(const std::string& msg)
+    {
         Bytes out(msg.size() + 1000);
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(msg.data()));
         zs.avail_in = uInt(msg.size());
@@ -50,7 +52,8 @@ struct RawDeflater {
     }
 };
 
-Bytes compressedFrame(RawDeflater& d, const std::string& msg) {
+Bytes compressedFrame(RawDeflater& d, const std::string& msg)
+{
     Bytes packed = d.pack(msg);
     Bytes frame = be32(uint32_t(packed.size() + 5));
     frame.push_back(0x43);
@@ -62,14 +65,16 @@ Bytes compressedFrame(RawDeflater& d, const std::string& msg) {
 
 struct Channel {
     IPCLONG_CONN c;
-    Channel(uint16_t port, bool compress) {
+    Channel(uint16_t port, bool compress)
+    {
         memset(&c, 0, sizeof c);
         c.host = const_cast<char*>("127.0.0.1");
         c.agentPort = port;
         c.compress = compress;
         IPCLONG_init(&c);
     }
-    ~Channel() {
+    ~Channel()
+    {
         IPCLONG_close(&c);
         if (c.compress) {
             ZSTREAM_compressEnd(c.compression.compress);
@@ -85,7 +90,8 @@ struct Channel {
     std::string message() const { return std::string(c.message.data, size_t(c.message.length)); }
 };
 
-TEST(IpclongInit, SetsUpBuffersAndTheConnection) {
+TEST(IpclongInit, SetsUpBuffersAndTheConnection)
+{
     Channel ch(4321, true);
     EXPECT_EQ(ch.c.connection.readMode, IPC_MODE_4BYTE);
     EXPECT_EQ(ch.c.connection.protocol, IPC_PROTOCOL_TCP);
@@ -98,7 +104,8 @@ TEST(IpclongInit, SetsUpBuffersAndTheConnection) {
     EXPECT_NE(ch.c.compression.decompress, nullptr);
 }
 
-TEST(IpclongWrite, PlainMessageIsLengthThenBytes) {
+TEST(IpclongWrite, PlainMessageIsLengthThenBytes)
+{
     Bytes frame;
     LoopbackPeer* peer = new LoopbackPeer([&](int fd) {
         frame.resize(14);
@@ -109,18 +116,20 @@ TEST(IpclongWrite, PlainMessageIsLengthThenBytes) {
     ASSERT_EQ(IPCLONG_open(&ch.c), 1) << ch.c.connection.errorText;
     ASSERT_EQ(IPCLONG_write(&ch.c, "0123456789", 10), 1);
     IPCLONG_close(&ch.c);
-    delete peer;  // joins the peer
+    delete peer; // joins the peer
     Bytes expected = {0, 0, 0, 10, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(frame, expected);
     EXPECT_EQ(ch.c.sent.messages, 1);
     EXPECT_EQ(ch.c.sent.wireBytes, 10);
 }
 
-TEST(IpclongWrite, CompressedMessagesShareOneStreamWithFullFlushes) {
+TEST(IpclongWrite, CompressedMessagesShareOneStreamWithFullFlushes)
+{
     std::vector<Bytes> frames;
     LoopbackPeer* peer = new LoopbackPeer([&](int fd) {
         Bytes p;
-        while (readFrame4(fd, &p)) frames.push_back(p);
+        while (readFrame4(fd, &p))
+            frames.push_back(p);
     });
     const std::string first = "0123456789";
     const std::string second = "0123456789 and again 0123456789 and again";
@@ -132,7 +141,7 @@ TEST(IpclongWrite, CompressedMessagesShareOneStreamWithFullFlushes) {
         EXPECT_EQ(ch.c.sent.messages, 2);
         EXPECT_EQ(ch.c.sent.payloadBytes, int64_t(first.size() + second.size()));
     }
-    delete peer;  // joins the peer
+    delete peer; // joins the peer
     ASSERT_EQ(frames.size(), 2u);
     RawInflater kept;
     const std::string* msgs[] = {&first, &second};
@@ -151,9 +160,11 @@ TEST(IpclongWrite, CompressedMessagesShareOneStreamWithFullFlushes) {
     }
 }
 
-TEST(IpclongRead, CompressedAndPlainRepliesAreReadBack) {
+TEST(IpclongRead, CompressedAndPlainRepliesAreReadBack)
+{
     std::string big(120000, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + (i * 31 % 26));
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('a' + (i * 31 % 26));
     LoopbackPeer peer([&](int fd) {
         RawDeflater d;
         writeAll(fd, compressedFrame(d, "first reply"));
@@ -176,7 +187,8 @@ TEST(IpclongRead, CompressedAndPlainRepliesAreReadBack) {
     EXPECT_FALSE(DYNBUF_isOverrun(&ch.c.inflateBuffer));
 }
 
-TEST(IpclongRead, PlainFramesIncludingAnEmptyOne) {
+TEST(IpclongRead, PlainFramesIncludingAnEmptyOne)
+{
     LoopbackPeer peer([&](int fd) {
         writeAll(fd, be32(0));
         Bytes f = be32(5);
@@ -192,7 +204,8 @@ TEST(IpclongRead, PlainFramesIncludingAnEmptyOne) {
     EXPECT_EQ(ch.message(), "hello");
 }
 
-TEST(IpclongRead, BadFramesAreRefusedWithoutLargeAllocations) {
+TEST(IpclongRead, BadFramesAreRefusedWithoutLargeAllocations)
+{
     struct Case {
         const char* what;
         Bytes frame;
@@ -209,7 +222,7 @@ TEST(IpclongRead, BadFramesAreRefusedWithoutLargeAllocations) {
     {
         RawDeflater d;
         Bytes f = compressedFrame(d, std::string(200000, 'z'));
-        f[5] = 0, f[6] = 0, f[7] = 0, f[8] = 10;  // claims 10 bytes
+        f[5] = 0, f[6] = 0, f[7] = 0, f[8] = 10; // claims 10 bytes
         cases[7].frame = f;
     }
     for (const Case& c : cases) {
@@ -230,7 +243,8 @@ TEST(IpclongRead, BadFramesAreRefusedWithoutLargeAllocations) {
 }
 
 // A message must inflate to exactly the length its header states.
-TEST(IpclongRead, CompressedMessageThatInflatesBeyondItsStatedLengthIsRefused) {
+TEST(IpclongRead, CompressedMessageThatInflatesBeyondItsStatedLengthIsRefused)
+{
     for (uint32_t stated : {10u, 39999u, 40001u}) {
         RawDeflater d;
         Bytes f = compressedFrame(d, std::string(40000, 'y'));
@@ -253,7 +267,8 @@ TEST(IpclongRead, CompressedMessageThatInflatesBeyondItsStatedLengthIsRefused) {
 
 // A peer that sends nothing but bad compressed frames posts message 1108
 // once per connection, not once per frame.
-TEST(IpclongRead, BadCompressedFramesPostMessage1108Once) {
+TEST(IpclongRead, BadCompressedFramesPostMessage1108Once)
+{
     Channel ch(1, true);
     const Bytes garbage = {0x43, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF};
     // Posted messages go to the console (standard output and error).
@@ -274,7 +289,8 @@ TEST(IpclongRead, BadCompressedFramesPostMessage1108Once) {
     EXPECT_EQ(found, 1u) << posted;
 }
 
-TEST(IpclongRead, SilentPeerTimesOut) {
+TEST(IpclongRead, SilentPeerTimesOut)
+{
     LoopbackPeer peer([](int fd) { waitForClose(fd); });
     Channel ch(peer.port(), true);
     ASSERT_EQ(IPCLONG_open(&ch.c), 1);
@@ -283,7 +299,8 @@ TEST(IpclongRead, SilentPeerTimesOut) {
     EXPECT_EQ(ch.c.connection.errorKind, IPC_ERR_TIMEOUT);
 }
 
-TEST(IpclongRead, PeerClosingIsConnectionTerminated) {
+TEST(IpclongRead, PeerClosingIsConnectionTerminated)
+{
     LoopbackPeer peer([](int) {});
     Channel ch(peer.port(), false);
     ASSERT_EQ(IPCLONG_open(&ch.c), 1);
@@ -293,7 +310,8 @@ TEST(IpclongRead, PeerClosingIsConnectionTerminated) {
 
 // An agent that echoes each frame back unchanged: the reply is then a
 // continuation of the channel's own deflate stream.
-TEST(IpclongOpen, StartsTheAgentThroughTheManagerAndExchanges) {
+TEST(IpclongOpen, StartsTheAgentThroughTheManagerAndExchanges)
+{
     LoopbackPeer agent([](int fd) {
         Bytes p;
         while (readFrame4(fd, &p)) {
@@ -325,7 +343,8 @@ TEST(IpclongOpen, StartsTheAgentThroughTheManagerAndExchanges) {
     }
 }
 
-TEST(IpclongOpen, RefusalByTheManagerLandsInTheConnection) {
+TEST(IpclongOpen, RefusalByTheManagerLandsInTheConnection)
+{
     LoopbackPeer manager([](int fd) {
         readFrame2(fd);
         writeFrame2(fd, "ERROR\tunknown program\t");
@@ -340,7 +359,8 @@ TEST(IpclongOpen, RefusalByTheManagerLandsInTheConnection) {
     EXPECT_EQ(CErrorContext::GetErrorContext()->GetMessageCount(), 0u);
 }
 
-TEST(IpclongOpen, UnreachableManagerGivesItsSocketError) {
+TEST(IpclongOpen, UnreachableManagerGivesItsSocketError)
+{
     Channel ch(0, false);
     ch.c.managerPort = closedPort();
     ch.c.program = const_cast<char*>("korvsrv");
@@ -351,4 +371,4 @@ TEST(IpclongOpen, UnreachableManagerGivesItsSocketError) {
         << ch.c.connection.errorText;
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,8 @@ public:
     using Handler = std::function<void(int fd)>;
 
     // Serves up to maxConnections connections, one after the other.
-    explicit LoopbackPeer(Handler handler, int maxConnections = 1) : handler_(std::move(handler)) {
+    explicit LoopbackPeer(Handler handler, int maxConnections = 1) : handler_(std::move(handler))
+    {
         listen_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -35,18 +36,20 @@ public:
                 // A connection already waiting is served even when stopping.
                 pollfd p{listen_, POLLIN, 0};
                 int ready;
-                while ((ready = poll(&p, 1, 100)) == 0 && !stop_) {
-                }
-                if (ready <= 0) break;
+                while ((ready = poll(&p, 1, 100)) == 0 && !stop_) { }
+                if (ready <= 0)
+                    break;
                 int fd = accept(listen_, nullptr, nullptr);
-                if (fd < 0) break;
+                if (fd < 0)
+                    break;
                 handler_(fd);
                 close(fd);
             }
         });
     }
 
-    ~LoopbackPeer() {
+    ~LoopbackPeer()
+    {
         stop_ = true;
         thread_.join();
         close(listen_);
@@ -64,61 +67,77 @@ private:
 };
 
 // Reads exactly n bytes; false when the connection ends first.
-inline bool readExactly(int fd, void* buf, size_t n) {
+inline bool readExactly(int fd, void* buf, size_t n)
+{
     size_t got = 0;
     while (got < n) {
         ssize_t r = recv(fd, static_cast<char*>(buf) + got, n - got, 0);
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         got += size_t(r);
     }
     return true;
 }
 
-inline void writeAll(int fd, const void* buf, size_t n) {
+inline void writeAll(int fd, const void* buf, size_t n)
+{
     size_t sent = 0;
     while (sent < n) {
         ssize_t r = send(fd, static_cast<const char*>(buf) + sent, n - sent, MSG_NOSIGNAL);
-        if (r <= 0) return;
+        if (r <= 0)
+            return;
         sent += size_t(r);
     }
 }
 
-inline void writeAll(int fd, const std::vector<unsigned char>& bytes) { writeAll(fd, bytes.data(), bytes.size()); }
+inline void writeAll(int fd, const std::vector<unsigned char>& bytes)
+{
+    writeAll(fd, bytes.data(), bytes.size());
+}
 
-inline std::vector<unsigned char> be32(uint32_t v) {
+inline std::vector<unsigned char> be32(uint32_t v)
+{
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
-inline uint32_t readBe32(const unsigned char* p) {
+inline uint32_t readBe32(const unsigned char* p)
+{
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 // Reads one 2-byte-length frame; empty when the connection ends.
-inline std::string readFrame2(int fd) {
+inline std::string readFrame2(int fd)
+{
     unsigned char h[2];
-    if (!readExactly(fd, h, 2)) return "";
+    if (!readExactly(fd, h, 2))
+        return "";
     size_t n = size_t(h[0]) << 8 | h[1];
     std::string s(n, '\0');
-    if (n && !readExactly(fd, &s[0], n)) return "";
+    if (n && !readExactly(fd, &s[0], n))
+        return "";
     return s;
 }
 
-inline void writeFrame2(int fd, const std::string& s) {
+inline void writeFrame2(int fd, const std::string& s)
+{
     unsigned char h[2] = {uint8_t(s.size() >> 8), uint8_t(s.size())};
     writeAll(fd, h, 2);
     writeAll(fd, s.data(), s.size());
 }
 
 // Reads one 4-byte-length frame's payload; false when the connection ends.
-inline bool readFrame4(int fd, std::vector<unsigned char>* payload) {
+inline bool readFrame4(int fd, std::vector<unsigned char>* payload)
+{
     unsigned char h[4];
-    if (!readExactly(fd, h, 4)) return false;
+    if (!readExactly(fd, h, 4))
+        return false;
     payload->assign(readBe32(h), 0);
     return payload->empty() || readExactly(fd, payload->data(), payload->size());
 }
 
 // A port on 127.0.0.1 where nothing listens.
-inline uint16_t closedPort() {
+inline uint16_t closedPort()
+{
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -131,9 +150,9 @@ inline uint16_t closedPort() {
 }
 
 // Waits until the peer has closed its side (or the wait ends).
-inline void waitForClose(int fd, int ms = 5000) {
+inline void waitForClose(int fd, int ms = 5000)
+{
     pollfd p{fd, POLLIN, 0};
     char c;
-    while (poll(&p, 1, ms) > 0 && recv(fd, &c, 1, 0) > 0) {
-    }
+    while (poll(&p, 1, ms) > 0 && recv(fd, &c, 1, 0) > 0) { }
 }

@@ -15,15 +15,15 @@
 TEST(Fileutl, Sequences)
 {
     struct Case {
-        const char *name;
+        const char* name;
         int32_t sequence;
-        const char *stripped;
+        const char* stripped;
     };
     const Case cases[] = {
-        {"aa000123", 123, "aa"},   {"aa00012x", -1, "aa00012x"}, {"abc", -1, "abc"},
-        {"000007", 7, ""},         {"/d/log999999", 999999, "/d/log"},
+        {"aa000123", 123, "aa"}, {"aa00012x", -1, "aa00012x"},       {"abc", -1, "abc"},
+        {"000007", 7, ""},       {"/d/log999999", 999999, "/d/log"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(qvFileSequence(c.name), c.sequence) << c.name;
         char out[64];
         EXPECT_STREQ(qvStripSequence(c.name, out), c.stripped) << c.name;
@@ -42,7 +42,7 @@ TEST(Fileutl, SplitPath)
         {"/data.d/noext", "/data.d/", "noext", ""},
         {"rel/a.b", "rel/", "a", "b"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         char dir[QV_MAX_PATH], base[QV_MAX_PATH], ext[QV_MAX_PATH];
         qvSplitPath(c.name, dir, base, ext);
         EXPECT_STREQ(dir, c.dir) << c.name;
@@ -77,12 +77,12 @@ TEST(Fileutl, SplitPath)
 TEST(Fileutl, FullPathName)
 {
     char buf[QV_MAX_PATH];
-    char *file = nullptr;
+    char* file = nullptr;
     EXPECT_EQ(qvFullPathName("/a/./b/../c.txt", sizeof(buf), buf, &file), 8u);
     EXPECT_STREQ(buf, "/a/c.txt");
     EXPECT_STREQ(file, "c.txt");
     char tiny[4];
-    EXPECT_EQ(qvFullPathName("/abcdef", sizeof(tiny), tiny, &file), 8u);   // size needed
+    EXPECT_EQ(qvFullPathName("/abcdef", sizeof(tiny), tiny, &file), 8u); // size needed
 }
 
 TEST(Fileutl, TestsAndDirectories)
@@ -117,7 +117,7 @@ TEST(Fileutl, ListFilesInATempFolder)
     tmp.write("log000010", "1");
     tmp.write("log000001", "333");
     tmp.write("other.txt", "");
-    qvFileEntry *list = nullptr;
+    qvFileEntry* list = nullptr;
     int count = -1;
     std::string pattern = tmp.file("log*");
     EXPECT_EQ(qvListFiles(pattern.c_str(), &list, &count, qvCompareFileSequences), 3);
@@ -197,9 +197,10 @@ TEST(Fileutl, AgeFailureIsReported)
     char err[QV_ERROR_TEXT_SIZE] = "";
     std::string name = tmp.file("app.log");
     EXPECT_EQ(qvAgeFiles(name.c_str(), 2, err, 1), 0);
-    EXPECT_EQ(std::string(err).rfind("Error aging files: could not delete " + tmp.file("app.1.log") +
-                                     ", error ", 0), 0u) << err;
-    EXPECT_TRUE(tmp.exists("app.log"));   // nothing lost
+    EXPECT_EQ(std::string(err).rfind("Error aging files: could not delete " + tmp.file("app.1.log") + ", error ", 0),
+              0u)
+        << err;
+    EXPECT_TRUE(tmp.exists("app.log")); // nothing lost
 }
 
 TEST(Fileutl, CopyFile)
@@ -218,14 +219,13 @@ TEST(Fileutl, CopyFile)
 TEST(Fileutl, HexDump)
 {
     TempDir tmp;
-    FILE *f = std::fopen(tmp.file("dump").c_str(), "w");
+    FILE* f = std::fopen(tmp.file("dump").c_str(), "w");
     ASSERT_NE(f, nullptr);
     const char data[] = "ABCDEFGHIJKLMNO%\x01";
     qvHexDump(f, data, 0, 17);
     std::fclose(f);
-    std::string expected =
-        "        0: 4142 4344 4546 4748 494A 4B4C 4D4E 4F25        ABCDEFGHIJKLMNO%%\n"
-        "       16: 01                                             .\n\n\n";
+    std::string expected = "        0: 4142 4344 4546 4748 494A 4B4C 4D4E 4F25        ABCDEFGHIJKLMNO%%\n"
+                           "       16: 01                                             .\n\n\n";
     EXPECT_EQ(tmp.read("dump"), expected);
 }
 
@@ -242,7 +242,7 @@ TEST(Fileutl, StreamsAndDescriptors)
 {
     TempDir tmp;
     std::string p = tmp.file("s.bin");
-    FILE *f = qvOpenFile(p.c_str(), "w+");
+    FILE* f = qvOpenFile(p.c_str(), "w+");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(qvFwrite("abcdef", 1, 6, f), 6u);
     EXPECT_EQ(qvCommit(f), 0);
@@ -280,7 +280,7 @@ TEST(Fileutl, SharedOpenDeniesASecondWriter)
     ASSERT_GE(first, 0);
     EXPECT_EQ(qvOpenShared(p.c_str()), -1);
     int reader = open(p.c_str(), O_RDONLY);
-    EXPECT_GE(reader, 0);   // plain readers are not denied
+    EXPECT_GE(reader, 0); // plain readers are not denied
     close(reader);
     EXPECT_EQ(qvClose(first), -1);
     int again = qvOpenShared(p.c_str());
@@ -293,7 +293,7 @@ TEST(Fileutl, FailedOpenRaisesMessage1091)
     TempDir tmp;
     std::string missing = tmp.file("no/such/file");
     EXPECT_EQ(qvOpenFile(missing.c_str(), "r"), nullptr);
-    const char *log = std::getenv("QVSERRLOG");
+    const char* log = std::getenv("QVSERRLOG");
     ASSERT_NE(log, nullptr);
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

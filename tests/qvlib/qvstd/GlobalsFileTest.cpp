@@ -17,7 +17,7 @@ namespace {
 // What the record holds after the first accessor call (and a later
 // qvSetUserName("x")), and the numbers of the messages raised, as
 // "manager|user|charset|strict|numbers".
-std::string settingsFor(const std::string *globals, std::string *messageTexts)
+std::string settingsFor(const std::string* globals, std::string* messageTexts)
 {
     TempDir dir;
     if (globals != nullptr)
@@ -28,13 +28,13 @@ std::string settingsFor(const std::string *globals, std::string *messageTexts)
             RaisedMessages raised;
             const std::string manager = qvGetManagerName();
             qvSetUserName("x");
-            const qvGlobalSettings *s = qvGetGlobalSettings();
+            const qvGlobalSettings* s = qvGetGlobalSettings();
             out = manager + "|" + s->userName + "|" + std::to_string(s->charsetId) + "|" +
                   std::to_string(s->strictCharset) + "|";
             for (int n : raised.numbers())
                 out += std::to_string(n) + ",";
             out += "\n";
-            for (const auto &m : raised.all())
+            for (const auto& m : raised.all())
                 if (m.first != 0)
                     out += m.second + "\n";
         }
@@ -56,8 +56,8 @@ TEST(GlobalsFile, WithoutAFileTheDefaultsStand)
 TEST(GlobalsFile, KeywordsAndValues)
 {
     const struct {
-        const char *globals;
-        const char *expected;
+        const char* globals;
+        const char* expected;
     } cases[] = {
         {"mgrservname \"abc\" def\n", "abc|x|-1|1|"},
         {"MGRSERVNAME abc def\n", "abc def|x|-1|1|"},
@@ -71,7 +71,7 @@ TEST(GlobalsFile, KeywordsAndValues)
         {"CHECKPOINTTABLE\nMGRSERVNAME m1; MGRSERVNAME m2\n", "m2|x|-1|1|385,"},
         {"-- settings\nINCLUDE GLOBALS\nMGRSERVNAME again\n", "again|x|-1|1|288,"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const std::string globals = c.globals;
         EXPECT_EQ(settingsFor(&globals, nullptr), c.expected) << c.globals;
     }
@@ -90,4 +90,4 @@ TEST(GlobalsFile, UnknownKeywordAndOverlongValue)
     EXPECT_NE(texts.find("256"), std::string::npos) << texts;
 }
 
-}  // namespace
+} // namespace

@@ -57,13 +57,16 @@ TEST(Lecnv, ColumnValuesInTheInputDirection)
     period.least_sig_dt = 6;
     const Case cases[] = {
         {"nullable 2-byte integer, present", column(130, 2, true), {0, 0, 0x12, 0x34}, {0, 0, 0x34, 0x12}},
-        {"nullable float with indicator set: swapped, not converted", column(140, 4, true), {0, 1, 1, 2, 3, 4},
+        {"nullable float with indicator set: swapped, not converted",
+         column(140, 4, true),
+         {0, 1, 1, 2, 3, 4},
          {1, 0, 4, 3, 2, 1}},
         {"8-byte integer", column(134, 8), {1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}},
         {"fixed text untouched", column(0, 3), {'a', 'b', 'c'}, {'a', 'b', 'c'}},
         {"varying text: only its length", column(64, 10), {0, 2, 'h', 'i'}, {2, 0, 'h', 'i'}},
         {"national text: every 16-bit unit", nchar, {0, 4, 0, 'A', 0, 'B'}, {4, 0, 'A', 0, 'B', 0}},
-        {"year-to-fraction period: 4 then 2 bytes of each end", period,
+        {"year-to-fraction period: 4 then 2 bytes of each end",
+         period,
          {1, 2, 3, 4, 5, 6, 9, 9, 9, 9, 1, 2, 3, 4, 5, 6, 9, 9, 9, 9},
          {4, 3, 2, 1, 6, 5, 9, 9, 9, 9, 4, 3, 2, 1, 6, 5, 9, 9, 9, 9}},
     };
@@ -78,7 +81,7 @@ TEST(Lecnv, NonStopFloatOfAPresentValueIsConvertedToTheHostFormat)
 {
     // 1.0 in the NonStop single format: exponent 256 in the low bits of the word.
     col_def col = column(140, 4);
-    Bytes value{0x00, 0x00, 0x01, 0x00};  // big-endian word 0x00000100 for 1.0
+    Bytes value{0x00, 0x00, 0x01, 0x00}; // big-endian word 0x00000100 for 1.0
     qvConvColLE(value.data(), &col);
     float f;
     std::memcpy(&f, value.data(), 4);
@@ -157,7 +160,7 @@ TEST(Lecnv, UncompressedSqlRecordGoesToHostOrderAndBackUnchanged)
     Bytes data = original;
     qvConvRecLE(data.data(), &t.def, static_cast<int32_t>(data.size()), 5, 0);
     EXPECT_NE(data, original);
-    EXPECT_EQ(data[9], 0);  // the text length now in host order
+    EXPECT_EQ(data[9], 0); // the text length now in host order
     EXPECT_EQ(data[8], 3);
     qvConvOutputRecLE(data.data(), &t.def, static_cast<int32_t>(data.size()), 5, 0);
     EXPECT_EQ(data, original);

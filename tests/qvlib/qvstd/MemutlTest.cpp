@@ -11,24 +11,24 @@ TEST(Memutl, ZeroSizesAllocateNothing)
     EXPECT_EQ(qvMalloc(0), nullptr);
     EXPECT_EQ(qvCalloc(0), nullptr);
     EXPECT_EQ(qvFree(nullptr), nullptr);
-    void *p = qvMalloc(16);
+    void* p = qvMalloc(16);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(qvRealloc(p, 0), nullptr);   // frees the block
+    EXPECT_EQ(qvRealloc(p, 0), nullptr); // frees the block
 }
 
 TEST(Memutl, CallocZeroFillsAndReallocKeepsContents)
 {
-    char *p = static_cast<char *>(qvCalloc(8));
+    char* p = static_cast<char*>(qvCalloc(8));
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(p[i], 0);
     std::memcpy(p, "abcdefg", 8);
-    p = static_cast<char *>(qvRealloc(p, 4096));
+    p = static_cast<char*>(qvRealloc(p, 4096));
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p, "abcdefg");
     qvFree(p);
 
-    int *q = static_cast<int *>(qvCallocStandard(4, sizeof(int)));
+    int* q = static_cast<int*>(qvCallocStandard(4, sizeof(int)));
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q[3], 0);
     qvFree(q);
@@ -36,8 +36,8 @@ TEST(Memutl, CallocZeroFillsAndReallocKeepsContents)
 
 TEST(Memutl, AllocMemcpyStoresTheCopyThroughTheOutPointer)
 {
-    void *out = reinterpret_cast<void *>(1);
-    void *p = qvAllocMemcpy(&out, "xyz", 3);
+    void* out = reinterpret_cast<void*>(1);
+    void* p = qvAllocMemcpy(&out, "xyz", 3);
     EXPECT_EQ(p, out);
     EXPECT_EQ(std::memcmp(p, "xyz", 3), 0);
     qvFree(p);
@@ -68,19 +68,17 @@ TEST(Memutl, DumpLayout)
     struct Case {
         std::vector<unsigned char> bytes;
         int perLine;
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {{0x41, 0x00, 0x42}, 4, "00000000: 41 00 42    |A.B |"},
-        {{0x41, 0x42, 0x43, 0x44, 0x45}, 4,
-         "00000000: 41 42 43 44 |ABCD|\n00000004: 45          |E   |"},
+        {{0x41, 0x42, 0x43, 0x44, 0x45}, 4, "00000000: 41 42 43 44 |ABCD|\n00000004: 45          |E   |"},
         {{0x7f, 0x20}, 2, "00000000: 7f 20 |. |"},
         {{}, 4, ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::vector<char> out(qvMemDumpSize(static_cast<int32_t>(c.bytes.size()), c.perLine));
-        int32_t n = qvMemDump(out.data(), c.bytes.data(), static_cast<int32_t>(c.bytes.size()),
-                              c.perLine, 1);
+        int32_t n = qvMemDump(out.data(), c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.perLine, 1);
         EXPECT_STREQ(out.data(), c.expected);
         EXPECT_EQ(n, static_cast<int32_t>(std::strlen(c.expected)));
     }
@@ -107,13 +105,13 @@ TEST(Memutl, DumpOfFullLinesStaysInsideItsComputedSize)
 // checked in a child whose address space is limited.
 TEST(Memutl, ExhaustedMemoryRaisesMessage1088)
 {
-    const char *log = std::getenv("QVSERRLOG");
+    const char* log = std::getenv("QVSERRLOG");
     ASSERT_NE(log, nullptr);
     const ChildResult child = runInChild([] {
         struct rlimit lim = {512u << 20, 512u << 20};
         setrlimit(RLIMIT_AS, &lim);
-        void *p = qvMalloc(1000000000);
-        void *q = qvCalloc(1000000000);
+        void* p = qvMalloc(1000000000);
+        void* q = qvCalloc(1000000000);
         return p == nullptr && q == nullptr ? 0 : 1;
     });
     EXPECT_EQ(child.status, 0) << child.output << child.errors;

@@ -24,13 +24,11 @@ TEST(NumcnvColumn, TdmFloatToIeee)
         uint32_t word;
         float expected;
     } cases[] = {
-        {tdmWord(false, 0, 256), 1.0f},
-        {tdmWord(true, 0, 256), -1.0f},
-        {tdmWord(false, 1u << 21, 257), 3.0f},
-        {0, 0.0f},
+        {tdmWord(false, 0, 256), 1.0f},        {tdmWord(true, 0, 256), -1.0f},
+        {tdmWord(false, 1u << 21, 257), 3.0f}, {0, 0.0f},
         {tdmWord(false, 0, 255), 0.5f},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         uint32_t word = c.word;
         NUMCNV_tdm_float_to_ieee(&word, 4);
         float f;
@@ -70,10 +68,10 @@ TEST(NumcnvColumn, ColumnToInt64)
         {134, {1, 0, 0, 0, 0, 0, 0, 0x80}, 0, 1, INT64_MIN + 1},
         {64, {3, 0, '1', '.', '5', 'x'}, 0, 1, 15},
         {64, {0, 0}, 0, 1, 0},
-        {64, {9, 0, '1'}, 0, 0, 0},   // length beyond the value
-        {130, {1}, 0, 0, 0},          // too short for its type
+        {64, {9, 0, '1'}, 0, 0, 0}, // length beyond the value
+        {130, {1}, 0, 0, 0}, // too short for its type
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int64_t v = 0;
         EXPECT_EQ(NUMCNV_column_to_int64(&v, c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.digits, c.type),
                   c.result)
@@ -118,11 +116,11 @@ TEST(NumcnvColumn, Int64ToDecimalColumn)
         {-42, 152, 3, 0, 0, {0xB0, '4', '2'}},
         {-42, 154, 3, 0, 0, {'0', '4', 0xB2}},
         {-123, 155, 2, 3, 0, {0x12, 0x3D}},
-        {12345, 150, 4, 0, 1, {}},   // more digits than the column holds
-        {INT64_MIN, 151, 20, 0, 0, {'-', '9', '2', '2', '3', '3', '7', '2', '0', '3', '6', '8', '5', '4', '7', '7',
-                                    '5', '8', '0', '8'}},
+        {12345, 150, 4, 0, 1, {}}, // more digits than the column holds
+        {INT64_MIN, 151, 20, 0, 0, {'-', '9', '2', '2', '3', '3', '7', '2', '0', '3',
+                                    '6', '8', '5', '4', '7', '7', '5', '8', '0', '8'}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         char out[32];
         std::memset(out, 'Z', sizeof out);
         int32_t written = -1;
@@ -143,13 +141,23 @@ TEST(NumcnvColumn, Int64ToColumnChecksBothEnds)
         int16_t type;
         int result;
     } cases[] = {
-        {32767, 130, 1}, {32768, 130, 0}, {-32768, 130, 1}, {-32769, 130, 0},
-        {65535, 131, 1}, {65536, 131, 0}, {-1, 131, 0},
-        {INT32_MAX, 132, 1}, {INT64_C(2147483648), 132, 0}, {INT32_MIN, 132, 1}, {INT64_C(-2147483649), 132, 0},
-        {INT64_C(4294967295), 133, 1}, {INT64_C(4294967296), 133, 0}, {-1, 133, 0},
+        {32767, 130, 1},
+        {32768, 130, 0},
+        {-32768, 130, 1},
+        {-32769, 130, 0},
+        {65535, 131, 1},
+        {65536, 131, 0},
+        {-1, 131, 0},
+        {INT32_MAX, 132, 1},
+        {INT64_C(2147483648), 132, 0},
+        {INT32_MIN, 132, 1},
+        {INT64_C(-2147483649), 132, 0},
+        {INT64_C(4294967295), 133, 1},
+        {INT64_C(4294967296), 133, 0},
+        {-1, 133, 0},
         {INT64_MIN, 134, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         unsigned char out[8] = {};
         EXPECT_EQ(NUMCNV_int64_to_column(c.value, out, 8, c.type, 0), c.result) << c.value << " " << c.type;
         if (c.result) {
@@ -184,10 +192,10 @@ TEST(NumcnvColumn, AdjustScale)
         int16_t from, to;
         int64_t expected;
     } cases[] = {
-        {12345, 3, 1, 123}, {12355, 3, 1, 124}, {-12355, 3, 1, -124}, {5, 0, 2, 500}, {77, 2, 2, 77},
-        {15, 1, 0, 2}, {-15, 1, 0, -2}, {14, 1, 0, 1},
+        {12345, 3, 1, 123}, {12355, 3, 1, 124}, {-12355, 3, 1, -124}, {5, 0, 2, 500},
+        {77, 2, 2, 77},     {15, 1, 0, 2},      {-15, 1, 0, -2},      {14, 1, 0, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int64_t v = c.value;
         adjust_scale(&v, c.to, c.from);
         EXPECT_EQ(v, c.expected) << c.value << " " << c.from << "->" << c.to;
@@ -211,15 +219,20 @@ TEST(NumcnvColumn, FloatAndScaledText)
         int16_t scale;
         int32_t width;
         int isSigned;
-        const char *expected;
+        const char* expected;
     } cases[] = {
-        {-1234, 2, 4, 1, "-12.34"}, {5, 3, 4, 1, "0.005"}, {5, -2, 4, 1, "500"}, {0, -2, 4, 1, "0"},
-        {-1, 0, 2, 0, "65535"},     {-1, 0, 1, 1, "-1"},   {INT64_MIN, 0, 8, 1, "-9223372036854775808"},
+        {-1234, 2, 4, 1, "-12.34"},
+        {5, 3, 4, 1, "0.005"},
+        {5, -2, 4, 1, "500"},
+        {0, -2, 4, 1, "0"},
+        {-1, 0, 2, 0, "65535"},
+        {-1, 0, 1, 1, "-1"},
+        {INT64_MIN, 0, 8, 1, "-9223372036854775808"},
         {7, 21, 8, 1, "0.000000000000000000007"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         unsigned char bytes[8];
-        std::memcpy(bytes, &c.value, 8);   // little-endian: the low bytes first
+        std::memcpy(bytes, &c.value, 8); // little-endian: the low bytes first
         NUMCNV_scaled_int_to_text(out, bytes, c.scale, c.width, c.isSigned);
         EXPECT_STREQ(out, c.expected);
     }
@@ -291,4 +304,4 @@ TEST(NumcnvColumn, SmallHelpers)
     EXPECT_EQ(NUMCNV_round_up_even(8), 8);
 }
 
-}  // namespace
+} // namespace

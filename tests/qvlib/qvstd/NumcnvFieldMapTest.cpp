@@ -13,22 +13,22 @@
 namespace {
 
 struct TextCase {
-    const char *text;
-    int32_t parameter;   // decimals or output size
+    const char* text;
+    int32_t parameter; // decimals or output size
     int32_t size;
-    int result;          // -1, or 1 for the expected text
-    const char *expected;
+    int result; // -1, or 1 for the expected text
+    const char* expected;
 };
 
 TEST(NumcnvFieldMap, ToScientific)
 {
     TextCase cases[] = {
-        {"12345", 0, 12, 1, "1.235E4"}, {"99999", 0, 12, 1, "1E5"},   {"0.00120", 0, 12, 1, "1.2E-3"},
-        {"-000", 0, 12, 1, "0"},        {"12345", 0, 10, -1, ""},      {"-12.5", 0, 12, 1, "-1.25E1"},
-        {"1.5E3", 0, 12, 1, "1.5E3"},   {"7", 0, 12, 1, "7"},          {"0.99999", 0, 12, 1, "1"},
-        {"1x", 0, 12, -1, ""},          {"2E99999", 0, 12, -1, ""},     {"", 0, 12, -1, ""},
+        {"12345", 0, 12, 1, "1.235E4"}, {"99999", 0, 12, 1, "1E5"}, {"0.00120", 0, 12, 1, "1.2E-3"},
+        {"-000", 0, 12, 1, "0"},        {"12345", 0, 10, -1, ""},   {"-12.5", 0, 12, 1, "-1.25E1"},
+        {"1.5E3", 0, 12, 1, "1.5E3"},   {"7", 0, 12, 1, "7"},       {"0.99999", 0, 12, 1, "1"},
+        {"1x", 0, 12, -1, ""},          {"2E99999", 0, 12, -1, ""}, {"", 0, 12, -1, ""},
     };
-    for (const TextCase &c : cases) {
+    for (const TextCase& c : cases) {
         char out[64];
         int n = NUMCNV_to_scientific(c.text, static_cast<int32_t>(std::strlen(c.text)), out, c.size);
         if (c.result < 0) {
@@ -51,7 +51,7 @@ TEST(NumcnvFieldMap, RoundFixed)
         {"5", 2, 10, 1, "5"},          {"000", 2, 10, 1, "0"},         {"abc", 2, 10, -1, ""},
         {"1", 0, 1, -1, ""},
     };
-    for (const TextCase &c : cases) {
+    for (const TextCase& c : cases) {
         char out[64];
         int n = NUMCNV_round_fixed(c.text, static_cast<int32_t>(std::strlen(c.text)), out, c.parameter, c.size);
         if (c.result < 0) {
@@ -66,20 +66,20 @@ TEST(NumcnvFieldMap, RoundFixed)
 TEST(NumcnvFieldMap, TextToScaled)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int result;
         int64_t value;
         int16_t scale;
     } cases[] = {
-        {"-12.500", 0, -125, 1}, {"1.5E3", 0, 15, -2},  {"0", 0, 0, 0},   {"0.005", 0, 5, 3},
-        {"1500", 0, 15, -2},     {"1x", -1, 0, 0},      {"1.2.3", -1, 0, 0},
-        {"1234567890123456785", 0, 123456789012345679, -1},
+        {"-12.500", 0, -125, 1}, {"1.5E3", 0, 15, -2},
+        {"0", 0, 0, 0},          {"0.005", 0, 5, 3},
+        {"1500", 0, 15, -2},     {"1x", -1, 0, 0},
+        {"1.2.3", -1, 0, 0},     {"1234567890123456785", 0, 123456789012345679, -1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int64_t v = 99;
         int16_t s = 99;
-        EXPECT_EQ(NUMCNV_text_to_scaled(c.text, static_cast<int32_t>(std::strlen(c.text)), &v, &s), c.result)
-            << c.text;
+        EXPECT_EQ(NUMCNV_text_to_scaled(c.text, static_cast<int32_t>(std::strlen(c.text)), &v, &s), c.result) << c.text;
         if (c.result == 0) {
             EXPECT_EQ(v, c.value) << c.text;
             EXPECT_EQ(s, c.scale) << c.text;
@@ -90,12 +90,12 @@ TEST(NumcnvFieldMap, TextToScaled)
 TEST(NumcnvFieldMap, StripLeadingZeros)
 {
     struct Case {
-        const char *text;
-        const char *expected;
+        const char* text;
+        const char* expected;
     } cases[] = {
         {"-0", "0"}, {"007.5", "7.5"}, {"-0012", "-12"}, {"+0.5", ".5"}, {"000", "0"}, {"0.E5", "0"}, {"00E3", "0"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         char buffer[32];
         std::strcpy(buffer, c.text);
         EXPECT_EQ(NUMCNV_strip_leading_zeros(buffer), static_cast<int>(std::strlen(c.expected)));
@@ -118,7 +118,7 @@ TEST(NumcnvFieldMap, MapNumericField)
     source.int_len = 2;
     source.scale = 2;
     target.data_type = 64;
-    target.sub_data_type = 3;   // fixed precision
+    target.sub_data_type = 3; // fixed precision
     target.bin_len = 10;
     target.scale = 1;
     target.precision = 5;
@@ -161,7 +161,8 @@ TEST(RecutlTypes, RequiredAsciiLengthAndAssignment)
     struct Case {
         int32_t precision, scale, expected;
     } cases[] = {{0, 0, 50}, {5, 0, 6}, {5, 2, 7}, {5, 5, 8}, {5, -2, 8}};
-    for (const Case &c : cases) EXPECT_EQ(qvGetRequiredAsciiLength(c.precision, c.scale), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(qvGetRequiredAsciiLength(c.precision, c.scale), c.expected);
 
     col_def col{};
     qvAssignFixedPrecDataType(&col, 18, 0);
@@ -198,4 +199,4 @@ TEST(RecutlTypes, TypeCodes)
     EXPECT_FALSE(qvIsBinaryType(130));
 }
 
-}  // namespace
+} // namespace

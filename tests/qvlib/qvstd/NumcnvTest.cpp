@@ -15,7 +15,7 @@ namespace {
 // A copy of the text in a block of exactly its length, with no terminator, so
 // that a read past the length is a fault the address sanitizer sees.
 struct ExactText {
-    explicit ExactText(const std::string &text) : length(static_cast<int>(text.size())), data(new char[text.size() + 1])
+    explicit ExactText(const std::string& text) : length(static_cast<int>(text.size())), data(new char[text.size() + 1])
     {
         std::memcpy(data.get(), text.data(), text.size());
         // The extra byte holds a digit that would change any result it reached.
@@ -25,35 +25,50 @@ struct ExactText {
     std::unique_ptr<char[]> data;
 };
 
-int compareNumeric(const std::string &a, const std::string &b)
+int compareNumeric(const std::string& a, const std::string& b)
 {
     ExactText x(a), y(b);
     return NUMCNV_compare_numeric(x.data.get(), x.length, y.data.get(), y.length);
 }
 
-int compareFloat(const std::string &a, const std::string &b)
+int compareFloat(const std::string& a, const std::string& b)
 {
     ExactText x(a), y(b);
     return NUMCNV_compare_float(x.data.get(), x.length, y.data.get(), y.length);
 }
 
 struct CompareCase {
-    const char *a;
-    const char *b;
+    const char* a;
+    const char* b;
     int expected;
 };
 
 TEST(NumcnvCompare, NumericTextByValue)
 {
     const CompareCase cases[] = {
-        {"-0", "0", 0},         {"0.0", "", 0},        {"-12", "-5", -1},       {"0.5", "0.25", 1},
-        {"00012", "12", 0},     {"+7", "7", 0},        {"1.50", "1.5", 0},      {"10", "9", 1},
-        {"-10", "-9", -1},      {"-0.0", "0", 0},      {"0", "-0.00", 0},       {"12", "12.5", -1},
-        {"12.", "12", 0},       {"-1", "0", -1},       {"0", "-1", 1},          {"-1.5", "-1.25", -1},
+        {"-0", "0", 0},
+        {"0.0", "", 0},
+        {"-12", "-5", -1},
+        {"0.5", "0.25", 1},
+        {"00012", "12", 0},
+        {"+7", "7", 0},
+        {"1.50", "1.5", 0},
+        {"10", "9", 1},
+        {"-10", "-9", -1},
+        {"-0.0", "0", 0},
+        {"0", "-0.00", 0},
+        {"12", "12.5", -1},
+        {"12.", "12", 0},
+        {"-1", "0", -1},
+        {"0", "-1", 1},
+        {"-1.5", "-1.25", -1},
         {"123456789012345678901234567890", "123456789012345678901234567891", -1},
-        {".5", "0.5", 0},       {"", "", 0},           {"-", "0", 0},           {"0.001", "0.0009", 1},
+        {".5", "0.5", 0},
+        {"", "", 0},
+        {"-", "0", 0},
+        {"0.001", "0.0009", 1},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(compareNumeric(c.a, c.b), c.expected) << c.a << " vs " << c.b;
         EXPECT_EQ(compareNumeric(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
     }
@@ -72,10 +87,10 @@ TEST(NumcnvCompare, FloatTextByValue)
 {
     RaisedMessages raised;
     const CompareCase cases[] = {
-        {"1e2", "100", 0},   {"2E1", "1E2", -1},  {"2E1", "2e1", 0},     {"1.5E3", "1500", 0},
-        {"-1e-3", "0", -1},  {"1.0", "1", 0},     {"1e400", "1e300", 1}, {"-2.5e0", "-2.4", -1},
+        {"1e2", "100", 0},  {"2E1", "1E2", -1}, {"2E1", "2e1", 0},     {"1.5E3", "1500", 0},
+        {"-1e-3", "0", -1}, {"1.0", "1", 0},    {"1e400", "1e300", 1}, {"-2.5e0", "-2.4", -1},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(compareFloat(c.a, c.b), c.expected) << c.a << " vs " << c.b;
         EXPECT_EQ(compareFloat(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
     }
@@ -95,7 +110,7 @@ TEST(NumcnvCompare, OverlongFloatTextIsReportedAndComparedByItsWholeValue)
 }
 
 struct NumericCase {
-    const char *text;
+    const char* text;
     int allowUnits;
     int result;
     int64_t value;
@@ -106,13 +121,12 @@ TEST(NumcnvGetNumeric, ReadsValueScaleAndUnits)
 {
     RaisedMessages raised;
     const NumericCase cases[] = {
-        {"-12.345", 1, 1, -12345, 3}, {"1.5K", 1, 1, 15360, 1},  {"1.5K", 0, 1, 15, 1},
-        {"2KB", 1, 1, 2048, 0},       {"2kb", 1, 1, 2048, 0},    {"2KX", 1, 0, 0, 0},
-        {"1-2", 1, 0, 0, 0},          {"", 1, 1, 0, 0},          {"8G", 1, 1, 8589934592LL, 0},
-        {"+42", 0, 1, 42, 0},         {"3M", 1, 1, 3145728, 0},  {"1.2.3", 1, 0, 0, 0},
-        {"5KBanything", 1, 1, 5120, 0}, {"-", 1, 1, 0, 0},       {"12 ", 1, 0, 0, 0},
+        {"-12.345", 1, 1, -12345, 3},   {"1.5K", 1, 1, 15360, 1}, {"1.5K", 0, 1, 15, 1},    {"2KB", 1, 1, 2048, 0},
+        {"2kb", 1, 1, 2048, 0},         {"2KX", 1, 0, 0, 0},      {"1-2", 1, 0, 0, 0},      {"", 1, 1, 0, 0},
+        {"8G", 1, 1, 8589934592LL, 0},  {"+42", 0, 1, 42, 0},     {"3M", 1, 1, 3145728, 0}, {"1.2.3", 1, 0, 0, 0},
+        {"5KBanything", 1, 1, 5120, 0}, {"-", 1, 1, 0, 0},        {"12 ", 1, 0, 0, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ExactText t(c.text);
         int64_t value = 777;
         int16_t scale = 77;
@@ -159,7 +173,7 @@ TEST(NumcnvGetNumeric, OverflowAfterAUnitIsReported)
 TEST(NumcnvGetNumeric, OverflowNamesTheTableAndColumnOfAnActiveContext)
 {
     RaisedMessages raised;
-    static file_def table;   // large: kept off the stack
+    static file_def table; // large: kept off the stack
     std::memset(&table, 0, sizeof(table));
     std::strcpy(table.tandem_file, "T");
     col_def columns[2];
@@ -172,9 +186,9 @@ TEST(NumcnvGetNumeric, OverflowNamesTheTableAndColumnOfAnActiveContext)
     table.num_cols = 2;
     NUMCNV_table_context context{&table, 1, 1};
 
-    CErrorContext *errors = CErrorContext::GetErrorContext();
+    CErrorContext* errors = CErrorContext::GetErrorContext();
     const ContextItemID id = CContext::GetID("ErrNUMCNVTableContext");
-    errors->SetItem(id, CDataItem(static_cast<const void *>(&context)));
+    errors->SetItem(id, CDataItem(static_cast<const void*>(&context)));
     int64_t value = 0;
     int16_t scale = 0;
     NUMCNV_getNumeric("9000000000G", 11, &value, &scale, 1);
@@ -189,20 +203,29 @@ TEST(NumcnvGetNumeric, OverflowNamesTheTableAndColumnOfAnActiveContext)
 
     ASSERT_EQ(raised.numbers(), (std::vector<int>{1507, 1506, 1160, 1159}));
     EXPECT_EQ(raised.text(1507), "The number 9000000000G of column C2 in table T is above the largest value that fits");
-    EXPECT_EQ(raised.text(1506), "The number -9000000000G of column C2 in table T is below the smallest value that fits");
+    EXPECT_EQ(raised.text(1506),
+              "The number -9000000000G of column C2 in table T is below the smallest value that fits");
 }
 
 TEST(NumcnvText, ConvertToInt)
 {
     const struct {
-        const char *text;
+        const char* text;
         int result;
         int32_t number;
-    } cases[] = {{"-", 1, 0},        {"+5", 0, 5},          {"5a", 1, 0},         {"-17", 0, -17},
-                 {"007", 0, 7},      {"+", 1, 0},           {"1-", 1, 0},         {" 5", 1, 0},
-                 {"2147483647", 0, 2147483647},             {"-2147483648", 0, INT32_MIN},
-                 {"99999999999", 0, 2147483647},            {"-99999999999", 0, INT32_MIN}};
-    for (const auto &c : cases) {
+    } cases[] = {{"-", 1, 0},
+                 {"+5", 0, 5},
+                 {"5a", 1, 0},
+                 {"-17", 0, -17},
+                 {"007", 0, 7},
+                 {"+", 1, 0},
+                 {"1-", 1, 0},
+                 {" 5", 1, 0},
+                 {"2147483647", 0, 2147483647},
+                 {"-2147483648", 0, INT32_MIN},
+                 {"99999999999", 0, 2147483647},
+                 {"-99999999999", 0, INT32_MIN}};
+    for (const auto& c : cases) {
         ExactText t(c.text);
         int32_t number = 0;
         ASSERT_EQ(NUMCNV_convert_to_int(t.data.get(), t.length, &number), c.result) << c.text;
@@ -215,12 +238,12 @@ TEST(NumcnvText, ConvertToInt)
 TEST(NumcnvText, Exponent)
 {
     const struct {
-        const char *text;
+        const char* text;
         int result;
         int32_t value;
     } cases[] = {{"99990", 1, 99990}, {"-99990", 1, -99990}, {"99991", 0, 0}, {"12a", 0, 0},
                  {"", 0, 0},          {"+12", 1, 12}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ExactText t(c.text);
         int32_t value = -1;
         ASSERT_EQ(NUMCNV_get_exponent(t.data.get(), t.length, &value), c.result) << c.text;
@@ -236,12 +259,12 @@ TEST(NumcnvText, Exponent)
 TEST(NumcnvText, IsNumericText)
 {
     const struct {
-        const char *text;
+        const char* text;
         int expected;
-    } cases[] = {{"12", 1},    {"-1.5", 1},  {".5", 1},     {"+", 1},     {"1e5", 1},   {"1E-5", 1},
-                 {"1e", 1},    {"1.5e+3", 1}, {"", 0},      {"a", 0},     {"1.2.3", 0}, {"1e5.3", 0},
-                 {"1e5e3", 0}, {"1-2", 0},   {"1e+-2", 0},  {".5.", 0},   {"12 ", 0},   {"e5", 0}};
-    for (const auto &c : cases) {
+    } cases[] = {{"12", 1},    {"-1.5", 1},   {".5", 1},    {"+", 1},   {"1e5", 1},   {"1E-5", 1},
+                 {"1e", 1},    {"1.5e+3", 1}, {"", 0},      {"a", 0},   {"1.2.3", 0}, {"1e5.3", 0},
+                 {"1e5e3", 0}, {"1-2", 0},    {"1e+-2", 0}, {".5.", 0}, {"12 ", 0},   {"e5", 0}};
+    for (const auto& c : cases) {
         ExactText t(c.text);
         EXPECT_EQ(NUMCNV_is_numeric_text(t.data.get(), t.length), c.expected) << c.text;
     }
@@ -250,28 +273,27 @@ TEST(NumcnvText, IsNumericText)
 TEST(NumcnvText, ScanNumber)
 {
     const struct {
-        const char *text;
+        const char* text;
         int allowPoint;
         int allowExponent;
         int consumed;
-    } cases[] = {{"123abc", 1, 1, 3}, {"-1.5x", 1, 1, 4},  {"-1.5x", 0, 1, 2},  {"1.2.3", 1, 1, 3},
-                 {"1e5x", 1, 1, 3},   {"1e5x", 1, 0, 1},   {"1ex", 1, 1, 1},    {"1e-7", 1, 1, 4},
-                 {"1e+x", 1, 1, 1},   {"e5", 1, 1, 0},     {"-x", 1, 1, 0},     {".5", 1, 1, 2},
-                 {".", 1, 1, 0},      {"1e5.5", 1, 1, 3},  {"", 1, 1, 0}};
-    for (const auto &c : cases)
+    } cases[] = {{"123abc", 1, 1, 3}, {"-1.5x", 1, 1, 4}, {"-1.5x", 0, 1, 2}, {"1.2.3", 1, 1, 3}, {"1e5x", 1, 1, 3},
+                 {"1e5x", 1, 0, 1},   {"1ex", 1, 1, 1},   {"1e-7", 1, 1, 4},  {"1e+x", 1, 1, 1},  {"e5", 1, 1, 0},
+                 {"-x", 1, 1, 0},     {".5", 1, 1, 2},    {".", 1, 1, 0},     {"1e5.5", 1, 1, 3}, {"", 1, 1, 0}};
+    for (const auto& c : cases)
         EXPECT_EQ(NUMCNV_scan_number(c.text, c.allowPoint, c.allowExponent) - c.text, c.consumed) << c.text;
 }
 
 TEST(NumcnvText, IsIntegerText)
 {
     const struct {
-        const char *text;
+        const char* text;
         int expected;
-    } cases[] = {{"12", 1}, {"-12", 1}, {"+0", 1}, {"-", 0}, {"+", 0}, {"", 0},
-                 {"1.0", 0}, {"12a", 0}, {" 1", 0}, {"--1", 0}};
-    for (const auto &c : cases)
+    } cases[] = {{"12", 1}, {"-12", 1}, {"+0", 1},  {"-", 0},  {"+", 0},
+                 {"", 0},   {"1.0", 0}, {"12a", 0}, {" 1", 0}, {"--1", 0}};
+    for (const auto& c : cases)
         EXPECT_EQ(NUMCNV_is_integer_text(c.text), c.expected) << c.text;
     EXPECT_EQ(NUMCNV_is_integer_text(nullptr), 0);
 }
 
-}  // namespace
+} // namespace

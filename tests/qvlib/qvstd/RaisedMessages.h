@@ -14,22 +14,22 @@ public:
     RaisedMessages()
     {
         list().clear();
-        qvEventCallbacks *callbacks = qvGetEventCallback();
+        qvEventCallbacks* callbacks = qvGetEventCallback();
         callbacks->eventCallback = collect;
         callbacks->continueAfterCallback = 0;
     }
     ~RaisedMessages()
     {
-        qvEventCallbacks *callbacks = qvGetEventCallback();
+        qvEventCallbacks* callbacks = qvGetEventCallback();
         callbacks->eventCallback = nullptr;
         callbacks->continueAfterCallback = 1;
     }
-    const std::vector<std::pair<int, std::string>> &all() const { return list(); }
+    const std::vector<std::pair<int, std::string>>& all() const { return list(); }
     // Numbers of the posted messages; console lines (number 0) are left out.
     std::vector<int> numbers() const
     {
         std::vector<int> out;
-        for (const auto &m : list())
+        for (const auto& m : list())
             if (m.first != 0)
                 out.push_back(m.first);
         return out;
@@ -38,7 +38,7 @@ public:
     std::string console() const
     {
         std::string out;
-        for (const auto &m : list())
+        for (const auto& m : list())
             if (m.first == 0)
                 out += m.second;
         return out;
@@ -54,12 +54,12 @@ public:
     void clear() { list().clear(); }
 
 private:
-    static std::vector<std::pair<int, std::string>> &list()
+    static std::vector<std::pair<int, std::string>>& list()
     {
         static std::vector<std::pair<int, std::string>> messages;
         return messages;
     }
-    static void collect(int number, int, const char *text) { list().emplace_back(number, text ? text : ""); }
+    static void collect(int number, int, const char* text) { list().emplace_back(number, text ? text : ""); }
 };
 
 #endif

@@ -12,22 +12,24 @@
 
 namespace {
 
-const char *const kVariables[] = {"TRACING", "TRACING-LEVEL", "TRACING-MAXBUFFER", "TRACING-MAXLINES",
-                                  "TRACING-MODULE-3", "TRACING-MODULE-03", "TRACING-FILE", "TRACING-INF"};
+const char* const kVariables[] = {"TRACING",          "TRACING-LEVEL",     "TRACING-MAXBUFFER", "TRACING-MAXLINES",
+                                  "TRACING-MODULE-3", "TRACING-MODULE-03", "TRACING-FILE",      "TRACING-INF"};
 
 class TdebugSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *name : kVariables) unsetenv(name);
+        for (const char* name : kVariables)
+            unsetenv(name);
     }
     void TearDown() override
     {
-        for (const char *name : kVariables) unsetenv(name);
+        for (const char* name : kVariables)
+            unsetenv(name);
         TDEBUG_reset();
     }
     // Reads the settings afresh from the INI file of this test (which may not exist).
-    int read(const std::string &content, bool writeFile = true)
+    int read(const std::string& content, bool writeFile = true)
     {
         std::string path = dir.file("traceini");
         if (writeFile) {
@@ -35,7 +37,7 @@ protected:
         } else {
             std::remove(path.c_str());
         }
-        TDEBUG_initialize(path.c_str(), nullptr);   // the first call of the process only
+        TDEBUG_initialize(path.c_str(), nullptr); // the first call of the process only
         TDEBUG_reset();
         TDEBUG_setIniFile(path.c_str(), "/opt/app/bin/traceini.exe");
         return TDEBUG_readSettings();
@@ -65,7 +67,7 @@ TEST_F(TdebugSettings, NoFileAndNoEnvironmentLeaveTracingOffWithTheDefaultLevel)
 TEST_F(TdebugSettings, IniValues)
 {
     struct Case {
-        const char *lines;
+        const char* lines;
         uint32_t mask;
         int32_t maxFiles, maxLines;
     } cases[] = {
@@ -82,7 +84,7 @@ TEST_F(TdebugSettings, IniValues)
         {"TRACING-MAXLINES=12x\n", 0x0FFF, 100, 500000},
         {"; comment\n\nTRACING-STR=ON\n[other]\nTRACING-LEVEL=UTL\n", 0x0FFF, 100, 500000},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         ASSERT_EQ(read(std::string("[traceini]\n") + c.lines), 0) << c.lines;
         EXPECT_EQ(g_tdebugState.levelMask, c.mask) << c.lines;
         EXPECT_EQ(g_tdebugState.maxFiles, c.maxFiles) << c.lines;
@@ -131,9 +133,9 @@ TEST_F(TdebugSettings, CommandsAfterInitialisation)
     ASSERT_EQ(read("", false), 0);
     char result[256];
     struct Case {
-        const char *command;
+        const char* command;
         int status;
-        const char *result;
+        const char* result;
     } cases[] = {
         {"tracing-level=YNY", 0, "Tracing command [tracing-level=YNY] successfully completed"},
         {"TRACING-LEVEL=YNX", 1, "Invalid tracing command [TRACING-LEVEL=YNX] received"},
@@ -143,7 +145,7 @@ TEST_F(TdebugSettings, CommandsAfterInitialisation)
         {"TRACING-STR=ON", 0, "Tracing command [TRACING-STR=ON] successfully completed"},
         {"FOO", 1, "Unknown tracing command [FOO] received"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(TDEBUG_command(c.command, nullptr, result), c.status) << c.command;
         EXPECT_STREQ(result, c.result);
     }
@@ -161,4 +163,4 @@ TEST_F(TdebugSettings, SectionNameFromAProgramPath)
     EXPECT_EQ(g_tdebugState.levelMask, 0x000Fu);
 }
 
-}  // namespace
+} // namespace

@@ -71,11 +71,11 @@ TEST_F(TraceFixture, DataDumps)
     TDEBUG_traceData("t.cpp", 5, nullptr, 1, bytes, 0);
     TDEBUG_traceData("t.cpp", 6, "neg", 1, bytes, -1);
     TDEBUG_traceData("t.cpp", 7, "big", 1, bytes, 3000000000LL);
-    TDEBUG_traceData("t.cpp", 8, "bad", 1, reinterpret_cast<void *>(0xCDCDCDCD), 4);
+    TDEBUG_traceData("t.cpp", 8, "bad", 1, reinterpret_cast<void*>(0xCDCDCDCD), 4);
     TDEBUG_traceData("t.cpp", 9, "null", 1, nullptr, 4);
     TDEBUG_traceData("t.cpp", 10, nullptr, 1, "xy", 2);
     auto l = file(0);
-    ASSERT_EQ(l.size(), 9u);   // null text with length 0 writes nothing
+    ASSERT_EQ(l.size(), 9u); // null text with length 0 writes nothing
     EXPECT_EQ(body(l[0]), "[t:1] chars (len:4) = <A^{5E}{FF}>");
     EXPECT_EQ(body(l[1]), "[t:2] hex (len:4) = <41 00 5E FF>");
     EXPECT_EQ(body(l[2]), "[t:3] text (len:3) = <abc>");
@@ -112,7 +112,7 @@ TEST_F(TraceFixture, WriteDataFollowsTheHexModeFlag)
 
 TEST_F(TraceFixture, HexAndCharacterBlock)
 {
-    std::string data = "0123456789abcdefghijklmnopqrstuvwxyz";   // 36 bytes
+    std::string data = "0123456789abcdefghijklmnopqrstuvwxyz"; // 36 bytes
     data[1] = '\x01';
     TDEBUG_writeDump("blk", data.data(), static_cast<int64_t>(data.size()));
     TDEBUG_writeDump(nullptr, data.data(), 0);

@@ -12,9 +12,9 @@ namespace {
 struct ZoneGuard {
     std::string old;
     bool had;
-    explicit ZoneGuard(const char *zone)
+    explicit ZoneGuard(const char* zone)
     {
-        const char *tz = std::getenv("TZ");
+        const char* tz = std::getenv("TZ");
         had = tz != nullptr;
         if (had)
             old = tz;
@@ -33,18 +33,19 @@ struct ZoneGuard {
 
 time_elements te(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0, int us = 0)
 {
-    time_elements t = {int16_t(y), int16_t(mo), int16_t(d), int16_t(h), int16_t(mi), int16_t(s), int16_t(ms), int16_t(us)};
+    time_elements t = {int16_t(y),  int16_t(mo), int16_t(d),  int16_t(h),
+                       int16_t(mi), int16_t(s),  int16_t(ms), int16_t(us)};
     return t;
 }
 
-std::string str(const time_elements &t)
+std::string str(const time_elements& t)
 {
     char buf[64];
-    std::snprintf(buf, sizeof(buf), "%d-%02d-%02d %02d:%02d:%02d.%03d%03d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, t.millisecond, t.microsecond);
+    std::snprintf(buf, sizeof(buf), "%d-%02d-%02d %02d:%02d:%02d.%03d%03d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.millisecond, t.microsecond);
     return buf;
 }
-}  // namespace
+} // namespace
 
 TEST(Timecnv, UnixEpochBothWays)
 {
@@ -66,13 +67,10 @@ TEST(Timecnv, EpochTable)
         int64_t jts;
     };
     const Case cases[] = {
-        {1601, 1, 1, 199222286400000000LL},
-        {1970, 1, 1, 210866760000000000LL},
-        {1974, 12, 31, 211024440000000000LL},
-        {1980, 1, 1, 211182292800000000LL},
-        {1, 1, 3, 148731163200000000LL},   // Julian calendar before 1582
+        {1601, 1, 1, 199222286400000000LL}, {1970, 1, 1, 210866760000000000LL}, {1974, 12, 31, 211024440000000000LL},
+        {1980, 1, 1, 211182292800000000LL}, {1, 1, 3, 148731163200000000LL}, // Julian calendar before 1582
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int16_t err;
         time_elements t = te(c.y, c.m, c.d);
         EXPECT_EQ(TIMECNV_elements_to_jts(&t, &err), c.jts) << c.y;
@@ -96,13 +94,13 @@ TEST(Timecnv, ValidationFlags)
     };
     const Case cases[] = {
         {te(1970, 2, 30), TIMECNV_ERR_DAY},
-        {te(1970, 2, 29), 0},    // no leap-year test here
+        {te(1970, 2, 29), 0}, // no leap-year test here
         {te(1970, 1, 1, 24), TIMECNV_ERR_HOUR},
         {te(0, 13, 0), int16_t(TIMECNV_ERR_YEAR | TIMECNV_ERR_MONTH | TIMECNV_ERR_DAY)},
         {te(2000, 1, 1, 0, 60, 60, 1000, 1000),
          int16_t(TIMECNV_ERR_MINUTE | TIMECNV_ERR_SECOND | TIMECNV_ERR_MILLI | TIMECNV_ERR_MICRO)},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int16_t err = 0;
         int64_t j = TIMECNV_elements_to_jts(&c.t, &err);
         EXPECT_EQ(err, c.flags) << str(c.t);
@@ -196,7 +194,7 @@ TEST(Timecnv, LocalTextRoundTrip)
     EXPECT_EQ(TIMECNV_local_elements_to_jts(&local),
               date_to_julian_day(1960, 1, 1) * TIMECNV_MICROS_PER_DAY - TIMECNV_MICROS_HALF_DAY);
     time_elements w = te(2024, 7, 1);
-    EXPECT_EQ(TIMECNV_day_of_week(&w), 1);   // a Monday
+    EXPECT_EQ(TIMECNV_day_of_week(&w), 1); // a Monday
 }
 
 TEST(Timecnv, SmallTextForms)
@@ -252,7 +250,7 @@ TEST(Timecnv, QualifierOffsets)
 TEST(Timecnv, RecognizeDatetimeTexts)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int result;
         int16_t first, last;
     };
@@ -269,7 +267,7 @@ TEST(Timecnv, RecognizeDatetimeTexts)
         {"2024-01-05 10", 0, 0, 3},
         {"abc", -1, 7, 7},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         col_def col;
         std::memset(&col, 0, sizeof(col));
         col.most_sig_dt = 7;

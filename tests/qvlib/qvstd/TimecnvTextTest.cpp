@@ -15,7 +15,7 @@ namespace {
 TEST(TimecnvText, ParseDatetime)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int result;
         int16_t zone, year, hour, millisecond, microsecond;
     } cases[] = {
@@ -28,7 +28,7 @@ TEST(TimecnvText, ParseDatetime)
         {"25:00", 0, 1, -1, 25, 0, 0},
         {"hello", 0, 1, -1, -1, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         char text[64];
         std::strcpy(text, c.text);
         time_elements te{};
@@ -45,7 +45,7 @@ TEST(TimecnvText, ParseDatetime)
 
 TEST(TimecnvText, ParseDatetimeOnTwoThreads)
 {
-    auto work = [](const char *input, int16_t expectedDay, int16_t expectedZone, bool *ok) {
+    auto work = [](const char* input, int16_t expectedDay, int16_t expectedZone, bool* ok) {
         *ok = true;
         for (int i = 0; i < 2000; ++i) {
             char text[64];
@@ -70,13 +70,16 @@ TEST(TimecnvText, ParseDatetimeOnTwoThreads)
 TEST(TimecnvText, TimeZoneWord)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int16_t zone;
         std::vector<int> messages;
     } cases[] = {
-        {"10:00 GMT", 0, {}}, {"10:00 SOURCE", 2, {}}, {"10:00", 7, {197}}, {"10:00 UTC", 7, {380}},
+        {"10:00 GMT", 0, {}},
+        {"10:00 SOURCE", 2, {}},
+        {"10:00", 7, {197}},
+        {"10:00 UTC", 7, {380}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         RaisedMessages raised;
         char text[32];
         std::strcpy(text, c.text);
@@ -105,9 +108,9 @@ TEST(TimecnvText, MdyText)
 TEST(TimecnvText, IntervalToSeconds)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int64_t seconds;
-        const char *error;
+        const char* error;
     } cases[] = {
         {"5 minutes", 300, ""},
         {"2D", 172800, ""},
@@ -115,7 +118,7 @@ TEST(TimecnvText, IntervalToSeconds)
         {"5 weeks", 0, "x: Time qualifier must be either DAYS, HOURS, MINUTES or SECONDS"},
         {"0 S", 0, "x: Invalid number in interval"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         char text[32], error[160] = "";
         std::strcpy(text, c.text);
         EXPECT_EQ(TIMECNV_interval_to_seconds(text, error, "x: "), c.seconds) << c.text;
@@ -188,7 +191,7 @@ TEST(TimecnvText, AddHoursMinutes)
         {{0, 10, 0, 1, 1, 2024}, -1, 0, {0, 10, 23, 31, 12, 2023}},
         {{0, 50, 10, 28, 2, 2023}, 13, 15, {0, 5, 0, 1, 3, 2023}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TIMECNV_clock_fields f = c.in;
         TIMECNV_add_hours_minutes(&f, c.hours, c.minutes);
         EXPECT_EQ(f.minute, c.out.minute);
@@ -226,4 +229,4 @@ TEST(TimecnvText, ColumnTexts)
     EXPECT_STREQ(out, "1900-01-01:10:20:00");
 }
 
-}  // namespace
+} // namespace

@@ -8,13 +8,12 @@ TEST(Timeutl, ElapsedText)
 {
     struct Case {
         int64_t diff;
-        const char *text;
+        const char* text;
     };
     const Case cases[] = {
-        {3725, "01:02:05"}, {0, "00:00:00"}, {359999, "99:59:59"}, {360000, "99:59:59"},
-        {1000000, "99:59:59"},
+        {3725, "01:02:05"}, {0, "00:00:00"}, {359999, "99:59:59"}, {360000, "99:59:59"}, {1000000, "99:59:59"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_STREQ(qvElapsedText(1000000000 + c.diff, 1000000000), c.text) << c.diff;
 }
 
@@ -39,11 +38,10 @@ TEST(Timeutl, TimeOfDayMatchesTheSystemClock)
 TEST(Timeutl, SleepWaitsAtLeastTheGivenTime)
 {
     auto t0 = std::chrono::steady_clock::now();
-    qvSleep(2);   // 20 ms
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - t0).count();
+    qvSleep(2); // 20 ms
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(ms, 20);
-    qvSleep(0);   // yields only
+    qvSleep(0); // yields only
 }
 
 TEST(Timeutl, Stopwatch)

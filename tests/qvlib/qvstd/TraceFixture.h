@@ -11,7 +11,7 @@
 #include "TempDir.h"
 #include "qvlib/qvstd/tdebug.h"
 
-inline std::vector<std::string> lines(const std::string &text)
+inline std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> v;
     size_t start = 0;
@@ -26,7 +26,7 @@ inline std::vector<std::string> lines(const std::string &text)
 }
 
 // The part of a trace line after its "mm/dd hh:mm:ss " timestamp.
-inline std::string body(const std::string &line)
+inline std::string body(const std::string& line)
 {
     return line.size() > 15 ? line.substr(15) : line;
 }
@@ -59,4 +59,3 @@ protected:
         return lines(tmp.read(name));
     }
 };
-

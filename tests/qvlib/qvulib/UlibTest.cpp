@@ -20,7 +20,7 @@ TEST(UlibNames, TableRoundTripsAndIsExact)
     EXPECT_STREQ(ULIB_getCharsetName(0), "UTF-8");
     EXPECT_STREQ(ULIB_getCharsetName(77), "GB_2312-80");
     for (int id = 0; id < ULIB_CHARSET_COUNT; ++id) {
-        const char *name = ULIB_charsetIdToName(id);
+        const char* name = ULIB_charsetIdToName(id);
         ASSERT_NE(name, nullptr) << id;
         EXPECT_EQ(ULIB_charsetNameToId(name), id) << name;
     }
@@ -29,7 +29,7 @@ TEST(UlibNames, TableRoundTripsAndIsExact)
 
 TEST(UlibSbcs, CodePage1252BothWays)
 {
-    CSConverterSBCS &sbcs = CSConverterSBCS::ProcessWide();
+    CSConverterSBCS& sbcs = CSConverterSBCS::ProcessWide();
     UChar units[4];
     int32_t status = -1;
     const char euro[] = "\x80";
@@ -64,22 +64,22 @@ TEST(UlibSbcs, ReverseTableIsBuiltOnceUnderManyThreads)
     std::vector<std::string> results(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
-            CSConverterSBCS &sbcs = CSConverterSBCS::ProcessWide();
+            CSConverterSBCS& sbcs = CSConverterSBCS::ProcessWide();
             char out[8];
             int32_t n = sbcs.FromUnicode(out, 8, text, -1, nullptr);
             results[static_cast<size_t>(t)].assign(out, static_cast<size_t>(n));
         });
     }
-    for (auto &th : threads)
+    for (auto& th : threads)
         th.join();
-    for (const auto &r : results)
+    for (const auto& r : results)
         EXPECT_EQ(r, std::string("\x80\x9Fz"));
 }
 
 TEST(UlibEscape, DecodesHexOctalAndUnicodeEscapes)
 {
     CSConverter converter(ULIB_CHARSET_DEFAULT_ESCAPE);
-    const char *input = "\\x41\\101\\u00e9\\z";
+    const char* input = "\\x41\\101\\u00e9\\z";
     UChar units[32];
     int32_t status = -1;
     int32_t n = converter.ToUnicode(units, 32, input, -1, &status);
@@ -136,4 +136,4 @@ TEST(UlibIcu, ToAndFromUtf8ThroughOtherCharsets)
     EXPECT_GE(ULIB_maxCharSize(0), 3);
 }
 
-}  // namespace
+} // namespace

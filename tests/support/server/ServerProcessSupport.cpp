@@ -44,4 +44,7 @@ std::string ServerProcessTest::readRootFile(const std::string& relative) const
     return readFile(root() + "/" + relative);
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}

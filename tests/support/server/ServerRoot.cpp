@@ -45,7 +45,10 @@ Client::Client(int port)
         close();
 }
 
-Client::~Client() { close(); }
+Client::~Client()
+{
+    close();
+}
 
 void Client::close()
 {
@@ -88,7 +91,8 @@ Reply Client::read(int timeoutMs, std::string* text)
         }
         if (fd_ < 0)
             return Reply::Closed;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return Reply::Timeout;
         pollfd waiting{fd_, POLLIN, 0};

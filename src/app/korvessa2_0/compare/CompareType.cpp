@@ -11,14 +11,17 @@ static_assert(int(CompareByte) == int(COLCMP_TYPE_BYTE) && int(CompareDecimal) =
 namespace {
 const char* const kNames[] = {"byte", "decimal", "float", "binary-float", "string-empty-null"};
 constexpr int32_t kCount = sizeof(kNames) / sizeof(kNames[0]);
-}  // namespace
+} // namespace
 
-std::string compareTypeName(int32_t type) {
-  return type >= 0 && type < kCount ? kNames[type] : kNames[CompareByte];
+std::string compareTypeName(int32_t type)
+{
+    return type >= 0 && type < kCount ? kNames[type] : kNames[CompareByte];
 }
 
-CompareType compareTypeFromName(const std::string& name) {
-  for (int32_t i = 0; i < kCount; ++i)
-    if (name == kNames[i]) return static_cast<CompareType>(i);
-  return CompareByte;
+CompareType compareTypeFromName(const std::string& name)
+{
+    for (int32_t i = 0; i < kCount; ++i)
+        if (name == kNames[i])
+            return static_cast<CompareType>(i);
+    return CompareByte;
 }

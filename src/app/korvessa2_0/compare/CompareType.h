@@ -6,11 +6,11 @@
 #include <string>
 
 enum CompareType : int32_t {
-  CompareByte = 0,             // "byte": bytes, then length
-  CompareDecimal = 1,          // "decimal": decimal number text by value
-  CompareFloat = 2,            // "float": floating-point number text by value
-  CompareBinaryFloat = 3,      // "binary-float": big-endian IEEE 754, 8 or 4 bytes
-  CompareStringEmptyNull = 4   // "string-empty-null": bytes; empty equals null
+    CompareByte = 0, // "byte": bytes, then length
+    CompareDecimal = 1, // "decimal": decimal number text by value
+    CompareFloat = 2, // "float": floating-point number text by value
+    CompareBinaryFloat = 3, // "binary-float": big-endian IEEE 754, 8 or 4 bytes
+    CompareStringEmptyNull = 4 // "string-empty-null": bytes; empty equals null
 };
 
 // The text of a compare type; "byte" for any number outside 0..4.

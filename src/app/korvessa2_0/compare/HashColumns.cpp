@@ -12,89 +12,110 @@
 // slot; every other id, the row hash included, is passed over.
 class HashColumnsImp : public RWBodyBase {
 public:
-  HashColumnsImp() { reset(0); }
+    HashColumnsImp() { reset(0); }
 
-  void reset(int columnCount) {
-    map.assign(static_cast<size_t>(columnCount) + 1, -1);
-    values.assign(static_cast<size_t>(columnCount) + 1, C_ColumnValue{nullptr, 0, 0, -1});
-    types.assign(static_cast<size_t>(columnCount) + 1, 0);
-    names.clear();
-    compareTypes.clear();
-    locator.count = columnCount;
-    locator.sourceColumnCount = columnCount;
-    locator.targetColumnCount = columnCount;
-    locator.sourceMap = map.data();
-    locator.targetMap = map.data();
-    locator.sourceValues = values.data();
-    locator.targetValues = values.data();
-    locator.compareTypes = types.data();
-    locator.rowHashSlot = -1;
-  }
+    void reset(int columnCount)
+    {
+        map.assign(static_cast<size_t>(columnCount) + 1, -1);
+        values.assign(static_cast<size_t>(columnCount) + 1, C_ColumnValue{nullptr, 0, 0, -1});
+        types.assign(static_cast<size_t>(columnCount) + 1, 0);
+        names.clear();
+        compareTypes.clear();
+        locator.count = columnCount;
+        locator.sourceColumnCount = columnCount;
+        locator.targetColumnCount = columnCount;
+        locator.sourceMap = map.data();
+        locator.targetMap = map.data();
+        locator.sourceValues = values.data();
+        locator.targetValues = values.data();
+        locator.compareTypes = types.data();
+        locator.rowHashSlot = -1;
+    }
 
-  std::vector<int> map;
-  std::vector<C_ColumnValue> values;
-  std::vector<int> types;
-  std::vector<std::pair<std::string, int32_t>> names;
-  std::vector<int32_t> compareTypes;
-  C_ColumnLocator locator;
+    std::vector<int> map;
+    std::vector<C_ColumnValue> values;
+    std::vector<int> types;
+    std::vector<std::pair<std::string, int32_t>> names;
+    std::vector<int32_t> compareTypes;
+    C_ColumnLocator locator;
 };
 
-HashColumns::HashColumns() : RWHandleBase(new HashColumnsImp()) {}
-HashColumns::HashColumns(const HashColumns& other) : RWHandleBase(other) {}
-HashColumns& HashColumns::operator=(const HashColumns& other) {
-  RWHandleBase::operator=(other);
-  return *this;
+HashColumns::HashColumns() : RWHandleBase(new HashColumnsImp())
+{ }
+HashColumns::HashColumns(const HashColumns& other) : RWHandleBase(other)
+{ }
+HashColumns& HashColumns::operator=(const HashColumns& other)
+{
+    RWHandleBase::operator=(other);
+    return *this;
 }
 HashColumns::~HashColumns() = default;
 
-HashColumnsImp& HashColumns::imp() const { return static_cast<HashColumnsImp&>(body()); }
-
-void HashColumns::build(const TableInfo& table, bool isSource, const QVComparePair& pair) {
-  build(table, isSource, pair.getHashColumnPairs());
+HashColumnsImp& HashColumns::imp() const
+{
+    return static_cast<HashColumnsImp&>(body());
 }
 
-void HashColumns::build(const TableInfo& table, bool isSource, const QVColumnPairs& hashPairs) {
-  HashColumnsImp& h = imp();
-  const std::vector<ColumnInfo>& columns = table.getColumns();
-  const int columnCount = static_cast<int>(columns.size());
-  h.reset(columnCount);
-  std::map<std::string, ColumnInfo> byName;
-  for (const ColumnInfo& column : columns) byName.emplace(column.getName(), column);
-  for (const QVColumnPair& pair : hashPairs) {
-    const std::string name = (isSource ? pair.getSrc() : pair.getTarg()).getName();
-    auto it = byName.find(name);
-    if (it == byName.end()) continue;
-    const int32_t rowIndex = it->second.getRowIndex();
-    // Only a column id of the table can name a value of the image.
-    if (rowIndex < 0 || rowIndex >= columnCount) continue;
-    h.map[rowIndex] = rowIndex;
-    h.values[rowIndex] = C_ColumnValue{nullptr, 0, 0, rowIndex};
-    h.names.emplace_back(name, rowIndex);
-    h.compareTypes.push_back(it->second.getCompareType());
-  }
+void HashColumns::build(const TableInfo& table, bool isSource, const QVComparePair& pair)
+{
+    build(table, isSource, pair.getHashColumnPairs());
 }
 
-bool HashColumns::parseRow(const void* row, int length) {
-  HashColumnsImp& h = imp();
-  return COLCMP_loadRows(&h.locator, row, length, nullptr, 0, COLCMP_SOURCE);
+void HashColumns::build(const TableInfo& table, bool isSource, const QVColumnPairs& hashPairs)
+{
+    HashColumnsImp& h = imp();
+    const std::vector<ColumnInfo>& columns = table.getColumns();
+    const int columnCount = static_cast<int>(columns.size());
+    h.reset(columnCount);
+    std::map<std::string, ColumnInfo> byName;
+    for (const ColumnInfo& column : columns)
+        byName.emplace(column.getName(), column);
+    for (const QVColumnPair& pair : hashPairs) {
+        const std::string name = (isSource ? pair.getSrc() : pair.getTarg()).getName();
+        auto it = byName.find(name);
+        if (it == byName.end())
+            continue;
+        const int32_t rowIndex = it->second.getRowIndex();
+        // Only a column id of the table can name a value of the image.
+        if (rowIndex < 0 || rowIndex >= columnCount)
+            continue;
+        h.map[rowIndex] = rowIndex;
+        h.values[rowIndex] = C_ColumnValue{nullptr, 0, 0, rowIndex};
+        h.names.emplace_back(name, rowIndex);
+        h.compareTypes.push_back(it->second.getCompareType());
+    }
 }
 
-size_t HashColumns::size() const { return imp().names.size(); }
-
-const C_ColumnValue* HashColumns::getValue(size_t i) const {
-  const HashColumnsImp& h = imp();
-  if (i >= h.names.size()) return nullptr;
-  const int32_t rowIndex = h.names[i].second;
-  if (h.map[rowIndex] < 0) return nullptr;
-  return &h.values[rowIndex];
+bool HashColumns::parseRow(const void* row, int length)
+{
+    HashColumnsImp& h = imp();
+    return COLCMP_loadRows(&h.locator, row, length, nullptr, 0, COLCMP_SOURCE);
 }
 
-std::string HashColumns::getName(size_t i) const {
-  const HashColumnsImp& h = imp();
-  return i < h.names.size() ? h.names[i].first : std::string();
+size_t HashColumns::size() const
+{
+    return imp().names.size();
 }
 
-int32_t HashColumns::getCompareType(size_t i) const {
-  const HashColumnsImp& h = imp();
-  return i < h.compareTypes.size() ? h.compareTypes[i] : 0;
+const C_ColumnValue* HashColumns::getValue(size_t i) const
+{
+    const HashColumnsImp& h = imp();
+    if (i >= h.names.size())
+        return nullptr;
+    const int32_t rowIndex = h.names[i].second;
+    if (h.map[rowIndex] < 0)
+        return nullptr;
+    return &h.values[rowIndex];
+}
+
+std::string HashColumns::getName(size_t i) const
+{
+    const HashColumnsImp& h = imp();
+    return i < h.names.size() ? h.names[i].first : std::string();
+}
+
+int32_t HashColumns::getCompareType(size_t i) const
+{
+    const HashColumnsImp& h = imp();
+    return i < h.compareTypes.size() ? h.compareTypes[i] : 0;
 }

@@ -21,31 +21,31 @@ class HashColumnsImp;
 
 class HashColumns : public RWHandleBase {
 public:
-  HashColumns();
-  HashColumns(const HashColumns& other);
-  HashColumns& operator=(const HashColumns& other);
-  ~HashColumns() override;
+    HashColumns();
+    HashColumns(const HashColumns& other);
+    HashColumns& operator=(const HashColumns& other);
+    ~HashColumns() override;
 
-  // Takes the pair's hash columns of this side, in the pair's order, that the
-  // table has with a rowIndex that is one of its column positions; the value
-  // of such a column is the row image's value with that column id.
-  void build(const TableInfo& table, bool isSource, const QVComparePair& pair);
-  void build(const TableInfo& table, bool isSource, const QVColumnPairs& hashPairs);
+    // Takes the pair's hash columns of this side, in the pair's order, that the
+    // table has with a rowIndex that is one of its column positions; the value
+    // of such a column is the row image's value with that column id.
+    void build(const TableInfo& table, bool isSource, const QVComparePair& pair);
+    void build(const TableInfo& table, bool isSource, const QVColumnPairs& hashPairs);
 
-  // Locates the hash-column values of one row image, reading nothing outside
-  // length. Every value is reset first (length COLCMP_NO_VALUE); a null row
-  // leaves them reset. False when the image is malformed (values stay reset).
-  bool parseRow(const void* row, int length);
+    // Locates the hash-column values of one row image, reading nothing outside
+    // length. Every value is reset first (length COLCMP_NO_VALUE); a null row
+    // leaves them reset. False when the image is malformed (values stay reset).
+    bool parseRow(const void* row, int length);
 
-  // Number of hash columns taken.
-  size_t size() const;
-  // The located value of hash column i; null when i is out of range.
-  const C_ColumnValue* getValue(size_t i) const;
-  // The name of hash column i, or empty.
-  std::string getName(size_t i) const;
-  // The compare type of hash column i, or 0.
-  int32_t getCompareType(size_t i) const;
+    // Number of hash columns taken.
+    size_t size() const;
+    // The located value of hash column i; null when i is out of range.
+    const C_ColumnValue* getValue(size_t i) const;
+    // The name of hash column i, or empty.
+    std::string getName(size_t i) const;
+    // The compare type of hash column i, or 0.
+    int32_t getCompareType(size_t i) const;
 
 private:
-  HashColumnsImp& imp() const;
+    HashColumnsImp& imp() const;
 };

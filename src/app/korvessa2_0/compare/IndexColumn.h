@@ -5,13 +5,13 @@
 
 class IndexColumn {
 public:
-  IndexColumn(const ColumnInfo& column, bool descending) : column_(column), descending_(descending) {}
+    IndexColumn(const ColumnInfo& column, bool descending) : column_(column), descending_(descending) { }
 
-  const ColumnInfo& getColumn() const { return column_; }
-  bool isDescending() const { return descending_; }
-  void setDescending(bool descending) { descending_ = descending; }
+    const ColumnInfo& getColumn() const { return column_; }
+    bool isDescending() const { return descending_; }
+    void setDescending(bool descending) { descending_ = descending; }
 
 private:
-  ColumnInfo column_;
-  bool descending_;
+    ColumnInfo column_;
+    bool descending_;
 };

@@ -13,21 +13,21 @@ class IndexInfoImp;
 
 class IndexInfo : public RWHandleBase {
 public:
-  // An index with an empty name that is a unique key, not the primary key:
-  // the key index of a table whose agent reported none.
-  IndexInfo();
-  IndexInfo(std::string name, bool isUniqueKey);
-  IndexInfo(const IndexInfo& other);
-  IndexInfo& operator=(const IndexInfo& other);
-  ~IndexInfo() override;
+    // An index with an empty name that is a unique key, not the primary key:
+    // the key index of a table whose agent reported none.
+    IndexInfo();
+    IndexInfo(std::string name, bool isUniqueKey);
+    IndexInfo(const IndexInfo& other);
+    IndexInfo& operator=(const IndexInfo& other);
+    ~IndexInfo() override;
 
-  std::string getName() const;
-  // False for the primary key, true for any other unique index.
-  bool isUniqueKey() const;
-  void addColumn(const IndexColumn& column);
-  size_t getColumnCount() const;
-  const std::vector<IndexColumn>& getColumns() const;
+    std::string getName() const;
+    // False for the primary key, true for any other unique index.
+    bool isUniqueKey() const;
+    void addColumn(const IndexColumn& column);
+    size_t getColumnCount() const;
+    const std::vector<IndexColumn>& getColumns() const;
 
 private:
-  IndexInfoImp& imp() const;
+    IndexInfoImp& imp() const;
 };

@@ -27,8 +27,7 @@ const char* const kVersion = "NSortCallbacks.cpp 1.0";
 
 // Raises a numbered message and keeps it in the error context, where the
 // failing call's caller reads it as the last message.
-template <class... Args>
-void keepMessage(const char* function, uint32_t number, Args... args)
+template <class... Args> void keepMessage(const char* function, uint32_t number, Args... args)
 {
     CMessageFactory* factory = CMessageFactory::GetDefault();
     if (!factory)
@@ -44,7 +43,6 @@ void markShortage(BigSortDefinition* definition)
     if (definition && definition->compareSlot)
         static_cast<ComparisonFunction*>(definition->compareSlot)->memoryShortage = 1;
 }
-
 
 // The longest row image a sort record can carry (its length is 16-bit signed).
 const uint32_t MAX_RECORD_ROW = 32767;
@@ -154,8 +152,8 @@ bool fillRecords(BigSortDefinition* definition, NSortImp& sort)
             }
             // A row the comparator cannot read would compare equal to every
             // other and break the sort's order: refuse it here, once per row.
-            if (!comparator.loadRows(data + at + 4, static_cast<int>(length), data + at + 4,
-                                     static_cast<int>(length), COLCMP_SOURCE)) {
+            if (!comparator.loadRows(data + at + 4, static_cast<int>(length), data + at + 4, static_cast<int>(length),
+                                     COLCMP_SOURCE)) {
                 logSort(&sort, "NSortGetCallback()", "Malformed row image, returning FALSE\n");
                 return false;
             }
@@ -229,9 +227,9 @@ bool deliverRecords(BigSortDefinition* definition, NSortImp& sort)
     sort.getOutputQueue().write(HeapQBufferBase(0, true));
     const std::string stats = sort.stats();
     RunIdFields id = runIdOf(&sort);
-    Logger::log(logger, Logger::Info, 0, "sorter() (side=%s) ((threadId=%lu), runId=(%d, %d, %d)) NSORT statistics:\n%s\n",
-                sort.getSideName(), static_cast<unsigned long>(rwThreadId().hash()), id.run, id.group, id.pair,
-                stats.c_str());
+    Logger::log(logger, Logger::Info, 0,
+                "sorter() (side=%s) ((threadId=%lu), runId=(%d, %d, %d)) NSORT statistics:\n%s\n", sort.getSideName(),
+                static_cast<unsigned long>(rwThreadId().hash()), id.run, id.group, id.pair, stats.c_str());
     sort.getWorkItem().getComparePairInfo().getReport().printf("NSORT statistics:\n%s\n", stats.c_str());
     return true;
 }

@@ -27,11 +27,9 @@ std::string lastKeptMessageText()
 
 NSortImp::NSortImp(const QBuffer& input, const QBuffer& output, const TableInfo& table, const WorkItem& workItem,
                    int side, const RHS*, const RunState& runState, const NSortMemory& reservation)
-    : input_(input), output_(output), table_(table), workItem_(workItem), side_(side),
-      serial_(nextSerial.fetch_add(1)), sideName_(side == 0 ? "source" : "target"), runState_(runState),
-      reservation_(reservation)
-{
-}
+    : input_(input), output_(output), table_(table), workItem_(workItem), side_(side), serial_(nextSerial.fetch_add(1)),
+      sideName_(side == 0 ? "source" : "target"), runState_(runState), reservation_(reservation)
+{ }
 
 NSortImp::~NSortImp()
 {
@@ -57,9 +55,8 @@ bool NSortImp::call(bool (NSortLibrary::*entry)(BigSortDefinition*), const char*
     errorText_ = std::string(prefix) + lastKeptMessageText() + ")";
     const RunID& run = workItem_.getRunId();
     Logger::log(logger, Logger::Info, 0, "%s (side=%s) ((threadId=%lu), runId=(%d, %d, %d)) Error from NSORT (%s)",
-                function, sideName_, static_cast<unsigned long>(rwThreadId().hash()),
-                static_cast<int>(run.getRunId()), static_cast<int>(run.getGroupNum()),
-                static_cast<int>(run.getComparePairNum()), errorText_.c_str());
+                function, sideName_, static_cast<unsigned long>(rwThreadId().hash()), static_cast<int>(run.getRunId()),
+                static_cast<int>(run.getGroupNum()), static_cast<int>(run.getComparePairNum()), errorText_.c_str());
     if (marksFailure)
         callFailed_ = true;
     return false;

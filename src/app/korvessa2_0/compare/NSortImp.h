@@ -26,8 +26,8 @@ class TableInfo;
 class NSortImp {
 public:
     // The reader is the stream's wrapped reader; it is not kept.
-    NSortImp(const QBuffer& input, const QBuffer& output, const TableInfo& table, const WorkItem& workItem,
-             int side, const RHS* reader, const RunState& runState, const NSortMemory& reservation);
+    NSortImp(const QBuffer& input, const QBuffer& output, const TableInfo& table, const WorkItem& workItem, int side,
+             const RHS* reader, const RunState& runState, const NSortMemory& reservation);
     ~NSortImp();
     NSortImp(const NSortImp&) = delete;
     NSortImp& operator=(const NSortImp&) = delete;

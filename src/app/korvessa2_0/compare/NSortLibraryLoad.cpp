@@ -18,8 +18,7 @@ std::string lastKeptMessageText()
     return text ? text : "";
 }
 
-template <class Function>
-bool resolve(void* module, const char* name, Function* entry, std::string* errorText)
+template <class Function> bool resolve(void* module, const char* name, Function* entry, std::string* errorText)
 {
     char loaderText[DLLUTL_ERROR_TEXT_SIZE] = {0};
     *entry = reinterpret_cast<Function>(DLLUTL_getSymbol(module, name, loaderText));
@@ -59,8 +58,7 @@ bool NSortLibrary::loadFrom(const char* fileName)
 
 bool NSortLibrary::resolveEntryPoints(void* module)
 {
-    return resolve(module, "BIGSORTINIT", &init_, &errorText_) &&
-           resolve(module, "BIGSORTEXEC", &exec_, &errorText_) &&
+    return resolve(module, "BIGSORTINIT", &init_, &errorText_) && resolve(module, "BIGSORTEXEC", &exec_, &errorText_) &&
            resolve(module, "BIGSORTSUBMITUNSORTEDRECS", &submit_, &errorText_) &&
            resolve(module, "BIGSORTRETRIEVESORTEDRECS", &retrieve_, &errorText_) &&
            resolve(module, "BIGSORTCLEANUP", &cleanup_, &errorText_) &&
@@ -91,8 +89,8 @@ void NSortLibrary::declareCompareFunctions()
         snprintf(slot->name, sizeof slot->name, "KorvessaCompareFunction%d", static_cast<int>(i));
         declaration.compareSlot = slot;
         if (!declareCompare_(slot->name, &declaration)) {
-            errorText_ = std::string("Could not declare compare function (") + slot->name + ") (" +
-                         lastKeptMessageText() + ")";
+            errorText_ =
+                std::string("Could not declare compare function (") + slot->name + ") (" + lastKeptMessageText() + ")";
             return;
         }
         freeSlots_.push_back(slot);

@@ -12,7 +12,7 @@
 
 class NSortMemoryImp : public RWBodyBase {
 public:
-    explicit NSortMemoryImp(const RunID& id) : run(id) {}
+    explicit NSortMemoryImp(const RunID& id) : run(id) { }
     ~NSortMemoryImp() override;
 
     RunID run;

@@ -23,7 +23,8 @@ void removeSortWaiter()
 
 } // namespace
 
-NSortResources::NSortResources(const WorkItem& workItem) : reservation_(workItem.getRunId()), workItem_(workItem) {}
+NSortResources::NSortResources(const WorkItem& workItem) : reservation_(workItem.getRunId()), workItem_(workItem)
+{ }
 
 NSortResources::~NSortResources()
 {

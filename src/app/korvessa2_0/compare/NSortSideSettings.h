@@ -7,8 +7,8 @@
 class SessionParams;
 
 struct NSortSideSettings {
-    int32_t memory = 0;   // megabytes, the same for both sides
-    int32_t threads = 0;  // read, not used: the library picks its own
+    int32_t memory = 0; // megabytes, the same for both sides
+    int32_t threads = 0; // read, not used: the library picks its own
     std::vector<std::string> directories;
 
     // side 0 source, 1 target.

@@ -36,13 +36,11 @@ RHS_NSortImp::RHS_NSortImp(int side, const WorkItem& workItem, const NSortMemory
     : RHSImp("RHS_NSort", "sorter", side, workItem),
       connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
       input_(getName() + "::rowhash_queue", QBuffer::kCapacity),
-      output_(getName() + "::nsort_queue", QBuffer::kCapacity),
-      rows_(output_),
-      reader_(side, input_, workItem),
+      output_(getName() + "::nsort_queue", QBuffer::kCapacity), rows_(output_), reader_(side, input_, workItem),
       attribute_(sorterAttribute())
 {
-    sort_.reset(new NSortImp(input_, output_, reader_.getTableInfo(), workItem, side, &reader_, getRunState(),
-                             reservation));
+    sort_.reset(
+        new NSortImp(input_, output_, reader_.getTableInfo(), workItem, side, &reader_, getRunState(), reservation));
 }
 
 RHS_NSortImp::~RHS_NSortImp()
@@ -250,8 +248,8 @@ int RHS_NSortImp::stop()
         }
     }
     Logger::log(logger, Logger::Info, 0,
-                "NsortImp::stop() (side=%s) (threadId=%lu, %s) Done waiting for sorter to finish", getSideName(),
-                self, run.c_str());
+                "NsortImp::stop() (side=%s) (threadId=%lu, %s) Done waiting for sorter to finish", getSideName(), self,
+                run.c_str());
     // The sorter has ended and nobody else writes: make room when the queue is
     // full (nobody may be reading), so that the final write cannot block.
     if (output_.entries() >= QBuffer::kCapacity)
@@ -281,5 +279,4 @@ int RHS_NSortImp::cancel()
 
 RHS_NSort::RHS_NSort(int side, const WorkItem& workItem, const NSortMemory& reservation)
     : RHS(new RHS_NSortImp(side, workItem, reservation))
-{
-}
+{ }

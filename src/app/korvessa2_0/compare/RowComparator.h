@@ -22,50 +22,55 @@
 
 class RowComparator {
 public:
-  // No locator: loadRows answers false, the compares answer 0.
-  RowComparator();
-  // Builds the locator (see buildLocator).
-  RowComparator(const TableInfo& source, const TableInfo& target, bool keysOnly, bool withRowHash);
-  RowComparator(RowComparator&& other) noexcept;
-  RowComparator& operator=(RowComparator&& other) noexcept;
-  RowComparator(const RowComparator&) = delete;
-  RowComparator& operator=(const RowComparator&) = delete;
-  ~RowComparator();
+    // No locator: loadRows answers false, the compares answer 0.
+    RowComparator();
+    // Builds the locator (see buildLocator).
+    RowComparator(const TableInfo& source, const TableInfo& target, bool keysOnly, bool withRowHash);
+    RowComparator(RowComparator&& other) noexcept;
+    RowComparator& operator=(RowComparator&& other) noexcept;
+    RowComparator(const RowComparator&) = delete;
+    RowComparator& operator=(const RowComparator&) = delete;
+    ~RowComparator();
 
-  // A locator over two fitted tables (the same table twice for the external
-  // sort): one slot per source column carried in the row (with keysOnly, per
-  // key column), at the column's rowIndex, and a last row-hash slot unless
-  // keysOnly, when withRowHash is set or either table has hash columns. A
-  // column whose rowIndex is not a slot of the locator is not located. Free it
-  // with freeLocator.
-  static C_ColumnLocator* buildLocator(const TableInfo& source, const TableInfo& target, bool keysOnly,
-                                       bool withRowHash);
-  static void freeLocator(C_ColumnLocator* locator);
+    // A locator over two fitted tables (the same table twice for the external
+    // sort): one slot per source column carried in the row (with keysOnly, per
+    // key column), at the column's rowIndex, and a last row-hash slot unless
+    // keysOnly, when withRowHash is set or either table has hash columns. A
+    // column whose rowIndex is not a slot of the locator is not located. Free it
+    // with freeLocator.
+    static C_ColumnLocator* buildLocator(const TableInfo& source, const TableInfo& target, bool keysOnly,
+                                         bool withRowHash);
+    static void freeLocator(C_ColumnLocator* locator);
 
-  // Locates the values of the rows that sides names (COLCMP_SOURCE,
-  // COLCMP_TARGET, COLCMP_BOTH), reading nothing outside the given lengths.
-  // False when a named image is malformed (its side is then reset) or there is
-  // no locator.
-  bool loadRows(const void* sourceRow, int sourceLength, const void* targetRow, int targetLength, int sides) {
-    return COLCMP_loadRows(locator_, sourceRow, sourceLength, targetRow, targetLength, sides);
-  }
-  // Negative when the source row sorts first, 0 when equal, positive when
-  // after. isKey, when given, receives whether the deciding slot is a key
-  // column's (a row missing on one side) rather than a compared value's (a
-  // changed row). nullsHigh must be the ordering the agents sorted by.
-  int compareRows(unsigned char* isKey, bool nullsHigh) const {
-    return COLCMP_compareRows(locator_, isKey, nullsHigh ? 1 : 0);
-  }
-  // -1, 0 or 1 for one slot; 0 for a slot outside the locator.
-  int compareColumn(int slot, bool nullsHigh) const { return COLCMP_compareColumn(locator_, slot, nullsHigh ? 1 : 0); }
+    // Locates the values of the rows that sides names (COLCMP_SOURCE,
+    // COLCMP_TARGET, COLCMP_BOTH), reading nothing outside the given lengths.
+    // False when a named image is malformed (its side is then reset) or there is
+    // no locator.
+    bool loadRows(const void* sourceRow, int sourceLength, const void* targetRow, int targetLength, int sides)
+    {
+        return COLCMP_loadRows(locator_, sourceRow, sourceLength, targetRow, targetLength, sides);
+    }
+    // Negative when the source row sorts first, 0 when equal, positive when
+    // after. isKey, when given, receives whether the deciding slot is a key
+    // column's (a row missing on one side) rather than a compared value's (a
+    // changed row). nullsHigh must be the ordering the agents sorted by.
+    int compareRows(unsigned char* isKey, bool nullsHigh) const
+    {
+        return COLCMP_compareRows(locator_, isKey, nullsHigh ? 1 : 0);
+    }
+    // -1, 0 or 1 for one slot; 0 for a slot outside the locator.
+    int compareColumn(int slot, bool nullsHigh) const
+    {
+        return COLCMP_compareColumn(locator_, slot, nullsHigh ? 1 : 0);
+    }
 
-  C_ColumnLocator* getLocator() const { return locator_; }
+    C_ColumnLocator* getLocator() const { return locator_; }
 
-  // Logs the located values of the sides named (bit 1 source, bit 2 target),
-  // one information line per slot: the column's name ("QVROWHASH" for the row
-  // hash), its length and up to 501 bytes as hexadecimal.
-  static void dumpRow(const TableInfo& source, const TableInfo& target, int sides, const C_ColumnLocator* locator);
+    // Logs the located values of the sides named (bit 1 source, bit 2 target),
+    // one information line per slot: the column's name ("QVROWHASH" for the row
+    // hash), its length and up to 501 bytes as hexadecimal.
+    static void dumpRow(const TableInfo& source, const TableInfo& target, int sides, const C_ColumnLocator* locator);
 
 private:
-  C_ColumnLocator* locator_;
+    C_ColumnLocator* locator_;
 };

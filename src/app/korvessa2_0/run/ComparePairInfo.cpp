@@ -7,8 +7,7 @@ class ComparePairInfoImp : public RWBodyBase {
 public:
     ComparePairInfoImp(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum, const std::string& pairName)
         : statsHandle(jobRunId, groupNum, comparePairNum, pairName), report(std::string())
-    {
-    }
+    { }
 
     RunningComparePairStatsHandle statsHandle;
     ReportThreaded report;
@@ -17,14 +16,22 @@ public:
 ComparePairInfo::ComparePairInfo(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum,
                                  const std::string& pairName)
     : RWHandleBase(new ComparePairInfoImp(jobRunId, groupNum, comparePairNum, pairName))
+{ }
+
+ComparePairInfoImp& ComparePairInfo::imp() const
 {
+    return static_cast<ComparePairInfoImp&>(body());
 }
 
-ComparePairInfoImp& ComparePairInfo::imp() const { return static_cast<ComparePairInfoImp&>(body()); }
+RunningComparePairStatsHandle& ComparePairInfo::getStatsHandle() const
+{
+    return imp().statsHandle;
+}
 
-RunningComparePairStatsHandle& ComparePairInfo::getStatsHandle() const { return imp().statsHandle; }
-
-Report& ComparePairInfo::getReport() const { return imp().report; }
+Report& ComparePairInfo::getReport() const
+{
+    return imp().report;
+}
 
 bool ComparePairInfo::setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits)
 {

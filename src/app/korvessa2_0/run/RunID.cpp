@@ -9,14 +9,17 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Reads "(a, b, c)" within [p, end). The numbers convert as a 32-bit unsigned
 // long would: automatic base, an optional sign, a minus wrapping modulo 2^32,
 // anything beyond 32 bits an error.
 class TextForm {
 public:
-    TextForm(const char* text, size_t length) : text_(text, length), p_(text_.c_str()), end_(p_ + length) {}
+    TextForm(const char* text, size_t length) : text_(text, length), p_(text_.c_str()), end_(p_ + length) { }
 
     bool parse(uint32_t numbers[3])
     {
@@ -86,19 +89,28 @@ RunIDImp* parseRunId(const char* text, size_t length)
 
 RunID::RunID(uint32_t runId, uint32_t groupNum, uint32_t comparePairNum)
     : RWHandleBase(new RunIDImp(runId, groupNum, comparePairNum))
-{
-}
+{ }
 
-RunID::RunID(const char* text, size_t length) : RWHandleBase(parseRunId(text, length)) {}
+RunID::RunID(const char* text, size_t length) : RWHandleBase(parseRunId(text, length))
+{ }
 
 const RunIDImp& RunID::imp() const
 {
     return static_cast<const RunIDImp&>(body());
 }
 
-uint32_t RunID::getRunId() const { return imp().runId(); }
-uint32_t RunID::getGroupNum() const { return imp().groupNum(); }
-uint32_t RunID::getComparePairNum() const { return imp().comparePairNum(); }
+uint32_t RunID::getRunId() const
+{
+    return imp().runId();
+}
+uint32_t RunID::getGroupNum() const
+{
+    return imp().groupNum();
+}
+uint32_t RunID::getComparePairNum() const
+{
+    return imp().comparePairNum();
+}
 
 std::string RunID::asString() const
 {

@@ -9,8 +9,7 @@ class RunIDImp : public RWBodyBase {
 public:
     RunIDImp(uint32_t runId, uint32_t groupNum, uint32_t comparePairNum)
         : runId_(runId), groupNum_(groupNum & 0xFFFFu), comparePairNum_(comparePairNum & 0xFFFFu)
-    {
-    }
+    { }
     ~RunIDImp() override = default;
 
     uint32_t runId() const { return runId_; }
@@ -19,6 +18,6 @@ public:
 
 private:
     const uint32_t runId_;
-    const uint32_t groupNum_;        // below 65536
-    const uint32_t comparePairNum_;  // below 65536
+    const uint32_t groupNum_; // below 65536
+    const uint32_t comparePairNum_; // below 65536
 };

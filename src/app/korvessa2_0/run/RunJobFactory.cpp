@@ -33,8 +33,7 @@ RunJobFactory::RunJobFactory(const HouseKeeper& houseKeeper, int32_t tableSize, 
                              int32_t idleTimeout)
     : ExpiringHandleTable("Run Job Factory", houseKeeper, tableSize, janitorInterval, idleTimeout, verbose()),
       maxJobs_(maxConcurrentJobs())
-{
-}
+{ }
 
 bool RunJobFactory::stopRunningJobs(bool)
 {

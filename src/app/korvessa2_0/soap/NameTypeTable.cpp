@@ -287,15 +287,22 @@ const NameTypeEntry kEntries[] = {
     {1806, "qvNameTypeRunOptionsProfileOverride"},
 };
 
-}  // namespace
+} // namespace
 
-const NameTypeEntry *nameTypeEntries() { return kEntries; }
+const NameTypeEntry* nameTypeEntries()
+{
+    return kEntries;
+}
 
-std::size_t nameTypeEntryCount() { return std::size(kEntries); }
+std::size_t nameTypeEntryCount()
+{
+    return std::size(kEntries);
+}
 
-const NameTypeEntry *findNameTypeEntry(int id) {
-  const NameTypeEntry *end = kEntries + std::size(kEntries);
-  const NameTypeEntry *it = std::lower_bound(
-      kEntries, end, id, [](const NameTypeEntry &e, int i) { return e.id < i; });
-  return (it != end && it->id == id) ? it : nullptr;
+const NameTypeEntry* findNameTypeEntry(int id)
+{
+    const NameTypeEntry* end = kEntries + std::size(kEntries);
+    const NameTypeEntry* it =
+        std::lower_bound(kEntries, end, id, [](const NameTypeEntry& e, int i) { return e.id < i; });
+    return (it != end && it->id == id) ? it : nullptr;
 }

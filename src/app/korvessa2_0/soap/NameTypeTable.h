@@ -7,16 +7,16 @@
 #include <cstddef>
 
 struct NameTypeEntry {
-  int id;
-  const char *name;  // wire name, "qvNameType..."
+    int id;
+    const char* name; // wire name, "qvNameType..."
 };
 
 // Largest identifier of qv__NameTypes.
 constexpr int kNameTypeMax = 1806;
 
 // All entries in ascending identifier order.
-const NameTypeEntry *nameTypeEntries();
+const NameTypeEntry* nameTypeEntries();
 std::size_t nameTypeEntryCount();
 
 // The entry of an identifier, or null when it has no name.
-const NameTypeEntry *findNameTypeEntry(int id);
+const NameTypeEntry* findNameTypeEntry(int id);

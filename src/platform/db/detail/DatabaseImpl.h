@@ -12,24 +12,24 @@
 namespace rwdb {
 
 struct DatabaseImpl {
-  std::unique_ptr<DBBackend> backend;
-  std::shared_ptr<const DBDialect> dialect;
-  RWDBStatus status;
-  std::string secret;  // removed from every status text
-  std::mutex idleLock;
-  std::vector<std::unique_ptr<DBBackendConnection>> idle;
-  size_t maxIdle = 0;
+    std::unique_ptr<DBBackend> backend;
+    std::shared_ptr<const DBDialect> dialect;
+    RWDBStatus status;
+    std::string secret; // removed from every status text
+    std::mutex idleLock;
+    std::vector<std::unique_ptr<DBBackendConnection>> idle;
+    size_t maxIdle = 0;
 };
 
 struct ConnectionImpl {
-  std::shared_ptr<DatabaseImpl> db;
-  std::unique_ptr<DBBackendConnection> conn;
-  RWDBStatus status;
-  bool inTransaction = false;
-  ~ConnectionImpl();
+    std::shared_ptr<DatabaseImpl> db;
+    std::unique_ptr<DBBackendConnection> conn;
+    RWDBStatus status;
+    bool inTransaction = false;
+    ~ConnectionImpl();
 };
 
 uint64_t nextTableId();
 std::shared_ptr<const DBDialect> fallbackDialect();
 
-}  // namespace rwdb
+} // namespace rwdb

@@ -13,20 +13,20 @@ class RWDBConnection;
 
 namespace rwdb {
 
-template <class Derived>
-class Writer {
+template <class Derived> class Writer {
 public:
-  RWDBResult execute(RWDBConnection& connection) const;
-  std::string asString(bool verbose = false) const;
-  std::string asString(const DBDialect& dialect, bool verbose = false) const;
+    RWDBResult execute(RWDBConnection& connection) const;
+    std::string asString(bool verbose = false) const;
+    std::string asString(const DBDialect& dialect, bool verbose = false) const;
 
 protected:
-  Writer() = default;
-  Writer(std::shared_ptr<const DBDialect> dialect, TableRefPtr table)
-      : dialect_(std::move(dialect)), table_(std::move(table)) {}
+    Writer() = default;
+    Writer(std::shared_ptr<const DBDialect> dialect, TableRefPtr table)
+        : dialect_(std::move(dialect)), table_(std::move(table))
+    { }
 
-  std::shared_ptr<const DBDialect> dialect_;
-  TableRefPtr table_;
+    std::shared_ptr<const DBDialect> dialect_;
+    TableRefPtr table_;
 };
 
-}  // namespace rwdb
+} // namespace rwdb

@@ -7,13 +7,13 @@
 
 class MariaDbBackend : public DBBackend {
 public:
-  MariaDbBackend(std::string host, std::string user, std::string password, std::string database,
-                 unsigned port)
-      : host_(std::move(host)), user_(std::move(user)), password_(std::move(password)),
-        database_(std::move(database)), port_(port) {}
-  std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) override;
+    MariaDbBackend(std::string host, std::string user, std::string password, std::string database, unsigned port)
+        : host_(std::move(host)), user_(std::move(user)), password_(std::move(password)),
+          database_(std::move(database)), port_(port)
+    { }
+    std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) override;
 
 private:
-  std::string host_, user_, password_, database_;
-  unsigned port_;
+    std::string host_, user_, password_, database_;
+    unsigned port_;
 };

@@ -8,17 +8,15 @@
 
 class OdbcBackend : public DBBackend {
 public:
-  explicit OdbcBackend(std::string connectionString)
-      : connectionString_(std::move(connectionString)) {}
-  std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) override;
+    explicit OdbcBackend(std::string connectionString) : connectionString_(std::move(connectionString)) { }
+    std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) override;
 
-  // "DSN=server" (or server itself when it holds "="), then UID, PWD, DATABASE
-  // and PORT (a number) when given; values are braced so that ";" in them
-  // stays a value.
-  static std::string connectionString(const std::string& server, const std::string& user,
-                                      const std::string& password, const std::string& database,
-                                      const std::string& port);
+    // "DSN=server" (or server itself when it holds "="), then UID, PWD, DATABASE
+    // and PORT (a number) when given; values are braced so that ";" in them
+    // stays a value.
+    static std::string connectionString(const std::string& server, const std::string& user, const std::string& password,
+                                        const std::string& database, const std::string& port);
 
 private:
-  std::string connectionString_;
+    std::string connectionString_;
 };

@@ -8,10 +8,10 @@
 
 class SqliteBackend : public DBBackend {
 public:
-  SqliteBackend(std::string path, bool create) : path_(std::move(path)), create_(create) {}
-  std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) override;
+    SqliteBackend(std::string path, bool create) : path_(std::move(path)), create_(create) { }
+    std::unique_ptr<DBBackendConnection> connect(RWDBStatus& status) override;
 
 private:
-  std::string path_;
-  bool create_;
+    std::string path_;
+    bool create_;
 };

@@ -6,9 +6,9 @@
 
 class SqliteDialect : public DBDialect {
 public:
-  const char* name() const override { return "sqlite"; }
-  std::string quote(const std::string& identifier) const override;
-  std::string systemDateTime() const override;
-  std::string currentUser(std::vector<RWDBValue>& params) const override;
-  std::string systemUser(std::vector<RWDBValue>& params) const override;
+    const char* name() const override { return "sqlite"; }
+    std::string quote(const std::string& identifier) const override;
+    std::string systemDateTime() const override;
+    std::string currentUser(std::vector<RWDBValue>& params) const override;
+    std::string systemUser(std::vector<RWDBValue>& params) const override;
 };

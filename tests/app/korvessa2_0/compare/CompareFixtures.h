@@ -8,40 +8,48 @@
 #include "app/korvessa2_0/compare/TableInfo.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 
-inline TableInfo tableOf(const std::vector<std::string>& names) {
-  TableInfo table("T");
-  int position = 0;
-  for (const std::string& name : names) {
-    ColumnInfo column(name);
-    column.setPosition(position++);
-    table.getColumns().push_back(column);
-  }
-  return table;
+inline TableInfo tableOf(const std::vector<std::string>& names)
+{
+    TableInfo table("T");
+    int position = 0;
+    for (const std::string& name : names) {
+        ColumnInfo column(name);
+        column.setPosition(position++);
+        table.getColumns().push_back(column);
+    }
+    return table;
 }
 
 // A column pair with the same name on both sides and the given format.
-inline QVColumnPair columnPair(const std::string& name, QVFormat::Format format = QVFormat::String) {
-  QVColumn src(name), targ(name);
-  src.setFormat(format);
-  targ.setFormat(format);
-  return QVColumnPair(src, targ);
+inline QVColumnPair columnPair(const std::string& name, QVFormat::Format format = QVFormat::String)
+{
+    QVColumn src(name), targ(name);
+    src.setFormat(format);
+    targ.setFormat(format);
+    return QVColumnPair(src, targ);
 }
 
 struct PairColumns {
-  std::vector<QVColumnPair> keys, hashes, compares;
+    std::vector<QVColumnPair> keys, hashes, compares;
 };
 
-inline QVComparePair pairOf(const PairColumns& columns) {
-  QVComparePair pair;
-  pair.setName("P1");
-  for (const QVColumnPair& c : columns.keys) pair.getKeyColumnPairs().append(c);
-  for (const QVColumnPair& c : columns.hashes) pair.getHashColumnPairs().append(c);
-  for (const QVColumnPair& c : columns.compares) pair.getLiteralColumnPairs().append(c);
-  return pair;
+inline QVComparePair pairOf(const PairColumns& columns)
+{
+    QVComparePair pair;
+    pair.setName("P1");
+    for (const QVColumnPair& c : columns.keys)
+        pair.getKeyColumnPairs().append(c);
+    for (const QVColumnPair& c : columns.hashes)
+        pair.getHashColumnPairs().append(c);
+    for (const QVColumnPair& c : columns.compares)
+        pair.getLiteralColumnPairs().append(c);
+    return pair;
 }
 
-inline const ColumnInfo& column(const TableInfo& table, const std::string& name) {
-  for (const ColumnInfo& c : table.getColumns())
-    if (c.getName() == name) return c;
-  throw std::runtime_error("no column " + name);
+inline const ColumnInfo& column(const TableInfo& table, const std::string& name)
+{
+    for (const ColumnInfo& c : table.getColumns())
+        if (c.getName() == name)
+            return c;
+    throw std::runtime_error("no column " + name);
 }

@@ -45,8 +45,8 @@ protected:
     void setUpWith(const char* libraryPath, int poolSize)
     {
         MemoryOverride memory(TWO_GB);
-        std::string file = dir_.write("korvessa.cfg", "server.nsort_compare_function_pool_size " +
-                                                          std::to_string(poolSize) + "\n");
+        std::string file =
+            dir_.write("korvessa.cfg", "server.nsort_compare_function_pool_size " + std::to_string(poolSize) + "\n");
         config_ = ServerConfig::instance("", file);
         ASSERT_TRUE(config_->readFile()) << config_->getErrorText();
         ASSERT_TRUE(config_->setValue("server.max_comparison_nsort_memory 0"));

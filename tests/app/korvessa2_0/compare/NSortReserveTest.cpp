@@ -51,14 +51,14 @@ TEST_F(NSortReserveTest, SlotsAreDeclaredAndTakenFromTheTopInSwappedRolesAfterAR
         EXPECT_EQ(first.getSlot(1), first.getDefinition(1)->compareSlot);
         EXPECT_EQ(150u, first.getReserved());
         EXPECT_EQ(850u, library_->getAvailableMemory());
-    }  // the last handle releases
+    } // the last handle releases
     EXPECT_EQ(1000u, library_->getAvailableMemory());
     NSortMemory second(RunID(1, 1, 2));
     ASSERT_EQ(0, second.reserve(item));
     EXPECT_STREQ("KorvessaCompareFunction1", second.getSlot(0)->name);
     EXPECT_STREQ("KorvessaCompareFunction2", second.getSlot(1)->name);
     second.release();
-    second.release();  // a second release finds nothing
+    second.release(); // a second release finds nothing
     EXPECT_EQ(1000u, library_->getAvailableMemory());
     EXPECT_EQ(3u, library_->freeSlotCount());
 }
@@ -67,10 +67,10 @@ TEST_F(NSortReserveTest, LimitsDecideAndEveryRefusalLeavesTheLibraryAsItWas)
 {
     struct Case {
         const char* name;
-        std::string comparisonLimit;  // bytes, 0 for none
+        std::string comparisonLimit; // bytes, 0 for none
         uint64_t available;
         int32_t memoryPerSide;
-        const char* memoryLimitMb;    // library's own limit, or null
+        const char* memoryLimitMb; // library's own limit, or null
         int answer;
         const char* errorText;
     } cases[] = {
@@ -163,18 +163,14 @@ TEST(NSortSideSettingsTest, TempDirectoriesSplitAtEverySeparator)
         std::string setting;
         std::vector<std::string> directories;
     } cases[] = {
-        {"a;b", {"a", "b"}},
-        {"a;", {"a"}},
-        {"", {}},
-        {"a;;b", {"a", "", "b"}},
-        {";a", {"", "a"}},
-        {"/tmp/x y", {"/tmp/x y"}},
+        {"a;b", {"a", "b"}},      {"a;", {"a"}},     {"", {}},
+        {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}}, {"/tmp/x y", {"/tmp/x y"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.directories, splitTempDirectories(c.setting)) << c.setting;
 }
 
-class NSortManyDirectoriesTest : public NSortFixture {};
+class NSortManyDirectoriesTest : public NSortFixture { };
 
 TEST_F(NSortManyDirectoriesTest, ADefinitionTakesTheFirstHundredDirectories)
 {
@@ -191,7 +187,7 @@ TEST_F(NSortManyDirectoriesTest, ADefinitionTakesTheFirstHundredDirectories)
 
 class NSortWithoutStatsTest : public NSortFixture {
 protected:
-    void SetUp() override {}
+    void SetUp() override { }
 };
 
 TEST_F(NSortWithoutStatsTest, ALibraryMissingAnEntryPointIsNotLoadedAndDeclaresNothing)

@@ -87,7 +87,7 @@ TEST_F(NSortResourcesTest, AGrantAfterTwoWaitsEndsTheWaitOnce)
         EXPECT_FALSE(item.isRetrying());
         EXPECT_EQ(0, factory_->getSortWaiters());
         EXPECT_EQ(0u, library_->getAvailableMemory());
-    }  // the request gives its reservation back
+    } // the request gives its reservation back
     EXPECT_EQ(200u, library_->getAvailableMemory());
 }
 

@@ -54,8 +54,8 @@ Image keyRow(const std::string* key, uint64_t hash, size_t padTo = 0)
 void appendRow(std::string& block, const Image& image)
 {
     uint32_t length = static_cast<uint32_t>(image.size());
-    char prefix[4] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
-                      static_cast<char>(length >> 8), static_cast<char>(length)};
+    char prefix[4] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
+                      static_cast<char>(length)};
     block.append(prefix, 4);
     block.append(reinterpret_cast<const char*>(image.data()), image.size());
 }
@@ -143,7 +143,7 @@ TEST_F(NSortSortTest, ARowTakesTwoBytesOfLengthInARecordAndFourInABlock)
     ASSERT_EQ(300u, row.size());
     std::string block;
     appendRow(block, row);
-    input_.write(HeapQBufferBase(0, false));  // a block without rows is passed over
+    input_.write(HeapQBufferBase(0, false)); // a block without rows is passed over
     input_.write(blockOf(block));
     ASSERT_EQ(1, NSortGetCallback(definition()));
     EXPECT_EQ(302, definition()->records.length);
@@ -167,7 +167,8 @@ TEST_F(NSortSortTest, RowsThatDoNotFitARecordOrAreMalformedFailTheGet)
         const char* name;
         std::string block;
     } cases[] = {
-        {"row image over 32767 bytes", [] {
+        {"row image over 32767 bytes",
+         [] {
              std::string key = "1";
              std::string b;
              appendRow(b, keyRow(&key, 1, 32768));
@@ -244,7 +245,7 @@ TEST_F(NSortSortTest, AMillionRowsComeOutInKeyOrderInMemoryAndSpilled)
     const size_t rows = 1000000;
     std::mt19937_64 random(11);
     std::vector<std::string> blocks;
-    std::vector<double> expected;  // keys in order, nulls (as -inf) first
+    std::vector<double> expected; // keys in order, nulls (as -inf) first
     std::string block;
     uint64_t bytes = 0;
     for (size_t i = 0; i < rows; ++i) {

@@ -135,10 +135,9 @@ TEST_F(NSortStream, GivesTheRowsOfTheDatabaseSortedStream)
     EXPECT_FALSE(item.getTargSortStart().isValid());
     const std::string text = log_.text();
     const std::string name = "RHS_NSort(source, runid=(7, 1, 2))::sorter";
-    for (const std::string& line : {name + " (parent=", std::string(") All rows submitted."),
-                                    std::string(") About to retrieve rows. (normal)"),
-                                    std::string(") All rows retrieved."), name + "::rowhash_queue",
-                                    name + "::nsort_queue"})
+    for (const std::string& line :
+         {name + " (parent=", std::string(") All rows submitted."), std::string(") About to retrieve rows. (normal)"),
+          std::string(") All rows retrieved."), name + "::rowhash_queue", name + "::nsort_queue"})
         EXPECT_NE(std::string::npos, text.find(line)) << line;
     // The wrapped reader writes the stream's input queue, never a queue of its own.
     const std::string sorted = text.substr(text.find(name));

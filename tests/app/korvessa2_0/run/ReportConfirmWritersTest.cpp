@@ -21,11 +21,12 @@ namespace {
 // A report on a fresh file; text() reads what was printed so far.
 class ReportFile {
 public:
-    explicit ReportFile(const char* name) : path_(processTempFolder() + "/" + name), report_(path_)
+    explicit ReportFile(const char* name) : path_(processTempFolder() + "/" + name), report_(path_) { report_.open(); }
+    ~ReportFile()
     {
-        report_.open();
+        report_.close();
+        std::remove(path_.c_str());
     }
-    ~ReportFile() { report_.close(); std::remove(path_.c_str()); }
     Report& report() { return report_; }
     std::string text() const
     {
@@ -46,7 +47,10 @@ std::string repeated(const std::string& piece, int times)
     return out;
 }
 
-const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* bytesOf(const std::string& s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 TEST(ReportConfirmWriters, ColumnTableLines)
 {
@@ -67,7 +71,8 @@ TEST(ReportConfirmWriters, ColumnTableLines)
         {"double of length 8", 3, doubleBytes(-2.25), 8, "                   C  K     7     8  -2.25\n"},
         {"float of length 6", 3, "abcdef", 6, "                   C  K     7     6  NAN\n"},
         {"printable text", 0, "hello", 5, "                   C  K     7     5  hello\n"},
-        {"first 40 of 60 printable", 0, sixty, 60, "                   C  K     7    60  " + sixty.substr(0, 40) + "\n"},
+        {"first 40 of 60 printable", 0, sixty, 60,
+         "                   C  K     7    60  " + sixty.substr(0, 40) + "\n"},
         {"unprintable: its first 20 bytes in hex", 0, unprintable, 60,
          "                   C  K     7    60  0x61616101" + repeated("61", 16) + "\n"},
     };
@@ -102,24 +107,22 @@ TEST(ReportConfirmWriters, RowValuesOfBothSidesWithHashColumns)
 
     ReportFile file("rows.rpt");
     file.report().writeRowValues(source, target, 3, comparator, &sourceHash, &targetHash);
-    EXPECT_EQ(file.text(),
-              "\n  source row values:\n\n"
-              "                   K  K     0     1  1\n"
-              "                   V        1     3  old\n"
-              "                   H  H     2     2  h1\n"
-              "\n  target row values:\n\n"
-              "                   K  K     0     1  1\n"
-              "                   V        1  null\n"
-              "                   H  H     2     2  h2\n"
-              "\n");
+    EXPECT_EQ(file.text(), "\n  source row values:\n\n"
+                           "                   K  K     0     1  1\n"
+                           "                   V        1     3  old\n"
+                           "                   H  H     2     2  h1\n"
+                           "\n  target row values:\n\n"
+                           "                   K  K     0     1  1\n"
+                           "                   V        1  null\n"
+                           "                   H  H     2     2  h2\n"
+                           "\n");
 
     ReportFile sourceOnly("source-only.rpt");
     sourceOnly.report().writeRowValues(source, target, 1, comparator, nullptr, nullptr);
-    EXPECT_EQ(sourceOnly.text(),
-              "\n  source row values:\n\n"
-              "                   K  K     0     1  1\n"
-              "                   V        1     3  old\n"
-              "\n");
+    EXPECT_EQ(sourceOnly.text(), "\n  source row values:\n\n"
+                                 "                   K  K     0     1  1\n"
+                                 "                   V        1     3  old\n"
+                                 "\n");
 }
 
 TEST(ReportConfirmWriters, RowValuesOfRowsGoneFromBothSides)
@@ -143,11 +146,10 @@ TEST(ReportConfirmWriters, AgentInformation)
     info.addItem("SortNull", "high");
     ReportFile file("agent.rpt");
     file.report().writeAgentInfo("COOS source", info);
-    EXPECT_EQ(file.text(),
-              "\nCOOS source Agent Information:\n"
-              "                           Version : 2.0\n"
-              "                          SortNull : high\n"
-              "\n");
+    EXPECT_EQ(file.text(), "\nCOOS source Agent Information:\n"
+                           "                           Version : 2.0\n"
+                           "                          SortNull : high\n"
+                           "\n");
 }
 
 TEST(ReportConfirmWriters, ProgressLinesByRecordInterval)
@@ -159,11 +161,11 @@ TEST(ReportConfirmWriters, ProgressLinesByRecordInterval)
     EXPECT_EQ(file.text(), "");
 
     RecordCountReporter reporter(0, 0, 100, file.report(), "confirm out of sync step");
-    reporter.writeRecordCounts(0, 0);    // the starting point only
-    reporter.writeRecordCounts(99, 1);   // not yet 100 more
+    reporter.writeRecordCounts(0, 0); // the starting point only
+    reporter.writeRecordCounts(99, 1); // not yet 100 more
     EXPECT_EQ(file.text(), "");
     reporter.writeRecordCounts(100, 2);
-    reporter.writeRecordCounts(150, 3);  // 50 since the last line
+    reporter.writeRecordCounts(150, 3); // 50 since the last line
     const std::string text = file.text();
     EXPECT_EQ(text.rfind("Record counts at ", 0), 0u) << text;
     EXPECT_NE(text.find("\n confirm out of sync step:   rows compared: 100 rate per sec "), std::string::npos) << text;
@@ -176,8 +178,8 @@ TEST(ReportConfirmWriters, ProgressTimeIntervalIgnoresTheRecordInterval)
     ReportFile file("progress-time.rpt");
     RecordCountReporter reporter(1, 0, 1000, file.report(), "initial compare step");
     reporter.writeRecordCounts(0, 0);
-    reporter.writeRecordCounts(5000, 0);  // far past 1000 rows, but not a minute
+    reporter.writeRecordCounts(5000, 0); // far past 1000 rows, but not a minute
     EXPECT_EQ(file.text(), "");
 }
 
-}  // namespace
+} // namespace

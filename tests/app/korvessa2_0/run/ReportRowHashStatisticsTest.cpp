@@ -47,14 +47,51 @@ TEST(ReportRowHashStatistics, DerivedFiguresAndTheirGuards)
         bool source;
         std::vector<std::pair<const char*, std::string>> expected;
     } cases[] = {
-        {"a whole stream", 1000, 50000, 10000, 3723000000LL, 1861500000LL, 930750000LL, 65, 40000, 10000, 4, true,
-         {{"rows", "1000"}, {"duration (secs)", "01:02:03"}, {"rows/sec", "0.27"}, {"row bytes/sec", "13"},
-          {"bytes/row", "50"}, {"rh bytes/row", "10"}, {"hash comp rate", "0.20"}, {"total comp rate", "0.05"},
-          {"pct time fetching", "50.00"}, {"pct time waiting", "25.00"}, {"time until first row", "00:01:05"},
-          {"bytes/msg", "10000"}, {"compressed bytes/msg", "2500"}, {"msg compression ratio", "0.25"}}},
-        {"nothing measured", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false,
-         {{"rows/sec", "0.00"}, {"bytes/row", "0"}, {"hash comp rate", "0.00"}, {"pct time fetching", "0.00"},
-          {"bytes/msg", "0"}, {"bytes/sec", "0"}, {"msg compression ratio", "1.00"}}},
+        {"a whole stream",
+         1000,
+         50000,
+         10000,
+         3723000000LL,
+         1861500000LL,
+         930750000LL,
+         65,
+         40000,
+         10000,
+         4,
+         true,
+         {{"rows", "1000"},
+          {"duration (secs)", "01:02:03"},
+          {"rows/sec", "0.27"},
+          {"row bytes/sec", "13"},
+          {"bytes/row", "50"},
+          {"rh bytes/row", "10"},
+          {"hash comp rate", "0.20"},
+          {"total comp rate", "0.05"},
+          {"pct time fetching", "50.00"},
+          {"pct time waiting", "25.00"},
+          {"time until first row", "00:01:05"},
+          {"bytes/msg", "10000"},
+          {"compressed bytes/msg", "2500"},
+          {"msg compression ratio", "0.25"}}},
+        {"nothing measured",
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         {{"rows/sec", "0.00"},
+          {"bytes/row", "0"},
+          {"hash comp rate", "0.00"},
+          {"pct time fetching", "0.00"},
+          {"bytes/msg", "0"},
+          {"bytes/sec", "0"},
+          {"msg compression ratio", "1.00"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,4 +117,4 @@ TEST(ReportRowHashStatistics, DerivedFiguresAndTheirGuards)
     }
 }
 
-}  // namespace
+} // namespace

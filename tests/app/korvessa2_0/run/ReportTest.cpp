@@ -21,8 +21,6 @@
 
 namespace {
 
-
-
 TEST(Report, OpenInAMissingDirectoryFailsAndPrintsAreDropped)
 {
     TempDir dir;
@@ -116,4 +114,4 @@ TEST(Report, EachThreadedPrintStaysWhole)
         EXPECT_EQ(kPrints, blocks[t]) << "thread " << t;
 }
 
-}  // namespace
+} // namespace

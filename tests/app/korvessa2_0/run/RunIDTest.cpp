@@ -64,10 +64,10 @@ TEST(RunID, TextForm)
 TEST(RunID, TextEndsAtTheGivenLength)
 {
     const char text[] = "(17, 2, 5)";
-    expectIds(RunID(text, 9), 0, 0, 0);            // the ')' is outside
+    expectIds(RunID(text, 9), 0, 0, 0); // the ')' is outside
     expectIds(RunID(text, sizeof text - 1), 17, 2, 5);
     const char digits[] = "(1, 2, 345)";
-    expectIds(RunID(digits, 9), 0, 0, 0);          // "(1, 2, 3" stops inside the number
+    expectIds(RunID(digits, 9), 0, 0, 0); // "(1, 2, 3" stops inside the number
     expectIds(RunID(nullptr, 0), 0, 0, 0);
 }
 
@@ -79,8 +79,7 @@ TEST(RunID, LeftoverErrorIndicatorDoesNotFailAValidText)
 
 TEST(RunID, OrderAndEquality)
 {
-    const RunID ordered[] = {RunID(1, 0, 0), RunID(1, 0, 1), RunID(1, 1, 0), RunID(2, 0, 0),
-                             RunID(4294967295u, 0, 0)};
+    const RunID ordered[] = {RunID(1, 0, 0), RunID(1, 0, 1), RunID(1, 1, 0), RunID(2, 0, 0), RunID(4294967295u, 0, 0)};
     const size_t n = sizeof ordered / sizeof ordered[0];
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {

@@ -117,12 +117,11 @@ TEST(RunState, ThreadListingShowsOnlyParticipantsWithAThread)
 
 TEST(RunState, StateNames)
 {
-    const char* const names[] = {"state_initial", "state_running", "state_error", "state_cancelled",
-                                 "state_finished"};
+    const char* const names[] = {"state_initial", "state_running", "state_error", "state_cancelled", "state_finished"};
     for (int state = 0; state < 5; ++state)
         EXPECT_STREQ(names[state], RunState::stateName(state));
     EXPECT_STREQ("state_unknown", RunState::stateName(5));
     EXPECT_STREQ("state_unknown", RunState::stateName(-1));
 }
 
-}  // namespace
+} // namespace

@@ -4,11 +4,18 @@ namespace {
 std::string lastCall;
 }
 
-int recordOperationCall(struct soap *, const char *operation) {
-  lastCall = operation;
-  return 0;
+int recordOperationCall(struct soap*, const char* operation)
+{
+    lastCall = operation;
+    return 0;
 }
 
-const std::string &lastOperationCall() { return lastCall; }
+const std::string& lastOperationCall()
+{
+    return lastCall;
+}
 
-void clearOperationCalls() { lastCall.clear(); }
+void clearOperationCalls()
+{
+    lastCall.clear();
+}

@@ -5,6 +5,6 @@
 
 struct soap;
 
-int recordOperationCall(struct soap *soap, const char *operation);
-const std::string &lastOperationCall();
+int recordOperationCall(struct soap* soap, const char* operation);
+const std::string& lastOperationCall();
 void clearOperationCalls();

@@ -107,4 +107,4 @@ TEST(StatsConcurrency, SnapshotsStayConsistentWhileRunnersUpdate)
     StatsMgr::destroyInstance();
 }
 
-}  // namespace
+} // namespace

@@ -100,7 +100,7 @@ TEST_F(StatsMgrTest, ReadsReturnWhatChangedAndWhatIsInProgress)
 TEST_F(StatsMgrTest, KeepCountsDecideHowLongAnEntryStays)
 {
     EXPECT_FALSE(manager->keep(RunID(8, 0, 0)));
-    manager->unkeep(RunID(8, 0, 0));  // no count: nothing happens
+    manager->unkeep(RunID(8, 0, 0)); // no count: nothing happens
     {
         StatsTestJob job(8, 1, 1);
         job.publish();
@@ -196,4 +196,4 @@ TEST_F(StatsMgrTest, StampsOnlyGrow)
     EXPECT_EQ(10u, stamp.load()) << "an older stamp never replaces a newer one";
 }
 
-}  // namespace
+} // namespace

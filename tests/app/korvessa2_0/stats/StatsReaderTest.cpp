@@ -45,7 +45,7 @@ TEST_F(StatsReaderTest, AJobLeavesWithItsRunAndItsLastReader)
     ASSERT_NE(StatsReaderFactory::kNoReader, handle);
     factory->unkeep(handle);
     job->runAll();
-    job.reset();  // the run ends; the reader still holds the job
+    job.reset(); // the run ends; the reader still holds the job
 
     {
         StatsReader reader = factory->keep(handle);
@@ -92,7 +92,7 @@ TEST_F(StatsReaderTest, AReaderLeftIdleExpiresAndDropsItsKeep)
     const uint64_t idle = factory->open(RunID(7, 0, 0), 0);
     const uint64_t inUse = factory->open(RunID(7, 0, 0), 0);
     factory->unkeep(idle);
-    job.guard = StatsMgrUnkeepGuard();  // the run ended
+    job.guard = StatsMgrUnkeepGuard(); // the run ended
 
     clock.now += 3600;
     factory->janitor();
@@ -134,4 +134,4 @@ TEST_F(StatsReaderTest, DumpWritesSixLines)
     EXPECT_EQ(expected, entries);
 }
 
-}  // namespace
+} // namespace

@@ -13,12 +13,12 @@
 namespace korvtest {
 
 struct MariaDbServer {
-  std::string host;
-  unsigned port = 0;
-  std::string user;
-  std::string password;
-  std::string portText() const { return std::to_string(port); }
-  std::string properties() const { return "port=" + portText(); }
+    std::string host;
+    unsigned port = 0;
+    std::string user;
+    std::string password;
+    std::string portText() const { return std::to_string(port); }
+    std::string properties() const { return "port=" + portText(); }
 };
 
 // True with the server's address; false with the reason.
@@ -33,23 +33,22 @@ std::string freshFilePath(const std::string& prefix);
 // Fresh repository created from the schema of the back end ("sqlite" file,
 // "mariadb" database); returns false with the reason.
 bool createSqliteRepository(std::string& path, std::string& error);
-bool createMariaDbRepository(const MariaDbServer& server, std::string& databaseName,
-                             std::string& error);
+bool createMariaDbRepository(const MariaDbServer& server, std::string& databaseName, std::string& error);
 // An empty MariaDB database (no schema).
-bool createMariaDbDatabase(const MariaDbServer& server, std::string& databaseName,
-                           std::string& error);
+bool createMariaDbDatabase(const MariaDbServer& server, std::string& databaseName, std::string& error);
 void dropMariaDbDatabase(const MariaDbServer& server, const std::string& databaseName);
 
-}  // namespace korvtest
+} // namespace korvtest
 
 // Declares `server` and skips the test, or fails it when the test command
 // requires MariaDB, when no server address is given.
-#define KORV_NEED_MARIADB(server)                                   \
-  korvtest::MariaDbServer server;                                   \
-  do {                                                              \
-    std::string why_;                                               \
-    if (!korvtest::mariaDbServer(server, why_)) {                   \
-      if (korvtest::mariaDbRequired()) FAIL() << why_;              \
-      GTEST_SKIP() << why_;                                         \
-    }                                                               \
-  } while (0)
+#define KORV_NEED_MARIADB(server)                                                                                      \
+    korvtest::MariaDbServer server;                                                                                    \
+    do {                                                                                                               \
+        std::string why_;                                                                                              \
+        if (!korvtest::mariaDbServer(server, why_)) {                                                                  \
+            if (korvtest::mariaDbRequired())                                                                           \
+                FAIL() << why_;                                                                                        \
+            GTEST_SKIP() << why_;                                                                                      \
+        }                                                                                                              \
+    } while (0)

@@ -13,15 +13,17 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes content(const DYNBUF* b) {
+Bytes content(const DYNBUF* b)
+{
     return Bytes(reinterpret_cast<unsigned char*>(b->data), reinterpret_cast<unsigned char*>(b->data) + b->length);
 }
 
-TEST(Dynbuf, GrowsInWholeIncrementsKeepingTheReserve) {
+TEST(Dynbuf, GrowsInWholeIncrementsKeepingTheReserve)
+{
     DYNBUF* b = DYNBUF_create(10, 2);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->capacity, 10);
-    EXPECT_EQ(b->data[10], 1);  // guard
+    EXPECT_EQ(b->data[10], 1); // guard
     EXPECT_EQ(DYNBUF_append(b, "123456789", 9), 9);
     EXPECT_EQ(b->capacity, 20);
     EXPECT_EQ(b->data[20], 1);
@@ -36,7 +38,8 @@ TEST(Dynbuf, GrowsInWholeIncrementsKeepingTheReserve) {
     DYNBUF_free(b, 1);
 }
 
-TEST(Dynbuf, ReserveBeyondTheLargestSizeFailsAndKeepsContent) {
+TEST(Dynbuf, ReserveBeyondTheLargestSizeFailsAndKeepsContent)
+{
     DYNBUF b;
     DYNBUF_init(&b, 50000, 10);
     DYNBUF_append(&b, "abc", 3);
@@ -47,10 +50,11 @@ TEST(Dynbuf, ReserveBeyondTheLargestSizeFailsAndKeepsContent) {
     DYNBUF_free(&b, 0);
     DYNBUF zero;
     DYNBUF_init(&zero, 0, 0);
-    EXPECT_EQ(DYNBUF_reserve(&zero, 1), 0);  // no increment: cannot grow
+    EXPECT_EQ(DYNBUF_reserve(&zero, 1), 0); // no increment: cannot grow
 }
 
-TEST(Dynbuf, IntegersInNetworkAndHostOrder) {
+TEST(Dynbuf, IntegersInNetworkAndHostOrder)
+{
     DYNBUF b;
     DYNBUF_init(&b, 16, 0);
     DYNBUF_appendInt32(&b, 258, 1);
@@ -62,7 +66,7 @@ TEST(Dynbuf, IntegersInNetworkAndHostOrder) {
     EXPECT_EQ(DYNBUF_readInt16(&b, 1), 258);
     EXPECT_EQ(DYNBUF_readInt64(&b, 1), v64);
     EXPECT_EQ(b.cursor, 14);
-    EXPECT_EQ(DYNBUF_readInt16(&b, 1), 0);  // nothing left: cursor stays
+    EXPECT_EQ(DYNBUF_readInt16(&b, 1), 0); // nothing left: cursor stays
     EXPECT_EQ(b.cursor, 14);
 
     b.length = 0;
@@ -77,7 +81,8 @@ TEST(Dynbuf, IntegersInNetworkAndHostOrder) {
     DYNBUF_free(&b, 0);
 }
 
-TEST(Dynbuf, BoundedReads) {
+TEST(Dynbuf, BoundedReads)
+{
     DYNBUF b;
     DYNBUF_init(&b, 32, 0);
     DYNBUF_append(&b, "abcdef", 6);
@@ -94,7 +99,8 @@ TEST(Dynbuf, BoundedReads) {
     DYNBUF_free(&b, 0);
 }
 
-TEST(Dynbuf, NestedBuffersRoundTripAndShortOnesAreRefused) {
+TEST(Dynbuf, NestedBuffersRoundTripAndShortOnesAreRefused)
+{
     DYNBUF inner, outer, back;
     DYNBUF_init(&inner, 8, 0);
     DYNBUF_init(&outer, 8, 0);
@@ -106,7 +112,7 @@ TEST(Dynbuf, NestedBuffersRoundTripAndShortOnesAreRefused) {
     EXPECT_EQ(std::string(back.data, size_t(back.length)), "payload");
     EXPECT_EQ(outer.cursor, 11);
     outer.cursor = 0;
-    outer.length = 10;  // one byte short
+    outer.length = 10; // one byte short
     EXPECT_EQ(DYNBUF_readBuffer(&outer, &back, 1), 0);
     EXPECT_EQ(outer.cursor, 0);
     DYNBUF_putInt32(outer.data, -1, 1);
@@ -116,7 +122,8 @@ TEST(Dynbuf, NestedBuffersRoundTripAndShortOnesAreRefused) {
     DYNBUF_free(&back, 0);
 }
 
-TEST(Dynbuf, ColumnsWithExtras) {
+TEST(Dynbuf, ColumnsWithExtras)
+{
     // id 7, length 10 (two extras and a 6-byte value), extras 0x1111 and 0x2222.
     Bytes column = {0, 7, 0, 10, 0x11, 0x11, 0x22, 0x22, 'v', 'a', 'l', 'u', 'e', '!'};
     DYNBUF b;
@@ -159,7 +166,8 @@ TEST(Dynbuf, ColumnsWithExtras) {
     EXPECT_EQ(DYNBUF_readColumn(&b, 1, &id, &len, &e1, &e2, &value), 0);
 }
 
-TEST(Dynbuf, LongColumnsReadAsUnsignedAndCopiesKeepToTheirDestination) {
+TEST(Dynbuf, LongColumnsReadAsUnsignedAndCopiesKeepToTheirDestination)
+{
     // Values of 32768 bytes and more: the 2-byte length is unsigned.
     for (uint16_t valueLength : {uint16_t(32767), uint16_t(32768), uint16_t(40000), uint16_t(65535)}) {
         Bytes column = {0, 9, uint8_t(valueLength >> 8), uint8_t(valueLength)};
@@ -187,15 +195,17 @@ TEST(Dynbuf, LongColumnsReadAsUnsignedAndCopiesKeepToTheirDestination) {
     }
 }
 
-TEST(Dynbuf, PointingAnOwningBufferRaises1112AndStillPoints) {
+TEST(Dynbuf, PointingAnOwningBufferRaises1112AndStillPoints)
+{
     CErrorContext* ec = CErrorContext::GetErrorContext();
     char other[4] = "abc";
 
     DYNBUF fresh;
     memset(&fresh, 0, sizeof fresh);
-    if (CContextItem* item = ec->FindItem(ErrOSErrorCode)) item->SetUInt32(12345);
+    if (CContextItem* item = ec->FindItem(ErrOSErrorCode))
+        item->SetUInt32(12345);
     DYNBUF_point(&fresh, other, 3);
-    EXPECT_EQ(ec->FindItem(ErrOSErrorCode)->GetUInt32(), 12345u);  // nothing raised
+    EXPECT_EQ(ec->FindItem(ErrOSErrorCode)->GetUInt32(), 12345u); // nothing raised
     EXPECT_EQ(fresh.data, other);
 
     DYNBUF* owning = DYNBUF_create(10, 0);
@@ -206,11 +216,11 @@ TEST(Dynbuf, PointingAnOwningBufferRaises1112AndStillPoints) {
     DYNBUF_point(owning, other, 3);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ec->FindItem(ErrOSErrorCode)->GetUInt32(), 0u);  // a raise saved the code
+    EXPECT_EQ(ec->FindItem(ErrOSErrorCode)->GetUInt32(), 0u); // a raise saved the code
     EXPECT_EQ(owning->data, other);
     EXPECT_EQ(owning->length, 3);
-    owning->data = owned;  // the owned memory was not freed
+    owning->data = owned; // the owned memory was not freed
     DYNBUF_free(owning, 1);
 }
 
-}  // namespace
+} // namespace

@@ -16,18 +16,24 @@
 namespace {
 
 // A file name in the test program's temporary folder.
-std::string tempName(const char* base) { return processTempFolder() + "/" + base; }
+std::string tempName(const char* base)
+{
+    return processTempFolder() + "/" + base;
+}
 
-TEST(Ptrace, BeforeAnyStartNothingIsWritten) {
+TEST(Ptrace, BeforeAnyStartNothingIsWritten)
+{
     EXPECT_EQ(gtrace_level(), -1);
     testing::internal::CaptureStdout();
-    for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(print_message(0, kind, nullptr, "line %d", kind), 1);
+    for (int kind = 0; kind < 4; ++kind)
+        EXPECT_EQ(print_message(0, kind, nullptr, "line %d", kind), 1);
     gtrace_start_timer(1);
     gtrace_stop_timer(1, "x");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(Ptrace, StartWithoutAnyNameFails) {
+TEST(Ptrace, StartWithoutAnyNameFails)
+{
     char msg[1000] = "old";
     EXPECT_EQ(gtrace_start("", 1, msg, 0, -1), 0);
     EXPECT_STREQ(msg, "No trace file is named");
@@ -37,17 +43,18 @@ TEST(Ptrace, StartWithoutAnyNameFails) {
     EXPECT_NE(std::string(msg).find("/nonexistent-dir/trace.log"), std::string::npos) << msg;
 }
 
-TEST(Ptrace, LevelsAndDdlModesFilterLines) {
+TEST(Ptrace, LevelsAndDdlModesFilterLines)
+{
     std::string path = tempName("ptrace_levels");
     char msg[1000];
-    testing::internal::CaptureStdout();  // messages 1236 and 1237 may report on the console
+    testing::internal::CaptureStdout(); // messages 1236 and 1237 may report on the console
     ASSERT_EQ(gtrace_start(path.c_str(), 1, msg, 0, -1), 1) << msg;
     EXPECT_EQ(std::string(msg), "Trace file " + path + " opened");
     print_message(1, 1, nullptr, "ordinary %d", 1);
     print_message(2, 1, nullptr, "too detailed %d", 2);
     print_message(1, 3, nullptr, "ddl hidden in mode 0");
     print_message(0, 0, nullptr, "plain %d text");
-    close_trace(nullptr, nullptr, nullptr);  // switches the trace off only
+    close_trace(nullptr, nullptr, nullptr); // switches the trace off only
     EXPECT_EQ(gtrace_level(), -1);
     print_message(0, 1, nullptr, "after close_trace");
 
@@ -71,7 +78,8 @@ TEST(Ptrace, LevelsAndDdlModesFilterLines) {
     EXPECT_NE(text.find("Closing Trace File at "), std::string::npos) << text;
 }
 
-TEST(Ptrace, FirstSessionLinesAreStampedAndFiltered) {
+TEST(Ptrace, FirstSessionLinesAreStampedAndFiltered)
+{
     std::string path = tempName("ptrace_first");
     char msg[1000];
     testing::internal::CaptureStdout();
@@ -89,7 +97,8 @@ TEST(Ptrace, FirstSessionLinesAreStampedAndFiltered) {
     EXPECT_NE(text.find("\n\nplain %d text\n"), std::string::npos) << text;
 }
 
-TEST(Ptrace, ReportOnStandardOutputLeavesItOpen) {
+TEST(Ptrace, ReportOnStandardOutputLeavesItOpen)
+{
     char msg[1000];
     testing::internal::CaptureStdout();
     ASSERT_EQ(gtrace_start("report", 1, msg, 0, -1), 1) << msg;
@@ -106,10 +115,11 @@ TEST(Ptrace, ReportOnStandardOutputLeavesItOpen) {
     EXPECT_NE(out.find("still open"), std::string::npos) << out;
 }
 
-TEST(Ptrace, ElapsedText) {
+TEST(Ptrace, ElapsedText)
+{
     gtrace_elapsed(1);
     std::string e = gtrace_elapsed(0);
     EXPECT_TRUE(std::regex_match(e, std::regex(R"(\+\d+\.\d\d\d)"))) << e;
 }
 
-}  // namespace
+} // namespace

@@ -12,6 +12,9 @@ QVConnectionDatatypes managerDatatypes(const QVConnection& connection, bool fetc
     return RHSAgentSyncTable::get(QVMgr(connection)).getDatatypes(fetch ? &connection : nullptr);
 }
 
-}  // namespace
+} // namespace
 
-void installAgentDatatypesSource() { setConnectionDatatypesSource(&managerDatatypes); }
+void installAgentDatatypesSource()
+{
+    setConnectionDatatypesSource(&managerDatatypes);
+}

@@ -12,7 +12,7 @@ public:
     static const int32_t kDefaultCapacity = 2000;
 
     // An empty buffer with room for kDefaultCapacity bytes and no reserve.
-    DynBuf() : DynBuf(kDefaultCapacity) {}
+    DynBuf() : DynBuf(kDefaultCapacity) { }
     explicit DynBuf(int32_t capacity);
     ~DynBuf();
 

@@ -8,13 +8,16 @@
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
 #include "qvlib/qvnet/wsacodes.h"
 
-QVIpcImp::QVIpcImp() : emptyReply_(1) {
+QVIpcImp::QVIpcImp() : emptyReply_(1)
+{
     std::memset(&conn_, 0, sizeof conn_);
     emptyReply_.data[0] = '\0';
 }
 
-QVIpcImp::~QVIpcImp() {
-    if (open_) IPCLONG_close(&conn_);
+QVIpcImp::~QVIpcImp()
+{
+    if (open_)
+        IPCLONG_close(&conn_);
     if (initialised_) {
         COMPUTL_CTX& z = conn_.compression;
         if (z.compress) {
@@ -37,18 +40,22 @@ QVIpcImp::~QVIpcImp() {
     std::free(conn_.parameters);
 }
 
-void QVIpcImp::replaceText(char** field, const char* text) {
+void QVIpcImp::replaceText(char** field, const char* text)
+{
     std::free(*field);
     *field = text ? strdup(text) : nullptr;
 }
 
-void QVIpcImp::setErrorText(const char* text) {
+void QVIpcImp::setErrorText(const char* text)
+{
     IPC_HANDLE& h = conn_.connection;
     std::snprintf(h.errorText, sizeof h.errorText, "%s", text);
 }
 
-int QVIpcImp::connect(QVMgr& manager) {
-    if (open_) return 0;
+int QVIpcImp::connect(QVMgr& manager)
+{
+    if (open_)
+        return 0;
     // Once only: a repeated connect must not lose the buffers and streams of
     // the first one.
     if (!initialised_) {
@@ -69,21 +76,27 @@ int QVIpcImp::connect(QVMgr& manager) {
 
     std::string message;
     if (!manager.checkDbmsType(message)) {
-        setErrorText(message.c_str());  // cut to the field: 99 characters and the NUL
+        setErrorText(message.c_str()); // cut to the field: 99 characters and the NUL
         return 3;
     }
 
-    if (!IPCLONG_open(&conn_)) return h.socketErrorCode == WSAEADDRINUSE ? 2 : 1;
+    if (!IPCLONG_open(&conn_))
+        return h.socketErrorCode == WSAEADDRINUSE ? 2 : 1;
     open_ = true;
     return 0;
 }
 
-bool QVIpcImp::send(const void* data, int32_t length) { return IPCLONG_write(&conn_, data, length) == 1; }
+bool QVIpcImp::send(const void* data, int32_t length)
+{
+    return IPCLONG_write(&conn_, data, length) == 1;
+}
 
-bool QVIpcImp::receive(int32_t timeout) {
+bool QVIpcImp::receive(int32_t timeout)
+{
     // A failed read may have moved the buffer the last message pointed into.
     hasReply_ = false;
-    if (IPCLONG_read(&conn_, timeout) != 1) return false;
+    if (IPCLONG_read(&conn_, timeout) != 1)
+        return false;
     hasReply_ = conn_.message.length >= 1;
     return true;
 }

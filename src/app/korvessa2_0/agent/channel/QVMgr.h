@@ -33,7 +33,8 @@ public:
     // port and database kind (getMgrName, getPort, getType).
     template <class Connection>
     explicit QVMgr(const Connection& connection)
-        : QVMgr(connection.getMgrName(), uint16_t(connection.getPort()), connection.getType()) {}
+        : QVMgr(connection.getMgrName(), uint16_t(connection.getPort()), connection.getType())
+    { }
     QVMgr(const QVMgr& other);
     QVMgr& operator=(const QVMgr& other);
     ~QVMgr() override;

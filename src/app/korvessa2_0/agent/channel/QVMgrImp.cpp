@@ -23,39 +23,51 @@ const DbmsKindRow kDbmsKinds[] = {
     {"db2", "db2"},       {"teradata", "teradata"},
 };
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return 0;
 }
 
 // Eight hex characters as a big-endian 32-bit word; other characters count as 0.
-uint32_t hexWord(const char* p) {
+uint32_t hexWord(const char* p)
+{
     uint32_t word = 0;
-    for (int i = 0; i < 8; i += 2) word = word << 8 | uint32_t(hexValue(p[i]) << 4 | hexValue(p[i + 1]));
+    for (int i = 0; i < 8; i += 2)
+        word = word << 8 | uint32_t(hexValue(p[i]) << 4 | hexValue(p[i + 1]));
     return word;
 }
 
-}  // namespace
+} // namespace
 
 QVMgrImp::QVMgrImp(const std::string& host, uint16_t port, const std::string& configuredDbmsType)
-    : host_(host), port_(port), configuredDbmsType_(configuredDbmsType) {
+    : host_(host), port_(port), configuredDbmsType_(configuredDbmsType)
+{
     std::memset(&failedExchange_, 0, sizeof failedExchange_);
 }
 
 QVMgrImp::~QVMgrImp() = default;
 
-void QVMgrImp::getFailedExchange(IPC_HANDLE* target) const {
-    if (target) *target = failedExchange_;
+void QVMgrImp::getFailedExchange(IPC_HANDLE* target) const
+{
+    if (target)
+        *target = failedExchange_;
 }
 
-void QVMgrImp::setErrorText(const std::string& text) {
+void QVMgrImp::setErrorText(const std::string& text)
+{
     std::snprintf(errorText_, sizeof errorText_, "%s", text.c_str());
 }
 
-bool QVMgrImp::handshake() {
-    if (host_.empty()) return false;
+bool QVMgrImp::handshake()
+{
+    if (host_.empty())
+        return false;
 
     char address[100];
     std::snprintf(address, sizeof address, "%s.%hu", host_.c_str(), port_);
@@ -71,9 +83,9 @@ bool QVMgrImp::handshake() {
     // Two bytes beyond the reply's room: the TAB appended below and a NUL.
     char reply[kReplyCapacity + 2];
     int32_t count = 0;
-    if (IPC_client_writeread(&rec, kVersionRequest, int32_t(sizeof kVersionRequest - 1), reply,
-                             kReplyCapacity, &count, kTimeout) != 0) {
-        failedExchange_ = rec;  // before the close clears its error fields
+    if (IPC_client_writeread(&rec, kVersionRequest, int32_t(sizeof kVersionRequest - 1), reply, kReplyCapacity, &count,
+                             kTimeout) != 0) {
+        failedExchange_ = rec; // before the close clears its error fields
         state_ = QVMgr::ExchangeFailed;
         IPC_close_handle(&rec);
         return false;
@@ -81,8 +93,10 @@ bool QVMgrImp::handshake() {
     IPC_close_handle(&rec);
 
     // The text ends at its first NUL or at the bytes received.
-    if (count < 0) count = 0;
-    if (count > kReplyCapacity) count = kReplyCapacity;
+    if (count < 0)
+        count = 0;
+    if (count > kReplyCapacity)
+        count = kReplyCapacity;
     const char* nul = static_cast<const char*>(std::memchr(reply, '\0', size_t(count)));
     int32_t length = nul ? int32_t(nul - reply) : count;
     if (length < 3 || std::memcmp(reply, "OK\t", 3) != 0) {
@@ -92,7 +106,8 @@ bool QVMgrImp::handshake() {
     }
     readFields(reply + 3, length - 3);
 
-    if (field0_.empty() || field1_.empty() || dbmsType_.empty()) return false;
+    if (field0_.empty() || field1_.empty() || dbmsType_.empty())
+        return false;
 
     std::string problem = versionProblem();
     if (!problem.empty()) {
@@ -103,18 +118,28 @@ bool QVMgrImp::handshake() {
     return true;
 }
 
-void QVMgrImp::readFields(char* text, int32_t length) {
-    text[length] = '\t';  // every field, the last one too, ends with a TAB
+void QVMgrImp::readFields(char* text, int32_t length)
+{
+    text[length] = '\t'; // every field, the last one too, ends with a TAB
     int field = 0;
     const char* start = text;
     for (char* p = text; p <= text + length && field <= 4; ++p) {
-        if (*p != '\t') continue;
+        if (*p != '\t')
+            continue;
         std::string value(start, size_t(p - start));
         switch (field) {
-        case 0: field0_ = value; break;
-        case 1: field1_ = value; break;
-        case 2: dbmsType_ = value; break;
-        case 3: field3_ = value; break;
+        case 0:
+            field0_ = value;
+            break;
+        case 1:
+            field1_ = value;
+            break;
+        case 2:
+            dbmsType_ = value;
+            break;
+        case 3:
+            field3_ = value;
+            break;
         case 4:
             if (value.size() == 16) {
                 versionWord1_ = hexWord(value.data());
@@ -127,16 +152,20 @@ void QVMgrImp::readFields(char* text, int32_t length) {
     }
 }
 
-std::string QVMgrImp::versionProblem() const {
-    if ((versionWord2_ & 0xFFFFFF) == kRequiredVersion) return std::string();
-    if (versionWord1_ == 0) return kMissingVersion;
+std::string QVMgrImp::versionProblem() const
+{
+    if ((versionWord2_ & 0xFFFFFF) == kRequiredVersion)
+        return std::string();
+    if (versionWord1_ == 0)
+        return kMissingVersion;
     char text[100];
-    std::snprintf(text, sizeof text, "Korvagt version is : 0x%.8x, it must be at least : 0x%.8x.",
-                  versionWord1_, kRequiredVersion);
+    std::snprintf(text, sizeof text, "Korvagt version is : 0x%.8x, it must be at least : 0x%.8x.", versionWord1_,
+                  kRequiredVersion);
     return text;
 }
 
-bool QVMgrImp::checkDbmsType(std::string& message) {
+bool QVMgrImp::checkDbmsType(std::string& message)
+{
     if (dbmsType_.empty() && !handshake()) {
         message = errorText_;
         return false;

@@ -12,7 +12,7 @@ public:
     // Only the low 24 bits of the agent's second version word are compared.
     static const uint32_t kRequiredVersion = 0x030019;
     static const int32_t kReplyCapacity = 1024;
-    static const int32_t kTimeout = 6000;  // hundredths of a second
+    static const int32_t kTimeout = 6000; // hundredths of a second
 
     QVMgrImp(const std::string& host, uint16_t port, const std::string& configuredDbmsType);
     ~QVMgrImp() override;

@@ -7,12 +7,16 @@
 #include "app/korvessa2_0/compare/oos/OOSRec.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 
-RHSAgent::RHSAgent(int kind, const QVMgr& manager) : HandleObj(new RHSAgentImp(kind, manager)) {}
+RHSAgent::RHSAgent(int kind, const QVMgr& manager) : HandleObj(new RHSAgentImp(kind, manager))
+{ }
 RHSAgent::RHSAgent(const RHSAgent& other) = default;
 RHSAgent& RHSAgent::operator=(const RHSAgent& other) = default;
 RHSAgent::~RHSAgent() = default;
 
-RHSAgentImp& RHSAgent::imp() const { return static_cast<RHSAgentImp&>(body()); }
+RHSAgentImp& RHSAgent::imp() const
+{
+    return static_cast<RHSAgentImp&>(body());
+}
 
 std::string RHSAgent::logonPassword(const QVConnection& connection)
 {
@@ -23,8 +27,14 @@ std::string RHSAgent::logonPassword(const QVConnection& connection)
     return password;
 }
 
-void RHSAgent::setDebug(bool debug) { imp().debug = debug; }
-void RHSAgent::setTrace(bool trace) { imp().trace = trace; }
+void RHSAgent::setDebug(bool debug)
+{
+    imp().debug = debug;
+}
+void RHSAgent::setTrace(bool trace)
+{
+    imp().trace = trace;
+}
 
 void RHSAgent::setSessionName(const char* prefix, const char* suffix)
 {
@@ -35,33 +45,84 @@ void RHSAgent::setSessionName(const char* prefix, const char* suffix)
     agent.suffix = suffix ? suffix : "";
 }
 
-void RHSAgent::setCpu(int cpu) { imp().cpu = cpu; }
-void RHSAgent::setPriority(int priority) { imp().priority = priority; }
-void RHSAgent::setStaticPort(int port) { imp().staticPort = port; }
-void RHSAgent::setFetchBatchSize(int size) { imp().fetchBatchSize = size; }
-void RHSAgent::setProcessName(const char* name) { imp().processName = name ? name : ""; }
+void RHSAgent::setCpu(int cpu)
+{
+    imp().cpu = cpu;
+}
+void RHSAgent::setPriority(int priority)
+{
+    imp().priority = priority;
+}
+void RHSAgent::setStaticPort(int port)
+{
+    imp().staticPort = port;
+}
+void RHSAgent::setFetchBatchSize(int size)
+{
+    imp().fetchBatchSize = size;
+}
+void RHSAgent::setProcessName(const char* name)
+{
+    imp().processName = name ? name : "";
+}
 
-int RHSAgent::getKind() const { return imp().kind; }
-bool RHSAgent::isStarted() const { return imp().started; }
-QVMgr RHSAgent::getManager() const { return imp().manager; }
+int RHSAgent::getKind() const
+{
+    return imp().kind;
+}
+bool RHSAgent::isStarted() const
+{
+    return imp().started;
+}
+QVMgr RHSAgent::getManager() const
+{
+    return imp().manager;
+}
 
-RHSError RHSAgent::getLastError() const { return imp().lastError; }
-const char* RHSAgent::getLastErrorMessage() const { return imp().lastErrorMessage.c_str(); }
-const char* RHSAgent::getLastRemoteErrorMessage() const { return imp().lastRemoteErrorMessage.c_str(); }
-int RHSAgent::getLastRemoteError() const { return imp().lastRemoteError; }
-void RHSAgent::clearErrors() { imp().clearErrors(); }
+RHSError RHSAgent::getLastError() const
+{
+    return imp().lastError;
+}
+const char* RHSAgent::getLastErrorMessage() const
+{
+    return imp().lastErrorMessage.c_str();
+}
+const char* RHSAgent::getLastRemoteErrorMessage() const
+{
+    return imp().lastRemoteErrorMessage.c_str();
+}
+int RHSAgent::getLastRemoteError() const
+{
+    return imp().lastRemoteError;
+}
+void RHSAgent::clearErrors()
+{
+    imp().clearErrors();
+}
 
 std::string RHSAgent::getErrorText() const
 {
     return imp().lastErrorMessage + " " + imp().lastRemoteErrorMessage;
 }
 
-AgentInfo RHSAgent::getAgentInfo() const { return imp().agentInfo; }
-QVConnectionDatatypes RHSAgent::getDatatypes() const { return imp().companion.getDatatypes(nullptr); }
+AgentInfo RHSAgent::getAgentInfo() const
+{
+    return imp().agentInfo;
+}
+QVConnectionDatatypes RHSAgent::getDatatypes() const
+{
+    return imp().companion.getDatatypes(nullptr);
+}
 
-void RHSAgent::dump() { imp().dump(); }
+void RHSAgent::dump()
+{
+    imp().dump();
+}
 
-bool RHSAgent::start() { return imp().start(); }
+bool RHSAgent::start()
+{
+    return imp().start();
+}
 
 bool RHSAgent::logon(const char* user, const char* password, bool isSource)
 {
@@ -99,25 +160,26 @@ std::unique_ptr<MetaResult> RHSAgent::getTableColumns(const char* catalog, const
     return imp().request(document, MetaResult::KindColumns, false);
 }
 
-std::unique_ptr<MetaResult> RHSAgent::getTableUniqueIndices(const char* catalog, const char* schema,
-                                                            const char* table, const QVExpandDDLSettings* settings,
-                                                            bool isSource)
+std::unique_ptr<MetaResult> RHSAgent::getTableUniqueIndices(const char* catalog, const char* schema, const char* table,
+                                                            const QVExpandDDLSettings* settings, bool isSource)
 {
     IpcXml document;
     document.buildDescribeTable(catalog, schema, table, settings, isSource);
     return imp().request(document, MetaResult::KindUniqueIndices, false);
 }
 
-std::unique_ptr<MetaResult> RHSAgent::getTableDescription(const char* catalog, const char* schema,
-                                                          const char* table, const QVExpandDDLSettings* settings,
-                                                          bool isSource)
+std::unique_ptr<MetaResult> RHSAgent::getTableDescription(const char* catalog, const char* schema, const char* table,
+                                                          const QVExpandDDLSettings* settings, bool isSource)
 {
     IpcXml document;
     document.buildDescribeTable(catalog, schema, table, settings, isSource);
     return imp().request(document, MetaResult::KindTableDescription, false);
 }
 
-bool RHSAgent::getTypeInfo(QVConnectionDatatypes& datatypes) { return imp().getTypeInfo(datatypes); }
+bool RHSAgent::getTypeInfo(QVConnectionDatatypes& datatypes)
+{
+    return imp().getTypeInfo(datatypes);
+}
 
 std::unique_ptr<MetaResult> RHSAgent::startSession(const WorkItem& workItem, int side)
 {
@@ -175,4 +237,7 @@ std::unique_ptr<MetaResult> RHSAgent::checkRowOos(const OOSRec& record)
     return imp().requestWithRecord(document, record);
 }
 
-void RHSAgent::hangup() { imp().hangup(); }
+void RHSAgent::hangup()
+{
+    imp().hangup();
+}

@@ -35,9 +35,12 @@ const size_t kStartOptionMax = 119;
 const char* kindName(int kind)
 {
     switch (kind) {
-    case 0: return "rh";
-    case 1: return "coos";
-    default: return "meta";
+    case 0:
+        return "rh";
+    case 1:
+        return "coos";
+    default:
+        return "meta";
     }
 }
 
@@ -47,7 +50,10 @@ bool configTraceOn(uint32_t mask)
     return config && config->isTraceOn(mask);
 }
 
-uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t address(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 void appendOption(std::string& options, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void appendOption(std::string& options, const char* format, ...)
@@ -67,22 +73,22 @@ void putBigEndian(unsigned char* p, uint32_t value, int bytes)
         p[i] = uint8_t(value);
 }
 
-}  // namespace
+} // namespace
 
 RHSAgentImp::RHSAgentImp(int kind, const QVMgr& manager)
-    : kind(kind),
-      manager(manager),
-      companion(RHSAgentSyncTable::get(manager)),
+    : kind(kind), manager(manager), companion(RHSAgentSyncTable::get(manager)),
       replyTimeout_(agentReplyTimeout(std::getenv("KORVESSA_AGENT_REPLY_TIMEOUT")))
-{
-}
+{ }
 
 RHSAgentImp::~RHSAgentImp()
 {
     hangup();
 }
 
-bool RHSAgentImp::traceOn() const { return configTraceOn(ServerConfig::TRACE_AGENT_XML); }
+bool RHSAgentImp::traceOn() const
+{
+    return configTraceOn(ServerConfig::TRACE_AGENT_XML);
+}
 
 void RHSAgentImp::setError(RHSError error, const char* message)
 {
@@ -158,8 +164,8 @@ bool RHSAgentImp::start()
     channel.setStartParams(commandLine.c_str());
 
     if (traceOn()) {
-        Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") starting with command line: %s",
-                    address(this), commandLine.c_str());
+        Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") starting with command line: %s", address(this),
+                    commandLine.c_str());
         if (!options.empty())
             Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") startup options: %s", address(this),
                         options.c_str());
@@ -223,8 +229,8 @@ bool RHSAgentImp::exchangeLocked(int32_t textLength, IpcXml& reply, const unsign
     // The text ends at its NUL, which must lie inside the frame.
     const DYNBUF& frame = channel.reply();
     const int32_t frameLength = frame.data && frame.length > 0 ? frame.length : 0;
-    const char* nul = frameLength ? static_cast<const char*>(std::memchr(frame.data, '\0', size_t(frameLength)))
-                                  : nullptr;
+    const char* nul =
+        frameLength ? static_cast<const char*>(std::memchr(frame.data, '\0', size_t(frameLength))) : nullptr;
     const int32_t replyTextLength = nul ? int32_t(nul - frame.data) : frameLength;
     if (traceOn())
         Logger::log(logger, Logger::Info, 0, "XML AGENT TRACE (RECV, 0x%016" PRIxPTR "): %.*s", address(this),

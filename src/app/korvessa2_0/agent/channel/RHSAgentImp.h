@@ -44,7 +44,7 @@ public:
     void clearErrors();
 
     const int kind;
-    QVMgr manager;  // copies share the body the handshake fills
+    QVMgr manager; // copies share the body the handshake fills
     bool debug = false;
     bool trace = false;
     bool hasPrefix = false;
@@ -69,8 +69,7 @@ private:
     // Sends what the request buffer holds and parses the reply into reply;
     // false with the error fields set. Runs under the request lock.
     // textLength: the XML text's length in the buffer, without its NUL.
-    bool exchangeLocked(int32_t textLength, IpcXml& reply, const unsigned char** payload,
-                        int32_t* payloadLength);
+    bool exchangeLocked(int32_t textLength, IpcXml& reply, const unsigned char** payload, int32_t* payloadLength);
     std::unique_ptr<MetaResult> checkReply(IpcXml& reply, int kind);
     bool traceOn() const;
 
@@ -78,5 +77,5 @@ private:
     RWMutexLock requestLock_;
     // Whether any start succeeded: a channel that never connected is not sent on.
     bool everStarted_ = false;
-    const int32_t replyTimeout_;  // hundredths of a second
+    const int32_t replyTimeout_; // hundredths of a second
 };

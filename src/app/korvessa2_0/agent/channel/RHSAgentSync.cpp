@@ -11,19 +11,26 @@
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 
-RHSAgentSync::RHSAgentSync(const QVMgr& manager, int32_t tableId)
-    : RWHandleBase(new RHSAgentSyncImp(manager, tableId))
-{
-}
+RHSAgentSync::RHSAgentSync(const QVMgr& manager, int32_t tableId) : RWHandleBase(new RHSAgentSyncImp(manager, tableId))
+{ }
 
 RHSAgentSync::RHSAgentSync(const RHSAgentSync& other) = default;
 RHSAgentSync& RHSAgentSync::operator=(const RHSAgentSync& other) = default;
 RHSAgentSync::~RHSAgentSync() = default;
 
-RHSAgentSyncImp& RHSAgentSync::imp() const { return static_cast<RHSAgentSyncImp&>(body()); }
+RHSAgentSyncImp& RHSAgentSync::imp() const
+{
+    return static_cast<RHSAgentSyncImp&>(body());
+}
 
-int32_t RHSAgentSync::getTableId() const { return imp().tableId; }
-QVMgr RHSAgentSync::getManager() const { return imp().manager; }
+int32_t RHSAgentSync::getTableId() const
+{
+    return imp().tableId;
+}
+QVMgr RHSAgentSync::getManager() const
+{
+    return imp().manager;
+}
 
 void RHSAgentSync::acquire(const void* agent)
 {

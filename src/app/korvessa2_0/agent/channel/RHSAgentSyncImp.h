@@ -11,8 +11,7 @@
 // Body of RHSAgentSync.
 class RHSAgentSyncImp : public RWBodyBase {
 public:
-    RHSAgentSyncImp(const QVMgr& manager, int32_t tableId)
-        : tableId(tableId), manager(manager), exclusiveAccess(1) {}
+    RHSAgentSyncImp(const QVMgr& manager, int32_t tableId) : tableId(tableId), manager(manager), exclusiveAccess(1) { }
 
     // Guards sessionCounter and staticPort.
     RWMutexLock counterLock;

@@ -25,7 +25,7 @@ public:
     int32_t getId() const { return id_; }
 
 private:
-    explicit RHSAgentSyncTable(int32_t bootCount) : id_(bootCount) {}
+    explicit RHSAgentSyncTable(int32_t bootCount) : id_(bootCount) { }
     RHSAgentSync lookup(const QVMgr& manager);
 
     int32_t id_;

@@ -20,12 +20,11 @@ bool traceSessions()
     return config && config->isTraceOn(ServerConfig::TRACE_SESSIONS);
 }
 
-}  // namespace
+} // namespace
 
 MetaSessionImp::MetaSessionImp()
     : connections_(kTableSlots, "meta session conn handles"), lists_(kTableSlots, "meta session list handles")
-{
-}
+{ }
 
 void MetaSessionImp::dump()
 {
@@ -38,9 +37,13 @@ void MetaSessionImp::dump()
     lists_.dumpAll();
 }
 
-MetaSession::MetaSession() : HandleObj(new MetaSessionImp()) {}
+MetaSession::MetaSession() : HandleObj(new MetaSessionImp())
+{ }
 
-void MetaSession::dump() { body().dump(); }
+void MetaSession::dump()
+{
+    body().dump();
+}
 
 // --- agent connections
 
@@ -55,7 +58,10 @@ uint64_t MetaSession::newConnection(const QVMgr& manager)
     }
 }
 
-void MetaSession::removeConnection(uint64_t handle) { imp().connections().remove(handle); }
+void MetaSession::removeConnection(uint64_t handle)
+{
+    imp().connections().remove(handle);
+}
 
 bool MetaSession::isConnection(uint64_t handle) const
 {
@@ -73,7 +79,10 @@ RHSAgent& MetaSession::_getAgent(uint64_t handle) const
     return *agent;
 }
 
-bool MetaSession::startAgent(uint64_t handle) { return _getAgent(handle).start(); }
+bool MetaSession::startAgent(uint64_t handle)
+{
+    return _getAgent(handle).start();
+}
 
 bool MetaSession::logon(uint64_t handle, const char* user, const char* password, bool isSource)
 {
@@ -82,9 +91,15 @@ bool MetaSession::logon(uint64_t handle, const char* user, const char* password,
 
 // --- result lists
 
-std::string MetaSession::getMgrName(uint64_t handle) const { return _getAgent(handle).getManager().getHost(); }
+std::string MetaSession::getMgrName(uint64_t handle) const
+{
+    return _getAgent(handle).getManager().getHost();
+}
 
-uint16_t MetaSession::getMgrPort(uint64_t handle) const { return _getAgent(handle).getManager().getPort(); }
+uint16_t MetaSession::getMgrPort(uint64_t handle) const
+{
+    return _getAgent(handle).getManager().getPort();
+}
 
 uint64_t MetaSession::insertList(MetaResult* result)
 {
@@ -97,7 +112,10 @@ uint64_t MetaSession::insertList(MetaResult* result)
     }
 }
 
-uint64_t MetaSession::listCatalogs(uint64_t handle) { return insertList(_getAgent(handle).listCatalogs().release()); }
+uint64_t MetaSession::listCatalogs(uint64_t handle)
+{
+    return insertList(_getAgent(handle).listCatalogs().release());
+}
 
 uint64_t MetaSession::listSchemas(uint64_t handle, const char* catalog)
 {
@@ -126,7 +144,10 @@ std::vector<MetaResultObject> MetaSession::getNext(uint64_t listHandle, int coun
     return _getResult(listHandle).getNext(count);
 }
 
-uint64_t MetaSession::addList(MetaResult* result) { return insertList(result); }
+uint64_t MetaSession::addList(MetaResult* result)
+{
+    return insertList(result);
+}
 
 bool MetaSession::isList(uint64_t listHandle) const
 {
@@ -145,11 +166,20 @@ MetaResult& MetaSession::checkedList(uint64_t listHandle, const char* operation)
     return *result;
 }
 
-MetaResult& MetaSession::_getResult(uint64_t listHandle) const { return checkedList(listHandle, "_getResult"); }
+MetaResult& MetaSession::_getResult(uint64_t listHandle) const
+{
+    return checkedList(listHandle, "_getResult");
+}
 
-MetaResult& MetaSession::getListObject(uint64_t listHandle) const { return checkedList(listHandle, "getListObject"); }
+MetaResult& MetaSession::getListObject(uint64_t listHandle) const
+{
+    return checkedList(listHandle, "getListObject");
+}
 
-void MetaSession::removeList(uint64_t listHandle) { imp().lists().remove(listHandle); }
+void MetaSession::removeList(uint64_t listHandle)
+{
+    imp().lists().remove(listHandle);
+}
 
 void MetaSession::removeListHandle(uint64_t listHandle)
 {
@@ -169,21 +199,39 @@ uint64_t MetaSession::addListHandle(HandleObj* list)
     }
 }
 
-bool MetaSession::isListHandle(uint64_t listHandle) const { return imp().lists().lookup(listHandle) != nullptr; }
+bool MetaSession::isListHandle(uint64_t listHandle) const
+{
+    return imp().lists().lookup(listHandle) != nullptr;
+}
 
-HandleObj* MetaSession::getListHandleObject(uint64_t listHandle) const { return imp().lists().lookup(listHandle); }
+HandleObj* MetaSession::getListHandleObject(uint64_t listHandle) const
+{
+    return imp().lists().lookup(listHandle);
+}
 
 // --- the agent's error fields
 
-RHSError MetaSession::getLastError(uint64_t handle) const { return _getAgent(handle).getLastError(); }
+RHSError MetaSession::getLastError(uint64_t handle) const
+{
+    return _getAgent(handle).getLastError();
+}
 
-const char* MetaSession::getLastErrorMessage(uint64_t handle) const { return _getAgent(handle).getLastErrorMessage(); }
+const char* MetaSession::getLastErrorMessage(uint64_t handle) const
+{
+    return _getAgent(handle).getLastErrorMessage();
+}
 
-int MetaSession::getLastRemoteError(uint64_t handle) const { return _getAgent(handle).getLastRemoteError(); }
+int MetaSession::getLastRemoteError(uint64_t handle) const
+{
+    return _getAgent(handle).getLastRemoteError();
+}
 
 const char* MetaSession::getLastRemoteErrorMessage(uint64_t handle) const
 {
     return _getAgent(handle).getLastRemoteErrorMessage();
 }
 
-void MetaSession::clearErrors(uint64_t handle) { _getAgent(handle).clearErrors(); }
+void MetaSession::clearErrors(uint64_t handle)
+{
+    _getAgent(handle).clearErrors();
+}

@@ -2,12 +2,12 @@
 
 #include <cstdarg>
 
-MetaSessionBadConnHandle::MetaSessionBadConnHandle() : KorvessaException("MetaSessionBadConnHandle", "") {}
+MetaSessionBadConnHandle::MetaSessionBadConnHandle() : KorvessaException("MetaSessionBadConnHandle", "")
+{ }
 
 MetaSessionBadConnHandle::MetaSessionBadConnHandle(const char* message)
     : KorvessaException("MetaSessionBadConnHandle", message)
-{
-}
+{ }
 
 MetaSessionBadConnHandle::MetaSessionBadConnHandle(const MetaSessionBadConnHandle& other) = default;
 

@@ -2,12 +2,12 @@
 
 #include <cstdarg>
 
-MetaSessionBadListHandle::MetaSessionBadListHandle() : KorvessaException("MetaSessionBadListHandle", "") {}
+MetaSessionBadListHandle::MetaSessionBadListHandle() : KorvessaException("MetaSessionBadListHandle", "")
+{ }
 
 MetaSessionBadListHandle::MetaSessionBadListHandle(const char* message)
     : KorvessaException("MetaSessionBadListHandle", message)
-{
-}
+{ }
 
 MetaSessionBadListHandle::MetaSessionBadListHandle(const MetaSessionBadListHandle& other) = default;
 

@@ -20,7 +20,7 @@ void logOnOnce(MetaSession& session, const QVMgr& manager, const QVConnection& c
     session.removeConnection(agent);
 }
 
-}  // namespace
+} // namespace
 
 void fetchDatatypesThroughMetaSession(const QVMgr& manager, const QVConnection& connection)
 {

@@ -28,8 +28,7 @@ MetaSessionFactory::MetaSessionFactory(const HouseKeeper& houseKeeper, int32_t t
     : ExpiringHandleTable("Meta Session Factory", houseKeeper, tableSize, janitorInterval, idleTimeout,
                           ServerConfig::getInstance() &&
                               ServerConfig::getInstance()->isTraceOn(ServerConfig::TRACE_SESSIONS))
-{
-}
+{ }
 
 uint64_t MetaSessionFactory::newMetaSession()
 {
@@ -45,8 +44,9 @@ uint64_t MetaSessionFactory::newMetaSession()
         throw;
     }
     if (trace)
-        Logger::log(logger, Logger::Info, 0, "MetaSessionFactory::newMetaSession(). Returning (0x%016" PRIx64
-                    ", 0x%016" PRIxPTR ")", handle, reinterpret_cast<uintptr_t>(session));
+        Logger::log(logger, Logger::Info, 0,
+                    "MetaSessionFactory::newMetaSession(). Returning (0x%016" PRIx64 ", 0x%016" PRIxPTR ")", handle,
+                    reinterpret_cast<uintptr_t>(session));
     return handle;
 }
 

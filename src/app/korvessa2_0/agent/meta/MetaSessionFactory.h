@@ -27,6 +27,5 @@ public:
     void dump();
 
 private:
-    MetaSessionFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
-                       int32_t idleTimeout);
+    MetaSessionFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval, int32_t idleTimeout);
 };

@@ -11,19 +11,19 @@
 
 class MetaResultImp : public HandleObjImp {
 public:
-  explicit MetaResultImp(const IpcXml& reply) : reply(reply) {}
-  ~MetaResultImp() override;
+    explicit MetaResultImp(const IpcXml& reply) : reply(reply) { }
+    ~MetaResultImp() override;
 
-  // Logs the error code and message.
-  void dump() override;
+    // Logs the error code and message.
+    void dump() override;
 
-  xmlNodePtr root() const { return reply.getRoot(); }
+    xmlNodePtr root() const { return reply.getRoot(); }
 
-  IpcXml reply;
-  int kind = 0;
-  xmlNodePtr cursor = nullptr;
-  int errorCode = 0;
-  std::string errorMessage;
-  const unsigned char* payload = nullptr;
-  int32_t payloadLength = 0;
+    IpcXml reply;
+    int kind = 0;
+    xmlNodePtr cursor = nullptr;
+    int errorCode = 0;
+    std::string errorMessage;
+    const unsigned char* payload = nullptr;
+    int32_t payloadLength = 0;
 };

@@ -10,18 +10,18 @@
 
 class MetaResultObject {
 public:
-  MetaResultObject() = default;
-  explicit MetaResultObject(std::string name) : name_(std::move(name)) {}
-  MetaResultObject(const MetaResultObject&) = default;
-  MetaResultObject& operator=(const MetaResultObject&) = default;
-  virtual ~MetaResultObject();
+    MetaResultObject() = default;
+    explicit MetaResultObject(std::string name) : name_(std::move(name)) { }
+    MetaResultObject(const MetaResultObject&) = default;
+    MetaResultObject& operator=(const MetaResultObject&) = default;
+    virtual ~MetaResultObject();
 
-  const std::string& getName() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
-  const std::vector<MetaResultObjectElement>& getElements() const { return elements_; }
-  void addElement(int32_t kind, std::string value) { elements_.emplace_back(kind, std::move(value)); }
+    const std::string& getName() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::vector<MetaResultObjectElement>& getElements() const { return elements_; }
+    void addElement(int32_t kind, std::string value) { elements_.emplace_back(kind, std::move(value)); }
 
 private:
-  std::string name_;
-  std::vector<MetaResultObjectElement> elements_;
+    std::string name_;
+    std::vector<MetaResultObjectElement> elements_;
 };

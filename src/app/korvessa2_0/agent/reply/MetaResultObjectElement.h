@@ -9,19 +9,19 @@
 
 class MetaResultObjectElement {
 public:
-  MetaResultObjectElement(int32_t kind, std::string value) : kind_(kind), value_(std::move(value)) {}
+    MetaResultObjectElement(int32_t kind, std::string value) : kind_(kind), value_(std::move(value)) { }
 
-  // The element id.
-  int32_t getKind() const { return kind_; }
-  const std::string& getValue() const { return value_; }
-  // The value when the whole of it is a decimal number that fits 32 bits,
-  // else -1.
-  int32_t getIntValue() const;
+    // The element id.
+    int32_t getKind() const { return kind_; }
+    const std::string& getValue() const { return value_; }
+    // The value when the whole of it is a decimal number that fits 32 bits,
+    // else -1.
+    int32_t getIntValue() const;
 
-  // Whether text is a decimal number: base 10, all of it, within 32 bits.
-  static bool isDecimal(const char* text, int32_t* value);
+    // Whether text is a decimal number: base 10, all of it, within 32 bits.
+    static bool isDecimal(const char* text, int32_t* value);
 
 private:
-  int32_t kind_;
-  std::string value_;
+    int32_t kind_;
+    std::string value_;
 };

@@ -7,12 +7,12 @@
 
 class MetaTableDescription {
 public:
-  std::vector<MetaResultObject>& getColumns() { return columns_; }
-  const std::vector<MetaResultObject>& getColumns() const { return columns_; }
-  std::vector<MetaResultObject>& getIndices() { return indices_; }
-  const std::vector<MetaResultObject>& getIndices() const { return indices_; }
+    std::vector<MetaResultObject>& getColumns() { return columns_; }
+    const std::vector<MetaResultObject>& getColumns() const { return columns_; }
+    std::vector<MetaResultObject>& getIndices() { return indices_; }
+    const std::vector<MetaResultObject>& getIndices() const { return indices_; }
 
 private:
-  std::vector<MetaResultObject> columns_;
-  std::vector<MetaResultObject> indices_;
+    std::vector<MetaResultObject> columns_;
+    std::vector<MetaResultObject> indices_;
 };

@@ -34,25 +34,27 @@ class IpcXml : public RWHandleBase {
 public:
     // Manipulators: owned by the caller, typically temporaries.
     struct Document {
-        explicit Document(const char* name) : name(name) {}
-        const char* name;  // the root element's name
+        explicit Document(const char* name) : name(name) { }
+        const char* name; // the root element's name
     };
     struct Element {
-        explicit Element(const char* name) : name(name) {}
+        explicit Element(const char* name) : name(name) { }
         const char* name;
     };
     struct Attribute {
         Attribute(const char* name, const char* textValue)
-            : isInteger(false), name(name), intValue(0), textValue(textValue) {}
+            : isInteger(false), name(name), intValue(0), textValue(textValue)
+        { }
         Attribute(const char* name, int32_t intValue)
-            : isInteger(true), name(name), intValue(intValue), textValue(nullptr) {}
+            : isInteger(true), name(name), intValue(intValue), textValue(nullptr)
+        { }
         bool isInteger;
         const char* name;
-        int32_t intValue;       // written as signed decimal
+        int32_t intValue; // written as signed decimal
         const char* textValue;
     };
-    struct EndElement {};
-    struct EndDocument {};
+    struct EndElement { };
+    struct EndDocument { };
 
     // A new, empty document of its own.
     IpcXml();
@@ -81,8 +83,8 @@ public:
     // "host" and "database-info"; "fetch-batch-size" only when above 0. The
     // password goes into the document as given: whoever logs the document
     // must mask it.
-    void buildLogon(const char* user, const char* password, bool isSource, const char* location,
-                    int32_t managerPort, int32_t fetchBatchSize);
+    void buildLogon(const char* user, const char* password, bool isSource, const char* location, int32_t managerPort,
+                    int32_t fetchBatchSize);
     // Catalog and schema may be null (absent).
     void buildListSchemas(const char* catalog);
     void buildListTables(const char* catalog, const char* schema);

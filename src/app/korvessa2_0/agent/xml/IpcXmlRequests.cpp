@@ -13,9 +13,18 @@ using Attr = IpcXml::Attribute;
 using Elem = IpcXml::Element;
 using End = IpcXml::EndElement;
 
-const char* sideName(bool isSource) { return isSource ? "source" : "target"; }
-const char* textOrEmpty(const char* text) { return text ? text : ""; }
-int32_t flag(bool value) { return value ? 1 : 0; }
+const char* sideName(bool isSource)
+{
+    return isSource ? "source" : "target";
+}
+const char* textOrEmpty(const char* text)
+{
+    return text ? text : "";
+}
+int32_t flag(bool value)
+{
+    return value ? 1 : 0;
+}
 
 // Both agent queues get these sizes whatever the profile says.
 const int32_t kQueueBufSize = 1000000;
@@ -23,20 +32,26 @@ const int32_t kQueueNumBufs = 10;
 
 // Whether the side has a selected partition that the agent must read: an SQL
 // where clause or a key range in the first entry of its lists.
-bool hasSelectedPartition(const QVComparePair& pair, bool isSource) {
+bool hasSelectedPartition(const QVComparePair& pair, bool isSource)
+{
     const int32_t partitionId = isSource ? pair.getSrcPartitionId() : pair.getTargPartitionId();
-    if (partitionId <= 0) return false;
+    if (partitionId <= 0)
+        return false;
     const std::vector<QVWhereClause>& sql = isSource ? pair.getSrcWhereClauses() : pair.getTargWhereClauses();
-    if (!sql.empty() && !sql.front().getWhereClause().empty()) return true;
+    if (!sql.empty() && !sql.front().getWhereClause().empty())
+        return true;
     const std::vector<QVEnscribePartition>& ranges =
         isSource ? pair.getSrcEnscribePartitions() : pair.getTargEnscribePartitions();
     return !ranges.empty() && !ranges.front().isEmpty();
 }
-}  // namespace
+} // namespace
 
 // Each request that is the root alone.
-#define KORV_EMPTY_REQUEST(builder, typeText) \
-    void IpcXml::builder() { imp() << Document("IPC") << Attr("type", typeText) << EndDocument(); }
+#define KORV_EMPTY_REQUEST(builder, typeText)                                                                          \
+    void IpcXml::builder()                                                                                             \
+    {                                                                                                                  \
+        imp() << Document("IPC") << Attr("type", typeText) << EndDocument();                                           \
+    }
 KORV_EMPTY_REQUEST(buildListCatalogs, "rqst-meta-list-catalogs")
 KORV_EMPTY_REQUEST(buildTypeInfo, "rqst-type-info")
 KORV_EMPTY_REQUEST(buildGetNextBlock, "rqst-get-next-block")
@@ -47,33 +62,36 @@ KORV_EMPTY_REQUEST(buildHangup, "rqst-meta-hangup")
 #undef KORV_EMPTY_REQUEST
 
 void IpcXml::buildLogon(const char* user, const char* password, bool isSource, const char* location,
-                        int32_t managerPort, int32_t fetchBatchSize) {
+                        int32_t managerPort, int32_t fetchBatchSize)
+{
     IpcXmlImp& doc = imp();
     doc << Document("IPC") << Attr("type", "rqst-logon");
     doc << Elem("host") << Attr("type", sideName(isSource)) << Attr("location", textOrEmpty(location))
         << Attr("static-port", 0) << Attr("mgr-port", managerPort) << Attr("oos-static-port", 0)
-        << Attr("debug-row-hash-step", "false") << Attr("trace-row-hash-step", "false")
-        << Attr("trace-oos", "false");
-    doc << Elem("database-info") << Attr("user-id", textOrEmpty(user))
-        << Attr("password", textOrEmpty(password)) << Attr("catalog", "") << Attr("schema", "");
-    if (fetchBatchSize > 0) doc << Attr("fetch-batch-size", fetchBatchSize);
+        << Attr("debug-row-hash-step", "false") << Attr("trace-row-hash-step", "false") << Attr("trace-oos", "false");
+    doc << Elem("database-info") << Attr("user-id", textOrEmpty(user)) << Attr("password", textOrEmpty(password))
+        << Attr("catalog", "") << Attr("schema", "");
+    if (fetchBatchSize > 0)
+        doc << Attr("fetch-batch-size", fetchBatchSize);
     doc << Attr("marker-table-owner", "") << Attr("max-marker-size", 0);
     doc << End() << End() << EndDocument();
 }
 
-void IpcXml::buildListSchemas(const char* catalog) {
-    imp() << Document("IPC") << Attr("type", "rqst-meta-list-schemas")
-          << Attr("catalog-arg", toAgentCatalog(catalog)) << EndDocument();
-}
-
-void IpcXml::buildListTables(const char* catalog, const char* schema) {
-    imp() << Document("IPC") << Attr("type", "rqst-meta-list-tables")
-          << Attr("catalog-arg", toAgentCatalog(catalog)) << Attr("schema-arg", textOrEmpty(schema))
+void IpcXml::buildListSchemas(const char* catalog)
+{
+    imp() << Document("IPC") << Attr("type", "rqst-meta-list-schemas") << Attr("catalog-arg", toAgentCatalog(catalog))
           << EndDocument();
 }
 
+void IpcXml::buildListTables(const char* catalog, const char* schema)
+{
+    imp() << Document("IPC") << Attr("type", "rqst-meta-list-tables") << Attr("catalog-arg", toAgentCatalog(catalog))
+          << Attr("schema-arg", textOrEmpty(schema)) << EndDocument();
+}
+
 void IpcXml::buildDescribeTable(const char* catalog, const char* schema, const char* table,
-                                const QVExpandDDLSettings* expandSettings, bool isSource) {
+                                const QVExpandDDLSettings* expandSettings, bool isSource)
+{
     const char* agentCatalog = toAgentCatalog(catalog);
     // The agent reads at most 513 characters of the table text.
     char tableText[514];
@@ -90,19 +108,21 @@ void IpcXml::buildDescribeTable(const char* catalog, const char* schema, const c
         const std::string dictionary = expandSettings->getDictionary();
         const std::string record = expandSettings->getRecord();
         const std::string options = expandSettings->getExpandDDLOptions();
-        doc << Elem("enscribe-info") << Attr("dictionary", dictionary.c_str())
-            << Attr("record", record.c_str()) << Attr("expandddl", options.c_str()) << End();
+        doc << Elem("enscribe-info") << Attr("dictionary", dictionary.c_str()) << Attr("record", record.c_str())
+            << Attr("expandddl", options.c_str()) << End();
     }
     doc << End() << EndDocument();
 }
 
-void IpcXml::buildTableMetadata(const WorkItem& workItem, bool isSource) {
+void IpcXml::buildTableMetadata(const WorkItem& workItem, bool isSource)
+{
     imp() << Document("IPC") << Attr("type", "rqst-table-metadata");
     addTableDescription(workItem, isSource, false);
     imp() << EndDocument();
 }
 
-void IpcXml::buildSession(const WorkItem& workItem, bool isSource) {
+void IpcXml::buildSession(const WorkItem& workItem, bool isSource)
+{
     const SessionParams& params = workItem.getSessionParams();
     const QVConnection& connection = isSource ? workItem.getSrcConnection() : workItem.getTargConnection();
     const bool truncateSpaces = connection.getAttribute(QVConnection::TruncateSpaces) == "true";
@@ -153,15 +173,18 @@ void IpcXml::buildSession(const WorkItem& workItem, bool isSource) {
     doc << End() << EndDocument();
 }
 
-void IpcXml::buildStartRowHashQuery(const WorkItem& workItem, bool isSource) {
+void IpcXml::buildStartRowHashQuery(const WorkItem& workItem, bool isSource)
+{
     buildRequestInfo(workItem, isSource, "rqst-start-rh-query");
 }
 
-void IpcXml::buildInitLookup(const WorkItem& workItem, bool isSource) {
+void IpcXml::buildInitLookup(const WorkItem& workItem, bool isSource)
+{
     buildRequestInfo(workItem, isSource, "rqst-init-lookup");
 }
 
-void IpcXml::buildRequestInfo(const WorkItem& workItem, bool isSource, const char* type) {
+void IpcXml::buildRequestInfo(const WorkItem& workItem, bool isSource, const char* type)
+{
     const QVComparePair& pair = workItem.getComparePair();
     const bool isQuery = std::string(textOrEmpty(type)) == "rqst-start-rh-query";
     const bool withPartition = isQuery && hasSelectedPartition(pair, isSource);
@@ -170,16 +193,21 @@ void IpcXml::buildRequestInfo(const WorkItem& workItem, bool isSource, const cha
     IpcXmlImp& doc = imp();
     doc << Document("IPC") << Attr("type", type);
     doc << Elem("rqst-info") << Attr("host", sideName(isSource));
-    if (withPartition) doc << Attr("partition", "0");
-    if (isQuery) doc << Attr("collect-delta", pair.getDeltaProcessingEnabled() ? "true" : "false");
+    if (withPartition)
+        doc << Attr("partition", "0");
+    if (isQuery)
+        doc << Attr("collect-delta", pair.getDeltaProcessingEnabled() ? "true" : "false");
     doc << Attr("unsorted", workItem.getSessionParams().isUnsortedInput() ? "true" : "false");
-    if (isQuery) doc << Attr("sort-nulls", workItem.isNullsHigh() ? "high" : "low");
+    if (isQuery)
+        doc << Attr("sort-nulls", workItem.isNullsHigh() ? "high" : "low");
     doc << End();
 
     doc << Elem("compare-pair") << Attr("version", "2");
     addTableDescription(workItem, true, withDeltas);
-    if (isSource && withPartition) addPartitions(workItem, true);
+    if (isSource && withPartition)
+        addPartitions(workItem, true);
     addTableDescription(workItem, false, withDeltas);
-    if (!isSource && withPartition) addPartitions(workItem, false);
+    if (!isSource && withPartition)
+        addPartitions(workItem, false);
     doc << End() << EndDocument();
 }

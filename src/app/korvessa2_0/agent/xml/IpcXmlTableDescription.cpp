@@ -19,21 +19,28 @@ using Elem = IpcXml::Element;
 using End = IpcXml::EndElement;
 
 // The schema, a dot and the table when the catalog is empty, else the table.
-std::string qualifiedName(const QVComparePair& pair, bool isSource) {
+std::string qualifiedName(const QVComparePair& pair, bool isSource)
+{
     const std::string catalog = isSource ? pair.getSrcCatalogName() : pair.getTargCatalogName();
     const std::string table = isSource ? pair.getSrcTableName() : pair.getTargTableName();
-    if (!catalog.empty()) return table;
+    if (!catalog.empty())
+        return table;
     return (isSource ? pair.getSrcSchemaName() : pair.getTargSchemaName()) + "." + table;
 }
 
-const QVColumn& sideColumn(const QVColumnPair& columnPair, bool isSource) {
+const QVColumn& sideColumn(const QVColumnPair& columnPair, bool isSource)
+{
     return isSource ? columnPair.getSrc() : columnPair.getTarg();
 }
 
 // A 64-bit count goes out as its low 32 bits, read signed.
-int32_t low32(uint64_t count) { return int32_t(uint32_t(count & 0xffffffffu)); }
+int32_t low32(uint64_t count)
+{
+    return int32_t(uint32_t(count & 0xffffffffu));
+}
 
-void addDeltaPartition(IpcXmlImp& doc, const QVComparePairDeltas& delta) {
+void addDeltaPartition(IpcXmlImp& doc, const QVComparePairDeltas& delta)
+{
     const std::string changeId = delta.getChangeId();
     const std::string name = delta.getPartitionName();
     const std::string physical = delta.getPartitionPhysicalName();
@@ -42,39 +49,51 @@ void addDeltaPartition(IpcXmlImp& doc, const QVComparePairDeltas& delta) {
     const std::string creationId = delta.getPartitionChangeId();
     doc << Elem("partition-info") << Attr("partition-id", delta.getPartitionId())
         << Attr("change-id", changeId.c_str());
-    if (!name.empty()) doc << Attr("partition-name", name.c_str());
-    if (!physical.empty()) doc << Attr("physical-name", physical.c_str());
-    if (!startingKey.empty()) doc << Attr("starting-key", startingKey.c_str());
-    if (!timestamp.empty()) doc << Attr("timestamp", timestamp.c_str());
+    if (!name.empty())
+        doc << Attr("partition-name", name.c_str());
+    if (!physical.empty())
+        doc << Attr("physical-name", physical.c_str());
+    if (!startingKey.empty())
+        doc << Attr("starting-key", startingKey.c_str());
+    if (!timestamp.empty())
+        doc << Attr("timestamp", timestamp.c_str());
     doc << Attr("rows-processed", low32(delta.getRowsProcessed()))
         << Attr("rows-skipped", low32(delta.getRowsSkipped()))
         << Attr("blocks-skipped", low32(delta.getBlocksSkipped()));
-    if (!creationId.empty()) doc << Attr("partition-creation-id", creationId.c_str());
+    if (!creationId.empty())
+        doc << Attr("partition-creation-id", creationId.c_str());
     doc << End();
 }
 
 // "WHERE " and the clause on one line: every CR and LF becomes a blank.
-std::string sqlPredicate(const std::string& whereClause) {
+std::string sqlPredicate(const std::string& whereClause)
+{
     std::string predicate = "WHERE " + whereClause;
     for (char& c : predicate)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     return predicate;
 }
-}  // namespace
+} // namespace
 
-void IpcXml::addColumn(const QVColumn& column) {
+void IpcXml::addColumn(const QVColumn& column)
+{
     const std::string name = column.getName();
     const std::string format = formatName(column.getFormat());
     const std::string timezone = column.getTimezone();
     IpcXmlImp& doc = imp();
     doc << Elem("col") << Attr("name", name.c_str()) << Attr("comp-fmt", format.c_str());
-    if (column.getPrecision() != -1) doc << Attr("precision", column.getPrecision());
-    if (column.getScale() != -1) doc << Attr("scale", column.getScale());
-    if (!timezone.empty()) doc << Attr("timezone", timezone.c_str());
+    if (column.getPrecision() != -1)
+        doc << Attr("precision", column.getPrecision());
+    if (column.getScale() != -1)
+        doc << Attr("scale", column.getScale());
+    if (!timezone.empty())
+        doc << Attr("timezone", timezone.c_str());
     doc << Attr("omit", "false") << End();
 }
 
-void IpcXml::addTableDescription(const WorkItem& workItem, bool isSource, bool withDeltas) {
+void IpcXml::addTableDescription(const WorkItem& workItem, bool isSource, bool withDeltas)
+{
     const QVComparePair& pair = workItem.getComparePair();
     const std::string table = qualifiedName(pair, isSource);
     const std::string catalog = isSource ? pair.getSrcCatalogName() : pair.getTargCatalogName();
@@ -93,43 +112,49 @@ void IpcXml::addTableDescription(const WorkItem& workItem, bool isSource, bool w
         const std::string dictionary = settings.getDictionary();
         const std::string record = settings.getRecord();
         const std::string options = settings.getExpandDDLOptions();
-        doc << Elem("enscribe-info") << Attr("dictionary", dictionary.c_str())
-            << Attr("record", record.c_str()) << Attr("expandddl", options.c_str());
+        doc << Elem("enscribe-info") << Attr("dictionary", dictionary.c_str()) << Attr("record", record.c_str())
+            << Attr("expandddl", options.c_str());
         auto altKey = info.find(QVComparePair::EnscribeInfoAltKey);
-        if (altKey != info.end()) doc << Attr("use-altkey", altKey->second.c_str());
+        if (altKey != info.end())
+            doc << Attr("use-altkey", altKey->second.c_str());
         doc << End();
     }
 
     const QVColumnPairs& hashPairs = pair.getHashColumnPairs();
     if (hashPairs.size() > 0) {
         doc << Elem("hashcols");
-        for (const QVColumnPair& columnPair : hashPairs) addColumn(sideColumn(columnPair, isSource));
+        for (const QVColumnPair& columnPair : hashPairs)
+            addColumn(sideColumn(columnPair, isSource));
         doc << End();
     }
     const QVColumnPairs& comparePairs = pair.getLiteralColumnPairs();
     if (comparePairs.size() > 0) {
         doc << Elem("comparecols");
-        for (const QVColumnPair& columnPair : comparePairs) addColumn(sideColumn(columnPair, isSource));
+        for (const QVColumnPair& columnPair : comparePairs)
+            addColumn(sideColumn(columnPair, isSource));
         doc << End();
     }
 
     const std::string pkeyName = isSource ? pair.getSrcPkeyName() : pair.getTargPkeyName();
     const char* selection = pair.isPkeySystemMapped() ? "system" : !pkeyName.empty() ? "dBIndex" : "userDefined";
     doc << Elem("keycols") << Attr("keycol-selection", selection);
-    for (const QVColumnPair& columnPair : pair.getKeyColumnPairs()) addColumn(sideColumn(columnPair, isSource));
+    for (const QVColumnPair& columnPair : pair.getKeyColumnPairs())
+        addColumn(sideColumn(columnPair, isSource));
     doc << End();
 
     const std::vector<QVComparePairDeltas>& deltas = pair.getDeltaPartitions();
     if (withDeltas && !deltas.empty()) {
         doc << Elem("delta-processing");
         for (const QVComparePairDeltas& delta : deltas)
-            if (delta.getSide() == isSource) addDeltaPartition(doc, delta);
+            if (delta.getSide() == isSource)
+                addDeltaPartition(doc, delta);
         doc << End();
     }
     doc << End();
 }
 
-void IpcXml::addPartitions(const WorkItem& workItem, bool isSource) {
+void IpcXml::addPartitions(const WorkItem& workItem, bool isSource)
+{
     const QVComparePair& pair = workItem.getComparePair();
     const int32_t partitionId = isSource ? pair.getSrcPartitionId() : pair.getTargPartitionId();
     const std::vector<QVWhereClause>& sql = isSource ? pair.getSrcWhereClauses() : pair.getTargWhereClauses();
@@ -164,11 +189,11 @@ void IpcXml::addPartitions(const WorkItem& workItem, bool isSource) {
     doc << End() << End();
 }
 
-void IpcXml::buildTableMetadataDocument(const WorkItem& workItem, const TableInfo& tableInfo) {
+void IpcXml::buildTableMetadataDocument(const WorkItem& workItem, const TableInfo& tableInfo)
+{
     const std::string name = qualifiedName(workItem.getComparePair(), tableInfo.isSource());
     IpcXmlImp& doc = imp();
-    doc << Document("table-info") << Attr("name", name.c_str())
-        << Attr("type", tableInfo.isSql() ? "sql" : "enscribe")
+    doc << Document("table-info") << Attr("name", name.c_str()) << Attr("type", tableInfo.isSql() ? "sql" : "enscribe")
         << Attr("unsorted-ok", tableInfo.isUnsortedOk() ? "true" : "false")
         << Attr("host", tableInfo.isSource() ? "source" : "target");
 
@@ -189,8 +214,7 @@ void IpcXml::buildTableMetadataDocument(const WorkItem& workItem, const TableInf
         doc << Elem("index") << Attr("type", index.isUniqueKey() ? "uk" : "pk") << Attr("name", indexName.c_str());
         for (const IndexColumn& indexColumn : index.getColumns()) {
             const std::string columnName = indexColumn.getColumn().getName();
-            doc << Elem("col") << Attr("name", columnName.c_str())
-                << Attr("idx", indexColumn.getColumn().getPosition())
+            doc << Elem("col") << Attr("name", columnName.c_str()) << Attr("idx", indexColumn.getColumn().getPosition())
                 << Attr("desc", indexColumn.isDescending() ? "y" : "n") << End();
         }
         doc << End();
@@ -198,9 +222,9 @@ void IpcXml::buildTableMetadataDocument(const WorkItem& workItem, const TableInf
     doc << End() << EndDocument();
 }
 
-void IpcXml::buildComparePairDocument(const WorkItem& workItem) {
-    imp() << Document("compare-pair") << Attr("include", "true")
-          << Attr("configuration-state", "col-unity-key-unity");
+void IpcXml::buildComparePairDocument(const WorkItem& workItem)
+{
+    imp() << Document("compare-pair") << Attr("include", "true") << Attr("configuration-state", "col-unity-key-unity");
     addTableDescription(workItem, true, false);
     addTableDescription(workItem, false, false);
     imp() << EndDocument();

@@ -5,15 +5,26 @@
 namespace {
 const char kSqlMp[] = "SQL/MP...";
 const char kEnscribe[] = "Enscribe...";
-}  // namespace
+} // namespace
 
-bool isSqlMpCatalog(const char* catalog) { return catalog && std::strcmp(catalog, kSqlMp) == 0; }
+bool isSqlMpCatalog(const char* catalog)
+{
+    return catalog && std::strcmp(catalog, kSqlMp) == 0;
+}
 
-bool isEnscribeCatalog(const char* catalog) { return catalog && std::strcmp(catalog, kEnscribe) == 0; }
+bool isEnscribeCatalog(const char* catalog)
+{
+    return catalog && std::strcmp(catalog, kEnscribe) == 0;
+}
 
-const char* enscribeCatalogName() { return kEnscribe; }
+const char* enscribeCatalogName()
+{
+    return kEnscribe;
+}
 
-const char* toAgentCatalog(const char* catalog) {
-    if (!catalog) return "";
+const char* toAgentCatalog(const char* catalog)
+{
+    if (!catalog)
+        return "";
     return isSqlMpCatalog(catalog) ? kEnscribe : catalog;
 }

@@ -18,9 +18,15 @@
 
 namespace {
 
-unsigned long thisThread() { return static_cast<unsigned long>(rwThreadId().hash()); }
+unsigned long thisThread()
+{
+    return static_cast<unsigned long>(rwThreadId().hash());
+}
 
-unsigned long address(const void* pointer) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer)); }
+unsigned long address(const void* pointer)
+{
+    return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 RWThreadAttribute confirmThreadAttribute()
 {
@@ -28,13 +34,12 @@ RWThreadAttribute confirmThreadAttribute()
     return server ? server->makeThreadAttribute(KorvessaServer::ConfirmOutOfSync) : RWThreadAttribute();
 }
 
-}  // namespace
+} // namespace
 
 // ---- COOSImp: construction, start, wait, stop, cancel ----------------------
 
 COOSImp::COOSImp(const WorkItem& workItem)
-    : workItem_(workItem),
-      attribute_(confirmThreadAttribute()),
+    : workItem_(workItem), attribute_(confirmThreadAttribute()),
       participantName_("COOS::COOSImp(" + workItem.getRunId().asString() + ")"),
       runState_(workItem.getRunStateMgr().newRunState(participantName_))
 {
@@ -74,8 +79,8 @@ bool COOSImp::start(const COOSInput& input, const COOSFileOutput& output)
     COOSImp* self = this;
     RWSemaphore* handshake = &started;
     try {
-        thread_ = RWThreadFunction::make(
-            [self, handshake, input, output]() { self->coos(handshake, input, output); }, attribute_);
+        thread_ = RWThreadFunction::make([self, handshake, input, output]() { self->coos(handshake, input, output); },
+                                         attribute_);
         thread_.start();
     } catch (...) {
         thread_ = RWThreadFunction();
@@ -118,10 +123,11 @@ bool COOSImp::cancel()
     if (!thread_.isValid())
         return false;
     if (traceOn())
-        Logger::log(logger, Logger::Info, 0,
-                    "COOSImp::cancel() Sending cancellation from (threadId=%lu) to ((threadId=%lu), runId=(%d, %d, %d)) ",
-                    thisThread(), static_cast<unsigned long>(thread_.threadId().hash()), runNumber(0), runNumber(1),
-                    runNumber(2));
+        Logger::log(
+            logger, Logger::Info, 0,
+            "COOSImp::cancel() Sending cancellation from (threadId=%lu) to ((threadId=%lu), runId=(%d, %d, %d)) ",
+            thisThread(), static_cast<unsigned long>(thread_.threadId().hash()), runNumber(0), runNumber(1),
+            runNumber(2));
     thread_.requestCancellation();
     return true;
 }
@@ -170,9 +176,10 @@ void COOSImp::caughtCancellation(const char* who)
 void COOSImp::caughtException(const char* who, const char* kind, const char* text)
 {
     ++errors_;
-    Logger::log(logger, Logger::Error, 0, "%s(0x%016lx) ((parent=%lu), (threadId=%lu), runId=(%d, %d, %d)) Caught %s%s%s%s",
-                who, address(this), parentId(), thisThread(), runNumber(0), runNumber(1), runNumber(2), kind,
-                text ? " (" : "", text ? text : "", text ? ")" : "");
+    Logger::log(logger, Logger::Error, 0,
+                "%s(0x%016lx) ((parent=%lu), (threadId=%lu), runId=(%d, %d, %d)) Caught %s%s%s%s", who, address(this),
+                parentId(), thisThread(), runNumber(0), runNumber(1), runNumber(2), kind, text ? " (" : "",
+                text ? text : "", text ? ")" : "");
 }
 
 void COOSImp::leave(const char* traceName, bool writeSummary)
@@ -195,20 +202,20 @@ void COOSImp::leave(const char* traceName, bool writeSummary)
 
 // Runs body; counts an exception other than the cancellation as an error
 // with its "Caught" line, and lets the cancellation pass after recording it.
-#define COOS_GUARDED(who, body)                                                                \
-    try {                                                                                      \
-        body;                                                                                  \
-    } catch (RWCancellation&) {                                                                \
-        caughtCancellation(who);                                                               \
-        throw;                                                                                 \
-    } catch (const KorvessaException& e) {                                                     \
-        caughtException(who, (std::string("KorvessaException::") + e.getName()).c_str(), e.getMessage()); \
-    } catch (const RWxmsg& e) {                                                                \
-        caughtException(who, "RWxmsg", e.why());                                               \
-    } catch (const std::exception& e) {                                                        \
-        caughtException(who, "std::exception", e.what());                                      \
-    } catch (...) {                                                                            \
-        caughtException(who, "'...' exception", nullptr);                                      \
+#define COOS_GUARDED(who, body)                                                                                        \
+    try {                                                                                                              \
+        body;                                                                                                          \
+    } catch (RWCancellation&) {                                                                                        \
+        caughtCancellation(who);                                                                                       \
+        throw;                                                                                                         \
+    } catch (const KorvessaException& e) {                                                                             \
+        caughtException(who, (std::string("KorvessaException::") + e.getName()).c_str(), e.getMessage());              \
+    } catch (const RWxmsg& e) {                                                                                        \
+        caughtException(who, "RWxmsg", e.why());                                                                       \
+    } catch (const std::exception& e) {                                                                                \
+        caughtException(who, "std::exception", e.what());                                                              \
+    } catch (...) {                                                                                                    \
+        caughtException(who, "'...' exception", nullptr);                                                              \
     }
 
 bool COOSImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput output)
@@ -236,8 +243,7 @@ bool COOSImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput output)
 
 COOSSkipImp::COOSSkipImp(const WorkItem& workItem, const TableInfo& source, const TableInfo& target)
     : COOSImp(workItem), source_(source), target_(target)
-{
-}
+{ }
 
 bool COOSSkipImp::copyRecords(COOSInput& input, COOSFileOutput& output)
 {
@@ -275,8 +281,7 @@ bool COOSSkipImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput out
 COOSSerialImp::COOSSerialImp(const WorkItem& workItem, const TableInfo& source, const TableInfo& target,
                              const std::string& spoolPath)
     : COOSSkipImp(workItem, source, target), spoolPath_(spoolPath)
-{
-}
+{ }
 
 bool COOSSerialImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput output)
 {
@@ -307,7 +312,7 @@ bool COOSSerialImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput o
                 COOSAgent target(new COOSAgentImp(workItem_, 1));
                 source->getTable().setSource(true);
                 target->getTable().setSource(false);
-                outOfSync_ = 0;  // the copy counted the spooled records
+                outOfSync_ = 0; // the copy counted the spooled records
                 confirm(spooledInput, output, source, target);
                 spooledInput.close();
             }
@@ -333,7 +338,7 @@ COOSImp* makeBody(const WorkItem& workItem, const TableInfo& source, const Table
     return new COOSSerialImp(workItem, source, target, spoolPath);
 }
 
-}  // namespace
+} // namespace
 
 COOS::COOS(const WorkItem& workItem, const TableInfo& source, const TableInfo& target, const std::string& spoolPath,
            bool skip)
@@ -345,8 +350,10 @@ COOS::COOS(const WorkItem& workItem, const TableInfo& source, const TableInfo& t
                     thisThread(), workItem.getRunId().asString().c_str(), address(this), address(&imp()));
 }
 
-COOS::COOS(COOSImp* body) : RWHandleBase(body) {}
-COOS::COOS(const COOS& other) : RWHandleBase(other) {}
+COOS::COOS(COOSImp* body) : RWHandleBase(body)
+{ }
+COOS::COOS(const COOS& other) : RWHandleBase(other)
+{ }
 COOS& COOS::operator=(const COOS& other)
 {
     RWHandleBase::operator=(other);
@@ -354,13 +361,43 @@ COOS& COOS::operator=(const COOS& other)
 }
 COOS::~COOS() = default;
 
-COOSImp& COOS::imp() const { return static_cast<COOSImp&>(body()); }
-bool COOS::start(const COOSInput& input, const COOSFileOutput& output) { return imp().start(input, output); }
-void COOS::wait() { imp().wait(); }
-bool COOS::stop() { return imp().stop(); }
-bool COOS::cancel() { return imp().cancel(); }
-uint64_t COOS::getCounts() const { return imp().getCounts(); }
-void COOS::setCounts(uint64_t processed) { imp().setCounts(processed); }
-uint64_t COOS::getTotals() const { return imp().getTotals(); }
-int32_t COOS::getErrorCount() const { return imp().getErrorCount(); }
-const WorkItem& COOS::getWorkItem() const { return imp().getWorkItem(); }
+COOSImp& COOS::imp() const
+{
+    return static_cast<COOSImp&>(body());
+}
+bool COOS::start(const COOSInput& input, const COOSFileOutput& output)
+{
+    return imp().start(input, output);
+}
+void COOS::wait()
+{
+    imp().wait();
+}
+bool COOS::stop()
+{
+    return imp().stop();
+}
+bool COOS::cancel()
+{
+    return imp().cancel();
+}
+uint64_t COOS::getCounts() const
+{
+    return imp().getCounts();
+}
+void COOS::setCounts(uint64_t processed)
+{
+    imp().setCounts(processed);
+}
+uint64_t COOS::getTotals() const
+{
+    return imp().getTotals();
+}
+int32_t COOS::getErrorCount() const
+{
+    return imp().getErrorCount();
+}
+const WorkItem& COOS::getWorkItem() const
+{
+    return imp().getWorkItem();
+}

@@ -103,7 +103,7 @@ protected:
     uint64_t processed_ = 0;
     int32_t errors_ = 0;
     RWCriticalSection stopLock_;
-    bool stopRequested_ = false;  // guarded by stopLock_
+    bool stopRequested_ = false; // guarded by stopLock_
     bool confirmingEnded_ = false;
     uint64_t outOfSync_ = 0;
     std::string participantName_;

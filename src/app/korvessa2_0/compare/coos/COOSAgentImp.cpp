@@ -14,13 +14,10 @@
 #include "platform/kit/RWThreadId.h"
 
 COOSAgentImp::COOSAgentImp(const WorkItem& workItem, int side)
-    : connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
-      manager_(connection_),
+    : connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()), manager_(connection_),
       agent_(RHSAgent::KindCoos, manager_),
       table_(side == 0 ? workItem.getComparePair().getSrcTableName() : workItem.getComparePair().getTargTableName()),
-      side_(side),
-      sideName_(side == 0 ? "source" : "target"),
-      workItem_(workItem)
+      side_(side), sideName_(side == 0 ? "source" : "target"), workItem_(workItem)
 {
     table_.setSource(side == 0);
 }

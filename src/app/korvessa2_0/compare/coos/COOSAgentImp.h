@@ -58,6 +58,6 @@ private:
 
 class COOSAgent : public RWHandleBase {
 public:
-    explicit COOSAgent(COOSAgentImp* body) : RWHandleBase(body) {}
+    explicit COOSAgent(COOSAgentImp* body) : RWHandleBase(body) { }
     COOSAgentImp* operator->() const { return &static_cast<COOSAgentImp&>(body()); }
 };

@@ -40,7 +40,7 @@ bool translateRow(const COOSKeyTranslation& translation, const OOSRowBuffer& row
     return translation.translate(bytes, row.getLength(), fromSource);
 }
 
-}  // namespace
+} // namespace
 
 bool COOSImp::writeHeader(COOSFileOutput& output, const TableInfo& source, const TableInfo& target)
 {

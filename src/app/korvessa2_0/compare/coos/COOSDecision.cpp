@@ -37,7 +37,7 @@ void rewriteUpdate(COOSDecision& decision, const COOSSideReply& source, const CO
     }
 }
 
-}  // namespace
+} // namespace
 
 COOSDecision decideConfirmedRecord(int32_t optype, const COOSSideReply& source, const COOSSideReply& target,
                                    bool rowsEqual, COOSStatsDelta& counts)
@@ -86,7 +86,7 @@ COOSDecision decideConfirmedRecord(int32_t optype, const COOSSideReply& source, 
             ++counts.persistentDeletes;
             counts.persistentDeleteBytes += targetBytes;
             decision.sides = COOSDecision::TargetSide;
-            if (!target.present && source.present) {  // only the source row is left
+            if (!target.present && source.present) { // only the source row is left
                 decision.optype = 3;
                 decision.sides = COOSDecision::SourceSide;
             }
@@ -94,13 +94,13 @@ COOSDecision decideConfirmedRecord(int32_t optype, const COOSSideReply& source, 
             ++counts.persistentInserts;
             counts.persistentInsertBytes += sourceBytes;
             decision.sides = COOSDecision::SourceSide;
-            if (!source.present && target.present) {  // only the target row is left
+            if (!source.present && target.present) { // only the target row is left
                 decision.optype = 2;
                 decision.sides = COOSDecision::TargetSide;
             }
         }
         break;
-    default:  // now in sync
+    default: // now in sync
         if (optype == 1) {
             ++counts.nowInSyncUpdates;
             counts.nowInSyncUpdateBytes += sourceBytes;

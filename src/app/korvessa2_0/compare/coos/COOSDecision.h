@@ -24,10 +24,10 @@
 
 // One side's answer to the row check.
 struct COOSSideReply {
-    bool present = false;    // the row exists on that side
-    bool inFlight = false;   // it is still changing there
-    bool duplicate = false;  // its key is not unique there
-    int32_t length = 0;      // of the re-read row image; 0 when absent
+    bool present = false; // the row exists on that side
+    bool inFlight = false; // it is still changing there
+    bool duplicate = false; // its key is not unique there
+    int32_t length = 0; // of the re-read row image; 0 when absent
 };
 
 struct COOSDecision {
@@ -35,8 +35,8 @@ struct COOSDecision {
     enum Sides : int { SourceSide = 1, TargetSide = 2, BothSides = 3 };
 
     int32_t status = NowInSync;
-    int32_t optype = 0;  // the operation the record is written with
-    int sides = BothSides;  // rows shown in the report
+    int32_t optype = 0; // the operation the record is written with
+    int sides = BothSides; // rows shown in the report
 };
 
 // rowsEqual tells whether the two re-read images compare equal; it is looked

@@ -6,7 +6,10 @@ namespace {
 
 constexpr uint16_t kNoColumn = 0xFFFF;
 
-uint16_t get16(const unsigned char* in) { return uint16_t((in[0] << 8) | in[1]); }
+uint16_t get16(const unsigned char* in)
+{
+    return uint16_t((in[0] << 8) | in[1]);
+}
 
 // For every ordinal of one side: the other side's ordinal of its slot.
 std::vector<uint16_t> ordinalMap(const int* fromMap, int fromCount, const int* toMap, int toCount, int slots)
@@ -24,15 +27,14 @@ std::vector<uint16_t> ordinalMap(const int* fromMap, int fromCount, const int* t
     return result;
 }
 
-}  // namespace
+} // namespace
 
 COOSKeyTranslation::COOSKeyTranslation(const C_ColumnLocator& locator)
     : sourceToTarget_(ordinalMap(locator.sourceMap, locator.sourceColumnCount, locator.targetMap,
                                  locator.targetColumnCount, locator.count)),
       targetToSource_(ordinalMap(locator.targetMap, locator.targetColumnCount, locator.sourceMap,
                                  locator.sourceColumnCount, locator.count))
-{
-}
+{ }
 
 bool COOSKeyTranslation::translate(unsigned char* image, int32_t length, bool fromSource) const
 {

@@ -24,6 +24,6 @@ public:
     bool translate(unsigned char* image, int32_t length, bool fromSource) const;
 
 private:
-    std::vector<uint16_t> sourceToTarget_;  // by source ordinal
-    std::vector<uint16_t> targetToSource_;  // by target ordinal
+    std::vector<uint16_t> sourceToTarget_; // by source ordinal
+    std::vector<uint16_t> targetToSource_; // by target ordinal
 };

@@ -2,7 +2,8 @@
 
 #include "app/korvessa2_0/agent/xml/IpcXml.h"
 
-COOSReplyImp::COOSReplyImp() : reply_(IpcXml()), row_(nullptr, 0, 1), failed_(true) {}
+COOSReplyImp::COOSReplyImp() : reply_(IpcXml()), row_(nullptr, 0, 1), failed_(true)
+{ }
 
 COOSReplyImp::COOSReplyImp(const MetaResult& reply, const unsigned char* payload, int32_t length)
     : reply_(reply), hasReply_(true), payload_(length > 0 ? payload : nullptr), length_(length > 0 ? length : 0)

@@ -50,7 +50,7 @@ private:
 
 class COOSReply : public RWHandleBase {
 public:
-    explicit COOSReply(COOSReplyImp* body) : RWHandleBase(body) {}
+    explicit COOSReply(COOSReplyImp* body) : RWHandleBase(body) { }
     COOSReply(const COOSReply& other) = default;
     COOSReply& operator=(const COOSReply& other) = default;
     ~COOSReply() override = default;

@@ -8,11 +8,11 @@
 
 class IndexCompare {
 public:
-  virtual ~IndexCompare();
+    virtual ~IndexCompare();
 
-  // Whether a comes before b.
-  bool operator()(const MetaResultObject& a, const MetaResultObject& b) const;
+    // Whether a comes before b.
+    bool operator()(const MetaResultObject& a, const MetaResultObject& b) const;
 
-  // Whether the item's first element is the index type "pk".
-  static bool isPrimaryKey(const MetaResultObject& index);
+    // Whether the item's first element is the index type "pk".
+    static bool isPrimaryKey(const MetaResultObject& index);
 };

@@ -17,32 +17,32 @@
 
 class RemoteColumnMap {
 public:
-  using Map = std::multimap<std::string, SystemMappingColumn>;
-  using iterator = Map::iterator;
+    using Map = std::multimap<std::string, SystemMappingColumn>;
+    using iterator = Map::iterator;
 
-  RemoteColumnMap() = default;
-  virtual ~RemoteColumnMap();
+    RemoteColumnMap() = default;
+    virtual ~RemoteColumnMap();
 
-  // Enters each description column (at its list position) that has a
-  // datatype and either a format or datatypeNamesOnly set; the others take
-  // part in nothing.
-  void add(const std::vector<MetaResultObject>& columns, bool datatypeNamesOnly, const QVConnection* connection);
-  // Enters the column under its upper-cased name, after any column already
-  // under that key.
-  iterator insert(const std::string& name, const SystemMappingColumn& column);
-  // The column named exactly so; else, unless exactOnly, the column of that
-  // name in another case with the smallest position (the first met on a
-  // tie); else end().
-  iterator find(const std::string& name, bool exactOnly);
+    // Enters each description column (at its list position) that has a
+    // datatype and either a format or datatypeNamesOnly set; the others take
+    // part in nothing.
+    void add(const std::vector<MetaResultObject>& columns, bool datatypeNamesOnly, const QVConnection* connection);
+    // Enters the column under its upper-cased name, after any column already
+    // under that key.
+    iterator insert(const std::string& name, const SystemMappingColumn& column);
+    // The column named exactly so; else, unless exactOnly, the column of that
+    // name in another case with the smallest position (the first met on a
+    // tie); else end().
+    iterator find(const std::string& name, bool exactOnly);
 
-  iterator begin() { return columns_.begin(); }
-  iterator end() { return columns_.end(); }
+    iterator begin() { return columns_.begin(); }
+    iterator end() { return columns_.end(); }
 
-  // a-z to A-Z, every other byte as it is.
-  static std::string upperCase(const std::string& name);
+    // a-z to A-Z, every other byte as it is.
+    static std::string upperCase(const std::string& name);
 
 private:
-  Map columns_;
+    Map columns_;
 };
 
 // Whether two names are equal when a-z and A-Z are taken as equal.

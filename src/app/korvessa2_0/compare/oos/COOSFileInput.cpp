@@ -14,7 +14,10 @@ bool COOSFileInputImp::open()
     return true;
 }
 
-bool COOSFileInputImp::close() { return reader_.close(); }
+bool COOSFileInputImp::close()
+{
+    return reader_.close();
+}
 
 COOSInputFileHeader COOSFileInputImp::readHeader()
 {
@@ -44,6 +47,10 @@ OOSRec COOSFileInputImp::read()
     return record;
 }
 
-void COOSFileInputImp::takeError() { setError(reader_.getErrorCode(), reader_.getErrorText()); }
+void COOSFileInputImp::takeError()
+{
+    setError(reader_.getErrorCode(), reader_.getErrorText());
+}
 
-COOSFileInput::COOSFileInput(const std::string& path) : COOSInput(new COOSFileInputImp(path)) {}
+COOSFileInput::COOSFileInput(const std::string& path) : COOSInput(new COOSFileInputImp(path))
+{ }

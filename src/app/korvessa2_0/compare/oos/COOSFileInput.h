@@ -11,7 +11,7 @@
 
 class COOSFileInputImp : public COOSInputImp {
 public:
-    explicit COOSFileInputImp(const std::string& path) : path_(path) {}
+    explicit COOSFileInputImp(const std::string& path) : path_(path) { }
 
     bool open() override;
     bool close() override;

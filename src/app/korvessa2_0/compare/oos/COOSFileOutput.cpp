@@ -26,12 +26,11 @@ std::string documentText(IpcXml& document)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 COOSFileOutputImp::COOSFileOutputImp(const std::string& path, bool deleteOnClose)
     : path_(path), deleteOnClose_(deleteOnClose)
-{
-}
+{ }
 
 COOSFileOutputImp::~COOSFileOutputImp()
 {
@@ -98,8 +97,8 @@ bool COOSFileOutputImp::writeComparePairInfo(const WorkItem& workItem)
     return writeDocument(documentText(document));
 }
 
-bool COOSFileOutputImp::write(int32_t optype, int32_t status, int32_t reserved, int64_t time,
-                              const RowBuffer& source, const RowBuffer& target, uint8_t /*flag*/)
+bool COOSFileOutputImp::write(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
+                              const RowBuffer& target, uint8_t /*flag*/)
 {
     rwServiceCancellation();
     return done(writer_.writeRecord(optype, status, reserved, time, source, target));
@@ -107,21 +106,38 @@ bool COOSFileOutputImp::write(int32_t optype, int32_t status, int32_t reserved, 
 
 COOSFileOutput::COOSFileOutput(const std::string& path, bool deleteOnClose)
     : COOSOutput(new COOSFileOutputImp(path, deleteOnClose))
-{
-}
+{ }
 
-bool COOSFileOutput::open() { return fileImp().open(); }
-bool COOSFileOutput::openPrivate() { return fileImp().openPrivate(); }
-bool COOSFileOutput::close() { return fileImp().close(); }
-bool COOSFileOutput::writePad(const OOSStatusHeader& /*header*/) { return fileImp().writePad(); }
+bool COOSFileOutput::open()
+{
+    return fileImp().open();
+}
+bool COOSFileOutput::openPrivate()
+{
+    return fileImp().openPrivate();
+}
+bool COOSFileOutput::close()
+{
+    return fileImp().close();
+}
+bool COOSFileOutput::writePad(const OOSStatusHeader& /*header*/)
+{
+    return fileImp().writePad();
+}
 bool COOSFileOutput::writeTableMetadata(const WorkItem& workItem, const TableInfo& table)
 {
     return fileImp().writeTableMetadata(workItem, table);
 }
-bool COOSFileOutput::writeComparePairInfo(const WorkItem& workItem) { return fileImp().writeComparePairInfo(workItem); }
+bool COOSFileOutput::writeComparePairInfo(const WorkItem& workItem)
+{
+    return fileImp().writeComparePairInfo(workItem);
+}
 bool COOSFileOutput::write(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                            const RowBuffer& target, uint8_t flag)
 {
     return fileImp().write(optype, status, reserved, time, source, target, flag);
 }
-std::string COOSFileOutput::getPath() const { return fileImp().getPath(); }
+std::string COOSFileOutput::getPath() const
+{
+    return fileImp().getPath();
+}

@@ -50,6 +50,6 @@ public:
     std::string getErrorText() const { return imp().getErrorText(); }
 
 protected:
-    explicit COOSInput(COOSInputImp* body) : RWHandleBase(body) {}
+    explicit COOSInput(COOSInputImp* body) : RWHandleBase(body) { }
     COOSInputImp& imp() const { return static_cast<COOSInputImp&>(body()); }
 };

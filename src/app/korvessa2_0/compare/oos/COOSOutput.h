@@ -43,6 +43,6 @@ public:
     std::string getErrorText() const { return imp().getErrorText(); }
 
 protected:
-    explicit COOSOutput(COOSOutputImp* body) : RWHandleBase(body) {}
+    explicit COOSOutput(COOSOutputImp* body) : RWHandleBase(body) { }
     COOSOutputImp& imp() const { return static_cast<COOSOutputImp&>(body()); }
 };

@@ -9,7 +9,7 @@
 class COOSQueueInputImp : public COOSInputImp {
 public:
     COOSQueueInputImp() = default;
-    explicit COOSQueueInputImp(const OOSRecQueue& queue) : queue_(queue) {}
+    explicit COOSQueueInputImp(const OOSRecQueue& queue) : queue_(queue) { }
 
     OOSRec read() override { return queue_.imp().get(); }
 

@@ -13,9 +13,12 @@ uint32_t get32(const unsigned char* in)
     return (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | uint32_t(in[3]);
 }
 
-}  // namespace
+} // namespace
 
-OOSFileReader::~OOSFileReader() { close(); }
+OOSFileReader::~OOSFileReader()
+{
+    close();
+}
 
 int OOSFileReader::open(const std::string& path)
 {
@@ -106,7 +109,7 @@ OOSRec OOSFileReader::read()
         if ((!isSource && !isTarget) || n > left || n > uint32_t(INT32_MAX))
             return fail(kUnexpectedEnd);
         std::vector<char>& bytes = isSource ? source_ : target_;
-        bytes.resize(n);  // n lies within the file, which holds these bytes
+        bytes.resize(n); // n lies within the file, which holds these bytes
         if (n > 0 && !readBytes(bytes.data(), n))
             return end();
         left -= n;

@@ -62,11 +62,11 @@ private:
     void recordSystemError(int code);
 
     FILE* file_ = nullptr;
-    uint64_t size_ = 0;      // of the file at open
-    uint64_t position_ = 0;  // bytes consumed so far
+    uint64_t size_ = 0; // of the file at open
+    uint64_t position_ = 0; // bytes consumed so far
     bool atEnd_ = false;
     int errorCode_ = 0;
     std::string errorText_;
-    std::vector<char> source_;  // row bytes, reused
+    std::vector<char> source_; // row bytes, reused
     std::vector<char> target_;
 };

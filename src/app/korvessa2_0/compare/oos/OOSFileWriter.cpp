@@ -8,7 +8,10 @@
 
 namespace {
 
-bool hasRow(const RowBuffer& row) { return row.getData() != nullptr && row.getLength() > 0; }
+bool hasRow(const RowBuffer& row)
+{
+    return row.getData() != nullptr && row.getLength() > 0;
+}
 
 char* put32(char* out, uint32_t value)
 {
@@ -21,7 +24,7 @@ char* put32(char* out, uint32_t value)
 
 char* put16(char* out, int32_t value)
 {
-    const uint32_t bits = static_cast<uint32_t>(value) & 0xFFFFu;  // modulo 65536
+    const uint32_t bits = static_cast<uint32_t>(value) & 0xFFFFu; // modulo 65536
     out[0] = static_cast<char>(bits >> 8);
     out[1] = static_cast<char>(bits);
     return out + 2;
@@ -35,9 +38,12 @@ char* putBlock(char* out, char tag, const RowBuffer& row)
     return out + row.getLength();
 }
 
-}  // namespace
+} // namespace
 
-OOSFileWriter::~OOSFileWriter() { close(); }
+OOSFileWriter::~OOSFileWriter()
+{
+    close();
+}
 
 int OOSFileWriter::open(const std::string& path)
 {
@@ -88,11 +94,11 @@ uint32_t OOSFileWriter::bodyLength(int32_t optype, const RowBuffer& source, cons
         length += 5 + static_cast<uint64_t>(source.getLength());
     if (writesTarget(optype, target))
         length += 5 + static_cast<uint64_t>(target.getLength());
-    return static_cast<uint32_t>(length);  // two int32 rows and 20 bytes fit
+    return static_cast<uint32_t>(length); // two int32 rows and 20 bytes fit
 }
 
-int OOSFileWriter::writeRecord(int32_t optype, int32_t status, int32_t reserved, int64_t time,
-                               const RowBuffer& source, const RowBuffer& target)
+int OOSFileWriter::writeRecord(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
+                               const RowBuffer& target)
 {
     const uint32_t length = bodyLength(optype, source, target);
     if (!isOpen())

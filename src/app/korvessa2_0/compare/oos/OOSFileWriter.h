@@ -43,7 +43,7 @@ public:
     // Each answers 0, or the error number of the failed call; 0 without
     // writing when no file is open.
     int writeStatusArea();
-    int writeDocument(const std::string& text);  // the text, then one NUL
+    int writeDocument(const std::string& text); // the text, then one NUL
     int writeRecord(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                     const RowBuffer& target);
     // Closes the file; 0, or the error number of close. Nothing to close: 0.
@@ -59,5 +59,5 @@ private:
     int writeAll(const char* bytes, size_t length);
 
     int fd_ = -1;
-    std::vector<char> record_;  // one record's bytes, reused
+    std::vector<char> record_; // one record's bytes, reused
 };

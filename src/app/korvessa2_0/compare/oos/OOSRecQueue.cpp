@@ -13,13 +13,20 @@ namespace {
 constexpr int32_t kAlign = 8;
 constexpr int32_t kHeaderSize = int32_t((sizeof(OOSRecStruct) + kAlign - 1) / kAlign * kAlign);
 
-int32_t rowLength(const RowBuffer& row) { return row.getData() && row.getLength() > 0 ? row.getLength() : 0; }
+int32_t rowLength(const RowBuffer& row)
+{
+    return row.getData() && row.getLength() > 0 ? row.getLength() : 0;
+}
 
-}  // namespace
+} // namespace
 
-OOSRecBlock::OOSRecBlock() : data(new char[kSize]) {}
+OOSRecBlock::OOSRecBlock() : data(new char[kSize])
+{ }
 
-OOSRecBlock::~OOSRecBlock() { delete[] data; }
+OOSRecBlock::~OOSRecBlock()
+{
+    delete[] data;
+}
 
 OOSRecStructGuard& OOSRecStructGuard::operator=(OOSRecStructGuard&& other) noexcept
 {
@@ -36,11 +43,12 @@ void OOSRecStructGuard::reset()
         record->owner->freeRec(record);
 }
 
-OOSRecQueueImp::OOSRecQueueImp() : queue_(kMaxRecords) {}
+OOSRecQueueImp::OOSRecQueueImp() : queue_(kMaxRecords)
+{ }
 
 OOSRecQueueImp::~OOSRecQueueImp()
 {
-    queue_.flush();  // every queued guard gives its record back
+    queue_.flush(); // every queued guard gives its record back
     OOSRecBlock* block = oldest_;
     while (block) {
         OOSRecBlock* newer = block->newer;
@@ -160,14 +168,15 @@ int OOSRecQueueImp::blockCount() const
     return count;
 }
 
-OOSRecQueue::OOSRecQueue() : RWHandleBase(new OOSRecQueueImp()) {}
+OOSRecQueue::OOSRecQueue() : RWHandleBase(new OOSRecQueueImp())
+{ }
 
-OOSRecStructImp::OOSRecStructImp() : record_(nullptr), queue_(nullptr), timeMade_(int64_t(::time(nullptr))) {}
+OOSRecStructImp::OOSRecStructImp() : record_(nullptr), queue_(nullptr), timeMade_(int64_t(::time(nullptr)))
+{ }
 
 OOSRecStructImp::OOSRecStructImp(OOSRecStruct* record, const OOSRecQueue& queue)
     : record_(record), queue_(queue), timeMade_(0)
-{
-}
+{ }
 
 OOSRecStructImp::~OOSRecStructImp()
 {
@@ -175,15 +184,42 @@ OOSRecStructImp::~OOSRecStructImp()
         record_->owner->freeRec(record_);
 }
 
-OOSRowBuffer OOSRecStructImp::getSourceRow() const { return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, true)); }
-OOSRowBuffer OOSRecStructImp::getSourceRow() { return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, true)); }
-OOSRowBuffer OOSRecStructImp::getTargetRow() const { return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, false)); }
-OOSRowBuffer OOSRecStructImp::getTargetRow() { return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, false)); }
-int64_t OOSRecStructImp::getTime() const { return record_ ? record_->time : timeMade_; }
-int32_t OOSRecStructImp::getOptype() const { return record_ ? record_->optype : 0; }
-int32_t OOSRecStructImp::getStatus() const { return record_ ? record_->status : 1; }
-int32_t OOSRecStructImp::getReserved() const { return record_ ? record_->reserved : 0; }
-uint8_t OOSRecStructImp::getFlag() const { return record_ ? record_->flag : 1; }
+OOSRowBuffer OOSRecStructImp::getSourceRow() const
+{
+    return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, true));
+}
+OOSRowBuffer OOSRecStructImp::getSourceRow()
+{
+    return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, true));
+}
+OOSRowBuffer OOSRecStructImp::getTargetRow() const
+{
+    return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, false));
+}
+OOSRowBuffer OOSRecStructImp::getTargetRow()
+{
+    return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, false));
+}
+int64_t OOSRecStructImp::getTime() const
+{
+    return record_ ? record_->time : timeMade_;
+}
+int32_t OOSRecStructImp::getOptype() const
+{
+    return record_ ? record_->optype : 0;
+}
+int32_t OOSRecStructImp::getStatus() const
+{
+    return record_ ? record_->status : 1;
+}
+int32_t OOSRecStructImp::getReserved() const
+{
+    return record_ ? record_->reserved : 0;
+}
+uint8_t OOSRecStructImp::getFlag() const
+{
+    return record_ ? record_->flag : 1;
+}
 
 OOSUnGuardedRowBufferImp::OOSUnGuardedRowBufferImp(const OOSRecStructImp* owner, bool source)
     : owner_(owner), source_(source)

@@ -36,13 +36,13 @@ struct OOSRecStruct {
     int32_t optype;
     int32_t status;
     int32_t reserved;
-    const char* sourceData;  // null when the source length is 0
+    const char* sourceData; // null when the source length is 0
     int32_t sourceLength;
     uint8_t sourceFlag;
-    const char* targetData;  // null when the target length is 0
+    const char* targetData; // null when the target length is 0
     int32_t targetLength;
     uint8_t targetFlag;
-    uint8_t flag;  // end of stream
+    uint8_t flag; // end of stream
     OOSRecQueueImp* owner;
     OOSRecBlock* block;
 };
@@ -58,11 +58,11 @@ struct OOSRecBlock {
 
     char* data;
     int32_t capacity = kSize;
-    int32_t next = 0;  // next free position
+    int32_t next = 0; // next free position
     OOSRecBlock* older = nullptr;
     OOSRecBlock* newer = nullptr;
     bool retired = false;
-    int32_t live = 0;  // records carved and not yet given back
+    int32_t live = 0; // records carved and not yet given back
 };
 
 // Single owner of one queue record (or of none). Moving hands the record
@@ -71,8 +71,8 @@ struct OOSRecBlock {
 class OOSRecStructGuard {
 public:
     OOSRecStructGuard() = default;
-    explicit OOSRecStructGuard(OOSRecStruct* record) : record_(record) {}
-    OOSRecStructGuard(OOSRecStructGuard&& other) noexcept : record_(other.release()) {}
+    explicit OOSRecStructGuard(OOSRecStruct* record) : record_(record) { }
+    OOSRecStructGuard(OOSRecStructGuard&& other) noexcept : record_(other.release()) { }
     OOSRecStructGuard& operator=(OOSRecStructGuard&& other) noexcept;
     OOSRecStructGuard(const OOSRecStructGuard&) = delete;
     OOSRecStructGuard& operator=(const OOSRecStructGuard&) = delete;
@@ -126,7 +126,7 @@ private:
 class OOSRecQueue : public RWHandleBase {
 public:
     OOSRecQueue();
-    explicit OOSRecQueue(OOSRecQueueImp* body) : RWHandleBase(body) {}
+    explicit OOSRecQueue(OOSRecQueueImp* body) : RWHandleBase(body) { }
 
     OOSRecQueueImp& imp() const { return static_cast<OOSRecQueueImp&>(body()); }
 };

@@ -9,7 +9,7 @@
 
 class OOSRowBufferImp : public RWBodyBase {
 public:
-    virtual const char* getData() const = 0;  // null for an empty row
+    virtual const char* getData() const = 0; // null for an empty row
     virtual int32_t getLength() const = 0;
     virtual uint8_t getFlag() const = 0;
 };

@@ -4,9 +4,9 @@
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 
-class OOSStatusHeaderImp : public RWBodyBase {};
+class OOSStatusHeaderImp : public RWBodyBase { };
 
 class OOSStatusHeader : public RWHandleBase {
 public:
-    OOSStatusHeader() : RWHandleBase(new OOSStatusHeaderImp) {}
+    OOSStatusHeader() : RWHandleBase(new OOSStatusHeaderImp) { }
 };

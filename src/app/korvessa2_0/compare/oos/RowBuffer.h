@@ -9,7 +9,7 @@ class OOSRowBuffer;
 class RowBuffer {
 public:
     RowBuffer() = default;
-    RowBuffer(const char* data, int32_t length, uint8_t flag) : data_(data), length_(length), flag_(flag) {}
+    RowBuffer(const char* data, int32_t length, uint8_t flag) : data_(data), length_(length), flag_(flag) { }
     // A view of the bytes an OOSRowBuffer holds; valid while that buffer lives.
     explicit RowBuffer(const OOSRowBuffer& row);
     virtual ~RowBuffer() = default;

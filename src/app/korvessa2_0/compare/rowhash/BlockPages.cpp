@@ -22,21 +22,24 @@ size_t pageSize()
 }
 
 struct FreeList {
-    std::mutex lock;  // taken once per block, never per row
+    std::mutex lock; // taken once per block, never per row
     Pages pages[kMaxKept];
     size_t count = 0;
 };
 
 FreeList& freeList()
 {
-    static FreeList* list = new FreeList;  // outlives blocks freed at exit
+    static FreeList* list = new FreeList; // outlives blocks freed at exit
     return *list;
 }
 
 // A kept mapping fits when it is big enough and wastes at most a quarter.
-bool fits(size_t capacity, size_t rounded) { return capacity >= rounded && capacity - rounded <= rounded / 4; }
+bool fits(size_t capacity, size_t rounded)
+{
+    return capacity >= rounded && capacity - rounded <= rounded / 4;
+}
 
-}  // namespace
+} // namespace
 
 Pages take(size_t bytes)
 {
@@ -91,4 +94,4 @@ size_t kept()
     return list.count;
 }
 
-}  // namespace BlockPages
+} // namespace BlockPages

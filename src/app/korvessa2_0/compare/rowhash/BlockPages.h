@@ -10,7 +10,7 @@ namespace BlockPages {
 
 struct Pages {
     char* data = nullptr;
-    size_t capacity = 0;  // mapped bytes, a multiple of the page size
+    size_t capacity = 0; // mapped bytes, a multiple of the page size
 };
 
 // At least `bytes` bytes (bytes > 0), page-aligned and writable.
@@ -23,4 +23,4 @@ void trim();
 // How many mappings are kept for reuse.
 size_t kept();
 
-}  // namespace BlockPages
+} // namespace BlockPages

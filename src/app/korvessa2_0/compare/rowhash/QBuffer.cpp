@@ -63,13 +63,9 @@ private:
 };
 
 QBufferImp::QBufferImp(const std::string& queueName, int queueCapacity)
-    : queue(size_t(queueCapacity > 0 ? queueCapacity : 1)),
-      threshold20(queueCapacity / 10 * 2),
-      threshold40(queueCapacity / 10 * 4),
-      threshold60(queueCapacity / 10 * 6),
-      threshold80(queueCapacity / 10 * 8),
-      capacity(queueCapacity),
-      name(queueName)
+    : queue(size_t(queueCapacity > 0 ? queueCapacity : 1)), threshold20(queueCapacity / 10 * 2),
+      threshold40(queueCapacity / 10 * 4), threshold60(queueCapacity / 10 * 6), threshold80(queueCapacity / 10 * 8),
+      capacity(queueCapacity), name(queueName)
 {
     // The queue lives as long as this body, so the callbacks may hold it raw.
     queue.setEmptyCallback(RWFunctor0([this] { onEmpty(); }));
@@ -206,9 +202,13 @@ void QBufferImp::dumpStatistics()
                 largestDecrease, "Memory high water mark", memoryHighWater);
 }
 
-QBuffer::QBuffer(const std::string& name, int capacity) : RWHandleBase(new QBufferImp(name, capacity)) {}
+QBuffer::QBuffer(const std::string& name, int capacity) : RWHandleBase(new QBufferImp(name, capacity))
+{ }
 
-QBufferImp& QBuffer::imp() const { return static_cast<QBufferImp&>(body()); }
+QBufferImp& QBuffer::imp() const
+{
+    return static_cast<QBufferImp&>(body());
+}
 
 void QBuffer::setFullCallback(const RWFunctor0& callback)
 {
@@ -216,14 +216,32 @@ void QBuffer::setFullCallback(const RWFunctor0& callback)
     imp().fullCallback = callback;
 }
 
-void QBuffer::write(const QBufferBase& block) { imp().write(block); }
+void QBuffer::write(const QBufferBase& block)
+{
+    imp().write(block);
+}
 
-QBufferBase QBuffer::read() { return imp().read(); }
+QBufferBase QBuffer::read()
+{
+    return imp().read();
+}
 
-void QBuffer::drain(bool writeEOF) { imp().drain(writeEOF); }
+void QBuffer::drain(bool writeEOF)
+{
+    imp().drain(writeEOF);
+}
 
-int QBuffer::entries() const { return int(imp().queue.entries()); }
+int QBuffer::entries() const
+{
+    return int(imp().queue.entries());
+}
 
-void QBuffer::dumpStatistics() const { imp().dumpStatistics(); }
+void QBuffer::dumpStatistics() const
+{
+    imp().dumpStatistics();
+}
 
-const std::string& QBuffer::getName() const { return imp().name; }
+const std::string& QBuffer::getName() const
+{
+    return imp().name;
+}

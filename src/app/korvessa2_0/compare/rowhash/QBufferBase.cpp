@@ -19,11 +19,13 @@ QBufferBaseImp* sharedEmptyBody()
     return body;
 }
 
-}  // namespace
+} // namespace
 
-QBufferBase::QBufferBase() : RWHandleBase(sharedEmptyBody()) {}
+QBufferBase::QBufferBase() : RWHandleBase(sharedEmptyBody())
+{ }
 
-QBufferBase::QBufferBase(QBufferBaseImp* body) : RWHandleBase(body) {}
+QBufferBase::QBufferBase(QBufferBaseImp* body) : RWHandleBase(body)
+{ }
 
 HeapQBufferBaseImp::HeapQBufferBaseImp(int32_t size, bool eof) : QBufferBaseImp(nullptr, size > 0 ? size : 0, eof)
 {
@@ -39,11 +41,14 @@ HeapQBufferBaseImp::HeapQBufferBaseImp(const char* bytes, int32_t size, bool eof
         std::memcpy(data_, bytes, size_t(size_));
 }
 
-HeapQBufferBaseImp::~HeapQBufferBaseImp() { BlockPages::give(pages_); }
+HeapQBufferBaseImp::~HeapQBufferBaseImp()
+{
+    BlockPages::give(pages_);
+}
 
 HeapQBufferBase::HeapQBufferBase(const char* bytes, int32_t size, bool eof)
     : QBufferBase(new HeapQBufferBaseImp(bytes, size, eof))
-{
-}
+{ }
 
-HeapQBufferBase::HeapQBufferBase(int32_t size, bool eof) : QBufferBase(new HeapQBufferBaseImp(size, eof)) {}
+HeapQBufferBase::HeapQBufferBase(int32_t size, bool eof) : QBufferBase(new HeapQBufferBaseImp(size, eof))
+{ }

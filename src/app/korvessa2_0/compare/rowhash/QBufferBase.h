@@ -11,7 +11,7 @@
 class QBufferBaseImp : public RWBodyBase {
 public:
     QBufferBaseImp() = default;
-    QBufferBaseImp(char* data, int32_t size, bool eof) : data_(data), size_(size), eof_(eof) {}
+    QBufferBaseImp(char* data, int32_t size, bool eof) : data_(data), size_(size), eof_(eof) { }
 
     char* getData() const { return data_; }
     int32_t getSize() const { return size_; }

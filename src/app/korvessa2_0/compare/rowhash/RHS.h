@@ -26,7 +26,7 @@
 
 class RHS : public RWHandleBase {
 public:
-    explicit RHS(RHSImp* body) : RWHandleBase(body), imp_(body) {}
+    explicit RHS(RHSImp* body) : RWHandleBase(body), imp_(body) { }
     ~RHS() override = default;
 
     int connect() { return imp_->guardedConnect(); }
@@ -43,5 +43,5 @@ public:
     RHSImp& imp() const { return *imp_; }
 
 private:
-    RHSImp* imp_;  // the body, kept to save a check per row
+    RHSImp* imp_; // the body, kept to save a check per row
 };

@@ -4,15 +4,11 @@
 #include "platform/kit/RWThreadId.h"
 
 RHSImp::RHSImp(const char* kind, const char* role, int side, const WorkItem& workItem)
-    : side_(side),
-      sideName_(side == 0 ? "source" : "target"),
+    : side_(side), sideName_(side == 0 ? "source" : "target"),
       name_(std::string(kind) + "(" + sideName_ + ", " + workItem.getRunId().asString() + ")::" + role),
-      creator_(rwRunnable()),
-      creatorThreadHash_(rwThreadId().hash()),
-      workItem_(workItem),
+      creator_(rwRunnable()), creatorThreadHash_(rwThreadId().hash()), workItem_(workItem),
       runState_(workItem.getRunStateMgr().newRunState(name_))
-{
-}
+{ }
 
 RHSImp::~RHSImp() = default;
 
@@ -81,8 +77,8 @@ int RHSImp::guardedStop()
 
 int RHSImp::guardedCancel()
 {
-    return guarded(stateConnecting | stateConnected | stateStarting | stateStarted | stateReading, 0,
-                   stateCancelling, stateCancelled, &RHSImp::cancel, 0);
+    return guarded(stateConnecting | stateConnected | stateStarting | stateStarted | stateReading, 0, stateCancelling,
+                   stateCancelled, &RHSImp::cancel, 0);
 }
 
 bool RHSImp::isCancelled() const

@@ -45,14 +45,12 @@ struct tm localNow()
     return local;
 }
 
-}  // namespace
+} // namespace
 
 RHS_DBSortImp::RHS_DBSortImp(int side, const WorkItem& workItem)
     : RHSImp("RHS_DBSort", "reader", side, workItem),
       connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
-      queue_(getName() + "::rowhash_queue", QBuffer::kCapacity),
-      rows_(queue_),
-      manager_(connection_),
+      queue_(getName() + "::rowhash_queue", QBuffer::kCapacity), rows_(queue_), manager_(connection_),
       agent_(RHSAgent::KindRowHash, manager_),
       tableInfo_(side == 0 ? workItem.getComparePair().getSrcTableName() : workItem.getComparePair().getTargTableName())
 {
@@ -61,11 +59,8 @@ RHS_DBSortImp::RHS_DBSortImp(int side, const WorkItem& workItem)
 
 RHS_DBSortImp::RHS_DBSortImp(int side, const QBuffer& queue, const WorkItem& workItem)
     : RHSImp("RHS_DBSort", "reader", side, workItem),
-      connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
-      queue_(queue),
-      rows_(queue_),
-      manager_(connection_),
-      agent_(RHSAgent::KindRowHash, manager_),
+      connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()), queue_(queue), rows_(queue_),
+      manager_(connection_), agent_(RHSAgent::KindRowHash, manager_),
       tableInfo_(side == 0 ? workItem.getComparePair().getSrcTableName() : workItem.getComparePair().getTargTableName())
 {
     init();
@@ -95,9 +90,15 @@ RHS_DBSortImp::~RHS_DBSortImp()
     agent_.hangup();
 }
 
-unsigned long RHS_DBSortImp::self() const { return rwThreadId().hash(); }
+unsigned long RHS_DBSortImp::self() const
+{
+    return rwThreadId().hash();
+}
 
-uintptr_t RHS_DBSortImp::agentIdentity() const { return reinterpret_cast<uintptr_t>(&agent_); }
+uintptr_t RHS_DBSortImp::agentIdentity() const
+{
+    return reinterpret_cast<uintptr_t>(&agent_);
+}
 
 int RHS_DBSortImp::connect()
 {
@@ -261,9 +262,9 @@ bool RHS_DBSortImp::getStats()
         return true;
     }
     setError(agent_.getErrorText());
-    Logger::log(logger, Logger::Info, 0, "\tgetStats: %s (side=%s) Failed getting stats from agent queue.size==%d, error=%s",
-                getWorkItem().getComparePair().getName().c_str(), getSideName(), queue_.entries(),
-                getErrorText().c_str());
+    Logger::log(
+        logger, Logger::Info, 0, "\tgetStats: %s (side=%s) Failed getting stats from agent queue.size==%d, error=%s",
+        getWorkItem().getComparePair().getName().c_str(), getSideName(), queue_.entries(), getErrorText().c_str());
     return false;
 }
 
@@ -287,8 +288,8 @@ int64_t RHS_DBSortImp::countRows(const unsigned char* data, int32_t length)
     while (at < length) {
         if (length - at < 4)
             return -1;
-        const uint32_t rowLength = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
-                                   uint32_t(data[at + 2]) << 8 | data[at + 3];
+        const uint32_t rowLength =
+            uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
         if (int64_t(rowLength) > length - at - 4)
             return -1;
         at += 4 + int64_t(rowLength);
@@ -322,16 +323,16 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
         if (!reply) {
             error = true;
             setError(agent_.getErrorText());
-            Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Error from agent queue.size==%d, error=%s",
-                        name, parent(), self(), queue_.entries(), getErrorText().c_str());
+            Logger::log(logger, Logger::Info, 0,
+                        "%s (parent=%lu, threadId=%lu) Error from agent queue.size==%d, error=%s", name, parent(),
+                        self(), queue_.entries(), getErrorText().c_str());
             break;
         }
         if (blocksRead++ == 0) {
             const struct tm now = localNow();
             item.getComparePairInfo().getReport().printf(
-                "Processing first rowhash block from %s at %04d-%02d-%02d %02d:%02d:%02d.\n",
-                getSideName(), now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min,
-                now.tm_sec);
+                "Processing first rowhash block from %s at %04d-%02d-%02d %02d:%02d:%02d.\n", getSideName(),
+                now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
         }
         const int32_t length = reply->getPayloadLength();
         const unsigned char* data = reply->getPayload();
@@ -343,8 +344,8 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
                 error = true;
                 setError(kMalformedBlock);
                 Logger::log(logger, Logger::Info, 0,
-                            "%s (parent=%lu, threadId=%lu) Error from agent queue.size==%d, error=%s", name,
-                            parent(), self(), queue_.entries(), kMalformedBlock);
+                            "%s (parent=%lu, threadId=%lu) Error from agent queue.size==%d, error=%s", name, parent(),
+                            self(), queue_.entries(), kMalformedBlock);
                 break;
             }
             if (count > 0) {
@@ -482,8 +483,8 @@ void RHS_DBSortImp::reader()
         failFromException(e.what(), line);
     } catch (...) {
         char line[1024];
-        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught '...' exception (%s:%d)", name,
-                      parent(), self(), __FILE__, __LINE__);
+        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught '...' exception (%s:%d)", name, parent(),
+                      self(), __FILE__, __LINE__);
         failFromException("Caught '...' exception", line);
     }
     runState.clearThread();
@@ -491,11 +492,14 @@ void RHS_DBSortImp::reader()
     queue_.dumpStatistics();
 }
 
-RHS_DBSort::RHS_DBSort(int side, const WorkItem& workItem) : RHS(new RHS_DBSortImp(side, workItem)) {}
+RHS_DBSort::RHS_DBSort(int side, const WorkItem& workItem) : RHS(new RHS_DBSortImp(side, workItem))
+{ }
 
 RHS_DBSort::RHS_DBSort(int side, const QBuffer& queue, const WorkItem& workItem)
     : RHS(new RHS_DBSortImp(side, queue, workItem))
-{
-}
+{ }
 
-QBuffer RHS_DBSort::getQueue() const { return static_cast<RHS_DBSortImp&>(imp()).getQueue(); }
+QBuffer RHS_DBSort::getQueue() const
+{
+    return static_cast<RHS_DBSortImp&>(imp()).getQueue();
+}

@@ -19,7 +19,7 @@
 
 class RowBuffersImp : public RWBodyBase {
 public:
-    explicit RowBuffersImp(const QBuffer& queue) : queue_(queue) {}
+    explicit RowBuffersImp(const QBuffer& queue) : queue_(queue) { }
 
     RowBuffer next()
     {
@@ -51,14 +51,14 @@ private:
 // Copies share one cursor; it is used by one thread at a time.
 class RowBuffers : public RWHandleBase {
 public:
-    explicit RowBuffers(const QBuffer& queue) : RowBuffers(new RowBuffersImp(queue)) {}
+    explicit RowBuffers(const QBuffer& queue) : RowBuffers(new RowBuffersImp(queue)) { }
 
     // The next row; blocks (servicing cancellation) while the queue is empty.
     RowBuffer next() { return imp_->next(); }
     bool isEOF() const { return imp_->isEOF(); }
 
 private:
-    explicit RowBuffers(RowBuffersImp* body) : RWHandleBase(body), imp_(body) {}
+    explicit RowBuffers(RowBuffersImp* body) : RWHandleBase(body), imp_(body) { }
 
-    RowBuffersImp* imp_;  // the body, kept to save a check per row
+    RowBuffersImp* imp_; // the body, kept to save a check per row
 };

@@ -1,7 +1,10 @@
 #include "app/korvessa2_0/core/config/ConfigLine.h"
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 } // namespace
 
 bool splitConfigLine(const std::string& line, std::string* key, std::string* value)

@@ -122,12 +122,27 @@ std::string Hierarchy::getFilePath() const
     return path;
 }
 
-std::string Hierarchy::getFileName() const { return imp().fileName; }
-std::string Hierarchy::getLastError() const { return imp().lastError; }
+std::string Hierarchy::getFileName() const
+{
+    return imp().fileName;
+}
+std::string Hierarchy::getLastError() const
+{
+    return imp().lastError;
+}
 
-void Hierarchy::setLevel3(const std::string& level3) { imp().level3 = makeFileSafe(level3); }
-void Hierarchy::setFileName(const std::string& fileName) { imp().fileName = makeFileSafe(fileName); }
-void Hierarchy::setExtension(const std::string& extension) { imp().extension = extension; }
+void Hierarchy::setLevel3(const std::string& level3)
+{
+    imp().level3 = makeFileSafe(level3);
+}
+void Hierarchy::setFileName(const std::string& fileName)
+{
+    imp().fileName = makeFileSafe(fileName);
+}
+void Hierarchy::setExtension(const std::string& extension)
+{
+    imp().extension = extension;
+}
 
 void Hierarchy::setRunId(const RunID& runId)
 {

@@ -8,12 +8,12 @@
 
 class HierarchyImp : public RWBodyBase {
 public:
-    std::string level1;     // as given
-    std::string level2;     // file-safe
-    std::string runLevel;   // eight-digit job run id, or empty
-    std::string level3;     // file-safe
-    std::string fileName;   // file-safe
-    std::string extension;  // as given, without the dot
+    std::string level1; // as given
+    std::string level2; // file-safe
+    std::string runLevel; // eight-digit job run id, or empty
+    std::string level3; // file-safe
+    std::string fileName; // file-safe
+    std::string extension; // as given, without the dot
     std::string lastError;
-    int32_t number = 0;     // written into a shortened file name
+    int32_t number = 0; // written into a shortened file name
 };

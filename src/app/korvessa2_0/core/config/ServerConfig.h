@@ -17,25 +17,25 @@
 class ServerConfig : public ProcessWide<ServerConfig> {
 public:
     // Bits of server.trace_flags; test them with isTraceOn.
-    static const uint32_t TRACE_HOUSEKEEPER = 0x1;          // housekeeper tick lines
-    static const uint32_t TRACE_SESSION_TABLE = 0x2;        // "Session Manager" handle table
-    static const uint32_t TRACE_SESSIONS = 0x4;             // sessions and metadata sessions
-    static const uint32_t TRACE_RUN_THREADS = 0x8;          // threads of a run
-    static const uint32_t TRACE_SQL = 0x10;                 // repository SQL statements
-    static const uint32_t TRACE_RUN_JOB_FACTORY = 0x20;     // run-job factory and its table
-    static const uint32_t TRACE_AGENT_XML = 0x40;           // agent requests, replies and starts
-    static const uint32_t TRACE_META_AGENT = 0x80;          // metadata agents get " trace "
-    static const uint32_t TRACE_META_AGENT_DEBUG = 0x100;   // metadata agents get " debugme "
-    static const uint32_t TRACE_ROWHASH_AGENT_DEBUG = 0x200;// row-hash agents get " debugme "
-    static const uint32_t TRACE_COOS_AGENT_DEBUG = 0x400;   // confirm agents get " debugme "
-    static const uint32_t TRACE_COMPARE_ROWS = 0x800;       // rows of the initial comparison step
+    static const uint32_t TRACE_HOUSEKEEPER = 0x1; // housekeeper tick lines
+    static const uint32_t TRACE_SESSION_TABLE = 0x2; // "Session Manager" handle table
+    static const uint32_t TRACE_SESSIONS = 0x4; // sessions and metadata sessions
+    static const uint32_t TRACE_RUN_THREADS = 0x8; // threads of a run
+    static const uint32_t TRACE_SQL = 0x10; // repository SQL statements
+    static const uint32_t TRACE_RUN_JOB_FACTORY = 0x20; // run-job factory and its table
+    static const uint32_t TRACE_AGENT_XML = 0x40; // agent requests, replies and starts
+    static const uint32_t TRACE_META_AGENT = 0x80; // metadata agents get " trace "
+    static const uint32_t TRACE_META_AGENT_DEBUG = 0x100; // metadata agents get " debugme "
+    static const uint32_t TRACE_ROWHASH_AGENT_DEBUG = 0x200; // row-hash agents get " debugme "
+    static const uint32_t TRACE_COOS_AGENT_DEBUG = 0x400; // confirm agents get " debugme "
+    static const uint32_t TRACE_COMPARE_ROWS = 0x800; // rows of the initial comparison step
     static const uint32_t TRACE_DATATYPE_MAPPINGS = 0x1000; // datatype mappings of a connection
 
     // Sizing constants (bytes).
-    static const uint64_t SORT_MEMORY_PER_COMPARISON = 104857600ULL;   // 100 MB
+    static const uint64_t SORT_MEMORY_PER_COMPARISON = 104857600ULL; // 100 MB
     static const uint64_t MEMORY_PER_COMPARISON_THREAD = 80314368ULL;
-    static const uint64_t MEMORY_RESERVE = 29360128ULL;                // 28 MB
-    static const uint64_t AVAILABLE_MEMORY_CAP = 3221225472ULL;        // 3 GB
+    static const uint64_t MEMORY_RESERVE = 29360128ULL; // 28 MB
+    static const uint64_t AVAILABLE_MEMORY_CAP = 3221225472ULL; // 3 GB
 
     // Key text -> (line number, value text).
     typedef std::map<std::string, std::pair<int, std::string>> EntryMap;
@@ -94,9 +94,7 @@ public:
     uint64_t getDefaultNsortMemory() const { return defaultNsortMemory_; }
 
     // True when the trace flags and the mask have a bit in common.
-    bool isTraceOn(uint32_t mask) const {
-        return (traceFlags_.load(std::memory_order_relaxed) & mask) != 0;
-    }
+    bool isTraceOn(uint32_t mask) const { return (traceFlags_.load(std::memory_order_relaxed) & mask) != 0; }
 
     // Runtime values: log them all; change one of the resettable ones.
     void dump();
@@ -139,8 +137,8 @@ private:
                     const char* endOfDigits, uint64_t* multiplier);
     bool readSize(uint64_t* multiplier, int line, const std::string& value, const char* at, const char* end);
     bool readFileLocked();
-    bool storeValue(const std::string& key, const EntryMap::value_type& entry, bool isDefault,
-                    bool* newSortLimit, uint64_t* sortLimit);
+    bool storeValue(const std::string& key, const EntryMap::value_type& entry, bool isDefault, bool* newSortLimit,
+                    uint64_t* sortLimit);
     void setErrorText(const std::string& text);
 
     std::string configFilePath_;
@@ -179,6 +177,6 @@ private:
     uint64_t sortMemoryPerComparison_ = SORT_MEMORY_PER_COMPARISON;
     uint64_t memoryPerComparisonThread_ = MEMORY_PER_COMPARISON_THREAD;
     uint64_t memoryReserve_ = MEMORY_RESERVE;
-    std::function<void(uint64_t)> sortLimitListener_;   // under mutex_
+    std::function<void(uint64_t)> sortLimitListener_; // under mutex_
     mutable RWMutexLock mutex_;
 };

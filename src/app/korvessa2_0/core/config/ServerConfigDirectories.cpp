@@ -26,8 +26,14 @@ std::string lastErrorText()
     return CErrorContext::GetErrorContext()->GetOSErrorText(static_cast<uint32_t>(errno));
 }
 
-std::string confUnder(const std::string& root) { return root + "/shared/conf"; }
-std::string logsUnder(const std::string& root) { return root + "/shared/logs"; }
+std::string confUnder(const std::string& root)
+{
+    return root + "/shared/conf";
+}
+std::string logsUnder(const std::string& root)
+{
+    return root + "/shared/logs";
+}
 
 } // namespace
 

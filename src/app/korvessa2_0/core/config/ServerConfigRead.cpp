@@ -98,8 +98,8 @@ ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& pr
             return map;
         }
         if (c != EOF && c != '\n') {
-            setErrorText(format200("File %s, Line %d: Line longer than %d characters", fileName.c_str(),
-                                   lineNumber, static_cast<int>(LINE_MAX_CHARACTERS)));
+            setErrorText(format200("File %s, Line %d: Line longer than %d characters", fileName.c_str(), lineNumber,
+                                   static_cast<int>(LINE_MAX_CHARACTERS)));
             *ok = false;
             return map;
         }
@@ -111,7 +111,8 @@ ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& pr
         // The first occurrence counts; a later one is most likely a mistake.
         auto known = map.find(key);
         if (known != map.end()) {
-            configLog(Logger::Warning, "File %s, Line %d: '%s' was given before on line %d; the value of line %d is kept",
+            configLog(Logger::Warning,
+                      "File %s, Line %d: '%s' was given before on line %d; the value of line %d is kept",
                       fileName.c_str(), lineNumber, key.c_str(), known->second.first, known->second.first);
             continue;
         }
@@ -119,8 +120,7 @@ ServerConfig::EntryMap ServerConfig::readLines(FILE* file, const std::string& pr
     }
     if (std::ferror(file)) {
         int err = errno;
-        setErrorText(format200("Line %d: Error processing parameters\n\tError (%s)", lineNumber,
-                               osText(err).c_str()));
+        setErrorText(format200("Line %d: Error processing parameters\n\tError (%s)", lineNumber, osText(err).c_str()));
     }
     return map;
 }
@@ -136,8 +136,7 @@ int ServerConfig::getString(EntryMap& map, const std::string& key, std::string* 
     return 1;
 }
 
-int ServerConfig::getInt32(EntryMap& map, const std::string& key, int32_t* out, bool acceptsDefault,
-                           bool allowsLetter)
+int ServerConfig::getInt32(EntryMap& map, const std::string& key, int32_t* out, bool acceptsDefault, bool allowsLetter)
 {
     if (!out)
         return 0;
@@ -165,8 +164,7 @@ int ServerConfig::getUInt32(EntryMap& map, const std::string& key, uint32_t* out
     return takeNumber(*this, map, map.find(key), out, acceptsDefault, allowsLetter, &ServerConfig::parseUInt32);
 }
 
-int ServerConfig::getInt64(EntryMap& map, const std::string& key, int64_t* out, bool acceptsDefault,
-                           bool allowsLetter)
+int ServerConfig::getInt64(EntryMap& map, const std::string& key, int64_t* out, bool acceptsDefault, bool allowsLetter)
 {
     if (!out)
         return 0;
@@ -272,17 +270,25 @@ bool ServerConfig::readNumber(const EntryMap::value_type& entry, bool conversion
     return true;
 }
 
-bool ServerConfig::readSize(uint64_t* multiplier, int line, const std::string& value, const char* at,
-                            const char* end)
+bool ServerConfig::readSize(uint64_t* multiplier, int line, const std::string& value, const char* at, const char* end)
 {
     if (at >= end) {
         *multiplier = 1;
         return true;
     }
     switch (*at) {
-    case 'k': case 'K': *multiplier = 1024ULL; return true;
-    case 'm': case 'M': *multiplier = 1048576ULL; return true;
-    case 'g': case 'G': *multiplier = 1073741824ULL; return true;
+    case 'k':
+    case 'K':
+        *multiplier = 1024ULL;
+        return true;
+    case 'm':
+    case 'M':
+        *multiplier = 1048576ULL;
+        return true;
+    case 'g':
+    case 'G':
+        *multiplier = 1073741824ULL;
+        return true;
     default:
         setErrorText(format200("Line %d: Error reading size specifier '%s', got '%c'", line, value.c_str(), *at));
         return false;
@@ -336,38 +342,39 @@ bool ServerConfig::readFileLocked()
         maxNsortMemory_ = sortMemory;
         maxComparisonNsortMemory_ = comparisonSortMemory;
     };
-    bool ok = getInt32(map, "server.listen_port", &listenPort_, false, false) >= 0
-        && getString(map, "server.korvessa_data", &dataDirectory_, false) >= 0
-        && getString(map, "server.persistence_db_type", &dbType_, false) >= 0
-        && getString(map, "server.persistence_db_instance", &dbInstance_, false) >= 0
-        && getString(map, "server.persistence_db_username", &dbUsername_, false) >= 0
-        && getString(map, "server.persistence_db_password", &dbPassword_, false) >= 0
-        && getString(map, "server.persistence_db_name", &dbName_, false) >= 0
-        && getString(map, "server.persistence_db_port", &dbPort_, false) >= 0
-        && getString(map, "server.persistence.sarvex.kvn_admin", &kvnAdmin_, false) >= 0
-        && getInt32(map, "server.number_authorization_handles", &numberAuthorizationHandles_, false, false) >= 0
-        && getInt32(map, "server.authorization_handle_timeout", &authorizationHandleTimeout_, false, false) >= 0
-        && getInt32(map, "server.number_meta_session_handles", &numberMetaSessionHandles_, false, false) >= 0
-        && getInt32(map, "server.meta_session_handle_timeout", &metaSessionHandleTimeout_, false, false) >= 0
-        && getInt32(map, "server.max_concurrent_jobs", &jobs, false, false) >= 0
-        && getInt32(map, KEY_COMPARISION_THREADS, &threads, true, false) >= 0
-        && getUInt32(map, "server.worker_stack_size", &workerStackSize_, false, false) >= 0
-        && getUInt32(map, "server.runner_stack_size", &runnerStackSize_, false, false) >= 0
-        && getUInt32(map, "server.rowhash_stack_size", &rowhashStackSize_, false, false) >= 0
-        && getUInt32(map, "server.nsort_stack_size", &nsortStackSize_, false, false) >= 0
-        && getUInt32(map, "server.coos_stack_size", &coosStackSize_, false, false) >= 0
-        && getUInt32(map, "server.trace_flags", &trace, false, false) >= 0
-        && getUInt64(map, "server.max_nsort_memory", &sortMemory, true, true) >= 0
-        && getUInt64(map, "server.max_comparison_nsort_memory", &comparisonSortMemory, true, true) >= 0
-        && getInt32(map, "server.nsort_waiting_threshold", &waiting, true, false) >= 0
-        && getInt32(map, "server.nsort_compare_function_pool_size", &nsortCompareFunctionPoolSize_, true, false) >= 0;
+    bool ok =
+        getInt32(map, "server.listen_port", &listenPort_, false, false) >= 0 &&
+        getString(map, "server.korvessa_data", &dataDirectory_, false) >= 0 &&
+        getString(map, "server.persistence_db_type", &dbType_, false) >= 0 &&
+        getString(map, "server.persistence_db_instance", &dbInstance_, false) >= 0 &&
+        getString(map, "server.persistence_db_username", &dbUsername_, false) >= 0 &&
+        getString(map, "server.persistence_db_password", &dbPassword_, false) >= 0 &&
+        getString(map, "server.persistence_db_name", &dbName_, false) >= 0 &&
+        getString(map, "server.persistence_db_port", &dbPort_, false) >= 0 &&
+        getString(map, "server.persistence.sarvex.kvn_admin", &kvnAdmin_, false) >= 0 &&
+        getInt32(map, "server.number_authorization_handles", &numberAuthorizationHandles_, false, false) >= 0 &&
+        getInt32(map, "server.authorization_handle_timeout", &authorizationHandleTimeout_, false, false) >= 0 &&
+        getInt32(map, "server.number_meta_session_handles", &numberMetaSessionHandles_, false, false) >= 0 &&
+        getInt32(map, "server.meta_session_handle_timeout", &metaSessionHandleTimeout_, false, false) >= 0 &&
+        getInt32(map, "server.max_concurrent_jobs", &jobs, false, false) >= 0 &&
+        getInt32(map, KEY_COMPARISION_THREADS, &threads, true, false) >= 0 &&
+        getUInt32(map, "server.worker_stack_size", &workerStackSize_, false, false) >= 0 &&
+        getUInt32(map, "server.runner_stack_size", &runnerStackSize_, false, false) >= 0 &&
+        getUInt32(map, "server.rowhash_stack_size", &rowhashStackSize_, false, false) >= 0 &&
+        getUInt32(map, "server.nsort_stack_size", &nsortStackSize_, false, false) >= 0 &&
+        getUInt32(map, "server.coos_stack_size", &coosStackSize_, false, false) >= 0 &&
+        getUInt32(map, "server.trace_flags", &trace, false, false) >= 0 &&
+        getUInt64(map, "server.max_nsort_memory", &sortMemory, true, true) >= 0 &&
+        getUInt64(map, "server.max_comparison_nsort_memory", &comparisonSortMemory, true, true) >= 0 &&
+        getInt32(map, "server.nsort_waiting_threshold", &waiting, true, false) >= 0 &&
+        getInt32(map, "server.nsort_compare_function_pool_size", &nsortCompareFunctionPoolSize_, true, false) >= 0;
     keep();
     if (!ok)
         return false;
     // A port outside the TCP range would wrap to another port at bind time.
     if (portGiven && (listenPort_ < 0 || listenPort_ > 65535)) {
-        setErrorText(format200("File %s, Line %d: Port '%s' is outside 0 to 65535", configFilePath_.c_str(),
-                               portLine, portText.c_str()));
+        setErrorText(format200("File %s, Line %d: Port '%s' is outside 0 to 65535", configFilePath_.c_str(), portLine,
+                               portText.c_str()));
         return false;
     }
 

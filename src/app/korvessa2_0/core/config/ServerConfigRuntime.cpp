@@ -47,8 +47,8 @@ void ServerConfig::dump()
     configLog(Logger::Info, "%40s: %u", "server.nsort_stack_size", nsortStackSize_);
     configLog(Logger::Info, "%40s: %u", "server.coos_stack_size", coosStackSize_);
     configLog(Logger::Info, "%40s: %08x", "server.trace_flags", getTraceFlags());
-    configLog(Logger::Info, "%40s: %" PRId64 "K bytes%s", "server.max_nsort_memory", static_cast<int64_t>(sortMemory / 1024),
-              sortMemory == defaultNsortMemory_ ? " (default)" : "");
+    configLog(Logger::Info, "%40s: %" PRId64 "K bytes%s", "server.max_nsort_memory",
+              static_cast<int64_t>(sortMemory / 1024), sortMemory == defaultNsortMemory_ ? " (default)" : "");
     configLog(Logger::Info, "%40s: %" PRId64 "K bytes%s", "server.max_comparison_nsort_memory",
               static_cast<int64_t>(comparisonSortMemory / 1024),
               comparisonSortMemory == SORT_MEMORY_PER_COMPARISON ? " (default)" : "");
@@ -118,7 +118,8 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         uint64_t value = defaultNsortMemory_;
         if (!isDefault && !parseUInt64(entry, &value, true))
             return false;
-        configLog(Logger::Info, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxNsortMemory(), value);
+        configLog(Logger::Info, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxNsortMemory(),
+                  value);
         maxNsortMemory_ = value;
         *newSortLimit = true;
         *sortLimit = value;
@@ -128,8 +129,8 @@ bool ServerConfig::storeValue(const std::string& key, const EntryMap::value_type
         uint64_t value = SORT_MEMORY_PER_COMPARISON;
         if (!isDefault && !parseUInt64(entry, &value, true))
             return false;
-        configLog(Logger::Info, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(), getMaxComparisonNsortMemory(),
-                  value);
+        configLog(Logger::Info, "Resetting %s from %" PRIu64 " to %" PRIu64 ".", key.c_str(),
+                  getMaxComparisonNsortMemory(), value);
         maxComparisonNsortMemory_ = value;
         return true;
     }

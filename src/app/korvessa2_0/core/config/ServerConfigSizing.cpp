@@ -15,9 +15,15 @@ const char* const KEY_COMPARISON_SORT_MEMORY = "server.max_comparison_nsort_memo
 const uint64_t MAX_THREADS = 1000;
 
 // a - b, or 0 when b is not less than a.
-uint64_t remainder(uint64_t a, uint64_t b) { return b < a ? a - b : 0; }
+uint64_t remainder(uint64_t a, uint64_t b)
+{
+    return b < a ? a - b : 0;
+}
 
-int64_t kb(uint64_t bytes) { return static_cast<int64_t>(bytes / 1024); }
+int64_t kb(uint64_t bytes)
+{
+    return static_cast<int64_t>(bytes / 1024);
+}
 
 } // namespace
 
@@ -105,7 +111,8 @@ bool ServerConfig::sizeResources()
     }
 
     if (!ok) {
-        configLog(Logger::Error, "Could not configure the server for available virtual memory of : %" PRId64 "K bytes.", kb(A));
+        configLog(Logger::Error, "Could not configure the server for available virtual memory of : %" PRId64 "K bytes.",
+                  kb(A));
         configLog(Logger::Error, "    %s is specified as %d", KEY_THREADS, N);
         configLog(Logger::Error, "    %s is specified as %" PRId64 "K bytes", KEY_SORT_MEMORY, kb(M));
         configLog(Logger::Error, "The available virtual memory of : %" PRId64 "K bytes", kb(A));
@@ -122,8 +129,9 @@ bool ServerConfig::sizeResources()
         maxComparisonThreads_ = static_cast<int32_t>(N2);
     }
     if (newMemory) {
-        configLog(Logger::Info, "%s was recalculated from %" PRId64 "K bytes to %" PRId64
-                     "K bytes to better fit available virtual memory resources.",
+        configLog(Logger::Info,
+                  "%s was recalculated from %" PRId64 "K bytes to %" PRId64
+                  "K bytes to better fit available virtual memory resources.",
                   KEY_SORT_MEMORY, kb(M), kb(M2));
         maxNsortMemory_ = M2;
     }
@@ -131,7 +139,8 @@ bool ServerConfig::sizeResources()
     const uint64_t memory = maxNsortMemory_;
     configLog(Logger::Info, "Configuring server to use the following parameters:");
     configLog(Logger::Info, "    %s = %d%s", KEY_THREADS, threads, threads == Nd ? " (default)" : "");
-    configLog(Logger::Info, "    %s = %" PRId64 "K bytes%s", KEY_SORT_MEMORY, kb(memory), memory == Md ? " (default)" : "");
+    configLog(Logger::Info, "    %s = %" PRId64 "K bytes%s", KEY_SORT_MEMORY, kb(memory),
+              memory == Md ? " (default)" : "");
     const uint64_t MC = maxComparisonNsortMemory_;
     if (MC != S && MC > memory) {
         configLog(Logger::Info, "    %s cannot be greater than %s\n\tadjusting %s to %" PRId64 "K bytes",

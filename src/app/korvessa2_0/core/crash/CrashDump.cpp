@@ -52,7 +52,10 @@ void writeAll(int fd, const char* text, size_t length)
     }
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, strlen(text)); }
+void writeText(int fd, const char* text)
+{
+    writeAll(fd, text, strlen(text));
+}
 
 // The dump is written with write(2) and fixed buffers only, as a signal
 // handler may: the crash may have come from inside the allocator or with
@@ -80,8 +83,8 @@ void writeDump(int fd, void* const* frames, int count, const StackStart& start)
 // "korvessa" + YYYYMMDDhhmmss + ".dmp", into a fixed buffer.
 void formatDumpName(const struct tm& t, char* name, size_t size)
 {
-    snprintf(name, size, "korvessa%.4d%.2d%.2d%.2d%.2d%.2d.dmp", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-             t.tm_hour, t.tm_min, t.tm_sec);
+    snprintf(name, size, "korvessa%.4d%.2d%.2d%.2d%.2d%.2d.dmp", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+             t.tm_min, t.tm_sec);
 }
 
 // Fatal signals run on a stack of their own, so that a thread that used up

@@ -47,8 +47,8 @@ bool printStackTrace(void* const* frames, int count, const StackStart& start, co
     if (title)
         Logger::log(logger, Logger::Info, 0, "%s", title);
     Logger::log(logger, Logger::Info, 0,
-                "====  pc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64 ") ====",
-                start.pc, start.sp, start.fp);
+                "====  pc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64 ") ====", start.pc, start.sp,
+                start.fp);
     for (int i = 0; i < count; ++i) {
         uintptr_t pc = reinterpret_cast<uintptr_t>(frames[i]);
         if (pc == 0) {
@@ -58,8 +58,7 @@ bool printStackTrace(void* const* frames, int count, const StackStart& start, co
         // A return address points after the call; look up the call itself.
         const FrameSymbol symbol = symbolizeFrame(i == 0 ? pc : pc - 1);
         Logger::log(logger, Logger::Info, 0, "\t%s(pc=0x%.16" PRIx64 ")() at %s(%d)",
-                    symbol.function.empty() ? "-- ??? () --" : symbol.function.c_str(),
-                    static_cast<uint64_t>(pc),
+                    symbol.function.empty() ? "-- ??? () --" : symbol.function.c_str(), static_cast<uint64_t>(pc),
                     symbol.file.empty() ? "-- unknown file name --" : symbol.file.c_str(), symbol.line);
     }
     Logger::log(logger, Logger::Info, 0, "==== End of stacktrace ====");
@@ -125,8 +124,7 @@ void dumpThreadStack(const char* title, unsigned long threadId)
     static std::mutex oneAtATime;
     std::lock_guard<std::mutex> guard(oneAtATime);
     installCaptureHandler();
-    while (sem_trywait(&remote.done) == 0) {
-    }
+    while (sem_trywait(&remote.done) == 0) { }
     if (syscall(SYS_tgkill, getpid(), static_cast<pid_t>(threadId), stackSignal()) != 0) {
         Logger::log(logger, Logger::Info, 0, "====  OpenThread() failed (%d) ====", errno);
         return;

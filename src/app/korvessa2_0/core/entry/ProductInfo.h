@@ -9,4 +9,4 @@ constexpr const char* build = "Build 001";
 constexpr const char* serviceDescription = "Korvessa 3.0 Server";
 constexpr const char* programFileName = "korvessa";
 
-}  // namespace ProductInfo
+} // namespace ProductInfo

@@ -52,7 +52,7 @@ int startAsService(const EntryOptions& options, int argc, char** argv)
     return ServerMain::run(argc, argv);
 }
 
-}  // namespace
+} // namespace
 
 int korvessaEntry(int argc, char** argv)
 {

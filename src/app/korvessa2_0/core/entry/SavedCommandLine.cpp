@@ -8,7 +8,7 @@ namespace {
 int savedCount = 0;
 char** savedArguments = nullptr;
 
-}  // namespace
+} // namespace
 
 void SavedCommandLine::save(int argc, char** argv)
 {
@@ -20,9 +20,15 @@ void SavedCommandLine::save(int argc, char** argv)
     savedCount = argc;
 }
 
-int SavedCommandLine::argc() { return savedCount; }
+int SavedCommandLine::argc()
+{
+    return savedCount;
+}
 
-char** SavedCommandLine::argv() { return savedArguments; }
+char** SavedCommandLine::argv()
+{
+    return savedArguments;
+}
 
 void SavedCommandLine::replace(int index, const std::string& text)
 {

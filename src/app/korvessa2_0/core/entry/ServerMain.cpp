@@ -201,9 +201,8 @@ void ServerMain::createSessionMgr()
 void ServerMain::createMetaSessionFactory()
 {
     ServerConfig* config = ServerConfig::getInstance();
-    MetaSessionFactory::instance(KorvessaServer::getInstance()->getHouseKeeper(),
-                                 config->getNumberMetaSessionHandles(), kSessionJanitorTicks,
-                                 config->getMetaSessionHandleTimeout());
+    MetaSessionFactory::instance(KorvessaServer::getInstance()->getHouseKeeper(), config->getNumberMetaSessionHandles(),
+                                 kSessionJanitorTicks, config->getMetaSessionHandleTimeout());
 }
 
 bool ServerMain::connectPersistence(int32_t maxConnections, ServerConfig* config)

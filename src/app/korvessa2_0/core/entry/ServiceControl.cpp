@@ -52,14 +52,22 @@ RWCondition stopCondition(statusLock);
 const char* stateName(unsigned long state)
 {
     switch (state) {
-    case SERVICE_STOPPED: return "stopped";
-    case SERVICE_START_PENDING: return "start pending";
-    case SERVICE_STOP_PENDING: return "stop pending";
-    case SERVICE_RUNNING: return "running";
-    case SERVICE_CONTINUE_PENDING: return "continue pending";
-    case SERVICE_PAUSE_PENDING: return "pause pending";
-    case SERVICE_PAUSED: return "paused";
-    default: return "unknown";
+    case SERVICE_STOPPED:
+        return "stopped";
+    case SERVICE_START_PENDING:
+        return "start pending";
+    case SERVICE_STOP_PENDING:
+        return "stop pending";
+    case SERVICE_RUNNING:
+        return "running";
+    case SERVICE_CONTINUE_PENDING:
+        return "continue pending";
+    case SERVICE_PAUSE_PENDING:
+        return "pause pending";
+    case SERVICE_PAUSED:
+        return "paused";
+    default:
+        return "unknown";
     }
 }
 
@@ -67,7 +75,8 @@ const char* stateName(unsigned long state)
 // the log. Called with statusLock held.
 void setServiceStatus()
 {
-    const char* format = "Service '%s' status: %s (controls accepted %lu, exit code %lu, check point %lu, wait hint %lu)";
+    const char* format =
+        "Service '%s' status: %s (controls accepted %lu, exit code %lu, check point %lu, wait hint %lu)";
     if (statusLogger) {
         Logger::log(statusLogger, Logger::Info, 0, format, theServiceName.c_str(), stateName(status.currentState),
                     status.controlsAccepted, status.win32ExitCode, status.checkPoint, status.waitHint);
@@ -116,13 +125,22 @@ void requestServerStop()
         statusServer->shutdown(true);
 }
 
-}  // namespace
+} // namespace
 
-void setServiceName(const std::string& name) { theServiceName = name.substr(0, 200); }
+void setServiceName(const std::string& name)
+{
+    theServiceName = name.substr(0, 200);
+}
 
-const char* serviceName() { return theServiceName.c_str(); }
+const char* serviceName()
+{
+    return theServiceName.c_str();
+}
 
-bool isRunningAsService() { return !theServiceName.empty(); }
+bool isRunningAsService()
+{
+    return !theServiceName.empty();
+}
 
 bool registerServiceControlHandler()
 {

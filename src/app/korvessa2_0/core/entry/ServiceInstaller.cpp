@@ -29,7 +29,7 @@ void sayf(const char* format, ...)
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
 std::string serviceNameOf(const std::string& name)
 {
@@ -88,8 +88,7 @@ void installService(const EntryOptions& options)
 
     // A double quote in the root would end its quoted value early and add
     // words of its own to the service's command line.
-    const Outcome outcome = root.find('"') != std::string::npos ? Outcome::InvalidParameter
-                                                                         : manager.create(record);
+    const Outcome outcome = root.find('"') != std::string::npos ? Outcome::InvalidParameter : manager.create(record);
     switch (outcome) {
     case Outcome::Done:
         sayf("Service ('%s') created.\n", record.serviceName.c_str());
@@ -101,14 +100,16 @@ void installService(const EntryOptions& options)
         say("A parameter that was specified is invalid.");
         break;
     case Outcome::InvalidServiceName:
-        sayf("The handle to the specified service control The specified service name ('%s') is invalid.", record.serviceName.c_str());
+        sayf("The handle to the specified service control The specified service name ('%s') is invalid.",
+             record.serviceName.c_str());
         break;
     case Outcome::ServiceExists:
         sayf("Service ('%s') already exists in this database.", record.serviceName.c_str());
         break;
     case Outcome::DisplayNameExists:
         sayf("The display name ('%s') already exists in the service control manager database either as a service "
-            "name or as another display name.", record.displayName.c_str());
+             "name or as another display name.",
+             record.displayName.c_str());
         break;
     default:
         sayf("Service '%s' could not be created (error: %ld).", record.serviceName.c_str(),

@@ -40,7 +40,10 @@ KorvessaException& KorvessaException::operator=(const KorvessaException& other)
 
 KorvessaException::~KorvessaException() = default;
 
-void KorvessaException::setName(const char* name) { std::snprintf(name_, sizeof name_, "%s", name ? name : ""); }
+void KorvessaException::setName(const char* name)
+{
+    std::snprintf(name_, sizeof name_, "%s", name ? name : "");
+}
 
 void KorvessaException::setMessage(const char* message)
 {

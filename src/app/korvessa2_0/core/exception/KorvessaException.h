@@ -8,7 +8,7 @@
 class KorvessaException {
 public:
     // Selects the printf-style constructor.
-    struct FormattedTag {};
+    struct FormattedTag { };
     static constexpr FormattedTag formatted{};
 
     KorvessaException();

@@ -11,9 +11,8 @@
 class ExpiringHandleTable : public HandleMgrJanitor {
 public:
     // `clock` gives the table's current second (tests pass their own).
-    ExpiringHandleTable(const char* name, const HouseKeeper& houseKeeper, int32_t tableSize,
-                        int32_t janitorInterval, int32_t idleTimeout, bool verbose,
-                        SecondsClock clock = systemSeconds);
+    ExpiringHandleTable(const char* name, const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
+                        int32_t idleTimeout, bool verbose, SecondsClock clock = systemSeconds);
     ~ExpiringHandleTable();
 
     int32_t getJanitorInterval() const { return janitorInterval_; }

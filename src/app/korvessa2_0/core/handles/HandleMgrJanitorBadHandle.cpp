@@ -2,15 +2,20 @@
 
 #include <cstdarg>
 
-HandleMgrJanitorBadHandle::HandleMgrJanitorBadHandle() : KorvessaException("HandleMgrJanitorBadHandle", "") {}
+HandleMgrJanitorBadHandle::HandleMgrJanitorBadHandle() : KorvessaException("HandleMgrJanitorBadHandle", "")
+{ }
 
-HandleMgrJanitorBadHandle::HandleMgrJanitorBadHandle(const char* message) : KorvessaException("HandleMgrJanitorBadHandle", message) {}
+HandleMgrJanitorBadHandle::HandleMgrJanitorBadHandle(const char* message)
+    : KorvessaException("HandleMgrJanitorBadHandle", message)
+{ }
 
 HandleMgrJanitorBadHandle::HandleMgrJanitorBadHandle(const HandleMgrJanitorBadHandle& other) = default;
 
-HandleMgrJanitorBadHandle::HandleMgrJanitorBadHandle(FormattedTag, const char* format, ...) : KorvessaException("HandleMgrJanitorBadHandle", "") {
-  va_list args;
-  va_start(args, format);
-  formatMessage(format, args);
-  va_end(args);
+HandleMgrJanitorBadHandle::HandleMgrJanitorBadHandle(FormattedTag, const char* format, ...)
+    : KorvessaException("HandleMgrJanitorBadHandle", "")
+{
+    va_list args;
+    va_start(args, format);
+    formatMessage(format, args);
+    va_end(args);
 }

@@ -4,10 +4,10 @@
 
 // A handle table has no free slot.
 class HandleMgrNoMoreHandles : public KorvessaException {
- public:
-  HandleMgrNoMoreHandles();
-  explicit HandleMgrNoMoreHandles(const char* message);
-  HandleMgrNoMoreHandles(const HandleMgrNoMoreHandles& other);
-  // Formats the message printf-style (pass KorvessaException::formatted); at most 199 characters are kept.
-  HandleMgrNoMoreHandles(FormattedTag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+public:
+    HandleMgrNoMoreHandles();
+    explicit HandleMgrNoMoreHandles(const char* message);
+    HandleMgrNoMoreHandles(const HandleMgrNoMoreHandles& other);
+    // Formats the message printf-style (pass KorvessaException::formatted); at most 199 characters are kept.
+    HandleMgrNoMoreHandles(FormattedTag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 };

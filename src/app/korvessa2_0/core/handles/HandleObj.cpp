@@ -1,8 +1,10 @@
 #include "app/korvessa2_0/core/handles/HandleObj.h"
 
-HandleObj::HandleObj() : RWHandleBase(new HandleObjImp) {}
+HandleObj::HandleObj() : RWHandleBase(new HandleObjImp)
+{ }
 
-HandleObj::HandleObj(HandleObjImp* body) : RWHandleBase(body) {}
+HandleObj::HandleObj(HandleObjImp* body) : RWHandleBase(body)
+{ }
 
 HandleObj::HandleObj(const HandleObj& other) = default;
 
@@ -10,6 +12,7 @@ HandleObj& HandleObj::operator=(const HandleObj& other) = default;
 
 HandleObj::~HandleObj() = default;
 
-HandleObjImp& HandleObj::body() const {
-  return static_cast<HandleObjImp&>(RWHandleBase::body());
+HandleObjImp& HandleObj::body() const
+{
+    return static_cast<HandleObjImp&>(RWHandleBase::body());
 }

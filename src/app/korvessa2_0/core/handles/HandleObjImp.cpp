@@ -4,17 +4,21 @@
 #include "app/korvessa2_0/core/handles/SecondsClock.h"
 
 HandleObjImp::HandleObjImp()
-    : key_(0), handle_(kNoHandle), lastAccessTime_(systemSeconds()), creationTime_(lastAccessTime_.load()) {}
+    : key_(0), handle_(kNoHandle), lastAccessTime_(systemSeconds()), creationTime_(lastAccessTime_.load())
+{ }
 
 HandleObjImp::~HandleObjImp() = default;
 
-void HandleObjImp::dump() {}
+void HandleObjImp::dump()
+{ }
 
-int64_t HandleObjImp::touch() {
-  return touch(systemSeconds());
+int64_t HandleObjImp::touch()
+{
+    return touch(systemSeconds());
 }
 
-int64_t HandleObjImp::touch(int64_t now) {
-  lastAccessTime_.store(now);
-  return now;
+int64_t HandleObjImp::touch(int64_t now)
+{
+    lastAccessTime_.store(now);
+    return now;
 }

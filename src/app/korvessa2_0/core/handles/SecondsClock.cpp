@@ -2,6 +2,7 @@
 
 #include <ctime>
 
-int64_t systemSeconds() {
-  return static_cast<int64_t>(std::time(nullptr));
+int64_t systemSeconds()
+{
+    return static_cast<int64_t>(std::time(nullptr));
 }

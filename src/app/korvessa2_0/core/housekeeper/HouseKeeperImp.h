@@ -12,34 +12,34 @@
 // Body of the housekeeper: the registered janitors, the tick counter and the
 // loop's state, all guarded by one lock.
 class HouseKeeperImp : public RWBodyBase {
- public:
-  enum State { IDLE = 0, STARTED = 1, RUNNING = 2, STOP_REQUESTED = 3 };
+public:
+    enum State { IDLE = 0, STARTED = 1, RUNNING = 2, STOP_REQUESTED = 3 };
 
-  explicit HouseKeeperImp(int32_t tickSeconds);
-  ~HouseKeeperImp();
+    explicit HouseKeeperImp(int32_t tickSeconds);
+    ~HouseKeeperImp();
 
-  void start();
-  void go();
-  void stop();
-  void add(const RWFunctor0& functor, int32_t interval);
-  void remove(const RWFunctor0& functor);
-  // The housekeeper loop; returns when the housekeeper stops.
-  void run();
+    void start();
+    void go();
+    void stop();
+    void add(const RWFunctor0& functor, int32_t interval);
+    void remove(const RWFunctor0& functor);
+    // The housekeeper loop; returns when the housekeeper stops.
+    void run();
 
- private:
-  HouseKeeperImp(const HouseKeeperImp&) = delete;
-  HouseKeeperImp& operator=(const HouseKeeperImp&) = delete;
+private:
+    HouseKeeperImp(const HouseKeeperImp&) = delete;
+    HouseKeeperImp& operator=(const HouseKeeperImp&) = delete;
 
-  // Runs one janitor without the lock and records its run.
-  void runJanitor(const Janitor& janitor, uint64_t tick);
-  void recordRun(const Janitor& janitor, uint64_t tick);
+    // Runs one janitor without the lock and records its run.
+    void runJanitor(const Janitor& janitor, uint64_t tick);
+    void recordRun(const Janitor& janitor, uint64_t tick);
 
-  std::vector<Janitor> janitors_;
-  uint64_t tick_ = 0;
-  int32_t tickSeconds_;
-  RWMutexLock lock_;
-  RWCondition startStop_;
-  RWCondition janitorDone_;
-  int32_t state_ = IDLE;
-  std::vector<Janitor> work_;
+    std::vector<Janitor> janitors_;
+    uint64_t tick_ = 0;
+    int32_t tickSeconds_;
+    RWMutexLock lock_;
+    RWCondition startStop_;
+    RWCondition janitorDone_;
+    int32_t state_ = IDLE;
+    std::vector<Janitor> work_;
 };

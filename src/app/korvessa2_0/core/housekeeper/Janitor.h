@@ -9,8 +9,8 @@
 // Periodic clean-up work registered with the housekeeper: a functor without
 // arguments and an interval in ticks. Copies share one body.
 class Janitor : public RWHandleBase {
- public:
-  Janitor(const RWFunctor0& functor, int32_t interval);
+public:
+    Janitor(const RWFunctor0& functor, int32_t interval);
 
-  JanitorImp& body() const;
+    JanitorImp& body() const;
 };

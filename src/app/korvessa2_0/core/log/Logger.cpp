@@ -4,13 +4,18 @@
 
 Logger* logger = nullptr;
 
-Logger::Logger() : RWHandleBase(new LoggerImp()) {}
+Logger::Logger() : RWHandleBase(new LoggerImp())
+{ }
 
-Logger::Logger(const char* path, int flags) : RWHandleBase(new LoggerImp(path, flags)) {}
+Logger::Logger(const char* path, int flags) : RWHandleBase(new LoggerImp(path, flags))
+{ }
 
 Logger::~Logger() = default;
 
-LoggerImp& Logger::imp() const { return static_cast<LoggerImp&>(body()); }
+LoggerImp& Logger::imp() const
+{
+    return static_cast<LoggerImp&>(body());
+}
 
 bool Logger::log(Logger* target, Kind kind, int code, const char* format, ...)
 {
@@ -27,4 +32,7 @@ void Logger::vlog(Logger* target, Kind kind, int code, const char* format, va_li
         target->imp().vlog(kind, code, format, args);
 }
 
-bool Logger::openLogFile(const char* path) { return imp().openLogFile(path); }
+bool Logger::openLogFile(const char* path)
+{
+    return imp().openLogFile(path);
+}

@@ -28,8 +28,7 @@ public:
     static Logger* instance() { return create(); }
 
     // Writes one entry through the given logger (nothing when it is null).
-    static bool log(Logger* logger, Kind kind, int code, const char* format, ...)
-        __attribute__((format(printf, 4, 5)));
+    static bool log(Logger* logger, Kind kind, int code, const char* format, ...) __attribute__((format(printf, 4, 5)));
     static void vlog(Logger* logger, Kind kind, int code, const char* format, va_list args)
         __attribute__((format(printf, 4, 0)));
 

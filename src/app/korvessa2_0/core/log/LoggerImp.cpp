@@ -30,9 +30,10 @@ void writeEntry(FILE* target, const char* stamp, int kind, int code, const char*
     va_end(copy);
 }
 
-}  // namespace
+} // namespace
 
-LoggerImp::LoggerImp() : file_(nullptr), flags_(Logger::ToStdout) {}
+LoggerImp::LoggerImp() : file_(nullptr), flags_(Logger::ToStdout)
+{ }
 
 LoggerImp::LoggerImp(const char* path, int flags) : file_(nullptr), flags_(flags)
 {
@@ -113,8 +114,8 @@ void LoggerImp::vlog(int kind, int code, const char* format, va_list args)
 {
     const RWDateTime now = RWDateTime::now();
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", now.year(), now.month(),
-                  now.dayOfMonth(), now.hour(), now.minute(), now.second());
+    std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", now.year(), now.month(), now.dayOfMonth(),
+                  now.hour(), now.minute(), now.second());
     const bool locked = acquireEntryLock();
     if (flags_ & Logger::ToStdout)
         writeEntry(stdout, stamp, kind, code, format, args);

@@ -20,50 +20,50 @@ class DBConnectionImp;
 
 class DBConnection : public RWHandleBase {
 public:
-  // Not connected: isValid() is false and every statement fails.
-  DBConnection();
-  // A connection from the pool; waits while all are out.
-  explicit DBConnection(const Persistence& persistence);
-  DBConnection(const DBConnection& other);
-  DBConnection& operator=(const DBConnection& other);
-  ~DBConnection() override;
+    // Not connected: isValid() is false and every statement fails.
+    DBConnection();
+    // A connection from the pool; waits while all are out.
+    explicit DBConnection(const Persistence& persistence);
+    DBConnection(const DBConnection& other);
+    DBConnection& operator=(const DBConnection& other);
+    ~DBConnection() override;
 
-  bool isValid() const;
-  bool hasError() const;
+    bool isValid() const;
+    bool hasError() const;
 
-  RWDBSelector selector() const;
-  RWDBTable table(const std::string& name) const;
+    RWDBSelector selector() const;
+    RWDBTable table(const std::string& name) const;
 
-  DBSelectorReader reader(const RWDBSelector& selector);
-  DBSelectorCursor cursor(const RWDBSelector& selector);
-  // Reader: 1 a row was read, 0 no more rows, -1 failure.
-  int fetch(DBSelectorReader& reader);
-  // Cursor: 0 a row was fetched, 1 no more rows, -1 failure.
-  int fetch(DBSelectorCursor& cursor);
+    DBSelectorReader reader(const RWDBSelector& selector);
+    DBSelectorCursor cursor(const RWDBSelector& selector);
+    // Reader: 1 a row was read, 0 no more rows, -1 failure.
+    int fetch(DBSelectorReader& reader);
+    // Cursor: 0 a row was fetched, 1 no more rows, -1 failure.
+    int fetch(DBSelectorCursor& cursor);
 
-  void execute(const RWDBUpdater& updater);
-  void execute(const RWDBInserter& inserter);
-  void execute(const RWDBDeleter& deleter);
+    void execute(const RWDBUpdater& updater);
+    void execute(const RWDBInserter& inserter);
+    void execute(const RWDBDeleter& deleter);
 
-  RWDBStatus beginTransaction();
-  RWDBStatus commitTransaction();
-  RWDBStatus rollbackTransaction(bool endTransaction);
-  bool inTransaction() const;
+    RWDBStatus beginTransaction();
+    RWDBStatus commitTransaction();
+    RWDBStatus rollbackTransaction(bool endTransaction);
+    bool inTransaction() const;
 
-  // The pool this connection came from (an empty pool for a default one);
-  // definitions read its repository flags, such as hasDateDefaults().
-  Persistence getPersistence() const;
+    // The pool this connection came from (an empty pool for a default one);
+    // definitions read its repository flags, such as hasDateDefaults().
+    Persistence getPersistence() const;
 
-  int getErrorCode() const;
-  std::string getErrorMessage() const;
-  long getVendorError1() const;
-  long getVendorError2() const;
-  std::string getVendorMessage1() const;
-  std::string getVendorMessage2() const;
+    int getErrorCode() const;
+    std::string getErrorMessage() const;
+    long getVendorError1() const;
+    long getVendorError2() const;
+    std::string getVendorMessage1() const;
+    std::string getVendorMessage2() const;
 
 private:
-  DBConnectionImp& imp() const;
-  bool refused(RWDBStatus& status) const;
-  void afterExecute(const RWDBResult& result, const std::string& text);
-  void failureReport(const RWDBStatus& status, const std::string& text);
+    DBConnectionImp& imp() const;
+    bool refused(RWDBStatus& status) const;
+    void afterExecute(const RWDBResult& result, const std::string& text);
+    void failureReport(const RWDBStatus& status, const std::string& text);
 };

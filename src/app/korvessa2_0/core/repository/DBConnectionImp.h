@@ -8,15 +8,15 @@
 
 class DBConnectionImp : public RWBodyBase {
 public:
-  DBConnectionImp(const Persistence& p, const RWDBConnection& c) : persistence(p), connection(c) {}
-  ~DBConnectionImp() override;
+    DBConnectionImp(const Persistence& p, const RWDBConnection& c) : persistence(p), connection(c) { }
+    ~DBConnectionImp() override;
 
-  Persistence persistence;
-  RWDBConnection connection;
-  bool inTransaction = false;
-  bool rolledBack = false;
-  // The database transaction could not be begun again after an inner
-  // rollback: statements are refused until the transaction ends.
-  bool detached = false;
-  RWDBStatus lastStatus;
+    Persistence persistence;
+    RWDBConnection connection;
+    bool inTransaction = false;
+    bool rolledBack = false;
+    // The database transaction could not be begun again after an inner
+    // rollback: statements are refused until the transaction ends.
+    bool detached = false;
+    RWDBStatus lastStatus;
 };

@@ -8,12 +8,12 @@
 
 class DBSelectorReader {
 public:
-  DBSelectorReader() = default;
-  DBSelectorReader(const RWDBSelector& s, const RWDBReader& r) : selector(s), reader(r) {}
+    DBSelectorReader() = default;
+    DBSelectorReader(const RWDBSelector& s, const RWDBReader& r) : selector(s), reader(r) { }
 
-  const RWDBValue& operator[](const std::string& column) const { return reader[column]; }
-  const RWDBValue& operator[](size_t position) const { return reader[position]; }
+    const RWDBValue& operator[](const std::string& column) const { return reader[column]; }
+    const RWDBValue& operator[](size_t position) const { return reader[position]; }
 
-  RWDBSelector selector;
-  RWDBReader reader;
+    RWDBSelector selector;
+    RWDBReader reader;
 };

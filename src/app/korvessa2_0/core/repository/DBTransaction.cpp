@@ -2,25 +2,32 @@
 
 DBTransaction::DBTransaction() = default;
 
-DBTransaction::DBTransaction(const DBConnection& connection) : DBConnection(connection) {
-  if (!inTransaction()) {
-    owner_ = true;
-    if (!beginTransaction().isSuccess()) beginFailed_ = true;
-  }
+DBTransaction::DBTransaction(const DBConnection& connection) : DBConnection(connection)
+{
+    if (!inTransaction()) {
+        owner_ = true;
+        if (!beginTransaction().isSuccess())
+            beginFailed_ = true;
+    }
 }
 
-DBTransaction::~DBTransaction() {
-  if (owner_) rollbackTransaction(true);
+DBTransaction::~DBTransaction()
+{
+    if (owner_)
+        rollbackTransaction(true);
 }
 
-RWDBStatus DBTransaction::commit() {
-  if (!owner_) return RWDBStatus();
-  owner_ = false;
-  return commitTransaction();
+RWDBStatus DBTransaction::commit()
+{
+    if (!owner_)
+        return RWDBStatus();
+    owner_ = false;
+    return commitTransaction();
 }
 
-RWDBStatus DBTransaction::rollback() {
-  RWDBStatus s = rollbackTransaction(owner_);
-  owner_ = false;
-  return s;
+RWDBStatus DBTransaction::rollback()
+{
+    RWDBStatus s = rollbackTransaction(owner_);
+    owner_ = false;
+    return s;
 }

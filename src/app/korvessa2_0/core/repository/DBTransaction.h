@@ -6,17 +6,17 @@
 
 class DBTransaction : public DBConnection {
 public:
-  DBTransaction();
-  explicit DBTransaction(const DBConnection& connection);
-  ~DBTransaction() override;
-  DBTransaction(const DBTransaction&) = delete;
-  DBTransaction& operator=(const DBTransaction&) = delete;
+    DBTransaction();
+    explicit DBTransaction(const DBConnection& connection);
+    ~DBTransaction() override;
+    DBTransaction(const DBTransaction&) = delete;
+    DBTransaction& operator=(const DBTransaction&) = delete;
 
-  RWDBStatus commit();
-  RWDBStatus rollback();
-  bool beginFailed() const { return beginFailed_; }
+    RWDBStatus commit();
+    RWDBStatus rollback();
+    bool beginFailed() const { return beginFailed_; }
 
 private:
-  bool owner_ = false;
-  bool beginFailed_ = false;
+    bool owner_ = false;
+    bool beginFailed_ = false;
 };

@@ -17,47 +17,46 @@ class PersistenceImp;
 
 class Persistence : public RWHandleBase, public ProcessWide<Persistence> {
 public:
-  static const uint64_t SERVER_VERSION = 0x30004;
+    static const uint64_t SERVER_VERSION = 0x30004;
 
-  // An empty pool: no database, no connections, max 0.
-  Persistence();
-  // A pool of its own (not the process-wide one); tests and instance() use it.
-  // For SARVEX_QTL the database name is a file path, taken relative to the
-  // configured data directory when it is not absolute.
-  Persistence(int32_t maxConnections, DBType type, const std::string& server,
-              const std::string& user, const std::string& password,
-              const std::string& databaseName, const std::string& port);
-  ~Persistence() override;
+    // An empty pool: no database, no connections, max 0.
+    Persistence();
+    // A pool of its own (not the process-wide one); tests and instance() use it.
+    // For SARVEX_QTL the database name is a file path, taken relative to the
+    // configured data directory when it is not absolute.
+    Persistence(int32_t maxConnections, DBType type, const std::string& server, const std::string& user,
+                const std::string& password, const std::string& databaseName, const std::string& port);
+    ~Persistence() override;
 
-  static DBType dbTypeFromName(const std::string& name);
-  // The process-wide pool: the existing one, else a new one (none for type 0).
-  static Persistence* instance(int32_t maxConnections, DBType type, const std::string& server,
-                               const std::string& user, const std::string& password,
-                               const std::string& databaseName, const std::string& port);
-  // The process-wide pool; an empty one is made when none exists.
-  static Persistence* instance() { return create(); }
+    static DBType dbTypeFromName(const std::string& name);
+    // The process-wide pool: the existing one, else a new one (none for type 0).
+    static Persistence* instance(int32_t maxConnections, DBType type, const std::string& server,
+                                 const std::string& user, const std::string& password, const std::string& databaseName,
+                                 const std::string& port);
+    // The process-wide pool; an empty one is made when none exists.
+    static Persistence* instance() { return create(); }
 
-  bool isValid() const;
-  bool connect();
-  uint64_t getCurrentVersion() const;
-  uint64_t getMinimumVersion() const;
-  uint32_t getBootCount() const;
-  bool isVersionCompatible() const;
-  bool hasDateDefaults() const;
-  bool isMySql() const;
-  bool isMySQL() const { return isMySql(); }
-  DBType getType() const;
+    bool isValid() const;
+    bool connect();
+    uint64_t getCurrentVersion() const;
+    uint64_t getMinimumVersion() const;
+    uint32_t getBootCount() const;
+    bool isVersionCompatible() const;
+    bool hasDateDefaults() const;
+    bool isMySql() const;
+    bool isMySQL() const { return isMySql(); }
+    DBType getType() const;
 
-  // Only DBConnection calls these two.
-  RWDBConnection acquireConnection();
-  void releaseConnection(const RWDBConnection& connection);
+    // Only DBConnection calls these two.
+    RWDBConnection acquireConnection();
+    void releaseConnection(const RWDBConnection& connection);
 
-  RWDBSelector selector() const;
-  RWDBTable table(const std::string& name) const;
+    RWDBSelector selector() const;
+    RWDBTable table(const std::string& name) const;
 
 private:
-  PersistenceImp& imp() const;
-  void initialise(RWDBConnection& connection);
-  // Opens and validates a connection for a slot already reserved.
-  RWDBConnection openConnection(bool firstInProcess);
+    PersistenceImp& imp() const;
+    void initialise(RWDBConnection& connection);
+    // Opens and validates a connection for a slot already reserved.
+    RWDBConnection openConnection(bool firstInProcess);
 };

@@ -13,22 +13,22 @@
 
 class PersistenceImp : public RWBodyBase {
 public:
-  PersistenceImp() : connectionFreed(lock) {}
+    PersistenceImp() : connectionFreed(lock) { }
 
-  RWMutexLock lock;
-  RWCondition connectionFreed;
-  int32_t maxConnections = 0;
-  std::string accessLibrary, server, user, password, databaseName;
-  RWDBDatabase database;
-  std::vector<RWDBConnection> inUse;
-  // Slots taken by callers that are still connecting (outside the lock).
-  int32_t reserved = 0;
-  uint32_t bootCount = 0;
-  uint64_t currentVersion = 0;
-  uint64_t minimumVersion = 0;
-  bool dateDefaults = false;
-  bool mySql = false;
-  int32_t databaseType = DBTypeUnknown;
-  std::string validationStatement;
-  bool validatedOnce = false;
+    RWMutexLock lock;
+    RWCondition connectionFreed;
+    int32_t maxConnections = 0;
+    std::string accessLibrary, server, user, password, databaseName;
+    RWDBDatabase database;
+    std::vector<RWDBConnection> inUse;
+    // Slots taken by callers that are still connecting (outside the lock).
+    int32_t reserved = 0;
+    uint32_t bootCount = 0;
+    uint64_t currentVersion = 0;
+    uint64_t minimumVersion = 0;
+    bool dateDefaults = false;
+    bool mySql = false;
+    int32_t databaseType = DBTypeUnknown;
+    std::string validationStatement;
+    bool validatedOnce = false;
 };

@@ -10,9 +10,8 @@
 
 class RepositorySetup {
 public:
-  static bool create(DBType type, const std::string& server, const std::string& user,
-                     const std::string& password, const std::string& databaseName,
-                     const std::string& port, std::string& error);
-  // Where the pool finds a SARVEX_QTL repository file of this name.
-  static std::string repositoryFile(const std::string& databaseName);
+    static bool create(DBType type, const std::string& server, const std::string& user, const std::string& password,
+                       const std::string& databaseName, const std::string& port, std::string& error);
+    // Where the pool finds a SARVEX_QTL repository file of this name.
+    static std::string repositoryFile(const std::string& databaseName);
 };

@@ -14,12 +14,9 @@ const unsigned long kPoolStartTimeoutMs = 120000;
 } // namespace
 
 KorvessaServer::KorvessaServer(int poolSize)
-    : workerAttribute_(makeThreadAttribute(Worker)),
-      poolSize_(poolSize),
-      pool_(RWServerPool::make(static_cast<size_t>(poolSize), workerAttribute_)),
-      houseKeeper_(kHousekeeperTickSeconds),
-      shutdownCondition_(shutdownLock_),
-      nextBinding_(0)
+    : workerAttribute_(makeThreadAttribute(Worker)), poolSize_(poolSize),
+      pool_(RWServerPool::make(static_cast<size_t>(poolSize), workerAttribute_)), houseKeeper_(kHousekeeperTickSeconds),
+      shutdownCondition_(shutdownLock_), nextBinding_(0)
 {
     readPriorities();
     ServingGuard::Host host;

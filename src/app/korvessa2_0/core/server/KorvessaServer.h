@@ -131,8 +131,8 @@ private:
     RWCondition shutdownCondition_;
     bool shutdownNoWait_ = false;
     bool shutdownRequested_ = false;
-    std::function<void(bool)> runningJobsStop_;   // under shutdownLock_
-    RWRunnableFunction listenerTask_;  // under tasksLock_
+    std::function<void(bool)> runningJobsStop_; // under shutdownLock_
+    RWRunnableFunction listenerTask_; // under tasksLock_
     RWMutexLock activityLock_;
     std::map<unsigned, RunnableInfo> activities_;
     RWMutexLock bindingLock_;
@@ -154,7 +154,7 @@ private:
     RWMutexLock refusedLock_;
     long refusedConnections_ = 0;
     int64_t refusedLoggedMs_ = 0;
-    RWRunnableFunction housekeeperTask_;  // under tasksLock_
+    RWRunnableFunction housekeeperTask_; // under tasksLock_
     RWThreadFunction timerThread_;
     // The timer writes the slot that readers are not directed to, then
     // publishes it; readers take the published slot without a lock.

@@ -57,11 +57,20 @@ RWThreadAttribute KorvessaServer::makeThreadAttribute(int kind) const
         if (size == 0)
             size = kWorkerDefaultStack;
         break;
-    case Runner: size = config ? config->getRunnerStackSize() : 0; break;
-    case RowHashReader: size = config ? config->getRowhashStackSize() : 0; break;
-    case Sorter: size = config ? config->getNsortStackSize() : 0; break;
-    case ConfirmOutOfSync: size = config ? config->getCoosStackSize() : 0; break;
-    default: break;
+    case Runner:
+        size = config ? config->getRunnerStackSize() : 0;
+        break;
+    case RowHashReader:
+        size = config ? config->getRowhashStackSize() : 0;
+        break;
+    case Sorter:
+        size = config ? config->getNsortStackSize() : 0;
+        break;
+    case ConfirmOutOfSync:
+        size = config ? config->getCoosStackSize() : 0;
+        break;
+    default:
+        break;
     }
     RWThreadAttribute attribute;
     if (size == 0)

@@ -6,7 +6,8 @@ KorvessaThreadImp::KorvessaThreadImp(int index) : index_(index)
     soap_set_mode(soap, SOAP_IO_KEEPALIVE);
 }
 
-KorvessaThread::KorvessaThread(int index) : RWHandleBase(new KorvessaThreadImp(index)) {}
+KorvessaThread::KorvessaThread(int index) : RWHandleBase(new KorvessaThreadImp(index))
+{ }
 
 KorvessaThreadImp& KorvessaThread::imp() const
 {

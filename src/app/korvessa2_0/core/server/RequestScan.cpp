@@ -4,7 +4,10 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 const char kCommentOpen[] = "!--";
 const char kCdataOpen[] = "![CDATA[";

@@ -17,12 +17,12 @@ public:
     enum Verdict { Fine, TooManyAttributes, TooManyNamespaces, TooDeep };
 
     struct Limits {
-        uint32_t attributesPerElement;  // namespace declarations included
+        uint32_t attributesPerElement; // namespace declarations included
         uint32_t namespacesInScope;
         uint32_t depth;
     };
 
-    explicit RequestScan(const Limits& limits) : limits_(limits) {}
+    explicit RequestScan(const Limits& limits) : limits_(limits) { }
 
     // Starts over for a new request.
     void reset();
@@ -33,16 +33,16 @@ public:
 private:
     enum State {
         Text,
-        TagOpen,        // after "<"
+        TagOpen, // after "<"
         ElementName,
-        InStartTag,     // between attributes
+        InStartTag, // between attributes
         AttributeName,
-        AfterName,      // attribute name read, before "="
+        AfterName, // attribute name read, before "="
         BeforeValue,
-        Value,          // inside a quoted value
-        SlashInTag,     // "/" inside a start tag
-        EndTag,         // after "</", up to ">"
-        Markup,         // "<!" or "<?" up to its end
+        Value, // inside a quoted value
+        SlashInTag, // "/" inside a start tag
+        EndTag, // after "</", up to ">"
+        Markup, // "<!" or "<?" up to its end
     };
 
     void endAttribute();
@@ -55,11 +55,11 @@ private:
     Verdict verdict_ = Fine;
     State state_ = Text;
     char quote_ = 0;
-    uint32_t attributes_ = 0;    // of the start tag being read
-    uint32_t declarations_ = 0;  // namespace declarations among them
+    uint32_t attributes_ = 0; // of the start tag being read
+    uint32_t declarations_ = 0; // namespace declarations among them
     uint32_t inScope_ = 0;
-    std::vector<uint32_t> open_;  // declarations of each open element
-    char name_[6] = {};           // the first bytes of the attribute name
+    std::vector<uint32_t> open_; // declarations of each open element
+    char name_[6] = {}; // the first bytes of the attribute name
     uint32_t nameLength_ = 0;
     // Markup kind and progress: the opening text seen so far and the closing
     // bytes matched so far.

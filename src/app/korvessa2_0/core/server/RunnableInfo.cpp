@@ -13,7 +13,8 @@ void RunnableInfoImp::setText(const char* text)
     text_[sizeof text_ - 1] = 0;
 }
 
-RunnableInfo::RunnableInfo(const char* text) : RWHandleBase(new RunnableInfoImp(text)) {}
+RunnableInfo::RunnableInfo(const char* text) : RWHandleBase(new RunnableInfoImp(text))
+{ }
 
 RunnableInfoImp& RunnableInfo::imp() const
 {

@@ -146,10 +146,10 @@ size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
         const bool pollOnce = limit == 0 && guard.phase_ == Waiting && guard.requestsServed_ == 0;
         if (!pollOnce && now >= limit) {
             if (guard.phase_ == Reading)
-                guard.failure_ = now >= guard.firstByteMs_ + kRequestSeconds * 1000LL
-                                     ? formatted("The request did not arrive whole within %lld seconds",
-                                                 kRequestSeconds)
-                                     : std::string("The request stalled and was closed");
+                guard.failure_ =
+                    now >= guard.firstByteMs_ + kRequestSeconds * 1000LL
+                        ? formatted("The request did not arrive whole within %lld seconds", kRequestSeconds)
+                        : std::string("The request stalled and was closed");
             return 0;
         }
         struct pollfd ready = {soap->socket, POLLIN, 0};
@@ -209,11 +209,11 @@ int ServingGuard::prepareReceive(struct soap* soap, const char* data, size_t len
     case RequestScan::Fine:
         return SOAP_OK;
     case RequestScan::TooManyAttributes:
-        return guard.refuse(formatted("An element of the request has more than %lld attributes",
-                                      kMaxAttributesPerElement));
+        return guard.refuse(
+            formatted("An element of the request has more than %lld attributes", kMaxAttributesPerElement));
     case RequestScan::TooManyNamespaces:
-        return guard.refuse(formatted("The request declares more than %lld namespaces in one scope",
-                                      kMaxNamespacesInScope));
+        return guard.refuse(
+            formatted("The request declares more than %lld namespaces in one scope", kMaxNamespacesInScope));
     case RequestScan::TooDeep:
         return guard.refuse(formatted("The request nests elements deeper than %lld levels", kMaxDepth));
     }
@@ -242,8 +242,8 @@ int ServingGuard::shutdownSocket(struct soap* soap, SOAP_SOCKET socket, int how)
             "<faultcode>SOAP-ENV:Client</faultcode><faultstring>" +
             text + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
         const std::string answer = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                                   "Content-Length: " + std::to_string(body.size()) +
-                                   "\r\nConnection: close\r\n\r\n" + body;
+                                   "Content-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL);
     }
     return guard.runtimeShutdown_(soap, socket, how);

@@ -31,9 +31,9 @@ class ServingGate;
 class ServingGuard {
 public:
     struct Host {
-        std::function<bool()> othersWaiting;  // accepted connections wait for a thread
+        std::function<bool()> othersWaiting; // accepted connections wait for a thread
         std::function<bool()> stopping;
-        ServingGate* gate;                    // operations run only through it
+        ServingGate* gate; // operations run only through it
     };
 
     ServingGuard(struct soap* soap, Host host);
@@ -72,8 +72,8 @@ private:
     int (*runtimeParse_)(struct soap*);
     int (*runtimeSend_)(struct soap*, const char*, size_t);
     int (*runtimeShutdown_)(struct soap*, SOAP_SOCKET, int);
-    bool refused_ = false;   // a fault is owed for this request
-    bool answered_ = false;  // something was sent for it
+    bool refused_ = false; // a fault is owed for this request
+    bool answered_ = false; // something was sent for it
     Phase phase_ = Waiting;
     int requestsServed_ = 0;
     int64_t acceptedMs_ = 0;
@@ -81,7 +81,7 @@ private:
     int64_t lastByteMs_ = 0;
     int64_t respondedMs_ = 0;
     bool headersDone_ = false;
-    unsigned long long contentLength_ = 0;  // announced by the headers; 0 when none
+    unsigned long long contentLength_ = 0; // announced by the headers; 0 when none
     bool sawFirstBlock_ = false;
     long long bodyBytes_ = 0;
     std::string failure_;

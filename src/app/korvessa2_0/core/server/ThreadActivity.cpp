@@ -23,7 +23,8 @@ ThreadActivity::ThreadActivity(const RWRunnable& runnable, const char* text)
         server->registerThread(hash_, text);
 }
 
-ThreadActivity::ThreadActivity() : ThreadActivity(rwRunnable(), "????") {}
+ThreadActivity::ThreadActivity() : ThreadActivity(rwRunnable(), "????")
+{ }
 
 ThreadActivity::~ThreadActivity()
 {

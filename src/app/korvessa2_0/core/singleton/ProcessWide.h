@@ -17,8 +17,7 @@
 //   ...
 // A handle class (Logger, Persistence) stays copyable: a copy is another
 // object and never the process-wide one.
-template <class T>
-class ProcessWide {
+template <class T> class ProcessWide {
 public:
     static T* getInstance() { return instance_.load(std::memory_order_acquire); }
     static void destroyInstance()
@@ -41,8 +40,7 @@ protected:
     ProcessWide(const ProcessWide&) = default;
     ProcessWide& operator=(const ProcessWide&) = default;
 
-    template <class... Args>
-    static T* create(Args&&... args)
+    template <class... Args> static T* create(Args&&... args)
     {
         std::lock_guard<std::mutex> guard(lock_);
         T* object = instance_.load(std::memory_order_relaxed);

@@ -23,11 +23,10 @@ void clearInapplicable(QVColumn& column, const QVConnectionDatatypes& catalogue,
         column.setTimezone(std::string());
 }
 
-}  // namespace
+} // namespace
 
 QVFormat::Format QVComparePairImp::resolveColumnFormat(const QVConnection& connection,
-                                                       const QVConnectionDatatypes& catalogue,
-                                                       const QVColumn& column)
+                                                       const QVConnectionDatatypes& catalogue, const QVColumn& column)
 {
     const QVFormat mapped = connection.getDatatypeFormat(column.getDatatype());
     if (mapped.getFormat() != QVFormat::None)
@@ -47,7 +46,7 @@ bool QVComparePairImp::fixColumnPair(const QVConnection& srcConnection, const QV
     QVFormat::Format fs = src.getFormat();
     QVFormat::Format ft = targ.getFormat();
     if (fs != QVFormat::None && ft != QVFormat::None)
-        return true;  // chosen by the client
+        return true; // chosen by the client
     if (ft == QVFormat::None)
         ft = resolveColumnFormat(targConnection, targCatalogue, targ);
     if (ft == QVFormat::None)
@@ -93,8 +92,7 @@ bool QVComparePair::fixFormats(const QVConnection& source, const QVConnection& t
         for (QVColumnPair& pair : list.pairs) {
             QVColumn& src = pair.getSrc();
             QVColumn& targ = pair.getTarg();
-            if (QVComparePairImp::fixColumnPair(source, target, srcCatalogue, targCatalogue, src, targ,
-                                                list.isKey))
+            if (QVComparePairImp::fixColumnPair(source, target, srcCatalogue, targCatalogue, src, targ, list.isKey))
                 continue;
             Logger::log(logger, Logger::Error, 0, list.message, src.getName().c_str(), src.getDatatype().c_str(),
                         targ.getName().c_str(), targ.getDatatype().c_str());

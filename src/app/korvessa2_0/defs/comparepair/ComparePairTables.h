@@ -33,17 +33,25 @@ inline const char* const kPairId = "COMPARE_PAIR_ID";
 inline const char* const kGroupId = "GROUP_ID";
 
 // The stored form of a yes/no value and of a side.
-inline const char* flag(bool yes) { return yes ? "Y " : "N "; }
-inline const char* sideCode(QVComparePair::side side) {
-  return side == QVComparePair::source ? "S " : "T ";
+inline const char* flag(bool yes)
+{
+    return yes ? "Y " : "N ";
+}
+inline const char* sideCode(QVComparePair::side side)
+{
+    return side == QVComparePair::source ? "S " : "T ";
 }
 
 // The column with trailing blanks removed, read back under its own name.
-inline RWDBExpr trimmed(const RWDBTable& table, const char* column) {
-  return rwdbTrimTrailing(table[column]).as(column);
+inline RWDBExpr trimmed(const RWDBTable& table, const char* column)
+{
+    return rwdbTrimTrailing(table[column]).as(column);
 }
 
 // Ids are unsigned in the repository and bound as such.
-inline unsigned unsignedId(int32_t id) { return static_cast<unsigned>(id); }
+inline unsigned unsignedId(int32_t id)
+{
+    return static_cast<unsigned>(id);
+}
 
-}  // namespace comparepair
+} // namespace comparepair

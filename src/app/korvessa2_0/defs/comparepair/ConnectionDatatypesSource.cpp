@@ -4,9 +4,12 @@
 
 namespace {
 std::atomic<ConnectionDatatypesSource> installedSource{nullptr};
-}  // namespace
+} // namespace
 
-void setConnectionDatatypesSource(ConnectionDatatypesSource source) { installedSource.store(source); }
+void setConnectionDatatypesSource(ConnectionDatatypesSource source)
+{
+    installedSource.store(source);
+}
 
 QVConnectionDatatypes connectionDatatypes(const QVConnection& connection, bool fetch)
 {

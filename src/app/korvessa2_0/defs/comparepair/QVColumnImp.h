@@ -12,20 +12,20 @@
 
 class QVColumnImp : public RWBodyBase {
 public:
-  QVColumnImp() = default;
-  explicit QVColumnImp(std::string name) : name_(std::move(name)) {}
-  // A new, independent body with the seven fields of the given column.
-  explicit QVColumnImp(const QVColumn& column);
-  ~QVColumnImp() override;
+    QVColumnImp() = default;
+    explicit QVColumnImp(std::string name) : name_(std::move(name)) { }
+    // A new, independent body with the seven fields of the given column.
+    explicit QVColumnImp(const QVColumn& column);
+    ~QVColumnImp() override;
 
 protected:
-  friend class QVColumn;
+    friend class QVColumn;
 
-  std::string name_;
-  std::string datatype_;
-  int32_t datatypeNumber_ = kUnknownDatatypeNumber;
-  QVFormat::Format format_ = QVFormat::None;
-  int32_t precision_ = -1;
-  int32_t scale_ = -1;
-  std::string timezone_;
+    std::string name_;
+    std::string datatype_;
+    int32_t datatypeNumber_ = kUnknownDatatypeNumber;
+    QVFormat::Format format_ = QVFormat::None;
+    int32_t precision_ = -1;
+    int32_t scale_ = -1;
+    std::string timezone_;
 };

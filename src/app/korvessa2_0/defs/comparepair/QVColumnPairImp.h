@@ -8,14 +8,14 @@
 
 class QVColumnPairImp : public RWBodyBase {
 public:
-  QVColumnPairImp() = default;
-  QVColumnPairImp(const QVColumn& src, const QVColumn& targ) : src_(src), targ_(targ) {}
-  ~QVColumnPairImp() override;
+    QVColumnPairImp() = default;
+    QVColumnPairImp(const QVColumn& src, const QVColumn& targ) : src_(src), targ_(targ) { }
+    ~QVColumnPairImp() override;
 
 private:
-  friend class QVColumnPair;
+    friend class QVColumnPair;
 
-  QVColumn src_;
-  QVColumn targ_;
-  int32_t columnId_ = 0;
+    QVColumn src_;
+    QVColumn targ_;
+    int32_t columnId_ = 0;
 };

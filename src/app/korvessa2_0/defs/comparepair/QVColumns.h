@@ -9,20 +9,20 @@
 
 class QVColumns {
 public:
-  using Vector = std::vector<QVColumn>;
+    using Vector = std::vector<QVColumn>;
 
-  QVColumns() = default;
-  QVColumns(const QVColumns&) = default;
-  QVColumns& operator=(const QVColumns&) = default;
-  virtual ~QVColumns();
+    QVColumns() = default;
+    QVColumns(const QVColumns&) = default;
+    QVColumns& operator=(const QVColumns&) = default;
+    virtual ~QVColumns();
 
-  size_t size() const { return columns_.size(); }
-  Vector::iterator begin() { return columns_.begin(); }
-  Vector::iterator end() { return columns_.end(); }
-  Vector::const_iterator begin() const { return columns_.begin(); }
-  Vector::const_iterator end() const { return columns_.end(); }
-  void append(const QVColumn& column) { columns_.push_back(column); }
+    size_t size() const { return columns_.size(); }
+    Vector::iterator begin() { return columns_.begin(); }
+    Vector::iterator end() { return columns_.end(); }
+    Vector::const_iterator begin() const { return columns_.begin(); }
+    Vector::const_iterator end() const { return columns_.end(); }
+    void append(const QVColumn& column) { columns_.push_back(column); }
 
 private:
-  Vector columns_;
+    Vector columns_;
 };

@@ -7,14 +7,14 @@
 
 class QVEnscribePartitionImp : public RWBodyBase {
 public:
-  QVEnscribePartitionImp() = default;
-  ~QVEnscribePartitionImp() override;
+    QVEnscribePartitionImp() = default;
+    ~QVEnscribePartitionImp() override;
 
 private:
-  friend class QVEnscribePartition;
+    friend class QVEnscribePartition;
 
-  bool ascii_ = true;
-  std::string startKey_;
-  std::string endKey_;
-  std::string name_;
+    bool ascii_ = true;
+    std::string startKey_;
+    std::string endKey_;
+    std::string name_;
 };

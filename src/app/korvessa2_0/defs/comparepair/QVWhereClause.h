@@ -9,16 +9,16 @@ class QVWhereClauseImp;
 
 class QVWhereClause : public RWHandleBase {
 public:
-  QVWhereClause();
-  QVWhereClause(const QVWhereClause& other);
-  QVWhereClause& operator=(const QVWhereClause& other);
-  ~QVWhereClause() override;
+    QVWhereClause();
+    QVWhereClause(const QVWhereClause& other);
+    QVWhereClause& operator=(const QVWhereClause& other);
+    ~QVWhereClause() override;
 
-  std::string getWhereClause() const;
-  void setWhereClause(std::string whereClause);
-  std::string getName() const;
-  void setName(std::string name);
+    std::string getWhereClause() const;
+    void setWhereClause(std::string whereClause);
+    std::string getName() const;
+    void setName(std::string name);
 
 private:
-  QVWhereClauseImp& imp() const;
+    QVWhereClauseImp& imp() const;
 };

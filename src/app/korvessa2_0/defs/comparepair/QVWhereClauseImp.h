@@ -7,12 +7,12 @@
 
 class QVWhereClauseImp : public RWBodyBase {
 public:
-  QVWhereClauseImp() = default;
-  ~QVWhereClauseImp() override;
+    QVWhereClauseImp() = default;
+    ~QVWhereClauseImp() override;
 
 private:
-  friend class QVWhereClause;
+    friend class QVWhereClause;
 
-  std::string whereClause_;
-  std::string name_;
+    std::string whereClause_;
+    std::string name_;
 };

@@ -15,29 +15,27 @@
 
 class ConnectionPasswordCipher {
 public:
-  static constexpr const char* kPrefix = "enc1:";
+    static constexpr const char* kPrefix = "enc1:";
 
-  // The key file to use from now on (tests, set-up); forgets a loaded key.
-  static void setKeyPath(const std::string& path);
-  // The key file in use: the one set, else connection.key of the
-  // configuration directory.
-  static std::string keyPath();
+    // The key file to use from now on (tests, set-up); forgets a loaded key.
+    static void setKeyPath(const std::string& path);
+    // The key file in use: the one set, else connection.key of the
+    // configuration directory.
+    static std::string keyPath();
 
-  // Reads the key, creating the key file when it is missing; start-up calls
-  // it so that a key that cannot be had stops the server early. False (error
-  // says why) on failure.
-  static bool prepareKey(std::string& error);
+    // Reads the key, creating the key file when it is missing; start-up calls
+    // it so that a key that cannot be had stops the server early. False (error
+    // says why) on failure.
+    static bool prepareKey(std::string& error);
 
-  // Length of the stored text of a password of plainLength bytes.
-  static size_t storedLength(size_t plainLength);
-  // Stored form of the password; false (error says why) when there is no key.
-  static bool encrypt(const std::string& password, int32_t connectionId, std::string& stored,
-                      std::string& error);
-  // A stored value with the prefix is decrypted into password; one without
-  // it (written before passwords were encrypted) is returned as it is.
-  // False when the value does not decrypt (another key, altered bytes) or
-  // there is no key.
-  static bool decrypt(const std::string& stored, int32_t connectionId, std::string& password,
-                      std::string& error);
-  static bool isEncrypted(const std::string& stored);
+    // Length of the stored text of a password of plainLength bytes.
+    static size_t storedLength(size_t plainLength);
+    // Stored form of the password; false (error says why) when there is no key.
+    static bool encrypt(const std::string& password, int32_t connectionId, std::string& stored, std::string& error);
+    // A stored value with the prefix is decrypted into password; one without
+    // it (written before passwords were encrypted) is returned as it is.
+    // False when the value does not decrypt (another key, altered bytes) or
+    // there is no key.
+    static bool decrypt(const std::string& stored, int32_t connectionId, std::string& password, std::string& error);
+    static bool isEncrypted(const std::string& stored);
 };

@@ -13,35 +13,35 @@ class QVConnectionListImp;
 
 class QVConnectionList : public HandleObj {
 public:
-  // A new, closed list that keeps the repository connection.
-  explicit QVConnectionList(const DBConnection& connection);
-  // Another handle on the list that the handle-table object is.
-  explicit QVConnectionList(const HandleObj& list);
-  ~QVConnectionList() override;
+    // A new, closed list that keeps the repository connection.
+    explicit QVConnectionList(const DBConnection& connection);
+    // Another handle on the list that the handle-table object is.
+    explicit QVConnectionList(const HandleObj& list);
+    ~QVConnectionList() override;
 
-  int open();
-  // At most n further connections.
-  std::list<QVConnection> fetch(int n);
-  void dump() override;
+    int open();
+    // At most n further connections.
+    std::list<QVConnection> fetch(int n);
+    void dump() override;
 
 private:
-  QVConnectionListImp& imp() const;
+    QVConnectionListImp& imp() const;
 };
 
 // Owns a list while it is being opened; releasing hands it on (to a
 // session's handle table), otherwise the holder deletes it.
 class QVConnectionListHolder {
 public:
-  QVConnectionListHolder() = default;
-  explicit QVConnectionListHolder(const DBConnection& connection);
-  QVConnectionListHolder(const QVConnectionListHolder&) = delete;
-  QVConnectionListHolder& operator=(const QVConnectionListHolder&) = delete;
-  ~QVConnectionListHolder();
+    QVConnectionListHolder() = default;
+    explicit QVConnectionListHolder(const DBConnection& connection);
+    QVConnectionListHolder(const QVConnectionListHolder&) = delete;
+    QVConnectionListHolder& operator=(const QVConnectionListHolder&) = delete;
+    ~QVConnectionListHolder();
 
-  // 2 when the holder holds no list, else the list's open.
-  int open();
-  QVConnectionList* release();
+    // 2 when the holder holds no list, else the list's open.
+    int open();
+    QVConnectionList* release();
 
 private:
-  QVConnectionList* list_ = nullptr;
+    QVConnectionList* list_ = nullptr;
 };

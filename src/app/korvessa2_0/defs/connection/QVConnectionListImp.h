@@ -8,20 +8,20 @@
 
 class QVConnectionListImp : public DefinitionListImp {
 public:
-  explicit QVConnectionListImp(const DBConnection& connection);
-  ~QVConnectionListImp() override;
+    explicit QVConnectionListImp(const DBConnection& connection);
+    ~QVConnectionListImp() override;
 
-  std::list<QVConnection> fetch(int n);
+    std::list<QVConnection> fetch(int n);
 
 protected:
-  RWDBSelector query() override;
-  void bindBuffers(DBSelectorCursor& cursor) override;
+    RWDBSelector query() override;
+    void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:
-  std::string rowName_;
-  unsigned long rowId_ = 0;
-  std::string rowType_;
-  std::string rowMgrName_;
-  int rowPort_ = 0;
-  std::string rowDescription_;
+    std::string rowName_;
+    unsigned long rowId_ = 0;
+    std::string rowType_;
+    std::string rowMgrName_;
+    int rowPort_ = 0;
+    std::string rowDescription_;
 };

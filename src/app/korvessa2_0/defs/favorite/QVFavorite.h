@@ -17,40 +17,40 @@ class QVFavoriteImp;
 
 class QVFavorite : public RWHandleBase {
 public:
-  using Shortcuts = std::vector<QVShortcut>;
+    using Shortcuts = std::vector<QVShortcut>;
 
-  // A new favourite whose repository operations use the connection.
-  explicit QVFavorite(const DBConnection& connection);
-  // A new favourite on a repository connection that is not valid.
-  QVFavorite();
-  QVFavorite(const QVFavorite& other);
-  QVFavorite& operator=(const QVFavorite& other);
-  ~QVFavorite() override;
+    // A new favourite whose repository operations use the connection.
+    explicit QVFavorite(const DBConnection& connection);
+    // A new favourite on a repository connection that is not valid.
+    QVFavorite();
+    QVFavorite(const QVFavorite& other);
+    QVFavorite& operator=(const QVFavorite& other);
+    ~QVFavorite() override;
 
-  std::string getName() const;
-  void setName(std::string name);
-  // Appends a handle on the shortcut's body.
-  void addShortcut(const QVShortcut& shortcut);
-  size_t shortcutsSize() const;
-  Shortcuts::const_iterator shortcutsBegin() const;
-  Shortcuts::const_iterator shortcutsEnd() const;
-  // Change token: the hash of MODIFY_DATE as the last load read it.
-  uint32_t getModifyDateHash() const;
-  void setModifyDateHash(uint32_t hash);
-  // The dates as last read; null for a favourite never loaded.
-  RWDateTime getCreateDate() const;
-  RWDateTime getModifyDate() const;
+    std::string getName() const;
+    void setName(std::string name);
+    // Appends a handle on the shortcut's body.
+    void addShortcut(const QVShortcut& shortcut);
+    size_t shortcutsSize() const;
+    Shortcuts::const_iterator shortcutsBegin() const;
+    Shortcuts::const_iterator shortcutsEnd() const;
+    // Change token: the hash of MODIFY_DATE as the last load read it.
+    uint32_t getModifyDateHash() const;
+    void setModifyDateHash(uint32_t hash);
+    // The dates as last read; null for a favourite never loaded.
+    RWDateTime getCreateDate() const;
+    RWDateTime getModifyDate() const;
 
-  // Repository operations, each one transaction on the favourite's repository
-  // connection; they answer QVFavoriteImp::Status codes. Create stores the
-  // favourite with its shortcuts and parameters; load (by name, or by id)
-  // appends the stored shortcuts in order; update needs the change token of a
-  // load and replaces every shortcut and parameter; remove deletes them all.
-  int create();
-  int load(bool byName);
-  int update();
-  int remove();
+    // Repository operations, each one transaction on the favourite's repository
+    // connection; they answer QVFavoriteImp::Status codes. Create stores the
+    // favourite with its shortcuts and parameters; load (by name, or by id)
+    // appends the stored shortcuts in order; update needs the change token of a
+    // load and replaces every shortcut and parameter; remove deletes them all.
+    int create();
+    int load(bool byName);
+    int update();
+    int remove();
 
 private:
-  QVFavoriteImp& imp() const;
+    QVFavoriteImp& imp() const;
 };

@@ -14,247 +14,300 @@ const char* const kParams = "FAVORITES_PARAMS";
 const char* const kKey = "FAVORITES_KEY";
 const char* const kId = "FAVORITE_ID";
 
-}  // namespace
+} // namespace
 
 // Favourites have no "still referenced" status; a reference check never runs.
 const RecordCodes QVFavoriteImp::codes = {RepositoryFailure, NotFound,    BadArgument,
                                           RepositoryFailure, MoreThanOne, NoKeyRow};
 
-QVFavoriteImp::QVFavoriteImp(const DBConnection& connection) : connection_(connection) {}
+QVFavoriteImp::QVFavoriteImp(const DBConnection& connection) : connection_(connection)
+{ }
 
 QVFavoriteImp::QVFavoriteImp() = default;
 
 QVFavoriteImp::~QVFavoriteImp() = default;
 
-bool QVFavoriteImp::textsFit() const {
-  using R = RecordSteps;
-  if (!R::fits(name_, R::kNameLength)) return false;
-  for (const QVShortcut& shortcut : shortcuts_) {
-    if (!R::fits(shortcut.getName(), R::kValueLength)) return false;
-    for (auto p = shortcut.paramsBegin(); p != shortcut.paramsEnd(); ++p)
-      if (!R::fits(*p, R::kValueLength)) return false;
-  }
-  return true;
+bool QVFavoriteImp::textsFit() const
+{
+    using R = RecordSteps;
+    if (!R::fits(name_, R::kNameLength))
+        return false;
+    for (const QVShortcut& shortcut : shortcuts_) {
+        if (!R::fits(shortcut.getName(), R::kValueLength))
+            return false;
+        for (auto p = shortcut.paramsBegin(); p != shortcut.paramsEnd(); ++p)
+            if (!R::fits(*p, R::kValueLength))
+                return false;
+    }
+    return true;
 }
 
 // ---- entry points
 
-int QVFavoriteImp::create() {
-  if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0 ||
-      !textsFit())
-    return BadArgument;
-  if (!connection_.isValid()) return RepositoryFailure;
-  return RecordSteps::inTransaction(connection_, codes, [this] {
-    int status = checkName();
-    if (status == Success) status = newId();
-    if (status == Success) status = insertRow();
-    if (status == Success) status = insertShortcuts();
-    if (status == Success) status = insertParams();
-    return status;
-  });
-}
-
-int QVFavoriteImp::load(bool byName) {
-  if (!RecordSteps::isSet(connection_)) return BadArgument;
-  if (byName ? name_.empty() : id_ == 0) return BadArgument;
-  if (!connection_.isValid()) return RepositoryFailure;
-  return RecordSteps::inTransaction(
-      connection_, codes,
-      [this, byName] {
-        int status = loadRow(byName);
-        if (status == Success) status = loadShortcuts();
-        for (QVShortcut& shortcut : shortcuts_) {
-          if (status != Success) break;
-          status = loadParams(shortcut);
-        }
+int QVFavoriteImp::create()
+{
+    if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0 || !textsFit())
+        return BadArgument;
+    if (!connection_.isValid())
+        return RepositoryFailure;
+    return RecordSteps::inTransaction(connection_, codes, [this] {
+        int status = checkName();
+        if (status == Success)
+            status = newId();
+        if (status == Success)
+            status = insertRow();
+        if (status == Success)
+            status = insertShortcuts();
+        if (status == Success)
+            status = insertParams();
         return status;
-      },
-      true);
+    });
 }
 
-int QVFavoriteImp::update() {
-  if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit()) return BadArgument;
-  if (!connection_.isValid()) return RepositoryFailure;
-  return RecordSteps::inTransaction(connection_, codes, [this] {
-    int status = checkModifyDate();
-    if (status == Success) status = idByName();
-    if (status == Success) status = updateRow();
-    if (status == Success) status = rewriteShortcuts();
-    if (status == Success) status = rewriteParams();
-    return status;
-  });
+int QVFavoriteImp::load(bool byName)
+{
+    if (!RecordSteps::isSet(connection_))
+        return BadArgument;
+    if (byName ? name_.empty() : id_ == 0)
+        return BadArgument;
+    if (!connection_.isValid())
+        return RepositoryFailure;
+    return RecordSteps::inTransaction(
+        connection_, codes,
+        [this, byName] {
+            int status = loadRow(byName);
+            if (status == Success)
+                status = loadShortcuts();
+            for (QVShortcut& shortcut : shortcuts_) {
+                if (status != Success)
+                    break;
+                status = loadParams(shortcut);
+            }
+            return status;
+        },
+        true);
 }
 
-int QVFavoriteImp::remove() {
-  if (!RecordSteps::isSet(connection_) || name_.empty()) return BadArgument;
-  if (!connection_.isValid()) return RepositoryFailure;
-  return RecordSteps::inTransaction(connection_, codes, [this] {
-    int status = idByName();
-    if (status == Success) status = deleteShortcuts();
-    if (status == Success) status = deleteParams();
-    if (status == Success) status = deleteRow();
-    return status;
-  });
+int QVFavoriteImp::update()
+{
+    if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit())
+        return BadArgument;
+    if (!connection_.isValid())
+        return RepositoryFailure;
+    return RecordSteps::inTransaction(connection_, codes, [this] {
+        int status = checkModifyDate();
+        if (status == Success)
+            status = idByName();
+        if (status == Success)
+            status = updateRow();
+        if (status == Success)
+            status = rewriteShortcuts();
+        if (status == Success)
+            status = rewriteParams();
+        return status;
+    });
+}
+
+int QVFavoriteImp::remove()
+{
+    if (!RecordSteps::isSet(connection_) || name_.empty())
+        return BadArgument;
+    if (!connection_.isValid())
+        return RepositoryFailure;
+    return RecordSteps::inTransaction(connection_, codes, [this] {
+        int status = idByName();
+        if (status == Success)
+            status = deleteShortcuts();
+        if (status == Success)
+            status = deleteParams();
+        if (status == Success)
+            status = deleteRow();
+        return status;
+    });
 }
 
 // ---- steps
 
-int QVFavoriteImp::checkName() {
-  return RecordSteps::checkName(connection_, kFavorites, name_, codes);
+int QVFavoriteImp::checkName()
+{
+    return RecordSteps::checkName(connection_, kFavorites, name_, codes);
 }
 
-int QVFavoriteImp::newId() {
-  int32_t id = 0;
-  const int status = RecordSteps::newId(connection_, kKey, kId, id, codes);
-  if (status == Success) id_ = static_cast<uint32_t>(id);
-  return status;
+int QVFavoriteImp::newId()
+{
+    int32_t id = 0;
+    const int status = RecordSteps::newId(connection_, kKey, kId, id, codes);
+    if (status == Success)
+        id_ = static_cast<uint32_t>(id);
+    return status;
 }
 
-int QVFavoriteImp::insertRow() {
-  std::vector<std::string> columns{"NAME", kId};
-  RecordSteps::addDateColumns(connection_, columns);
-  RWDBInserter insert = connection_.table(kFavorites).inserter(columns);
-  insert.set("NAME", name_);
-  insert.set(kId, id_);
-  RecordSteps::setDateValues(connection_, insert);
-  connection_.execute(insert);
-  return RecordSteps::executed(connection_, codes);
-}
-
-int QVFavoriteImp::insertShortcuts() {
-  RWDBInserter insert = connection_.table(kShortcuts).inserter({kId, "SHORTCUT_ID", "SHORTCUT"});
-  int32_t position = 0;
-  for (const QVShortcut& shortcut : shortcuts_) {
+int QVFavoriteImp::insertRow()
+{
+    std::vector<std::string> columns{"NAME", kId};
+    RecordSteps::addDateColumns(connection_, columns);
+    RWDBInserter insert = connection_.table(kFavorites).inserter(columns);
+    insert.set("NAME", name_);
     insert.set(kId, id_);
-    insert.set("SHORTCUT_ID", position++);
-    insert.set("SHORTCUT", shortcut.getName());
+    RecordSteps::setDateValues(connection_, insert);
     connection_.execute(insert);
-    if (connection_.hasError()) return RepositoryFailure;
-    insert.clear();
-  }
-  return Success;
+    return RecordSteps::executed(connection_, codes);
 }
 
-int QVFavoriteImp::insertParams() {
-  RWDBInserter insert =
-      connection_.table(kParams).inserter({kId, "SHORTCUT_ID", "PARAM_NUMBER", "PARAM"});
-  int32_t position = 0;
-  for (const QVShortcut& shortcut : shortcuts_) {
-    int32_t number = 0;
-    for (auto p = shortcut.paramsBegin(); p != shortcut.paramsEnd(); ++p) {
-      insert.set(kId, id_);
-      insert.set("SHORTCUT_ID", position);
-      insert.set("PARAM_NUMBER", number++);
-      insert.set("PARAM", *p);
-      connection_.execute(insert);
-      if (connection_.hasError()) return RepositoryFailure;
-      insert.clear();
+int QVFavoriteImp::insertShortcuts()
+{
+    RWDBInserter insert = connection_.table(kShortcuts).inserter({kId, "SHORTCUT_ID", "SHORTCUT"});
+    int32_t position = 0;
+    for (const QVShortcut& shortcut : shortcuts_) {
+        insert.set(kId, id_);
+        insert.set("SHORTCUT_ID", position++);
+        insert.set("SHORTCUT", shortcut.getName());
+        connection_.execute(insert);
+        if (connection_.hasError())
+            return RepositoryFailure;
+        insert.clear();
     }
-    ++position;
-  }
-  return Success;
+    return Success;
 }
 
-int QVFavoriteImp::loadRow(bool byName) {
-  RWDBTable t = connection_.table(kFavorites);
-  RWDBSelector select = connection_.selector();
-  select << t["NAME"] << t[kId] << t["CREATE_DATE"] << t["MODIFY_DATE"];
-  select.where(byName ? t["NAME"] == name_ : t[kId] == id_);
-  DBSelectorReader reader = connection_.reader(select);
-  int rows = 0;
-  // Several rows of one name (made outside the server): the last one wins.
-  for (;;) {
-    const int r = connection_.fetch(reader);
-    if (r < 0) return RepositoryFailure;
-    if (r == 0) break;
-    name_ = reader["NAME"].asString();
-    id_ = reader[kId].asUnsigned();
-    createDate_ = RecordSteps::readDate(reader["CREATE_DATE"]);
-    modifyDate_ = RecordSteps::readDate(reader["MODIFY_DATE"]);
-    modifyDateHash_ = modifyDate_.hash();
-    ++rows;
-  }
-  return rows == 0 ? NotFound : Success;
+int QVFavoriteImp::insertParams()
+{
+    RWDBInserter insert = connection_.table(kParams).inserter({kId, "SHORTCUT_ID", "PARAM_NUMBER", "PARAM"});
+    int32_t position = 0;
+    for (const QVShortcut& shortcut : shortcuts_) {
+        int32_t number = 0;
+        for (auto p = shortcut.paramsBegin(); p != shortcut.paramsEnd(); ++p) {
+            insert.set(kId, id_);
+            insert.set("SHORTCUT_ID", position);
+            insert.set("PARAM_NUMBER", number++);
+            insert.set("PARAM", *p);
+            connection_.execute(insert);
+            if (connection_.hasError())
+                return RepositoryFailure;
+            insert.clear();
+        }
+        ++position;
+    }
+    return Success;
 }
 
-int QVFavoriteImp::loadShortcuts() {
-  RWDBTable t = connection_.table(kShortcuts);
-  RWDBSelector select = connection_.selector();
-  select << t["SHORTCUT_ID"] << t["SHORTCUT"];
-  select.where(t[kId] == id_);
-  // Positions as stored, so the client gets its shortcuts back in order.
-  select.orderBy(t["SHORTCUT_ID"]);
-  DBSelectorReader reader = connection_.reader(select);
-  for (;;) {
-    const int r = connection_.fetch(reader);
-    if (r < 0) return RepositoryFailure;
-    if (r == 0) break;
-    QVShortcut shortcut(reader["SHORTCUT"].asString());
-    shortcut.setShortcutId(reader["SHORTCUT_ID"].asInt());
-    shortcuts_.push_back(shortcut);
-  }
-  return Success;
+int QVFavoriteImp::loadRow(bool byName)
+{
+    RWDBTable t = connection_.table(kFavorites);
+    RWDBSelector select = connection_.selector();
+    select << t["NAME"] << t[kId] << t["CREATE_DATE"] << t["MODIFY_DATE"];
+    select.where(byName ? t["NAME"] == name_ : t[kId] == id_);
+    DBSelectorReader reader = connection_.reader(select);
+    int rows = 0;
+    // Several rows of one name (made outside the server): the last one wins.
+    for (;;) {
+        const int r = connection_.fetch(reader);
+        if (r < 0)
+            return RepositoryFailure;
+        if (r == 0)
+            break;
+        name_ = reader["NAME"].asString();
+        id_ = reader[kId].asUnsigned();
+        createDate_ = RecordSteps::readDate(reader["CREATE_DATE"]);
+        modifyDate_ = RecordSteps::readDate(reader["MODIFY_DATE"]);
+        modifyDateHash_ = modifyDate_.hash();
+        ++rows;
+    }
+    return rows == 0 ? NotFound : Success;
 }
 
-int QVFavoriteImp::loadParams(QVShortcut& shortcut) {
-  RWDBTable t = connection_.table(kParams);
-  RWDBSelector select = connection_.selector();
-  select << t["PARAM"];
-  select.where(t[kId] == id_ && t["SHORTCUT_ID"] == shortcut.getShortcutId());
-  select.orderBy(t["PARAM_NUMBER"]);
-  DBSelectorReader reader = connection_.reader(select);
-  for (;;) {
-    const int r = connection_.fetch(reader);
-    if (r < 0) return RepositoryFailure;
-    if (r == 0) break;
-    const RWDBValue& param = reader["PARAM"];
-    shortcut.addParam(param.isNull() ? std::string() : param.asString());
-  }
-  return Success;
+int QVFavoriteImp::loadShortcuts()
+{
+    RWDBTable t = connection_.table(kShortcuts);
+    RWDBSelector select = connection_.selector();
+    select << t["SHORTCUT_ID"] << t["SHORTCUT"];
+    select.where(t[kId] == id_);
+    // Positions as stored, so the client gets its shortcuts back in order.
+    select.orderBy(t["SHORTCUT_ID"]);
+    DBSelectorReader reader = connection_.reader(select);
+    for (;;) {
+        const int r = connection_.fetch(reader);
+        if (r < 0)
+            return RepositoryFailure;
+        if (r == 0)
+            break;
+        QVShortcut shortcut(reader["SHORTCUT"].asString());
+        shortcut.setShortcutId(reader["SHORTCUT_ID"].asInt());
+        shortcuts_.push_back(shortcut);
+    }
+    return Success;
 }
 
-int QVFavoriteImp::checkModifyDate() {
-  RWDBTable t = connection_.table(kFavorites);
-  return RecordSteps::checkModifyDate(connection_, t, t["NAME"] == name_, modifyDateHash_, codes);
+int QVFavoriteImp::loadParams(QVShortcut& shortcut)
+{
+    RWDBTable t = connection_.table(kParams);
+    RWDBSelector select = connection_.selector();
+    select << t["PARAM"];
+    select.where(t[kId] == id_ && t["SHORTCUT_ID"] == shortcut.getShortcutId());
+    select.orderBy(t["PARAM_NUMBER"]);
+    DBSelectorReader reader = connection_.reader(select);
+    for (;;) {
+        const int r = connection_.fetch(reader);
+        if (r < 0)
+            return RepositoryFailure;
+        if (r == 0)
+            break;
+        const RWDBValue& param = reader["PARAM"];
+        shortcut.addParam(param.isNull() ? std::string() : param.asString());
+    }
+    return Success;
 }
 
-int QVFavoriteImp::idByName() {
-  int32_t id = 0;
-  const int status = RecordSteps::idByName(connection_, kFavorites, kId, name_, id, codes);
-  id_ = static_cast<uint32_t>(id);
-  return status;
+int QVFavoriteImp::checkModifyDate()
+{
+    RWDBTable t = connection_.table(kFavorites);
+    return RecordSteps::checkModifyDate(connection_, t, t["NAME"] == name_, modifyDateHash_, codes);
 }
 
-int QVFavoriteImp::updateRow() {
-  RWDBTable t = connection_.table(kFavorites);
-  RWDBUpdater update = t.updater();
-  update.set("MODIFY_DATE", rwdbSystemDateTime());
-  update.where(t[kId] == id_);
-  connection_.execute(update);
-  return RecordSteps::executed(connection_, codes);
+int QVFavoriteImp::idByName()
+{
+    int32_t id = 0;
+    const int status = RecordSteps::idByName(connection_, kFavorites, kId, name_, id, codes);
+    id_ = static_cast<uint32_t>(id);
+    return status;
 }
 
-int QVFavoriteImp::rewriteShortcuts() {
-  const int status = deleteShortcuts();
-  return status == Success ? insertShortcuts() : status;
+int QVFavoriteImp::updateRow()
+{
+    RWDBTable t = connection_.table(kFavorites);
+    RWDBUpdater update = t.updater();
+    update.set("MODIFY_DATE", rwdbSystemDateTime());
+    update.where(t[kId] == id_);
+    connection_.execute(update);
+    return RecordSteps::executed(connection_, codes);
 }
 
-int QVFavoriteImp::rewriteParams() {
-  const int status = deleteParams();
-  return status == Success ? insertParams() : status;
+int QVFavoriteImp::rewriteShortcuts()
+{
+    const int status = deleteShortcuts();
+    return status == Success ? insertShortcuts() : status;
 }
 
-int QVFavoriteImp::deleteShortcuts() {
-  RWDBTable t = connection_.table(kShortcuts);
-  return RecordSteps::deleteRows(connection_, t, t[kId] == id_, codes);
+int QVFavoriteImp::rewriteParams()
+{
+    const int status = deleteParams();
+    return status == Success ? insertParams() : status;
 }
 
-int QVFavoriteImp::deleteParams() {
-  RWDBTable t = connection_.table(kParams);
-  return RecordSteps::deleteRows(connection_, t, t[kId] == id_, codes);
+int QVFavoriteImp::deleteShortcuts()
+{
+    RWDBTable t = connection_.table(kShortcuts);
+    return RecordSteps::deleteRows(connection_, t, t[kId] == id_, codes);
 }
 
-int QVFavoriteImp::deleteRow() {
-  RWDBTable t = connection_.table(kFavorites);
-  return RecordSteps::deleteRows(connection_, t, t[kId] == id_, codes);
+int QVFavoriteImp::deleteParams()
+{
+    RWDBTable t = connection_.table(kParams);
+    return RecordSteps::deleteRows(connection_, t, t[kId] == id_, codes);
+}
+
+int QVFavoriteImp::deleteRow()
+{
+    RWDBTable t = connection_.table(kFavorites);
+    return RecordSteps::deleteRows(connection_, t, t[kId] == id_, codes);
 }

@@ -7,15 +7,15 @@
 
 class QVFavoriteListImp : public DefinitionListImp {
 public:
-  explicit QVFavoriteListImp(const DBConnection& connection);
-  ~QVFavoriteListImp() override;
+    explicit QVFavoriteListImp(const DBConnection& connection);
+    ~QVFavoriteListImp() override;
 
-  std::list<std::string> fetch(int n);
+    std::list<std::string> fetch(int n);
 
 protected:
-  RWDBSelector query() override;
-  void bindBuffers(DBSelectorCursor& cursor) override;
+    RWDBSelector query() override;
+    void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:
-  std::string nameBuffer_;
+    std::string nameBuffer_;
 };

@@ -13,25 +13,25 @@ class QVShortcutImp;
 
 class QVShortcut : public RWHandleBase {
 public:
-  using Params = std::vector<std::string>;
+    using Params = std::vector<std::string>;
 
-  QVShortcut();
-  explicit QVShortcut(std::string name);
-  QVShortcut(const QVShortcut& other);
-  QVShortcut& operator=(const QVShortcut& other);
-  ~QVShortcut() override;
+    QVShortcut();
+    explicit QVShortcut(std::string name);
+    QVShortcut(const QVShortcut& other);
+    QVShortcut& operator=(const QVShortcut& other);
+    ~QVShortcut() override;
 
-  std::string getName() const;
-  void setName(std::string name);
-  void addParam(std::string param);
-  size_t paramsSize() const;
-  Params::const_iterator paramsBegin() const;
-  Params::const_iterator paramsEnd() const;
-  // SHORTCUT_ID of the row a load read the shortcut from (set by the load
-  // only, read by the load of its parameters).
-  int32_t getShortcutId() const;
-  void setShortcutId(int32_t id);
+    std::string getName() const;
+    void setName(std::string name);
+    void addParam(std::string param);
+    size_t paramsSize() const;
+    Params::const_iterator paramsBegin() const;
+    Params::const_iterator paramsEnd() const;
+    // SHORTCUT_ID of the row a load read the shortcut from (set by the load
+    // only, read by the load of its parameters).
+    int32_t getShortcutId() const;
+    void setShortcutId(int32_t id);
 
 private:
-  QVShortcutImp& imp() const;
+    QVShortcutImp& imp() const;
 };

@@ -8,14 +8,14 @@
 
 class QVShortcutImp : public RWBodyBase {
 public:
-  QVShortcutImp() = default;
-  explicit QVShortcutImp(std::string name) : name_(std::move(name)) {}
-  ~QVShortcutImp() override = default;
+    QVShortcutImp() = default;
+    explicit QVShortcutImp(std::string name) : name_(std::move(name)) { }
+    ~QVShortcutImp() override = default;
 
 private:
-  friend class QVShortcut;
+    friend class QVShortcut;
 
-  std::string name_;
-  int32_t shortcutId_ = 0;
-  std::vector<std::string> params_;
+    std::string name_;
+    int32_t shortcutId_ = 0;
+    std::vector<std::string> params_;
 };

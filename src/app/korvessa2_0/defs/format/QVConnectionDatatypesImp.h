@@ -8,16 +8,16 @@
 
 class QVConnectionDatatypesImp : public RWBodyBase {
 public:
-  QVConnectionDatatypesImp() : noConversion_(QVFormat::None) {}
-  ~QVConnectionDatatypesImp() override;
+    QVConnectionDatatypesImp() : noConversion_(QVFormat::None) { }
+    ~QVConnectionDatatypesImp() override;
 
 private:
-  friend class QVConnectionDatatypes;
+    friend class QVConnectionDatatypes;
 
-  QVConnectionDatatypes::DatatypeNumbers datatypeNumbers_;
-  std::map<int32_t, QVFormat::Format> defaultFormats_;
-  std::map<QVFormat::Format, QVFormat> formats_;
-  std::map<QVFormat::Format, QVConversion> conversions_;
-  // Returned for a format without rules.
-  QVConversion noConversion_;
+    QVConnectionDatatypes::DatatypeNumbers datatypeNumbers_;
+    std::map<int32_t, QVFormat::Format> defaultFormats_;
+    std::map<QVFormat::Format, QVFormat> formats_;
+    std::map<QVFormat::Format, QVConversion> conversions_;
+    // Returned for a format without rules.
+    QVConversion noConversion_;
 };

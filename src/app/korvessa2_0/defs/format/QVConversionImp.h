@@ -8,16 +8,16 @@
 
 class QVConversionImp : public RWBodyBase {
 public:
-  explicit QVConversionImp(QVFormat::Format format) : format_(format) {}
-  ~QVConversionImp() override;
+    explicit QVConversionImp(QVFormat::Format format) : format_(format) { }
+    ~QVConversionImp() override;
 
 private:
-  friend class QVConversion;
+    friend class QVConversion;
 
-  QVFormat::Format format_;
-  QVConversion::Targets targets_;
-  std::map<QVFormat::Format, QVFormat::Format> systemFormats_;
-  std::map<QVFormat::Format, QVFormat::Format> keyFormats_;
-  std::map<QVFormat::Format, bool> systemMapped_;
-  std::map<QVFormat::Format, int32_t> orders_;
+    QVFormat::Format format_;
+    QVConversion::Targets targets_;
+    std::map<QVFormat::Format, QVFormat::Format> systemFormats_;
+    std::map<QVFormat::Format, QVFormat::Format> keyFormats_;
+    std::map<QVFormat::Format, bool> systemMapped_;
+    std::map<QVFormat::Format, int32_t> orders_;
 };

@@ -12,49 +12,49 @@ class QVFormatImp;
 
 class QVFormat : public RWHandleBase {
 public:
-  // The comparison formats; the same numbers are stored in the repository and
-  // sent on the wire. 0 is "no format".
-  enum Format : int32_t {
-    None = 0,
-    String = 1,
-    StringEn = 2,
-    Binary = 3,
-    TimeStamp = 4,
-    TimeStampTZ = 5,
-    Date = 6,
-    Time = 7,
-    DateTime = 8,
-    SmallDateTime = 9,
-    Clob = 10,
-    Blob = 11,
-    Float = 12,
-    DecFloat = 13,
-    Interval = 14,
-    Number = 15,
-    LastFormat = Number
-  };
+    // The comparison formats; the same numbers are stored in the repository and
+    // sent on the wire. 0 is "no format".
+    enum Format : int32_t {
+        None = 0,
+        String = 1,
+        StringEn = 2,
+        Binary = 3,
+        TimeStamp = 4,
+        TimeStampTZ = 5,
+        Date = 6,
+        Time = 7,
+        DateTime = 8,
+        SmallDateTime = 9,
+        Clob = 10,
+        Blob = 11,
+        Float = 12,
+        DecFloat = 13,
+        Interval = 14,
+        Number = 15,
+        LastFormat = Number
+    };
 
-  // Precision and scale start at -1, the timezone empty.
-  QVFormat(Format format, bool hasPrecision, bool hasScale, bool hasTimezone);
-  QVFormat(const QVFormat& other);
-  QVFormat& operator=(const QVFormat& other);
-  ~QVFormat() override;
+    // Precision and scale start at -1, the timezone empty.
+    QVFormat(Format format, bool hasPrecision, bool hasScale, bool hasTimezone);
+    QVFormat(const QVFormat& other);
+    QVFormat& operator=(const QVFormat& other);
+    ~QVFormat() override;
 
-  Format getFormat() const;
-  void setFormat(Format format);
-  bool hasPrecision() const;
-  void setHasPrecision(bool applies);
-  int32_t getPrecision() const;
-  void setPrecision(int32_t precision);
-  bool hasScale() const;
-  void setHasScale(bool applies);
-  int32_t getScale() const;
-  void setScale(int32_t scale);
-  bool hasTimezone() const;
-  void setHasTimezone(bool applies);
-  std::string getTimezone() const;
-  void setTimezone(std::string timezone);
+    Format getFormat() const;
+    void setFormat(Format format);
+    bool hasPrecision() const;
+    void setHasPrecision(bool applies);
+    int32_t getPrecision() const;
+    void setPrecision(int32_t precision);
+    bool hasScale() const;
+    void setHasScale(bool applies);
+    int32_t getScale() const;
+    void setScale(int32_t scale);
+    bool hasTimezone() const;
+    void setHasTimezone(bool applies);
+    std::string getTimezone() const;
+    void setTimezone(std::string timezone);
 
 private:
-  QVFormatImp& imp() const;
+    QVFormatImp& imp() const;
 };

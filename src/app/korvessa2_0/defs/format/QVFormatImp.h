@@ -8,18 +8,19 @@
 
 class QVFormatImp : public RWBodyBase {
 public:
-  QVFormatImp(QVFormat::Format format, bool hasPrecision, bool hasScale, bool hasTimezone)
-      : format_(format), hasPrecision_(hasPrecision), hasScale_(hasScale), hasTimezone_(hasTimezone) {}
-  ~QVFormatImp() override;
+    QVFormatImp(QVFormat::Format format, bool hasPrecision, bool hasScale, bool hasTimezone)
+        : format_(format), hasPrecision_(hasPrecision), hasScale_(hasScale), hasTimezone_(hasTimezone)
+    { }
+    ~QVFormatImp() override;
 
 private:
-  friend class QVFormat;
+    friend class QVFormat;
 
-  QVFormat::Format format_;
-  bool hasPrecision_;
-  int32_t precision_ = -1;
-  bool hasScale_;
-  int32_t scale_ = -1;
-  bool hasTimezone_;
-  std::string timezone_;
+    QVFormat::Format format_;
+    bool hasPrecision_;
+    int32_t precision_ = -1;
+    bool hasScale_;
+    int32_t scale_ = -1;
+    bool hasTimezone_;
+    std::string timezone_;
 };

@@ -20,35 +20,35 @@ class QVGroupListImp;
 
 class QVGroupList : public HandleObj {
 public:
-  // A new, closed list that keeps the repository connection.
-  explicit QVGroupList(const DBConnection& connection);
-  // Another handle on the list that the handle-table object is.
-  explicit QVGroupList(const HandleObj& list);
-  ~QVGroupList() override;
+    // A new, closed list that keeps the repository connection.
+    explicit QVGroupList(const DBConnection& connection);
+    // Another handle on the list that the handle-table object is.
+    explicit QVGroupList(const HandleObj& list);
+    ~QVGroupList() override;
 
-  int open();
-  // At most n further groups.
-  std::list<QVGroup> fetch(int n);
-  void dump() override;
+    int open();
+    // At most n further groups.
+    std::list<QVGroup> fetch(int n);
+    void dump() override;
 
 private:
-  QVGroupListImp& imp() const;
+    QVGroupListImp& imp() const;
 };
 
 // Owns a list while it is being opened; releasing hands it on (to a
 // session's handle table), otherwise the holder deletes it.
 class QVGroupListHolder {
 public:
-  QVGroupListHolder() = default;
-  explicit QVGroupListHolder(const DBConnection& connection);
-  QVGroupListHolder(const QVGroupListHolder&) = delete;
-  QVGroupListHolder& operator=(const QVGroupListHolder&) = delete;
-  ~QVGroupListHolder();
+    QVGroupListHolder() = default;
+    explicit QVGroupListHolder(const DBConnection& connection);
+    QVGroupListHolder(const QVGroupListHolder&) = delete;
+    QVGroupListHolder& operator=(const QVGroupListHolder&) = delete;
+    ~QVGroupListHolder();
 
-  // 3 when the holder holds no list, else the list's open.
-  int open();
-  QVGroupList* release();
+    // 3 when the holder holds no list, else the list's open.
+    int open();
+    QVGroupList* release();
 
 private:
-  QVGroupList* list_ = nullptr;
+    QVGroupList* list_ = nullptr;
 };

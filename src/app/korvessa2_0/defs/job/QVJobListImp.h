@@ -8,18 +8,18 @@
 
 class QVJobListImp : public DefinitionListImp {
 public:
-  explicit QVJobListImp(const DBConnection& connection);
-  ~QVJobListImp() override;
+    explicit QVJobListImp(const DBConnection& connection);
+    ~QVJobListImp() override;
 
-  std::list<QVJob> fetch(int n);
+    std::list<QVJob> fetch(int n);
 
 protected:
-  RWDBSelector query() override;
-  void bindBuffers(DBSelectorCursor& cursor) override;
+    RWDBSelector query() override;
+    void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:
-  std::string nameBuffer_;
-  unsigned long jobIdBuffer_ = 0;
-  std::string descriptionBuffer_;
-  int numGroupsBuffer_ = 0;
+    std::string nameBuffer_;
+    unsigned long jobIdBuffer_ = 0;
+    std::string descriptionBuffer_;
+    int numGroupsBuffer_ = 0;
 };

@@ -2,5 +2,5 @@
 // Empty base kept with the profile classes; nothing creates it.
 class QVNames {
 public:
-  virtual ~QVNames() = default;
+    virtual ~QVNames() = default;
 };

@@ -13,35 +13,35 @@ class QVProfileListImp;
 
 class QVProfileList : public HandleObj {
 public:
-  // A new, closed list that keeps the repository connection.
-  explicit QVProfileList(const DBConnection& connection);
-  // Another handle on the list that the handle-table object is.
-  explicit QVProfileList(const HandleObj& list);
-  ~QVProfileList() override;
+    // A new, closed list that keeps the repository connection.
+    explicit QVProfileList(const DBConnection& connection);
+    // Another handle on the list that the handle-table object is.
+    explicit QVProfileList(const HandleObj& list);
+    ~QVProfileList() override;
 
-  int open();
-  // At most n further profiles.
-  std::list<QVProfile> fetch(int n);
-  void dump() override;
+    int open();
+    // At most n further profiles.
+    std::list<QVProfile> fetch(int n);
+    void dump() override;
 
 private:
-  QVProfileListImp& imp() const;
+    QVProfileListImp& imp() const;
 };
 
 // Owns a list while it is being opened; releasing hands it on (to a
 // session's handle table), otherwise the holder deletes it.
 class QVProfileListHolder {
 public:
-  QVProfileListHolder() = default;
-  explicit QVProfileListHolder(const DBConnection& connection);
-  QVProfileListHolder(const QVProfileListHolder&) = delete;
-  QVProfileListHolder& operator=(const QVProfileListHolder&) = delete;
-  ~QVProfileListHolder();
+    QVProfileListHolder() = default;
+    explicit QVProfileListHolder(const DBConnection& connection);
+    QVProfileListHolder(const QVProfileListHolder&) = delete;
+    QVProfileListHolder& operator=(const QVProfileListHolder&) = delete;
+    ~QVProfileListHolder();
 
-  // 2 when the holder holds no list, else the list's open.
-  int open();
-  QVProfileList* release();
+    // 2 when the holder holds no list, else the list's open.
+    int open();
+    QVProfileList* release();
 
 private:
-  QVProfileList* list_ = nullptr;
+    QVProfileList* list_ = nullptr;
 };

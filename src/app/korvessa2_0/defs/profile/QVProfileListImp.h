@@ -8,17 +8,17 @@
 
 class QVProfileListImp : public DefinitionListImp {
 public:
-  explicit QVProfileListImp(const DBConnection& connection);
-  ~QVProfileListImp() override;
+    explicit QVProfileListImp(const DBConnection& connection);
+    ~QVProfileListImp() override;
 
-  std::list<QVProfile> fetch(int n);
+    std::list<QVProfile> fetch(int n);
 
 protected:
-  RWDBSelector query() override;
-  void bindBuffers(DBSelectorCursor& cursor) override;
+    RWDBSelector query() override;
+    void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:
-  std::string nameBuffer_;
-  unsigned profileIdBuffer_ = 0;
-  std::string descriptionBuffer_;
+    std::string nameBuffer_;
+    unsigned profileIdBuffer_ = 0;
+    std::string descriptionBuffer_;
 };

@@ -2,4 +2,7 @@
 
 #include "app/korvessa2_0/defs/repository/RecordSteps.h"
 
-int32_t QVProfileValue::getIntValue() const { return RecordSteps::toInt(value_); }
+int32_t QVProfileValue::getIntValue() const
+{
+    return RecordSteps::toInt(value_);
+}

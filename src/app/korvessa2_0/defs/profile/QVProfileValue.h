@@ -6,15 +6,15 @@
 
 class QVProfileValue {
 public:
-  QVProfileValue() = default;
-  QVProfileValue(const std::string& value, bool defaultFlag) : value_(value), defaultFlag_(defaultFlag) {}
+    QVProfileValue() = default;
+    QVProfileValue(const std::string& value, bool defaultFlag) : value_(value), defaultFlag_(defaultFlag) { }
 
-  std::string getValue() const { return value_; }
-  bool isDefault() const { return defaultFlag_; }
-  // The text as atoi reads it; what the repository stores for an integer setting.
-  int32_t getIntValue() const;
+    std::string getValue() const { return value_; }
+    bool isDefault() const { return defaultFlag_; }
+    // The text as atoi reads it; what the repository stores for an integer setting.
+    int32_t getIntValue() const;
 
 private:
-  std::string value_;
-  bool defaultFlag_ = false;
+    std::string value_;
+    bool defaultFlag_ = false;
 };

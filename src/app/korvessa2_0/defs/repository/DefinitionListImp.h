@@ -22,50 +22,50 @@
 
 class DefinitionListImp : public HandleObjImp {
 public:
-  // The numbers a list gives "not in the right open state" and "repository
-  // connection not valid" (2 and 3 unless told otherwise); open and close
-  // answer them, and a fetch leaves them in lastStatus.
-  struct StateCodes {
-    int notOpen = 2;
-    int noRepository = 3;
-  };
+    // The numbers a list gives "not in the right open state" and "repository
+    // connection not valid" (2 and 3 unless told otherwise); open and close
+    // answer them, and a fetch leaves them in lastStatus.
+    struct StateCodes {
+        int notOpen = 2;
+        int noRepository = 3;
+    };
 
-  DefinitionListImp(const DBConnection& connection, std::string className);
-  DefinitionListImp(const DBConnection& connection, std::string className, StateCodes codes);
-  ~DefinitionListImp() override;
+    DefinitionListImp(const DBConnection& connection, std::string className);
+    DefinitionListImp(const DBConnection& connection, std::string className, StateCodes codes);
+    ~DefinitionListImp() override;
 
-  int open();
-  int close();
-  int32_t getLastStatus() const { return lastStatus_; }
-  bool isOpen() const { return open_; }
-  bool isDone() const { return done_; }
-  // Logs a line of 38 "=" and the list's class name.
-  void dump() override;
+    int open();
+    int close();
+    int32_t getLastStatus() const { return lastStatus_; }
+    bool isOpen() const { return open_; }
+    bool isDone() const { return done_; }
+    // Logs a line of 38 "=" and the list's class name.
+    void dump() override;
 
 protected:
-  // What a fetched row gives: an object, nothing (the row is passed over and
-  // does not count), or the end of the batch (a required column is NULL).
-  enum RowResult { Take, Skip, Stop };
+    // What a fetched row gives: an object, nothing (the row is passed over and
+    // does not count), or the end of the batch (a required column is NULL).
+    enum RowResult { Take, Skip, Stop };
 
-  // The select of the list's columns on its main table, ordered by NAME.
-  virtual RWDBSelector query() = 0;
-  // Binds the list's row buffers to the open cursor.
-  virtual void bindBuffers(DBSelectorCursor& cursor) = 0;
+    // The select of the list's columns on its main table, ordered by NAME.
+    virtual RWDBSelector query() = 0;
+    // Binds the list's row buffers to the open cursor.
+    virtual void bindBuffers(DBSelectorCursor& cursor) = 0;
 
-  // Reads rows until n were taken, the rows end (done) or onRow stops. With
-  // n of 0 or less nothing is read.
-  void fetchRows(int n, const std::function<RowResult()>& onRow);
-  bool isNull(const std::string& column) const { return cursor_.isNull(column); }
-  bool isNull(size_t position) const { return cursor_.isNull(position); }
+    // Reads rows until n were taken, the rows end (done) or onRow stops. With
+    // n of 0 or less nothing is read.
+    void fetchRows(int n, const std::function<RowResult()>& onRow);
+    bool isNull(const std::string& column) const { return cursor_.isNull(column); }
+    bool isNull(size_t position) const { return cursor_.isNull(position); }
 
-  DBConnection connection_;
+    DBConnection connection_;
 
 private:
-  std::string className_;
-  StateCodes codes_;
-  DBSelectorCursor cursor_;
-  RWDBSchema schema_;
-  int32_t lastStatus_ = 0;
-  bool open_ = false;
-  bool done_ = false;
+    std::string className_;
+    StateCodes codes_;
+    DBSelectorCursor cursor_;
+    RWDBSchema schema_;
+    int32_t lastStatus_ = 0;
+    bool open_ = false;
+    bool done_ = false;
 };

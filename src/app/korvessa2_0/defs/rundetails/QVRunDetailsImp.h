@@ -17,90 +17,90 @@
 
 class QVRunDetailsImp : public RWBodyBase {
 public:
-  using Values = std::map<QVRunDetails::QVRunDetailsItem, std::string>;
+    using Values = std::map<QVRunDetails::QVRunDetailsItem, std::string>;
 
-  // Longest piece of a text in one row, in characters.
-  static const size_t kPieceLength = 256;
+    // Longest piece of a text in one row, in characters.
+    static const size_t kPieceLength = 256;
 
-  QVRunDetailsImp(const DBConnection& connection, const std::string& table, int kind,
-                  uint32_t runId = 0, uint32_t secondKey = 0);
-  ~QVRunDetailsImp() override;
+    QVRunDetailsImp(const DBConnection& connection, const std::string& table, int kind, uint32_t runId = 0,
+                    uint32_t secondKey = 0);
+    ~QVRunDetailsImp() override;
 
-  virtual int insert();
-  virtual int update();
-  // Every row of one item (by wire id) of this run item in table.
-  virtual RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const = 0;
+    virtual int insert();
+    virtual int update();
+    // Every row of one item (by wire id) of this run item in table.
+    virtual RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const = 0;
 
-  void setRunId(uint32_t runId) { runId_ = runId; }
-  void setSecondKey(uint32_t secondKey) { secondKey_ = secondKey; }
-  void setValue(QVRunDetails::QVRunDetailsItem item, const std::string& text);
-  void setUpdateValue(QVRunDetails::QVRunDetailsItem item, const std::string& text);
-  std::string getValue(QVRunDetails::QVRunDetailsItem item);
+    void setRunId(uint32_t runId) { runId_ = runId; }
+    void setSecondKey(uint32_t secondKey) { secondKey_ = secondKey; }
+    void setValue(QVRunDetails::QVRunDetailsItem item, const std::string& text);
+    void setUpdateValue(QVRunDetails::QVRunDetailsItem item, const std::string& text);
+    std::string getValue(QVRunDetails::QVRunDetailsItem item);
 
-  uint32_t runId() const { return runId_; }
-  uint32_t secondKey() const { return secondKey_; }
-  int kind() const { return kind_; }
+    uint32_t runId() const { return runId_; }
+    uint32_t secondKey() const { return secondKey_; }
+    int kind() const { return kind_; }
 
-  // The pieces a text is stored in: at most kPieceLength UTF-8 characters
-  // each, never cutting a character; one empty piece for an empty text.
-  static std::vector<std::string> pieces(const std::string& text);
+    // The pieces a text is stored in: at most kPieceLength UTF-8 characters
+    // each, never cutting a character; one empty piece for an empty text.
+    static std::vector<std::string> pieces(const std::string& text);
 
 protected:
-  // Writes pendingInserts; stopAtFailure ends at the first failed row,
-  // otherwise a failure leaves the rest of its item only.
-  int insertValues(bool stopAtFailure);
-  // Sets the key columns of this kind on a row being inserted.
-  virtual void setKeys(RWDBInserter& inserter) const = 0;
-  virtual std::vector<std::string> keyColumns() const = 0;
-  // Deletes every row of one item; false when the statement failed.
-  bool deleteItem(int32_t wireId);
-  // Number of stored rows of one item; -1 when the read failed.
-  int storedRows(int32_t wireId);
+    // Writes pendingInserts; stopAtFailure ends at the first failed row,
+    // otherwise a failure leaves the rest of its item only.
+    int insertValues(bool stopAtFailure);
+    // Sets the key columns of this kind on a row being inserted.
+    virtual void setKeys(RWDBInserter& inserter) const = 0;
+    virtual std::vector<std::string> keyColumns() const = 0;
+    // Deletes every row of one item; false when the statement failed.
+    bool deleteItem(int32_t wireId);
+    // Number of stored rows of one item; -1 when the read failed.
+    int storedRows(int32_t wireId);
 
-  DBConnection connection_;
-  RWDBTable table_;
-  int kind_;
-  uint32_t runId_;
-  uint32_t secondKey_;
-  Values pendingInserts_;
-  Values pendingUpdates_;
+    DBConnection connection_;
+    RWDBTable table_;
+    int kind_;
+    uint32_t runId_;
+    uint32_t secondKey_;
+    Values pendingInserts_;
+    Values pendingUpdates_;
 };
 
 class QVJobRunDetailsImp : public QVRunDetailsImp {
 public:
-  explicit QVJobRunDetailsImp(const DBConnection& connection);
-  RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const override;
+    explicit QVJobRunDetailsImp(const DBConnection& connection);
+    RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const override;
 
 protected:
-  void setKeys(RWDBInserter& inserter) const override;
-  std::vector<std::string> keyColumns() const override;
+    void setKeys(RWDBInserter& inserter) const override;
+    std::vector<std::string> keyColumns() const override;
 };
 
 class QVGroupRunDetailsImp : public QVRunDetailsImp {
 public:
-  QVGroupRunDetailsImp(const DBConnection& connection, uint32_t runId, uint32_t groupNum);
-  int insert() override;
-  RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const override;
+    QVGroupRunDetailsImp(const DBConnection& connection, uint32_t runId, uint32_t groupNum);
+    int insert() override;
+    RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const override;
 
 protected:
-  void setKeys(RWDBInserter& inserter) const override;
-  std::vector<std::string> keyColumns() const override;
+    void setKeys(RWDBInserter& inserter) const override;
+    std::vector<std::string> keyColumns() const override;
 };
 
 class QVComparePairRunDetailsImp : public QVRunDetailsImp {
 public:
-  QVComparePairRunDetailsImp(const DBConnection& connection, uint32_t runId, uint32_t groupNum,
-                             uint32_t comparePairNum);
-  int insert() override;
-  int update() override;
-  RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const override;
+    QVComparePairRunDetailsImp(const DBConnection& connection, uint32_t runId, uint32_t groupNum,
+                               uint32_t comparePairNum);
+    int insert() override;
+    int update() override;
+    RWDBCriterion rowCriterion(const RWDBTable& table, int32_t wireId) const override;
 
-  uint32_t comparePairNum() const { return comparePairNum_; }
+    uint32_t comparePairNum() const { return comparePairNum_; }
 
 protected:
-  void setKeys(RWDBInserter& inserter) const override;
-  std::vector<std::string> keyColumns() const override;
+    void setKeys(RWDBInserter& inserter) const override;
+    std::vector<std::string> keyColumns() const override;
 
 private:
-  uint32_t comparePairNum_;
+    uint32_t comparePairNum_;
 };

@@ -22,57 +22,57 @@ class QVUserPreferenceImp;
 
 class QVUserPreference : public RWHandleBase {
 public:
-  // The settings, in the order of their service ids (NameTypes 1701-1710;
-  // there is no 1707).
-  enum QVUserPreferenceAttribute {
-    NoAttribute = 0,
-    GeneralPollInterval = 1,           // 1701, integer
-    GeneralDisplayNumItems = 2,        // 1702, integer
-    GeneralDefaultView = 3,            // 1703
-    GeneralDisplayFavoritesOnly = 4,   // 1704
-    GeneralDisplayFinishedJobsUnits = 5,  // 1705
-    GeneralDisplayFinishedJobsRange = 6,  // 1706, integer
-    GeneralFinishedJobsView = 7,       // 1708
-    GeneralRunningJobsView = 8,        // 1709
-    GeneralShowCharts = 9,             // 1710
-    LastAttribute = GeneralShowCharts
-  };
-  using ValueMap = std::map<QVUserPreferenceAttribute, QVUserPreferenceValue>;
+    // The settings, in the order of their service ids (NameTypes 1701-1710;
+    // there is no 1707).
+    enum QVUserPreferenceAttribute {
+        NoAttribute = 0,
+        GeneralPollInterval = 1, // 1701, integer
+        GeneralDisplayNumItems = 2, // 1702, integer
+        GeneralDefaultView = 3, // 1703
+        GeneralDisplayFavoritesOnly = 4, // 1704
+        GeneralDisplayFinishedJobsUnits = 5, // 1705
+        GeneralDisplayFinishedJobsRange = 6, // 1706, integer
+        GeneralFinishedJobsView = 7, // 1708
+        GeneralRunningJobsView = 8, // 1709
+        GeneralShowCharts = 9, // 1710
+        LastAttribute = GeneralShowCharts
+    };
+    using ValueMap = std::map<QVUserPreferenceAttribute, QVUserPreferenceValue>;
 
-  // A new, empty set (id 0, version 0) on the connection.
-  explicit QVUserPreference(const DBConnection& connection);
-  QVUserPreference(const QVUserPreference& other);
-  QVUserPreference& operator=(const QVUserPreference& other);
-  ~QVUserPreference() override;
+    // A new, empty set (id 0, version 0) on the connection.
+    explicit QVUserPreference(const DBConnection& connection);
+    QVUserPreference(const QVUserPreference& other);
+    QVUserPreference& operator=(const QVUserPreference& other);
+    ~QVUserPreference() override;
 
-  std::string getName() const;
-  void setName(std::string name);
-  uint32_t getId() const;
-  void setId(uint32_t id);
-  // The change token: a hash of MODIFY_DATE as the last load read it.
-  uint32_t getVersion() const;
-  void setVersion(uint32_t version);
-  RWDateTime getCreateDate() const;
-  RWDateTime getModifyDate() const;
+    std::string getName() const;
+    void setName(std::string name);
+    uint32_t getId() const;
+    void setId(uint32_t id);
+    // The change token: a hash of MODIFY_DATE as the last load read it.
+    uint32_t getVersion() const;
+    void setVersion(uint32_t version);
+    RWDateTime getCreateDate() const;
+    RWDateTime getModifyDate() const;
 
-  // Adds or replaces the setting's value.
-  void setValue(QVUserPreferenceAttribute attribute, const QVUserPreferenceValue& value);
-  size_t size() const;
-  ValueMap::const_iterator begin() const;
-  ValueMap::const_iterator end() const;
+    // Adds or replaces the setting's value.
+    void setValue(QVUserPreferenceAttribute attribute, const QVUserPreferenceValue& value);
+    size_t size() const;
+    ValueMap::const_iterator begin() const;
+    ValueMap::const_iterator end() const;
 
-  // The setting of a service id (NoAttribute for any other number), and back
-  // (0 for a number outside 1..9).
-  static QVUserPreferenceAttribute toAttribute(int32_t wireId);
-  static int32_t fromAttribute(int attribute);
-  // False for the integer settings 1, 2 and 6; true for every other number.
-  static bool isStringAttribute(int attribute);
+    // The setting of a service id (NoAttribute for any other number), and back
+    // (0 for a number outside 1..9).
+    static QVUserPreferenceAttribute toAttribute(int32_t wireId);
+    static int32_t fromAttribute(int attribute);
+    // False for the integer settings 1, 2 and 6; true for every other number.
+    static bool isStringAttribute(int attribute);
 
-  int create();
-  int load(bool byName, bool withDetails);
-  int update();
-  int remove();
+    int create();
+    int load(bool byName, bool withDetails);
+    int update();
+    int remove();
 
 private:
-  QVUserPreferenceImp& imp() const;
+    QVUserPreferenceImp& imp() const;
 };

@@ -12,48 +12,48 @@
 
 class QVUserPreferenceImp : public RWBodyBase {
 public:
-  enum Status {
-    Success = 0,
-    NameExists = 1,
-    Changed = 2,
-    NotFound = 3,
-    BadArgument = 4,
-    RepositoryFailure = 5,
-    MoreThanOne = 6,
-    NoKeyRow = 6
-  };
-  static const RecordCodes codes;
+    enum Status {
+        Success = 0,
+        NameExists = 1,
+        Changed = 2,
+        NotFound = 3,
+        BadArgument = 4,
+        RepositoryFailure = 5,
+        MoreThanOne = 6,
+        NoKeyRow = 6
+    };
+    static const RecordCodes codes;
 
-  explicit QVUserPreferenceImp(const DBConnection& connection);
-  ~QVUserPreferenceImp() override;
+    explicit QVUserPreferenceImp(const DBConnection& connection);
+    ~QVUserPreferenceImp() override;
 
-  int create();
-  int load(bool byName, bool withDetails);
-  int update();
-  int remove();
+    int create();
+    int load(bool byName, bool withDetails);
+    int update();
+    int remove();
 
 private:
-  friend class QVUserPreference;
+    friend class QVUserPreference;
 
-  bool textsFit() const;
+    bool textsFit() const;
 
-  int checkName();
-  int newId();
-  int insertRow();
-  int insertDetails();
-  int selectRow(bool byName);
-  int loadDetails();
-  int checkModifyDate();
-  int touchRow();
-  int lookupId();
-  int deleteDetails();
-  int deleteRow();
+    int checkName();
+    int newId();
+    int insertRow();
+    int insertDetails();
+    int selectRow(bool byName);
+    int loadDetails();
+    int checkModifyDate();
+    int touchRow();
+    int lookupId();
+    int deleteDetails();
+    int deleteRow();
 
-  DBConnection connection_;
-  std::string name_;
-  uint32_t id_ = 0;
-  uint32_t version_ = 0;
-  QVUserPreference::ValueMap values_;
-  RWDateTime createDate_;
-  RWDateTime modifyDate_;
+    DBConnection connection_;
+    std::string name_;
+    uint32_t id_ = 0;
+    uint32_t version_ = 0;
+    QVUserPreference::ValueMap values_;
+    RWDateTime createDate_;
+    RWDateTime modifyDate_;
 };

@@ -14,19 +14,19 @@ class QVUserPreferenceListImp;
 
 class QVUserPreferenceList : public HandleObj {
 public:
-  // A new, closed list that keeps the repository connection.
-  explicit QVUserPreferenceList(const DBConnection& connection);
-  ~QVUserPreferenceList() override;
+    // A new, closed list that keeps the repository connection.
+    explicit QVUserPreferenceList(const DBConnection& connection);
+    ~QVUserPreferenceList() override;
 
-  int open();
-  // At most n further sets; fewer at the end of the names or on a failure
-  // (getLastStatus says which).
-  std::list<QVUserPreference> fetch(int n);
-  int close();
-  int32_t getLastStatus() const;
-  bool isDone() const;
-  void dump() override;
+    int open();
+    // At most n further sets; fewer at the end of the names or on a failure
+    // (getLastStatus says which).
+    std::list<QVUserPreference> fetch(int n);
+    int close();
+    int32_t getLastStatus() const;
+    bool isDone() const;
+    void dump() override;
 
 private:
-  QVUserPreferenceListImp& imp() const;
+    QVUserPreferenceListImp& imp() const;
 };

@@ -8,16 +8,16 @@
 
 class QVUserPreferenceListImp : public DefinitionListImp {
 public:
-  explicit QVUserPreferenceListImp(const DBConnection& connection);
-  ~QVUserPreferenceListImp() override;
+    explicit QVUserPreferenceListImp(const DBConnection& connection);
+    ~QVUserPreferenceListImp() override;
 
-  std::list<QVUserPreference> fetch(int n);
+    std::list<QVUserPreference> fetch(int n);
 
 protected:
-  RWDBSelector query() override;
-  void bindBuffers(DBSelectorCursor& cursor) override;
+    RWDBSelector query() override;
+    void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:
-  std::string nameBuffer_;
-  unsigned idBuffer_ = 0;
+    std::string nameBuffer_;
+    unsigned idBuffer_ = 0;
 };

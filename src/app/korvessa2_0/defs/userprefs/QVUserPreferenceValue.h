@@ -6,14 +6,13 @@
 
 class QVUserPreferenceValue {
 public:
-  QVUserPreferenceValue() = default;
-  QVUserPreferenceValue(const std::string& value, bool isDefault)
-      : value_(value), isDefault_(isDefault) {}
+    QVUserPreferenceValue() = default;
+    QVUserPreferenceValue(const std::string& value, bool isDefault) : value_(value), isDefault_(isDefault) { }
 
-  const std::string& getValue() const { return value_; }
-  bool isDefault() const { return isDefault_; }
+    const std::string& getValue() const { return value_; }
+    bool isDefault() const { return isDefault_; }
 
 private:
-  std::string value_;
-  bool isDefault_ = false;
+    std::string value_;
+    bool isDefault_ = false;
 };

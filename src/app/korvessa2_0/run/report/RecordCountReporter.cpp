@@ -14,13 +14,12 @@ int64_t serverClock()
     return server ? server->now() : int64_t(std::time(nullptr));
 }
 
-}  // namespace
+} // namespace
 
 RecordCountReporter::RecordCountReporter(int minutes, int seconds, int64_t records, Report& report,
                                          const std::string& stepName)
     : intervalSeconds_(minutes * 60 + seconds), intervalRecords_(records), report_(&report), stepName_(stepName)
-{
-}
+{ }
 
 void RecordCountReporter::writeRecordCounts(uint64_t rows, int64_t outOfSync)
 {

@@ -18,11 +18,11 @@ public:
     void writeRecordCounts(uint64_t rows, int64_t outOfSync);
 
 private:
-    int64_t lastClock_ = -1;  // server clock (seconds) at the last line; -1 unset
+    int64_t lastClock_ = -1; // server clock (seconds) at the last line; -1 unset
     RWDateTime lastTime_;
     uint64_t lastRows_ = 0;
     int intervalSeconds_;
     int64_t intervalRecords_;
-    Report* report_;  // not owned
+    Report* report_; // not owned
     std::string stepName_;
 };

@@ -2,15 +2,26 @@
 
 #include "app/korvessa2_0/run/report/ReportImp.h"
 
-Report::Report(const std::string& fileName) : RWHandleBase(new ReportImp(fileName)) {}
+Report::Report(const std::string& fileName) : RWHandleBase(new ReportImp(fileName))
+{ }
 
-Report::Report(ReportImp* body) : RWHandleBase(body) {}
+Report::Report(ReportImp* body) : RWHandleBase(body)
+{ }
 
-ReportImp& Report::imp() const { return static_cast<ReportImp&>(body()); }
+ReportImp& Report::imp() const
+{
+    return static_cast<ReportImp&>(body());
+}
 
-bool Report::open() { return imp().open(); }
+bool Report::open()
+{
+    return imp().open();
+}
 
-bool Report::close() { return imp().close(); }
+bool Report::close()
+{
+    return imp().close();
+}
 
 bool Report::printf(const char* format, ...)
 {
@@ -21,10 +32,22 @@ bool Report::printf(const char* format, ...)
     return result;
 }
 
-bool Report::vprintf(const char* format, va_list args) { return imp().vprintf(format, args); }
+bool Report::vprintf(const char* format, va_list args)
+{
+    return imp().vprintf(format, args);
+}
 
-std::string Report::getLastError() const { return imp().getLastError(); }
+std::string Report::getLastError() const
+{
+    return imp().getLastError();
+}
 
-void Report::setFileName(const std::string& fileName) { imp().setFileName(fileName); }
+void Report::setFileName(const std::string& fileName)
+{
+    imp().setFileName(fileName);
+}
 
-std::string Report::getFileName() const { return imp().getFileName(); }
+std::string Report::getFileName() const
+{
+    return imp().getFileName();
+}

@@ -53,12 +53,11 @@ public:
     // for the sides named (1 source, 2 target), each side's hash-column
     // values after its own (either may be null).
     void writeRowValues(const TableInfo& sourceTable, const TableInfo& targetTable, int sides,
-                        const RowComparator& comparator, const HashColumns* sourceHash,
-                        const HashColumns* targetHash);
+                        const RowComparator& comparator, const HashColumns* sourceHash, const HashColumns* targetHash);
     // One value line: name, marker ("K" key, "H" hash column, " "), sequence
     // number, compare type (3: big-endian IEEE float), the value's bytes.
-    void writeColumnTable(const std::string& name, const char* marker, int number, int type,
-                          const unsigned char* bytes, int length);
+    void writeColumnTable(const std::string& name, const char* marker, int number, int type, const unsigned char* bytes,
+                          int length);
     // The agent's information items under "<prefix> Agent Information:".
     void writeAgentInfo(const std::string& prefix, const AgentInfo& info);
 

@@ -34,7 +34,7 @@ bool writeSideValues(Report& report, const char* sideName, const TableInfo& tabl
         std::string name = "QVROWHASH";
         if (!isRowHash)
             name = value.column >= 0 && size_t(value.column) < columns.size() ? columns[size_t(value.column)].getName()
-                                                                               : std::string();
+                                                                              : std::string();
         const char* marker = p != locator.count - 1 && value.isKey ? "K" : " ";
         const int type = isRowHash ? 0 : locator.compareTypes[p];
         report.writeColumnTable(name, marker, number, type, value.data, value.length);
@@ -45,15 +45,14 @@ bool writeSideValues(Report& report, const char* sideName, const TableInfo& tabl
             const C_ColumnValue* value = hash->getValue(i);
             if (!value || value->length == COLCMP_NO_VALUE)
                 continue;
-            report.writeColumnTable(hash->getName(i), "H", number, hash->getCompareType(i), value->data,
-                                    value->length);
+            report.writeColumnTable(hash->getName(i), "H", number, hash->getCompareType(i), value->data, value->length);
             ++number;
         }
     }
     return number > 0;
 }
 
-}  // namespace
+} // namespace
 
 void Report::writeRowValues(const TableInfo& sourceTable, const TableInfo& targetTable, int sides,
                             const RowComparator& comparator, const HashColumns* sourceHash,

@@ -3,11 +3,20 @@
 #include <cerrno>
 #include <cstring>
 
-ReportImp::~ReportImp() { closeFile(); }
+ReportImp::~ReportImp()
+{
+    closeFile();
+}
 
-bool ReportImp::open() { return openFile(); }
+bool ReportImp::open()
+{
+    return openFile();
+}
 
-bool ReportImp::close() { return closeFile(); }
+bool ReportImp::close()
+{
+    return closeFile();
+}
 
 bool ReportImp::printf(const char* format, ...)
 {
@@ -18,7 +27,10 @@ bool ReportImp::printf(const char* format, ...)
     return result;
 }
 
-bool ReportImp::vprintf(const char* format, va_list args) { return write(format, args); }
+bool ReportImp::vprintf(const char* format, va_list args)
+{
+    return write(format, args);
+}
 
 // An open report that is opened again is closed first, so its stream is not
 // lost; the new open then truncates the file as any open does.

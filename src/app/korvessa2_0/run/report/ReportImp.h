@@ -10,7 +10,7 @@
 
 class ReportImp : public RWBodyBase {
 public:
-    explicit ReportImp(const std::string& fileName) : fileName_(fileName) {}
+    explicit ReportImp(const std::string& fileName) : fileName_(fileName) { }
     // Closes the file when it is still open.
     ~ReportImp() override;
 

@@ -21,7 +21,7 @@ void append(std::string& text, const char* format, ...)
         text.append(line, size_t(length) < sizeof line ? size_t(length) : sizeof line - 1);
 }
 
-}  // namespace
+} // namespace
 
 // The block is printed at once: both sides' readers write theirs as
 // their streams end, possibly at once, and their lines must not interleave.
@@ -32,8 +32,8 @@ bool Report::writeRowHashStatistics(const MetaStats& stats)
     struct tm local;
     localtime_r(&now, &local);
     append(text, "\n\nPerformance Statistics for %s Rowhash at %04d-%02d-%02d %02d:%02d:%02d.\n\n",
-                     stats.isSource() ? "source" : "target", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                     local.tm_hour, local.tm_min, local.tm_sec);
+           stats.isSource() ? "source" : "target", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+           local.tm_min, local.tm_sec);
 
     const int64_t rows = stats.getRows();
     const int64_t rb = stats.getRb();
@@ -61,7 +61,7 @@ bool Report::writeRowHashStatistics(const MetaStats& stats)
     append(text, "%25s: %.2f\n", "pct time fetching", tott <= 0 ? 0.0 : double(stats.getRhft()) * 100 / double(tott));
     append(text, "%25s: %.2f\n", "pct time waiting", tott <= 0 ? 0.0 : double(stats.getIpct()) * 100 / double(tott));
     append(text, "%25s: %02ld:%02ld:%02ld\n", "time until first row", firstRow / 3600, firstRow / 60 % 60,
-                firstRow % 60);
+           firstRow % 60);
     append(text, "%25s: %" PRId64 "\n", "ipc msgs", wcnt);
     append(text, "%25s: %" PRId64 "\n", "ipc bytes", wb);
     append(text, "%25s: %" PRId64 "\n", "bytes/msg", wcnt < 1 ? 0 : wb / wcnt);

@@ -2,4 +2,5 @@
 
 #include "app/korvessa2_0/run/report/ReportThreadedImp.h"
 
-ReportThreaded::ReportThreaded(const std::string& fileName) : Report(new ReportThreadedImp(fileName)) {}
+ReportThreaded::ReportThreaded(const std::string& fileName) : Report(new ReportThreadedImp(fileName))
+{ }

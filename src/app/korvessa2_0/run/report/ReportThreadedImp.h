@@ -11,7 +11,7 @@
 
 class ReportThreadedImp : public ReportImp {
 public:
-    explicit ReportThreadedImp(const std::string& fileName) : ReportImp(fileName) {}
+    explicit ReportThreadedImp(const std::string& fileName) : ReportImp(fileName) { }
     ~ReportThreadedImp() override = default;
 
     bool open() override;

@@ -9,9 +9,13 @@ const char* const kStateNames[] = {"state_initial", "state_running", "state_erro
                                    "state_finished"};
 }
 
-RunState::RunState(RunStateImp* body) : RWHandleBase(body) {}
+RunState::RunState(RunStateImp* body) : RWHandleBase(body)
+{ }
 
-RunStateImp& RunState::imp() const { return static_cast<RunStateImp&>(body()); }
+RunStateImp& RunState::imp() const
+{
+    return static_cast<RunStateImp&>(body());
+}
 
 const char* RunState::stateName(int state)
 {
@@ -36,14 +40,32 @@ int RunState::setState(int state)
     return answer;
 }
 
-int RunState::getState() const { return imp().state(); }
+int RunState::getState() const
+{
+    return imp().state();
+}
 
-std::string RunState::getName() const { return imp().name(); }
+std::string RunState::getName() const
+{
+    return imp().name();
+}
 
-void RunState::setThread(unsigned threadId) { imp().setThread(threadId); }
+void RunState::setThread(unsigned threadId)
+{
+    imp().setThread(threadId);
+}
 
-void RunState::clearThread() { imp().clearThread(); }
+void RunState::clearThread()
+{
+    imp().clearThread();
+}
 
-bool RunState::hasThread() const { return imp().hasThread(); }
+bool RunState::hasThread() const
+{
+    return imp().hasThread();
+}
 
-unsigned RunState::getThreadId() const { return imp().threadId(); }
+unsigned RunState::getThreadId() const
+{
+    return imp().threadId();
+}

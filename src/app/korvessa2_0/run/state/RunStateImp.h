@@ -11,7 +11,7 @@ class RunStateMgrImp;
 
 class RunStateImp : public RWBodyBase {
 public:
-    RunStateImp(const std::string& name, RunStateMgrImp* manager) : name_(name), manager_(manager) {}
+    RunStateImp(const std::string& name, RunStateMgrImp* manager) : name_(name), manager_(manager) { }
     ~RunStateImp() override = default;
 
     const std::string& name() const { return name_; }
@@ -40,7 +40,7 @@ public:
 
 private:
     const std::string name_;
-    RunStateMgrImp* const manager_;  // not owned; outlives the states' use
+    RunStateMgrImp* const manager_; // not owned; outlives the states' use
     std::atomic<int> state_{0};
     std::atomic<bool> threadKnown_{false};
     std::atomic<unsigned> threadId_{0};

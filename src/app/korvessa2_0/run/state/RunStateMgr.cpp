@@ -2,12 +2,25 @@
 
 #include "app/korvessa2_0/run/state/RunStateMgrImp.h"
 
-RunStateMgr::RunStateMgr(const RunID& runId) : RWHandleBase(new RunStateMgrImp(runId)) {}
+RunStateMgr::RunStateMgr(const RunID& runId) : RWHandleBase(new RunStateMgrImp(runId))
+{ }
 
-RunStateMgrImp& RunStateMgr::imp() const { return static_cast<RunStateMgrImp&>(body()); }
+RunStateMgrImp& RunStateMgr::imp() const
+{
+    return static_cast<RunStateMgrImp&>(body());
+}
 
-RunState RunStateMgr::newRunState(const std::string& name) { return imp().newRunState(name); }
+RunState RunStateMgr::newRunState(const std::string& name)
+{
+    return imp().newRunState(name);
+}
 
-int RunStateMgr::notify(int state) { return imp().notify(state); }
+int RunStateMgr::notify(int state)
+{
+    return imp().notify(state);
+}
 
-std::vector<RunStateThreadInfo> RunStateMgr::getThreadInfos() { return imp().getThreadInfos(); }
+std::vector<RunStateThreadInfo> RunStateMgr::getThreadInfos()
+{
+    return imp().getThreadInfos();
+}

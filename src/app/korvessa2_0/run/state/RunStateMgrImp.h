@@ -13,7 +13,7 @@
 
 class RunStateMgrImp : public RWBodyBase {
 public:
-    explicit RunStateMgrImp(const RunID& runId) : runId_(runId) {}
+    explicit RunStateMgrImp(const RunID& runId) : runId_(runId) { }
     ~RunStateMgrImp() override = default;
 
     RunState newRunState(const std::string& name);

@@ -10,8 +10,7 @@ class RunStateThreadInfoImp : public RWBodyBase {
 public:
     RunStateThreadInfoImp(const RunID& runId, const std::string& name, unsigned threadId)
         : runId_(runId), name_(name), threadId_(threadId)
-    {
-    }
+    { }
     ~RunStateThreadInfoImp() override = default;
 
     const RunID runId_;

@@ -20,13 +20,15 @@ const char kTestData[] = "test data test data test data test data";
 void addTestFault(SoapError& errors)
 {
     errors.add(29, static_cast<uint64_t>(0x007A998877665544ULL), static_cast<uint64_t>(0x007A998877665544ULL),
-               static_cast<int32_t>(0x123456), static_cast<uint32_t>(0x123456), 0x7123, 0x7123, 0x75, 0x75,
-               kTestData, 10, kTestData, 10, kTestData, 10, 10, kTestData, kTestData,
-               static_cast<const void*>(kTestData), 123.456, 123.456, static_cast<ptrdiff_t>(10),
-               static_cast<size_t>(100));
+               static_cast<int32_t>(0x123456), static_cast<uint32_t>(0x123456), 0x7123, 0x7123, 0x75, 0x75, kTestData,
+               10, kTestData, 10, kTestData, 10, 10, kTestData, kTestData, static_cast<const void*>(kTestData), 123.456,
+               123.456, static_cast<ptrdiff_t>(10), static_cast<size_t>(100));
 }
 
-bool startsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
+bool startsWith(const char* text, const char* prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
 
 // Runs the command; false only for the test fault.
 bool runAdminCommand(const char* cmd, SoapError& errors)
@@ -43,7 +45,8 @@ bool runAdminCommand(const char* cmd, SoapError& errors)
     } else if (strcmp(cmd, "test soap faults") == 0) {
         addTestFault(errors);
         return false;
-    } else if (startsWith(cmd, "dump stacks") && (cmd[11] == '(' || (cmd[11] && isspace(static_cast<unsigned char>(cmd[11]))))) {
+    } else if (startsWith(cmd, "dump stacks") &&
+               (cmd[11] == '(' || (cmd[11] && isspace(static_cast<unsigned char>(cmd[11]))))) {
         listThreadsOfJob(cmd + 11);
     } else if (startsWith(cmd, "reset config ")) {
         if (ServerConfig* config = ServerConfig::getInstance())
@@ -73,8 +76,8 @@ int qv__Admin(struct soap* soap, char* cmd, char* arg1, char* arg2, char* arg3, 
         if (KorvessaServer* server = KorvessaServer::getInstance()) {
             char text[200];
             auto or_empty = [](const char* s) { return s ? s : ""; };
-            snprintf(text, sizeof text, "%s %s %s %s %s %s", "qv:Admin", or_empty(cmd), or_empty(arg1),
-                     or_empty(arg2), or_empty(arg3), or_empty(arg4));
+            snprintf(text, sizeof text, "%s %s %s %s %s %s", "qv:Admin", or_empty(cmd), or_empty(arg1), or_empty(arg2),
+                     or_empty(arg3), or_empty(arg4));
             server->setActivity(rwThreadId().hash(), text);
         }
         if (!cmd) {

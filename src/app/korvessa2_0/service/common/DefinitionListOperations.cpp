@@ -31,7 +31,10 @@ int definitionListClose(struct soap* soap, const char* operation, uint64_t handl
     });
 }
 
-char* soapText(struct soap* soap, const std::string& text) { return soap_strdup(soap, text.c_str()); }
+char* soapText(struct soap* soap, const std::string& text)
+{
+    return soap_strdup(soap, text.c_str());
+}
 
 char* soapTextOrNull(struct soap* soap, const std::string& text)
 {

@@ -14,6 +14,12 @@ DefinitionListPlace::DefinitionListPlace()
     }
 }
 
-DefinitionListPlace::~DefinitionListPlace() { taken_.fetch_sub(1); }
+DefinitionListPlace::~DefinitionListPlace()
+{
+    taken_.fetch_sub(1);
+}
 
-int DefinitionListPlace::taken() { return taken_.load(); }
+int DefinitionListPlace::taken()
+{
+    return taken_.load();
+}

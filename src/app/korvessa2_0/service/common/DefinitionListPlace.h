@@ -30,14 +30,12 @@ private:
 // A definition list that holds its place for as long as it lives; the list
 // table of a metadata session deletes it on close or with the session. The
 // place is taken by the caller before the list's repository connection.
-template <class List>
-class PlacedDefinitionList : public List {
+template <class List> class PlacedDefinitionList : public List {
 public:
     template <class... Args>
     explicit PlacedDefinitionList(std::unique_ptr<DefinitionListPlace> place, Args&&... args)
         : List(std::forward<Args>(args)...), place_(std::move(place))
-    {
-    }
+    { }
 
 private:
     std::unique_ptr<DefinitionListPlace> place_;

@@ -24,8 +24,7 @@ enum DefinitionOperation : unsigned {
     kOnAll = 15,
 };
 
-template <class Definition>
-struct StatusAnswer {
+template <class Definition> struct StatusAnswer {
     int status;
     unsigned operations; // DefinitionOperation bits the row applies to
     // Adds the code with its parameters; null answers through

@@ -17,7 +17,8 @@ int qv__ConnectionListOpen(struct soap* soap, struct qv__ConnectionListOpenRespo
                                                 response.connection_list_handle);
 }
 
-int qv__ConnectionListNext(struct soap* soap, ULONG64 handle, int nrecs, struct qv__ConnectionListNextResponse& response)
+int qv__ConnectionListNext(struct soap* soap, ULONG64 handle, int nrecs,
+                           struct qv__ConnectionListNextResponse& response)
 {
     soap_default_qv__ConnectionListNextResponse(soap, &response);
     return definitionListNext<QVConnectionList>(

@@ -23,7 +23,10 @@ const StatusAnswer<QVConnection> kConnectionAnswers[] = {
     {7, kOnUpdate, [](SoapError& e, const QVConnection& c) { e.add(228, c.getName().c_str(), c.getType().c_str()); }},
 };
 
-bool isTrue(const bool* flag) { return flag && *flag; }
+bool isTrue(const bool* flag)
+{
+    return flag && *flag;
+}
 
 // The strings the object needs before anything is stored.
 bool checkRequest(SoapError& errors, const qv__Connection& conn)
@@ -116,42 +119,45 @@ qv__Connection* toSoapConnection(struct soap* soap, const QVConnection& from)
 int qv__ConnectionCreate(struct soap* soap, struct qv__Connection* conn, struct qv__ConnectionCreateResponse& response)
 {
     KORV_NULL_GUARD(conn, "conn");
-    return runServiceOperation(soap, "qv:ConnectionCreate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__ConnectionCreateResponse(soap, &response);
-        if (!checkRequest(errors, *conn))
-            return false;
-        DBConnection connection(*Persistence::instance());
-        QVConnection stored(connection);
-        fromSoapConnection(*conn, stored, false);
-        return answerStatus(errors, stored.create(), kOnCreate, stored, connection, kConnectionAnswers);
-    });
+    return runServiceOperation(
+        soap, "qv:ConnectionCreate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__ConnectionCreateResponse(soap, &response);
+            if (!checkRequest(errors, *conn))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVConnection stored(connection);
+            fromSoapConnection(*conn, stored, false);
+            return answerStatus(errors, stored.create(), kOnCreate, stored, connection, kConnectionAnswers);
+        });
 }
 
 int qv__ConnectionUpdate(struct soap* soap, struct qv__Connection* conn, struct qv__ConnectionUpdateResponse& response)
 {
     KORV_NULL_GUARD(conn, "conn");
-    return runServiceOperation(soap, "qv:ConnectionUpdate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__ConnectionUpdateResponse(soap, &response);
-        if (!checkRequest(errors, *conn))
-            return false;
-        DBConnection connection(*Persistence::instance());
-        QVConnection stored(connection);
-        fromSoapConnection(*conn, stored, true);
-        return answerStatus(errors, stored.update(), kOnUpdate, stored, connection, kConnectionAnswers);
-    });
+    return runServiceOperation(
+        soap, "qv:ConnectionUpdate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__ConnectionUpdateResponse(soap, &response);
+            if (!checkRequest(errors, *conn))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVConnection stored(connection);
+            fromSoapConnection(*conn, stored, true);
+            return answerStatus(errors, stored.update(), kOnUpdate, stored, connection, kConnectionAnswers);
+        });
 }
 
 int qv__ConnectionDelete(struct soap* soap, char* name, struct qv__ConnectionDeleteResponse& response)
 {
-    return runServiceOperation(soap, "qv:ConnectionDelete", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__ConnectionDeleteResponse(soap, &response);
-        if (!requireText(errors, name, "name") || !checkNameLength(errors, "Connection", name))
-            return false;
-        DBConnection connection(*Persistence::instance());
-        QVConnection stored(connection);
-        stored.setName(name);
-        return answerStatus(errors, stored.remove(), kOnDelete, stored, connection, kConnectionAnswers);
-    });
+    return runServiceOperation(
+        soap, "qv:ConnectionDelete", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__ConnectionDeleteResponse(soap, &response);
+            if (!requireText(errors, name, "name") || !checkNameLength(errors, "Connection", name))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVConnection stored(connection);
+            stored.setName(name);
+            return answerStatus(errors, stored.remove(), kOnDelete, stored, connection, kConnectionAnswers);
+        });
 }
 
 int qv__ConnectionGet(struct soap* soap, char* name, struct qv__ConnectionGetResponse& response)

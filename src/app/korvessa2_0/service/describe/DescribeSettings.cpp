@@ -36,7 +36,10 @@ struct DescribeTables {
     int nameOfType[5] = {};
 };
 
-bool isType(const DescribeItemSpec& item, const char* type) { return strcmp(item.type, type) == 0; }
+bool isType(const DescribeItemSpec& item, const char* type)
+{
+    return strcmp(item.type, type) == 0;
+}
 
 void setDefault(DefaultSlot& slot, const char* type, const char* text)
 {

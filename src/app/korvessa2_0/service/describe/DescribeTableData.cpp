@@ -47,7 +47,8 @@ const DescribeItemSpec kItems0_2_3[] = {
     {72, "xsd:int", 704, -1, 16, "-1", nullptr, 0},
     {73, "xsd:int", 705, 0, 1000000, "0", nullptr, 0},
 };
-const DescribeSubGroupSpec kSubGroups0_2[] = {{50, kItems0_2_0, 6}, {57, kItems0_2_1, 2}, {64, kItems0_2_2, 2}, {67, kItems0_2_3, 6}};
+const DescribeSubGroupSpec kSubGroups0_2[] = {
+    {50, kItems0_2_0, 6}, {57, kItems0_2_1, 2}, {64, kItems0_2_2, 2}, {67, kItems0_2_3, 6}};
 const DescribeItemSpec kItems0_3_0[] = {
     {76, "xsd:boolean", 1001, kNoLimit, kNoLimit, "true", nullptr, 0},
     {77, "xsd:boolean", 401, kNoLimit, kNoLimit, "true", nullptr, 0},
@@ -74,8 +75,10 @@ const DescribeItemSpec kItems0_3_3[] = {
     {99, "xsd:int", 710, -1, 16, "-1", nullptr, 0},
     {100, "xsd:int", 711, 0, 1000000, "0", nullptr, 0},
 };
-const DescribeSubGroupSpec kSubGroups0_3[] = {{75, kItems0_3_0, 7}, {84, kItems0_3_1, 2}, {91, kItems0_3_2, 2}, {94, kItems0_3_3, 6}};
-const DescribeGroupSpec kGroups0[] = {{34, kSubGroups0_0, 1}, {41, kSubGroups0_1, 1}, {49, kSubGroups0_2, 4}, {74, kSubGroups0_3, 4}};
+const DescribeSubGroupSpec kSubGroups0_3[] = {
+    {75, kItems0_3_0, 7}, {84, kItems0_3_1, 2}, {91, kItems0_3_2, 2}, {94, kItems0_3_3, 6}};
+const DescribeGroupSpec kGroups0[] = {
+    {34, kSubGroups0_0, 1}, {41, kSubGroups0_1, 1}, {49, kSubGroups0_2, 4}, {74, kSubGroups0_3, 4}};
 
 const DescribeItemSpec kItems1_0_0[] = {
     {102, "xsd:int", 6, 0, 10000000, "3600", nullptr, 0},
@@ -87,7 +90,8 @@ const DescribeSubGroupSpec kSubGroups1_0[] = {{101, kItems1_0_0, 4}};
 const DescribeGroupSpec kGroups1[] = {{101, kSubGroups1_0, 1}};
 
 const DescribePairSpec kPairs4[] = {{"index", 109}, {"alpha-index", 110}};
-const DescribePairSpec kPairs5[] = {{"brackets", 116}, {"dash", 117}, {"underscore", 118}, {"double-underscore", 119}, {"none", 120}};
+const DescribePairSpec kPairs5[] = {
+    {"brackets", 116}, {"dash", 117}, {"underscore", 118}, {"double-underscore", 119}, {"none", 120}};
 const DescribeItemSpec kItems2_0_0[] = {
     {107, "xsd:boolean", 1104, kNoLimit, kNoLimit, "false", nullptr, 0},
     {108, "qv:Enumeration", 1105, kNoLimit, kNoLimit, "index", kPairs4, 2},
@@ -145,4 +149,5 @@ const DescribeGroupSpec kGroups4[] = {{143, kSubGroups4_0, 3}};
 
 } // namespace
 
-const DescribeTypeSpec kDescribeTypes[5] = {{122, kGroups0, 4}, {123, kGroups1, 1}, {124, kGroups2, 1}, {125, kGroups3, 2}, {143, kGroups4, 1}};
+const DescribeTypeSpec kDescribeTypes[5] = {
+    {122, kGroups0, 4}, {123, kGroups1, 1}, {124, kGroups2, 1}, {125, kGroups3, 2}, {143, kGroups4, 1}};

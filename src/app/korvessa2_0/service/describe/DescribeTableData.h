@@ -14,7 +14,7 @@ struct DescribeItemSpec {
     int label;
     const char* type; // "xsd:int", "xsd:boolean", "xsd:string" or "qv:Enumeration"
     int setting;
-    int min;          // kNoLimit: attribute absent
+    int min; // kNoLimit: attribute absent
     int max;
     const char* builtInDefault;
     const DescribePairSpec* pairs;

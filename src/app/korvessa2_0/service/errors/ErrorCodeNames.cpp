@@ -28,4 +28,7 @@ const char* errorCodeName(int code)
     return qualifiedNames()[static_cast<std::size_t>(entry - errorCodeEntries())].c_str();
 }
 
-const ErrorCodeEntry* errorCodeParams(int code) { return findErrorCodeEntry(code); }
+const ErrorCodeEntry* errorCodeParams(int code)
+{
+    return findErrorCodeEntry(code);
+}

@@ -10,7 +10,7 @@
 
 class ErrorElementImp : public RWBodyBase {
 public:
-    explicit ErrorElementImp(int code) : code_(code) {}
+    explicit ErrorElementImp(int code) : code_(code) { }
     ~ErrorElementImp() override = default;
 
     struct Param {

@@ -31,8 +31,7 @@ std::string glibcFormat(const char* format)
     return out;
 }
 
-template <typename T>
-std::string printed(const std::string& format, int width, int precision, int flags, T value)
+template <typename T> std::string printed(const std::string& format, int width, int precision, int flags, T value)
 {
     char buffer[kErrorParamTextLimit + 1];
     if ((flags & 3) == 3)
@@ -59,14 +58,14 @@ std::string formatErrorParam(const ErrorParamKind& kind, va_list* args)
     case kParamInt64:
         return printed(format, width, precision, kind.flags, static_cast<long long>(va_arg(*args, int64_t)));
     case kParamUInt64:
-        return printed(format, width, precision, kind.flags,
-                       static_cast<unsigned long long>(va_arg(*args, uint64_t)));
+        return printed(format, width, precision, kind.flags, static_cast<unsigned long long>(va_arg(*args, uint64_t)));
     case kParamInt32:
         return printed(format, width, precision, kind.flags, va_arg(*args, int32_t));
     case kParamUInt32:
         return printed(format, width, precision, kind.flags, va_arg(*args, uint32_t));
     case kParamInt16:
-        return printed(format, width, precision, kind.flags, static_cast<int>(static_cast<int16_t>(va_arg(*args, int))));
+        return printed(format, width, precision, kind.flags,
+                       static_cast<int>(static_cast<int16_t>(va_arg(*args, int))));
     case kParamUInt16:
         return printed(format, width, precision, kind.flags,
                        static_cast<unsigned>(static_cast<uint16_t>(va_arg(*args, int))));

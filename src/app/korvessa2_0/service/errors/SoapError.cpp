@@ -44,15 +44,27 @@ void SoapError::append(const SoapError& other)
         imp().elements_.push_back(element);
 }
 
-std::vector<ErrorElement> SoapError::getElements() const { return imp().elements_; }
+std::vector<ErrorElement> SoapError::getElements() const
+{
+    return imp().elements_;
+}
 
-bool SoapError::isEmpty() const { return imp().elements_.empty(); }
+bool SoapError::isEmpty() const
+{
+    return imp().elements_.empty();
+}
 
 const char* SoapError::getFaultCode() const
 {
     return imp().elements_.empty() ? nullptr : errorCodeName(imp().elements_.front().getCode());
 }
 
-const char* SoapError::getMessage() const { return imp().message_; }
+const char* SoapError::getMessage() const
+{
+    return imp().message_;
+}
 
-const char* SoapError::getName() const { return imp().name_; }
+const char* SoapError::getName() const
+{
+    return imp().name_;
+}

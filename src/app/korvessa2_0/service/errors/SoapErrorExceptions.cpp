@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename E>
-E makeFormatted(const char* format, va_list args)
+template <typename E> E makeFormatted(const char* format, va_list args)
 {
     char message[200];
     vsnprintf(message, sizeof message, format, args);
@@ -14,11 +13,10 @@ E makeFormatted(const char* format, va_list args)
 
 } // namespace
 
-SoapErrorNoSerializer::SoapErrorNoSerializer() : KorvessaException("SoapErrorNoSerializer", "") {}
-SoapErrorNoSerializer::SoapErrorNoSerializer(const char* message)
-    : KorvessaException("SoapErrorNoSerializer", message)
-{
-}
+SoapErrorNoSerializer::SoapErrorNoSerializer() : KorvessaException("SoapErrorNoSerializer", "")
+{ }
+SoapErrorNoSerializer::SoapErrorNoSerializer(const char* message) : KorvessaException("SoapErrorNoSerializer", message)
+{ }
 SoapErrorNoSerializer SoapErrorNoSerializer::make(const char* format, ...)
 {
     va_list args;
@@ -28,8 +26,10 @@ SoapErrorNoSerializer SoapErrorNoSerializer::make(const char* format, ...)
     return e;
 }
 
-SoapErrorParamType::SoapErrorParamType() : KorvessaException("SoapErrorParamType", "") {}
-SoapErrorParamType::SoapErrorParamType(const char* message) : KorvessaException("SoapErrorParamType", message) {}
+SoapErrorParamType::SoapErrorParamType() : KorvessaException("SoapErrorParamType", "")
+{ }
+SoapErrorParamType::SoapErrorParamType(const char* message) : KorvessaException("SoapErrorParamType", message)
+{ }
 SoapErrorParamType SoapErrorParamType::make(const char* format, ...)
 {
     va_list args;

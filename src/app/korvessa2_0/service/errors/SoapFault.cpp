@@ -23,7 +23,8 @@ void soapErrorToFault(const SoapError& errors, struct soap* soap)
         soap_default_qv__Error(soap, &error);
         error.err_code = static_cast<qv__ErrorCode>(element.getCode());
         error.err_params.__size = element.getParamCount();
-        error.err_params.__ptr = error.err_params.__size ? soap_new_qv__ErrorParam(soap, error.err_params.__size) : nullptr;
+        error.err_params.__ptr =
+            error.err_params.__size ? soap_new_qv__ErrorParam(soap, error.err_params.__size) : nullptr;
         for (int p = 0; p < error.err_params.__size; ++p) {
             qv__ErrorParam& param = error.err_params.__ptr[p];
             soap_default_qv__ErrorParam(soap, &param);

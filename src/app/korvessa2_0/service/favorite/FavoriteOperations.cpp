@@ -17,7 +17,8 @@ const char* const kKind = "Favorite";
 const StatusAnswer<QVFavorite> kFavoriteAnswers[] = {
     {1, kOnCreate, [](SoapError& e, const QVFavorite& f) { e.add(3, kKind, f.getName().c_str()); }},
     {2, kOnUpdate | kOnGet, [](SoapError& e, const QVFavorite& f) { e.add(32, kKind, f.getName().c_str()); }},
-    {3, kOnUpdate | kOnDelete | kOnGet, [](SoapError& e, const QVFavorite& f) { e.add(2, kKind, f.getName().c_str()); }},
+    {3, kOnUpdate | kOnDelete | kOnGet,
+     [](SoapError& e, const QVFavorite& f) { e.add(2, kKind, f.getName().c_str()); }},
     {5, kOnAll, kPersistenceAnswer},
 };
 
@@ -80,42 +81,45 @@ qv__Favorite* toSoapFavorite(struct soap* soap, const QVFavorite& from)
 int qv__FavoriteCreate(struct soap* soap, struct qv__Favorite* favorites, struct qv__FavoriteCreateResponse& response)
 {
     KORV_NULL_GUARD(favorites, "favorite");
-    return runServiceOperation(soap, "qv:FavoriteCreate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__FavoriteCreateResponse(soap, &response);
-        if (!checkRequest(errors, *favorites))
-            return false;
-        DBConnection connection(*Persistence::instance());
-        QVFavorite stored(connection);
-        fromSoapFavorite(*favorites, stored, false);
-        return answerStatus(errors, stored.create(), kOnCreate, stored, connection, kFavoriteAnswers);
-    });
+    return runServiceOperation(
+        soap, "qv:FavoriteCreate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__FavoriteCreateResponse(soap, &response);
+            if (!checkRequest(errors, *favorites))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVFavorite stored(connection);
+            fromSoapFavorite(*favorites, stored, false);
+            return answerStatus(errors, stored.create(), kOnCreate, stored, connection, kFavoriteAnswers);
+        });
 }
 
 int qv__FavoriteUpdate(struct soap* soap, struct qv__Favorite* favorites, struct qv__FavoriteUpdateResponse& response)
 {
     KORV_NULL_GUARD(favorites, "favorite");
-    return runServiceOperation(soap, "qv:FavoriteUpdate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__FavoriteUpdateResponse(soap, &response);
-        if (!checkRequest(errors, *favorites))
-            return false;
-        DBConnection connection(*Persistence::instance());
-        QVFavorite stored(connection);
-        fromSoapFavorite(*favorites, stored, true);
-        return answerStatus(errors, stored.update(), kOnUpdate, stored, connection, kFavoriteAnswers);
-    });
+    return runServiceOperation(
+        soap, "qv:FavoriteUpdate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__FavoriteUpdateResponse(soap, &response);
+            if (!checkRequest(errors, *favorites))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVFavorite stored(connection);
+            fromSoapFavorite(*favorites, stored, true);
+            return answerStatus(errors, stored.update(), kOnUpdate, stored, connection, kFavoriteAnswers);
+        });
 }
 
 int qv__FavoriteDelete(struct soap* soap, char* name, struct qv__FavoriteDeleteResponse& response)
 {
-    return runServiceOperation(soap, "qv:FavoriteDelete", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__FavoriteDeleteResponse(soap, &response);
-        if (!requireText(errors, name, "name") || !checkNameLength(errors, kKind, name))
-            return false;
-        DBConnection connection(*Persistence::instance());
-        QVFavorite stored(connection);
-        stored.setName(name);
-        return answerStatus(errors, stored.remove(), kOnDelete, stored, connection, kFavoriteAnswers);
-    });
+    return runServiceOperation(
+        soap, "qv:FavoriteDelete", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__FavoriteDeleteResponse(soap, &response);
+            if (!requireText(errors, name, "name") || !checkNameLength(errors, kKind, name))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVFavorite stored(connection);
+            stored.setName(name);
+            return answerStatus(errors, stored.remove(), kOnDelete, stored, connection, kFavoriteAnswers);
+        });
 }
 
 int qv__FavoriteGet(struct soap* soap, char* name, struct qv__FavoriteGetResponse& response)

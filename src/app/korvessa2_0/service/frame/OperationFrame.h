@@ -37,10 +37,10 @@ int runServiceOperation(struct soap* soap, const char* operationName, int checkF
 // The base name of a source path, as error parameters and log lines show it.
 const char* sourceBaseName(const char* path);
 
-#define KORV_NULL_GUARD(field, name)                                                                                 \
-    do {                                                                                                             \
-        if (!(field)) {                                                                                              \
-            logNullElement(name, sourceBaseName(__FILE__), __LINE__);                                                \
-            return SOAP_NULL;                                                                                        \
-        }                                                                                                            \
+#define KORV_NULL_GUARD(field, name)                                                                                   \
+    do {                                                                                                               \
+        if (!(field)) {                                                                                                \
+            logNullElement(name, sourceBaseName(__FILE__), __LINE__);                                                  \
+            return SOAP_NULL;                                                                                          \
+        }                                                                                                              \
     } while (0)

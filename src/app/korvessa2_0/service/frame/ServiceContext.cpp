@@ -9,8 +9,7 @@
 
 ServiceContext::ServiceContext(struct soap* soap, const char* operationName)
     : soap_(soap), operationName_(operationName ? operationName : "")
-{
-}
+{ }
 
 ServiceContext::~ServiceContext()
 {
@@ -19,13 +18,18 @@ ServiceContext::~ServiceContext()
     try {
         releaseMetaSession();
         releaseSession();
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
-Session ServiceContext::getSession() const { return session_ ? *session_ : Session(); }
+Session ServiceContext::getSession() const
+{
+    return session_ ? *session_ : Session();
+}
 
-MetaSession ServiceContext::getMetaSession() const { return metaSession_ ? *metaSession_ : MetaSession(); }
+MetaSession ServiceContext::getMetaSession() const
+{
+    return metaSession_ ? *metaSession_ : MetaSession();
+}
 
 bool ServiceContext::check(SoapError& errors, int flags)
 {

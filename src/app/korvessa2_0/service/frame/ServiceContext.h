@@ -19,10 +19,10 @@ class MetaSession;
 
 // Bits of the flags an operation passes to ServiceContext::check.
 enum ServiceCheckFlags {
-    kCheckNoAuthorization = 1,   // authorization-handle must be 0
-    kCheckAuthorization = 2,     // authorization-handle must name a live session
-    kCheckNoMetaSession = 4,     // metaSession-handle must be 0
-    kCheckMetaSession = 8,       // metaSession-handle must name a live metadata session
+    kCheckNoAuthorization = 1, // authorization-handle must be 0
+    kCheckAuthorization = 2, // authorization-handle must name a live session
+    kCheckNoMetaSession = 4, // metaSession-handle must be 0
+    kCheckMetaSession = 8, // metaSession-handle must name a live metadata session
 };
 
 class ServiceContext {

@@ -7,14 +7,14 @@
 namespace {
 
 // The catalog entry goes before the schema entry; empty names are left out.
-void toSoapTableInfo(struct soap* soap, const std::string& table, const std::string& catalog,
-                     const std::string& schema, qv__TableInfo& to)
+void toSoapTableInfo(struct soap* soap, const std::string& table, const std::string& catalog, const std::string& schema,
+                     qv__TableInfo& to)
 {
     to.table_name = soapText(soap, table);
     to.attributes.__ptr = soap_new_qv__NameValuePair(soap, 2);
     to.attributes.__size = 0;
-    const std::pair<qv__NameTypes, const std::string*> entries[] = {
-        {qvNameTypeTableInfoCatalogName, &catalog}, {qvNameTypeTableInfoSchemaName, &schema}};
+    const std::pair<qv__NameTypes, const std::string*> entries[] = {{qvNameTypeTableInfoCatalogName, &catalog},
+                                                                    {qvNameTypeTableInfoSchemaName, &schema}};
     for (const auto& entry : entries) {
         if (entry.second->empty())
             continue;
@@ -38,8 +38,7 @@ void toSoapComparePairLite(struct soap* soap, const QVComparePair& from, qv__Com
     soap_default_qv__ComparePairLite(soap, &to);
     to.name = soapText(soap, from.getName());
     toSoapTableInfo(soap, from.getSrcTableName(), from.getSrcCatalogName(), from.getSrcSchemaName(), to.src_table);
-    toSoapTableInfo(soap, from.getTargTableName(), from.getTargCatalogName(), from.getTargSchemaName(),
-                    to.targ_table);
+    toSoapTableInfo(soap, from.getTargTableName(), from.getTargCatalogName(), from.getTargSchemaName(), to.targ_table);
     to.enabled = from.isEnabled();
     to.status = toSoapStatus(from.getStatus());
     to.id = static_cast<unsigned>(from.getId());

@@ -14,7 +14,10 @@ namespace {
 
 const unsigned kMaxJobNameLength = 50;
 
-std::string nameOf(const QVJob& j) { return j.getName(); }
+std::string nameOf(const QVJob& j)
+{
+    return j.getName();
+}
 
 const StatusAnswer<QVJob> kJobAnswers[] = {
     {1, kOnCreate, [](SoapError& e, const QVJob& j) { e.add(3, "Job", nameOf(j).c_str()); }},
@@ -30,8 +33,10 @@ const StatusAnswer<QVJob> kJobAnswers[] = {
      [](SoapError& e, const QVJob& j) { e.add(2, "Profile", j.getProfile().getName().c_str()); }},
     {10, kOnAll, kPersistenceAnswer},
     {12, kOnDelete, [](SoapError& e, const QVJob& j) { e.add(175, "Job", nameOf(j).c_str()); }},
-    {13, kOnCreate | kOnUpdate, [](SoapError& e, const QVJob& j) { e.add(230, "source", nameOf(j).c_str(), "source"); }},
-    {14, kOnCreate | kOnUpdate, [](SoapError& e, const QVJob& j) { e.add(230, "target", nameOf(j).c_str(), "target"); }},
+    {13, kOnCreate | kOnUpdate,
+     [](SoapError& e, const QVJob& j) { e.add(230, "source", nameOf(j).c_str(), "source"); }},
+    {14, kOnCreate | kOnUpdate,
+     [](SoapError& e, const QVJob& j) { e.add(230, "target", nameOf(j).c_str(), "target"); }},
 };
 
 // The wire's fields of a new or changed job, in the order the repository

@@ -27,7 +27,7 @@ public:
         int32_t cpu = -1;
         int32_t priority = 0;
         std::string processName;
-        int32_t agentPort = 0;  // 0: a port of the manager's dynamic list
+        int32_t agentPort = 0; // 0: a port of the manager's dynamic list
     };
 
     SessionParams();
@@ -86,12 +86,12 @@ public:
 
     // True when the server sorts the rows, so the agents may send them unsorted.
     bool isUnsortedInput() const;
-    int32_t getSortMemory() const;  // megabytes
+    int32_t getSortMemory() const; // megabytes
     int32_t getSortThreads() const;
     std::string getSourceTempDirectory() const;
     std::string getTargetTempDirectory() const;
     int32_t getMemoryRetryLimit() const;
-    int32_t getMemoryRetryInterval() const;  // seconds
+    int32_t getMemoryRetryInterval() const; // seconds
 
     NskSettings getInitialCompareNskSettings(bool isSource) const;
     NskSettings getCoosNskSettings(bool isSource) const;

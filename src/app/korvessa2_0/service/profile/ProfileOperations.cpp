@@ -19,7 +19,10 @@ namespace {
 // accept them).
 const int kHiddenSettings[] = {307, 403, 501, 502, 601, 602, 801, 802, 1002, 1003, 1004, 1006, 1007, 1009, 1010};
 
-bool isHidden(int wireId) { return std::find(std::begin(kHiddenSettings), std::end(kHiddenSettings), wireId) != std::end(kHiddenSettings); }
+bool isHidden(int wireId)
+{
+    return std::find(std::begin(kHiddenSettings), std::end(kHiddenSettings), wireId) != std::end(kHiddenSettings);
+}
 
 const StatusAnswer<QVProfile> kProfileAnswers[] = {
     {1, kOnCreate, [](SoapError& e, const QVProfile& p) { e.add(3, "Profile", p.getName().c_str()); }},

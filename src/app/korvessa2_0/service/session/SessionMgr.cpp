@@ -38,12 +38,10 @@ SessionMgr* SessionMgr::instance(const HouseKeeper& houseKeeper, int32_t tableSi
     return create(houseKeeper, tableSize, janitorTicks, idleTimeout);
 }
 
-SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
-                       int32_t idleTimeout)
+SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks, int32_t idleTimeout)
     : sessions_("Session Manager", houseKeeper, tableSize, janitorTicks, idleTimeout,
                 traceOn(ServerConfig::TRACE_SESSION_TABLE))
-{
-}
+{ }
 
 bool SessionMgr::initPassword()
 {
@@ -84,8 +82,7 @@ bool SessionMgr::initPasswordFrom(const std::string& path)
     }
     if (st.st_mode & (S_IRGRP | S_IROTH))
         Logger::log(logger, Logger::Warning, 0,
-                    "The service password file '%s' is readable by other users; make it mode 0600",
-                    path.c_str());
+                    "The service password file '%s' is readable by other users; make it mode 0600", path.c_str());
 
     bool readFailed = false;
     char chunk[300];
@@ -155,8 +152,8 @@ uint64_t SessionMgr::newAuthorizationHandle()
     session.release();
     if (trace)
         Logger::log(logger, Logger::Info, 0,
-                    "SessionMgr::newAuthorizationHandle(). Returning (0x%.16" PRIx64 ", 0x%.16" PRIxPTR ")",
-                    handle, static_cast<uintptr_t>(0));
+                    "SessionMgr::newAuthorizationHandle(). Returning (0x%.16" PRIx64 ", 0x%.16" PRIxPTR ")", handle,
+                    static_cast<uintptr_t>(0));
     return handle;
 }
 

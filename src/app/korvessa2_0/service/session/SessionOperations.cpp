@@ -25,12 +25,10 @@ int qv__SessionStart(struct soap* soap, char* password, struct qv__SessionStartR
 
 int qv__SessionStop(struct soap* soap, struct qv__SessionStopResponse& response)
 {
-    return runServiceOperation(soap, "qv:SessionStop", kCheckAuthorization,
-                               [&](ServiceContext& context, SoapError&) {
-                                   soap_default_qv__SessionStopResponse(soap, &response);
-                                   SessionMgr::getInstance()->deleteAuthorizationHandle(
-                                       soap->header->qv__authorization_handle);
-                                   context.releaseSession();
-                                   return true;
-                               });
+    return runServiceOperation(soap, "qv:SessionStop", kCheckAuthorization, [&](ServiceContext& context, SoapError&) {
+        soap_default_qv__SessionStopResponse(soap, &response);
+        SessionMgr::getInstance()->deleteAuthorizationHandle(soap->header->qv__authorization_handle);
+        context.releaseSession();
+        return true;
+    });
 }

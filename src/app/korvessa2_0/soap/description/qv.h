@@ -189,9 +189,9 @@
 // gSOAP's custom/struct_tm.c, compiled into korv_soap.
 #import "custom/struct_tm.h"
 
-typedef char *xsd__string;
-typedef char *xsd__QName;
-typedef char *xsd__date;
+typedef char* xsd__string;
+typedef char* xsd__QName;
+typedef char* xsd__date;
 typedef int xsd__int;
 typedef unsigned int xsd__unsignedInt;
 typedef ULONG64 xsd__unsignedLong;
@@ -202,16 +202,16 @@ typedef xsd__QName qv__Enumeration;
 
 // The two handles of every call; 0 means none.
 struct SOAP_ENV__Header {
-  xsd__unsignedLong qv__authorization_handle;
-  xsd__unsignedLong qv__metaSession_handle;
+    xsd__unsignedLong qv__authorization_handle;
+    xsd__unsignedLong qv__metaSession_handle;
 };
 
 // Fault detail: one typed value (the service's qv__Fault error list, with
 // __type = SOAP_TYPE_qv__Fault) written as the element "fault", and literal XML.
 struct SOAP_ENV__Detail {
-  int __type;
-  void *fault;
-  _XML __any;
+    int __type;
+    void* fault;
+    _XML __any;
 };
 
 // Generated at build time from the error-code and name-type tables

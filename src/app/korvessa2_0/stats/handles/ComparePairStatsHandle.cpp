@@ -5,28 +5,40 @@
 ComparePairStatsHandle::ComparePairStatsHandle(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum,
                                                const std::string& name)
     : StatsHandle(new ComparePairStatsHandleImp(jobRunId, groupNum, comparePairNum, name))
-{
-}
+{ }
 
-ComparePairStatsHandle::ComparePairStatsHandle(ComparePairStatsHandleImp* body) : StatsHandle(body) {}
+ComparePairStatsHandle::ComparePairStatsHandle(ComparePairStatsHandleImp* body) : StatsHandle(body)
+{ }
 
 ComparePairStatsHandleImp& ComparePairStatsHandle::pairImp() const
 {
     return static_cast<ComparePairStatsHandleImp&>(imp());
 }
 
-ComparePairStatsCounters* ComparePairStatsHandle::stats() { return pairImp().stats(); }
+ComparePairStatsCounters* ComparePairStatsHandle::stats()
+{
+    return pairImp().stats();
+}
 
 const ComparePairStatsCounters* ComparePairStatsHandle::stats() const
 {
     return static_cast<const ComparePairStatsHandleImp&>(pairImp()).stats();
 }
 
-void ComparePairStatsHandle::acquire() { imp().acquire(); }
+void ComparePairStatsHandle::acquire()
+{
+    imp().acquire();
+}
 
-void ComparePairStatsHandle::release() { imp().release(); }
+void ComparePairStatsHandle::release()
+{
+    imp().release();
+}
 
-bool ComparePairStatsHandle::startPhase(int32_t bits) { return pairImp().startPhase(bits); }
+bool ComparePairStatsHandle::startPhase(int32_t bits)
+{
+    return pairImp().startPhase(bits);
+}
 
 bool ComparePairStatsHandle::addInitialCompareCounts(const InitialCompareDelta& delta)
 {
@@ -43,4 +55,7 @@ bool ComparePairStatsHandle::done(int32_t errors, bool cancelled, int32_t bits)
     return pairImp().done(errors, cancelled, bits);
 }
 
-int32_t ComparePairStatsHandle::cancel() { return pairImp().cancel(); }
+int32_t ComparePairStatsHandle::cancel()
+{
+    return pairImp().cancel();
+}

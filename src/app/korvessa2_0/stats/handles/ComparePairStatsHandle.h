@@ -18,7 +18,7 @@ public:
     ComparePairStatsHandle(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum, const std::string& name);
     explicit ComparePairStatsHandle(ComparePairStatsHandleImp* body);
     // Shares the other handle's body, which must be a compare-pair body.
-    explicit ComparePairStatsHandle(const StatsHandle& other) : StatsHandle(other) {}
+    explicit ComparePairStatsHandle(const StatsHandle& other) : StatsHandle(other) { }
 
     ComparePairStatsCounters* stats() override;
     const ComparePairStatsCounters* stats() const override;

@@ -8,8 +8,8 @@ using C = ComparePairStatsCounters;
 
 ComparePairStatsHandleImp* ComparePairStatsHandleImp::snapshot() const
 {
-    ComparePairStatsHandleImp* copy = new ComparePairStatsHandleImp(
-        runId().getRunId(), runId().getGroupNum(), runId().getComparePairNum(), name());
+    ComparePairStatsHandleImp* copy =
+        new ComparePairStatsHandleImp(runId().getRunId(), runId().getGroupNum(), runId().getComparePairNum(), name());
     copyInto(*copy);
     copy->counters_ = counters_;
     return copy;

@@ -12,19 +12,14 @@
 
 class ComparePairStatsHandleImp : public StatsHandleImp {
 public:
-    ComparePairStatsHandleImp(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum,
-                              const std::string& name)
+    ComparePairStatsHandleImp(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum, const std::string& name)
         : StatsHandleImp(jobRunId, name, kindComparePair, groupNum, comparePairNum)
-    {
-    }
+    { }
 
     ComparePairStatsCounters* stats() override { return &counters_; }
     const ComparePairStatsCounters* stats() const override { return &counters_; }
     // The pair has not finished.
-    bool isIncomplete() const override
-    {
-        return (counters_.phaseBits & ComparePairStatsCounters::phaseFinished) == 0;
-    }
+    bool isIncomplete() const override { return (counters_.phaseBits & ComparePairStatsCounters::phaseFinished) == 0; }
     ComparePairStatsHandleImp* snapshot() const override;
 
     // The first phase to start ends the initializing phase and makes the pair

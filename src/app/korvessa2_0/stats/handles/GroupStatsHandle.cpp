@@ -4,7 +4,7 @@
 
 GroupStatsHandle::GroupStatsHandle(uint32_t jobRunId, uint32_t groupNum, const std::string& name)
     : PairCountStatsHandle(new GroupStatsHandleImp(jobRunId, groupNum, name))
-{
-}
+{ }
 
-GroupStatsHandle::GroupStatsHandle(GroupStatsHandleImp* body) : PairCountStatsHandle(body) {}
+GroupStatsHandle::GroupStatsHandle(GroupStatsHandleImp* body) : PairCountStatsHandle(body)
+{ }

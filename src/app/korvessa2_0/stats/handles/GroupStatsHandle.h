@@ -15,5 +15,5 @@ public:
     GroupStatsHandle(uint32_t jobRunId, uint32_t groupNum, const std::string& name);
     explicit GroupStatsHandle(GroupStatsHandleImp* body);
     // Shares the other handle's body, which must be a group body.
-    explicit GroupStatsHandle(const StatsHandle& other) : PairCountStatsHandle(other) {}
+    explicit GroupStatsHandle(const StatsHandle& other) : PairCountStatsHandle(other) { }
 };

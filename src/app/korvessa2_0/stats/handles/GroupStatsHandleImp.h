@@ -10,7 +10,6 @@ class GroupStatsHandleImp : public PairCountStatsHandleImp {
 public:
     GroupStatsHandleImp(uint32_t jobRunId, uint32_t groupNum, const std::string& name)
         : PairCountStatsHandleImp(jobRunId, name, kindGroup, groupNum)
-    {
-    }
+    { }
     GroupStatsHandleImp* snapshot() const override;
 };

@@ -4,7 +4,7 @@
 
 JobStatsHandle::JobStatsHandle(uint32_t jobRunId, const std::string& name)
     : PairCountStatsHandle(new JobStatsHandleImp(jobRunId, name))
-{
-}
+{ }
 
-JobStatsHandle::JobStatsHandle(JobStatsHandleImp* body) : PairCountStatsHandle(body) {}
+JobStatsHandle::JobStatsHandle(JobStatsHandleImp* body) : PairCountStatsHandle(body)
+{ }

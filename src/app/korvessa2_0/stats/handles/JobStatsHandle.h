@@ -15,5 +15,5 @@ public:
     JobStatsHandle(uint32_t jobRunId, const std::string& name);
     explicit JobStatsHandle(JobStatsHandleImp* body);
     // Shares the other handle's body, which must be a job body.
-    explicit JobStatsHandle(const StatsHandle& other) : PairCountStatsHandle(other) {}
+    explicit JobStatsHandle(const StatsHandle& other) : PairCountStatsHandle(other) { }
 };

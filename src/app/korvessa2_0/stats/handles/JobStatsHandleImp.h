@@ -8,9 +8,7 @@
 
 class JobStatsHandleImp : public PairCountStatsHandleImp {
 public:
-    JobStatsHandleImp(uint32_t jobRunId, const std::string& name)
-        : PairCountStatsHandleImp(jobRunId, name, kindJob, 0)
-    {
-    }
+    JobStatsHandleImp(uint32_t jobRunId, const std::string& name) : PairCountStatsHandleImp(jobRunId, name, kindJob, 0)
+    { }
     JobStatsHandleImp* snapshot() const override;
 };

@@ -29,7 +29,7 @@ public:
 protected:
     PairCountStatsHandle() = default;
     explicit PairCountStatsHandle(PairCountStatsHandleImp* body);
-    explicit PairCountStatsHandle(const StatsHandle& other) : StatsHandle(other) {}
+    explicit PairCountStatsHandle(const StatsHandle& other) : StatsHandle(other) { }
 
 private:
     PairCountStatsHandleImp& pairCountImp() const;

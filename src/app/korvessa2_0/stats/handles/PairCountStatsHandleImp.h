@@ -28,8 +28,7 @@ public:
 protected:
     PairCountStatsHandleImp(uint32_t jobRunId, const std::string& name, int32_t kind, uint32_t groupNum)
         : StatsHandleImp(jobRunId, name, kind, groupNum, 0)
-    {
-    }
+    { }
     void copyInto(PairCountStatsHandleImp& copy) const;
 
 private:

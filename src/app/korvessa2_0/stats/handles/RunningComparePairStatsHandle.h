@@ -11,7 +11,8 @@
 class RunningComparePairStatsHandle : public ComparePairStatsHandle {
 public:
     RunningComparePairStatsHandle() = default;
-    RunningComparePairStatsHandle(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum, const std::string& name);
+    RunningComparePairStatsHandle(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum,
+                                  const std::string& name);
     // Shares the other handle's body.
-    explicit RunningComparePairStatsHandle(const StatsHandle& other) : ComparePairStatsHandle(other) {}
+    explicit RunningComparePairStatsHandle(const StatsHandle& other) : ComparePairStatsHandle(other) { }
 };

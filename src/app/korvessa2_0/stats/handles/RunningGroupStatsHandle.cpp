@@ -4,5 +4,4 @@
 
 RunningGroupStatsHandle::RunningGroupStatsHandle(uint32_t jobRunId, uint32_t groupNum, const std::string& name)
     : GroupStatsHandle(new RunningGroupStatsHandleImp(jobRunId, groupNum, name))
-{
-}
+{ }

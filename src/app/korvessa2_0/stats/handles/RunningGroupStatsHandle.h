@@ -13,5 +13,5 @@ public:
     RunningGroupStatsHandle() = default;
     RunningGroupStatsHandle(uint32_t jobRunId, uint32_t groupNum, const std::string& name);
     // Shares the other handle's body.
-    explicit RunningGroupStatsHandle(const StatsHandle& other) : GroupStatsHandle(other) {}
+    explicit RunningGroupStatsHandle(const StatsHandle& other) : GroupStatsHandle(other) { }
 };

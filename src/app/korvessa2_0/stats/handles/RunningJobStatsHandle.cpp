@@ -4,5 +4,4 @@
 
 RunningJobStatsHandle::RunningJobStatsHandle(uint32_t jobRunId, const std::string& name)
     : JobStatsHandle(new RunningJobStatsHandleImp(jobRunId, name))
-{
-}
+{ }

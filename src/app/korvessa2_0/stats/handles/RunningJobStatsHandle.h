@@ -13,5 +13,5 @@ public:
     RunningJobStatsHandle() = default;
     RunningJobStatsHandle(uint32_t jobRunId, const std::string& name);
     // Shares the other handle's body.
-    explicit RunningJobStatsHandle(const StatsHandle& other) : JobStatsHandle(other) {}
+    explicit RunningJobStatsHandle(const StatsHandle& other) : JobStatsHandle(other) { }
 };

@@ -10,8 +10,7 @@
 #include "app/korvessa2_0/stats/handles/JobStatsHandleImp.h"
 #include "platform/kit/RWCriticalSection.h"
 
-template <class Plain>
-class RunningStatsHandleImp : public Plain {
+template <class Plain> class RunningStatsHandleImp : public Plain {
 public:
     using Plain::Plain;
     void acquire() override { section_.acquire(); }

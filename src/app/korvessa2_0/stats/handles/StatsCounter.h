@@ -7,11 +7,10 @@
 
 #include <atomic>
 
-template <class T>
-class StatsCounter {
+template <class T> class StatsCounter {
 public:
-    StatsCounter(T value = T()) : value_(value) {}
-    StatsCounter(const StatsCounter& other) : value_(other.load()) {}
+    StatsCounter(T value = T()) : value_(value) { }
+    StatsCounter(const StatsCounter& other) : value_(other.load()) { }
     StatsCounter& operator=(const StatsCounter& other)
     {
         store(other.load());

@@ -3,5 +3,4 @@
 // handle of any kind can hand out its record (StatsHandle::stats), and a
 // handle of a known kind the record of that kind.
 
-struct StatsCounters {
-};
+struct StatsCounters { };

@@ -29,8 +29,7 @@ public:
     // An empty handle.
     StatsHandle() = default;
     // A plain body of the given kind, without counters.
-    StatsHandle(uint32_t jobRunId, const std::string& name, int32_t kind, uint32_t groupNum,
-                uint32_t comparePairNum);
+    StatsHandle(uint32_t jobRunId, const std::string& name, int32_t kind, uint32_t groupNum, uint32_t comparePairNum);
     // Shares the body; a null body gives an empty handle.
     explicit StatsHandle(StatsHandleImp* body);
     StatsHandle(const StatsHandle& other) = default;

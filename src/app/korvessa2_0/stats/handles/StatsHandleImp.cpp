@@ -4,13 +4,9 @@
 
 StatsHandleImp::StatsHandleImp(uint32_t jobRunId, const std::string& name, int32_t kind, uint32_t groupNum,
                                uint32_t comparePairNum)
-    : startTime_(kind == kindJob ? RWDateTime::now() : RWDateTime(RWDateTime::setNull)),
-      stopTime_(RWDateTime::setNull),
-      runId_(jobRunId, groupNum, comparePairNum),
-      name_(name),
-      kind_(kind)
-{
-}
+    : startTime_(kind == kindJob ? RWDateTime::now() : RWDateTime(RWDateTime::setNull)), stopTime_(RWDateTime::setNull),
+      runId_(jobRunId, groupNum, comparePairNum), name_(name), kind_(kind)
+{ }
 
 StatsHandleImp* StatsHandleImp::snapshot() const
 {

@@ -28,8 +28,8 @@ public:
     ~StatsHandleImp() override = default;
 
     // The item's lock (nothing on a plain body).
-    virtual void acquire() {}
-    virtual void release() {}
+    virtual void acquire() { }
+    virtual void release() { }
     virtual StatsCounters* stats() { return nullptr; }
     virtual const StatsCounters* stats() const { return nullptr; }
     virtual bool isIncomplete() const { return false; }
@@ -72,4 +72,3 @@ private:
     const std::string name_;
     const int32_t kind_;
 };
-

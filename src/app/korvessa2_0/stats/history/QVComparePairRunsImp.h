@@ -13,48 +13,48 @@
 
 class QVComparePairRunsImp : public RWBodyBase {
 public:
-  using LoadSelection = QVComparePairRuns::LoadSelection;
+    using LoadSelection = QVComparePairRuns::LoadSelection;
 
-  explicit QVComparePairRunsImp(const DBConnection& connection) : connection_(connection) {}
-  ~QVComparePairRunsImp() override;
+    explicit QVComparePairRunsImp(const DBConnection& connection) : connection_(connection) { }
+    ~QVComparePairRunsImp() override;
 
-  int load(LoadSelection selection);
-  int insert();
-  int remove(bool byRunKey);
-  int updateOOSXMLFile();
-  int updateOOSFile();
-  int forgetOOSFiles(std::list<std::string>& names);
+    int load(LoadSelection selection);
+    int insert();
+    int remove(bool byRunKey);
+    int updateOOSXMLFile();
+    int updateOOSFile();
+    int forgetOOSFiles(std::list<std::string>& names);
 
-  DBConnection connection_;
-  uint32_t runId_ = 0;
-  uint32_t jobId_ = 0;
-  uint32_t groupId_ = 0;
-  uint32_t comparePairId_ = 0;
-  uint32_t groupNum_ = 0;
-  uint32_t comparePairNum_ = 0;
-  RWDateTime startDate_;
-  RWDateTime stopDate_;
-  uint64_t numRowsCompared_ = 0;
-  uint64_t numRowsOOS_ = 0;
-  uint64_t numErrors_ = 0;
-  std::string oosFileName_;
-  std::string oosXMLDirectory_;
-  std::string oosXMLFileName_;
-  std::string rptFileName_;
-  uint64_t numInserts_ = 0;
-  uint64_t numDeletes_ = 0;
-  uint64_t numUpdates_ = 0;
-  uint32_t deltaRunId_ = 0;
-  bool cancelled_ = false;
-  bool hasDeltas_ = false;
+    DBConnection connection_;
+    uint32_t runId_ = 0;
+    uint32_t jobId_ = 0;
+    uint32_t groupId_ = 0;
+    uint32_t comparePairId_ = 0;
+    uint32_t groupNum_ = 0;
+    uint32_t comparePairNum_ = 0;
+    RWDateTime startDate_;
+    RWDateTime stopDate_;
+    uint64_t numRowsCompared_ = 0;
+    uint64_t numRowsOOS_ = 0;
+    uint64_t numErrors_ = 0;
+    std::string oosFileName_;
+    std::string oosXMLDirectory_;
+    std::string oosXMLFileName_;
+    std::string rptFileName_;
+    uint64_t numInserts_ = 0;
+    uint64_t numDeletes_ = 0;
+    uint64_t numUpdates_ = 0;
+    uint32_t deltaRunId_ = 0;
+    bool cancelled_ = false;
+    bool hasDeltas_ = false;
 
 private:
-  bool runKeySet() const;
-  bool definitionKeySet() const;
-  RWDBCriterion runKey(const RWDBTable& t) const;
-  RWDBCriterion definitionKey(const RWDBTable& t) const;
-  void readRow(const DBSelectorReader& row);
-  // Replaces one name's run-details item of the run key with text (none when
-  // text is empty); false when a statement failed.
-  bool rewriteDetail(int32_t wireId, const std::string& text);
+    bool runKeySet() const;
+    bool definitionKeySet() const;
+    RWDBCriterion runKey(const RWDBTable& t) const;
+    RWDBCriterion definitionKey(const RWDBTable& t) const;
+    void readRow(const DBSelectorReader& row);
+    // Replaces one name's run-details item of the run key with text (none when
+    // text is empty); false when a statement failed.
+    bool rewriteDetail(int32_t wireId, const std::string& text);
 };

@@ -10,48 +10,48 @@
 
 class QVComparePairStatsImp : public RWBodyBase {
 public:
-  explicit QVComparePairStatsImp(const DBConnection& connection) : connection_(connection) {}
-  ~QVComparePairStatsImp() override;
+    explicit QVComparePairStatsImp(const DBConnection& connection) : connection_(connection) { }
+    ~QVComparePairStatsImp() override;
 
-  int insert();
-  int load(bool byDefinition);
-  int remove(bool byDefinition);
+    int insert();
+    int load(bool byDefinition);
+    int remove(bool byDefinition);
 
-  DBConnection connection_;
-  int32_t runId_ = 0;
-  int32_t groupNum_ = 0;
-  int32_t comparePairNum_ = 0;
-  int32_t jobId_ = 0;
-  int32_t groupId_ = 0;
-  int32_t comparePairId_ = 0;
-  RWDateTime startDate_;
-  RWDateTime stopDate_;
-  uint64_t nSortSrcTotalRows_ = 0;
-  uint64_t nSortTargTotalRows_ = 0;
-  uint64_t nSortSrcTotalBytes_ = 0;
-  uint64_t nSortTargTotalBytes_ = 0;
-  uint64_t nSortSrcRowsSec_ = 0;
-  uint64_t nSortTargRowsSec_ = 0;
-  uint64_t nSortSrcBytesSec_ = 0;
-  uint64_t nSortTargBytesSec_ = 0;
-  uint64_t initCmpTotalRows_ = 0;
-  uint64_t initCmpTotalBytes_ = 0;
-  uint64_t initCmpRowsSec_ = 0;
-  uint64_t initCmpBytesSec_ = 0;
-  uint64_t coosTotalRows_ = 0;
-  uint64_t coosTotalBytes_ = 0;
-  uint64_t coosRowsSec_ = 0;
-  uint64_t coosBytesSec_ = 0;
-  RWDateTime nSortSrcStartTime_;
-  RWDateTime nSortSrcStopTime_;
-  RWDateTime nSortTargStartTime_;
-  RWDateTime nSortTargStopTime_;
-  RWDateTime initCmpStartTime_;
-  RWDateTime initCmpStopTime_;
-  RWDateTime coosStartTime_;
-  RWDateTime coosStopTime_;
+    DBConnection connection_;
+    int32_t runId_ = 0;
+    int32_t groupNum_ = 0;
+    int32_t comparePairNum_ = 0;
+    int32_t jobId_ = 0;
+    int32_t groupId_ = 0;
+    int32_t comparePairId_ = 0;
+    RWDateTime startDate_;
+    RWDateTime stopDate_;
+    uint64_t nSortSrcTotalRows_ = 0;
+    uint64_t nSortTargTotalRows_ = 0;
+    uint64_t nSortSrcTotalBytes_ = 0;
+    uint64_t nSortTargTotalBytes_ = 0;
+    uint64_t nSortSrcRowsSec_ = 0;
+    uint64_t nSortTargRowsSec_ = 0;
+    uint64_t nSortSrcBytesSec_ = 0;
+    uint64_t nSortTargBytesSec_ = 0;
+    uint64_t initCmpTotalRows_ = 0;
+    uint64_t initCmpTotalBytes_ = 0;
+    uint64_t initCmpRowsSec_ = 0;
+    uint64_t initCmpBytesSec_ = 0;
+    uint64_t coosTotalRows_ = 0;
+    uint64_t coosTotalBytes_ = 0;
+    uint64_t coosRowsSec_ = 0;
+    uint64_t coosBytesSec_ = 0;
+    RWDateTime nSortSrcStartTime_;
+    RWDateTime nSortSrcStopTime_;
+    RWDateTime nSortTargStartTime_;
+    RWDateTime nSortTargStopTime_;
+    RWDateTime initCmpStartTime_;
+    RWDateTime initCmpStopTime_;
+    RWDateTime coosStartTime_;
+    RWDateTime coosStopTime_;
 
 private:
-  bool keySet(bool byDefinition) const;
-  RWDBCriterion keyCriterion(const RWDBTable& t, bool byDefinition) const;
+    bool keySet(bool byDefinition) const;
+    RWDBCriterion keyCriterion(const RWDBTable& t, bool byDefinition) const;
 };

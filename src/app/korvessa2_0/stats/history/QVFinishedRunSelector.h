@@ -40,32 +40,32 @@ class QVFinishedRunSelectorImp;
 
 class QVFinishedRunSelector : public RWHandleBase {
 public:
-  // Kind 1, level 0, count 0, no date bounds, no names, no delta flag, ids 0.
-  explicit QVFinishedRunSelector(const DBConnection& connection);
+    // Kind 1, level 0, count 0, no date bounds, no names, no delta flag, ids 0.
+    explicit QVFinishedRunSelector(const DBConnection& connection);
 
-  void setType(int32_t kind);
-  void setLevel(int32_t level);
-  void setStartTime(const RWDateTime& value);
-  void setStopTime(const RWDateTime& value);
-  void setCount(int32_t value);
-  void setRunId(int32_t value);
-  void setGroupNum(int32_t value);
-  void setComparePairNum(int32_t value);
-  void setMustUseDeltaProcessing(bool value);
-  void setComparePairId(int32_t value);
+    void setType(int32_t kind);
+    void setLevel(int32_t level);
+    void setStartTime(const RWDateTime& value);
+    void setStopTime(const RWDateTime& value);
+    void setCount(int32_t value);
+    void setRunId(int32_t value);
+    void setGroupNum(int32_t value);
+    void setComparePairNum(int32_t value);
+    void setMustUseDeltaProcessing(bool value);
+    void setComparePairId(int32_t value);
 
-  int32_t getCount() const;
-  uint32_t getRunId() const;
-  uint32_t getGroupNum() const;
-  uint32_t getComparePairNum() const;
+    int32_t getCount() const;
+    uint32_t getRunId() const;
+    uint32_t getGroupNum() const;
+    uint32_t getComparePairNum() const;
 
-  // Job names; callers append before select().
-  std::vector<std::string>& names();
-  // Every record found, in the order found, over all select() calls.
-  std::vector<QVFinishedRun>& results();
+    // Job names; callers append before select().
+    std::vector<std::string>& names();
+    // Every record found, in the order found, over all select() calls.
+    std::vector<QVFinishedRun>& results();
 
-  int select();
+    int select();
 
 private:
-  QVFinishedRunSelectorImp& imp() const;
+    QVFinishedRunSelectorImp& imp() const;
 };

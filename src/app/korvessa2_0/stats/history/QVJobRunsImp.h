@@ -11,29 +11,29 @@
 
 class QVJobRunsImp : public RWBodyBase {
 public:
-  explicit QVJobRunsImp(const DBConnection& connection) : connection_(connection) {}
-  ~QVJobRunsImp() override;
+    explicit QVJobRunsImp(const DBConnection& connection) : connection_(connection) { }
+    ~QVJobRunsImp() override;
 
-  int insert();
-  int load(bool byRunKey);
-  int remove(bool byRunKey);
+    int insert();
+    int load(bool byRunKey);
+    int remove(bool byRunKey);
 
-  DBConnection connection_;
-  uint32_t runId_ = 0;
-  uint32_t jobId_ = 0;
-  RWDateTime startDate_;
-  RWDateTime stopDate_;
-  int32_t numComparePairs_ = 0;
-  int32_t numComparePairsErrors_ = 0;
-  int32_t numComparePairsOOS_ = 0;
-  int32_t numComparePairsNoOOS_ = 0;
-  int32_t numComparePairsCancelled_ = 0;
-  std::string rptFileName_;
-  bool cancelled_ = false;
+    DBConnection connection_;
+    uint32_t runId_ = 0;
+    uint32_t jobId_ = 0;
+    RWDateTime startDate_;
+    RWDateTime stopDate_;
+    int32_t numComparePairs_ = 0;
+    int32_t numComparePairsErrors_ = 0;
+    int32_t numComparePairsOOS_ = 0;
+    int32_t numComparePairsNoOOS_ = 0;
+    int32_t numComparePairsCancelled_ = 0;
+    std::string rptFileName_;
+    bool cancelled_ = false;
 
 private:
-  // The chosen key has no field that is 0.
-  bool keySet(bool byRunKey) const;
-  RWDBCriterion keyCriterion(const RWDBTable& table, bool byRunKey) const;
-  void readRow(const DBSelectorReader& row);
+    // The chosen key has no field that is 0.
+    bool keySet(bool byRunKey) const;
+    RWDBCriterion keyCriterion(const RWDBTable& table, bool byRunKey) const;
+    void readRow(const DBSelectorReader& row);
 };

@@ -25,24 +25,24 @@ class QVPerformanceStatsImp;
 
 class QVPerformanceStats : public RWHandleBase {
 public:
-  // Without a connection: select() answers 1.
-  QVPerformanceStats();
-  explicit QVPerformanceStats(const DBConnection& connection);
+    // Without a connection: select() answers 1.
+    QVPerformanceStats();
+    explicit QVPerformanceStats(const DBConnection& connection);
 
-  void setJobId(int32_t value);
-  void setGroupId(int32_t value);
-  void setComparePairId(int32_t value);
-  void setSelectorType(int32_t value);
-  void setCount(int32_t value);
-  void setStartTime(const RWDateTime& value);
-  void setStopTime(const RWDateTime& value);
-  void setRunId(int32_t value);
-  void setGroupNum(int32_t value);
-  void setComparePairNum(int32_t value);
+    void setJobId(int32_t value);
+    void setGroupId(int32_t value);
+    void setComparePairId(int32_t value);
+    void setSelectorType(int32_t value);
+    void setCount(int32_t value);
+    void setStartTime(const RWDateTime& value);
+    void setStopTime(const RWDateTime& value);
+    void setRunId(int32_t value);
+    void setGroupNum(int32_t value);
+    void setComparePairNum(int32_t value);
 
-  int select();
-  std::vector<QVComparePairStats>& getStats();
+    int select();
+    std::vector<QVComparePairStats>& getStats();
 
 private:
-  QVPerformanceStatsImp& imp() const;
+    QVPerformanceStatsImp& imp() const;
 };

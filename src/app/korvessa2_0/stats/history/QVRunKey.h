@@ -12,22 +12,22 @@ class QVRunKeyImp;
 
 class QVRunKey : public RWHandleBase {
 public:
-  enum Status { Success = 0, Failure = 1, NoKeyRow = 2 };
+    enum Status { Success = 0, Failure = 1, NoKeyRow = 2 };
 
-  // A generator on an unconnected connection; give it one with setConnection.
-  QVRunKey();
-  explicit QVRunKey(const DBConnection& connection);
-  ~QVRunKey() override;
+    // A generator on an unconnected connection; give it one with setConnection.
+    QVRunKey();
+    explicit QVRunKey(const DBConnection& connection);
+    ~QVRunKey() override;
 
-  // Raises every row of RUN_KEY by one and reads the new value into the run
-  // id (the last row read wins). 0 success, 1 failure, 2 the table has no row.
-  int next();
+    // Raises every row of RUN_KEY by one and reads the new value into the run
+    // id (the last row read wins). 0 success, 1 failure, 2 the table has no row.
+    int next();
 
-  int32_t getRunId() const;
-  void setRunId(int32_t runId);
-  DBConnection getConnection() const;
-  void setConnection(const DBConnection& connection);
+    int32_t getRunId() const;
+    void setRunId(int32_t runId);
+    DBConnection getConnection() const;
+    void setConnection(const DBConnection& connection);
 
 private:
-  QVRunKeyImp& imp() const;
+    QVRunKeyImp& imp() const;
 };

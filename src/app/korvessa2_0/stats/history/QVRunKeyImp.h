@@ -7,11 +7,11 @@
 
 class QVRunKeyImp : public RWBodyBase {
 public:
-  explicit QVRunKeyImp(const DBConnection& connection) : connection_(connection) {}
-  ~QVRunKeyImp() override;
+    explicit QVRunKeyImp(const DBConnection& connection) : connection_(connection) { }
+    ~QVRunKeyImp() override;
 
-  int next();
+    int next();
 
-  DBConnection connection_;
-  int32_t runId_ = 0;
+    DBConnection connection_;
+    int32_t runId_ = 0;
 };

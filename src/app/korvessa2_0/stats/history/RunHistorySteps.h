@@ -43,4 +43,4 @@ RWDBExpr shortNameOrNull(const std::string& name);
 const char* statusText(bool cancelled);
 bool isCancelledStatus(const RWDBValue& trimmed);
 
-}  // namespace RunHistorySteps
+} // namespace RunHistorySteps

@@ -14,11 +14,10 @@ namespace {
 void raiseStamp(std::atomic<uint64_t>& destination, uint64_t stamp)
 {
     uint64_t held = destination.load(std::memory_order_relaxed);
-    while (held < stamp && !destination.compare_exchange_weak(held, stamp, std::memory_order_acq_rel)) {
-    }
+    while (held < stamp && !destination.compare_exchange_weak(held, stamp, std::memory_order_acq_rel)) { }
 }
 
-}  // namespace
+} // namespace
 
 StatsMgr* StatsMgr::instance(int32_t count)
 {
@@ -162,14 +161,12 @@ std::vector<StatsMgrJobStats> StatsMgr::pinIncompleteJobs(std::vector<StatsMgrUn
     return jobs;
 }
 
-void StatsMgr::visit(const StatsHandle& item, bool isPair, uint64_t last, uint64_t now,
-                     std::vector<StatsHandle>& out)
+void StatsMgr::visit(const StatsHandle& item, bool isPair, uint64_t last, uint64_t now, std::vector<StatsHandle>& out)
 {
     StatsHandleLock lock(item);
     const uint64_t stamp = item.getStamp();
     const bool changed = last < stamp && stamp <= now;
-    const bool inProgress =
-        isPair ? item.getState() == StatsHandleImp::stateRunning : item.isIncomplete();
+    const bool inProgress = isPair ? item.getState() == StatsHandleImp::stateRunning : item.isIncomplete();
     if (changed || inProgress)
         out.push_back(item.snapshot());
 }

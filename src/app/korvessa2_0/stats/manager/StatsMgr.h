@@ -61,7 +61,7 @@ public:
     uint64_t currentStamp();
 
 private:
-    explicit StatsMgr(int32_t count) : count_(count) {}
+    explicit StatsMgr(int32_t count) : count_(count) { }
 
     // Visits one item: appends its snapshot when it changed in (last, now]
     // or is still in progress.

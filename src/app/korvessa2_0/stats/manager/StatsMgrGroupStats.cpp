@@ -4,7 +4,7 @@
 
 class StatsMgrGroupStatsImp : public RWBodyBase {
 public:
-    explicit StatsMgrGroupStatsImp(const RunningGroupStatsHandle& group) : group_(group) {}
+    explicit StatsMgrGroupStatsImp(const RunningGroupStatsHandle& group) : group_(group) { }
 
     RunningGroupStatsHandle group_;
     StatsMgrGroupStats::Pairs pairs_;
@@ -12,19 +12,39 @@ public:
 
 StatsMgrGroupStats::StatsMgrGroupStats(const RunningGroupStatsHandle& group)
     : RWHandleBase(new StatsMgrGroupStatsImp(group))
+{ }
+
+StatsMgrGroupStatsImp& StatsMgrGroupStats::imp() const
 {
+    return static_cast<StatsMgrGroupStatsImp&>(body());
 }
 
-StatsMgrGroupStatsImp& StatsMgrGroupStats::imp() const { return static_cast<StatsMgrGroupStatsImp&>(body()); }
+void StatsMgrGroupStats::addPair(const RunningComparePairStatsHandle& pair)
+{
+    imp().pairs_.push_back(pair);
+}
 
-void StatsMgrGroupStats::addPair(const RunningComparePairStatsHandle& pair) { imp().pairs_.push_back(pair); }
+const RunningGroupStatsHandle& StatsMgrGroupStats::getGroup() const
+{
+    return imp().group_;
+}
 
-const RunningGroupStatsHandle& StatsMgrGroupStats::getGroup() const { return imp().group_; }
+size_t StatsMgrGroupStats::pairCount() const
+{
+    return imp().pairs_.size();
+}
 
-size_t StatsMgrGroupStats::pairCount() const { return imp().pairs_.size(); }
+const RunningComparePairStatsHandle& StatsMgrGroupStats::pair(size_t index) const
+{
+    return imp().pairs_.at(index);
+}
 
-const RunningComparePairStatsHandle& StatsMgrGroupStats::pair(size_t index) const { return imp().pairs_.at(index); }
+StatsMgrGroupStats::Pairs::const_iterator StatsMgrGroupStats::begin() const
+{
+    return imp().pairs_.begin();
+}
 
-StatsMgrGroupStats::Pairs::const_iterator StatsMgrGroupStats::begin() const { return imp().pairs_.begin(); }
-
-StatsMgrGroupStats::Pairs::const_iterator StatsMgrGroupStats::end() const { return imp().pairs_.end(); }
+StatsMgrGroupStats::Pairs::const_iterator StatsMgrGroupStats::end() const
+{
+    return imp().pairs_.end();
+}

@@ -10,7 +10,7 @@ namespace {
 
 class StatsMgrUnkeepGuardImp : public RWBodyBase {
 public:
-    explicit StatsMgrUnkeepGuardImp(uint32_t jobRunId) : jobRunId_(jobRunId) {}
+    explicit StatsMgrUnkeepGuardImp(uint32_t jobRunId) : jobRunId_(jobRunId) { }
     ~StatsMgrUnkeepGuardImp() override
     {
         const uint32_t id = jobRunId_.load();
@@ -22,9 +22,10 @@ public:
     std::atomic<uint32_t> jobRunId_;
 };
 
-}  // namespace
+} // namespace
 
-StatsMgrUnkeepGuard::StatsMgrUnkeepGuard(uint32_t jobRunId) : RWHandleBase(new StatsMgrUnkeepGuardImp(jobRunId)) {}
+StatsMgrUnkeepGuard::StatsMgrUnkeepGuard(uint32_t jobRunId) : RWHandleBase(new StatsMgrUnkeepGuardImp(jobRunId))
+{ }
 
 void StatsMgrUnkeepGuard::setJobRunId(uint32_t jobRunId)
 {

@@ -14,8 +14,7 @@ StatsReaderFactory::StatsReaderFactory(const HouseKeeper& houseKeeper, int32_t t
                                        int32_t idleTimeout, SecondsClock clock)
     : ExpiringHandleTable("Stats Handle Factory", houseKeeper, tableSize, janitorInterval, idleTimeout, false,
                           std::move(clock))
-{
-}
+{ }
 
 uint64_t StatsReaderFactory::open(const RunID& runId, int32_t depth)
 {
@@ -27,7 +26,7 @@ uint64_t StatsReaderFactory::open(const RunID& runId, int32_t depth)
     try {
         return insert(reader);
     } catch (const HandleMgrNoMoreHandles&) {
-        delete reader;  // drops its keep on the job
+        delete reader; // drops its keep on the job
         throw;
     }
 }
@@ -37,6 +36,12 @@ StatsReader StatsReaderFactory::keep(uint64_t handle)
     return *static_cast<StatsReader*>(HandleMgrJanitor::keep(handle));
 }
 
-void StatsReaderFactory::unkeep(uint64_t handle) { HandleMgrJanitor::unkeep(handle); }
+void StatsReaderFactory::unkeep(uint64_t handle)
+{
+    HandleMgrJanitor::unkeep(handle);
+}
 
-void StatsReaderFactory::close(uint64_t handle) { remove(handle); }
+void StatsReaderFactory::close(uint64_t handle)
+{
+    remove(handle);
+}

@@ -46,6 +46,6 @@ public:
     void close(uint64_t handle);
 
 private:
-    StatsReaderFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
-                       int32_t idleTimeout, SecondsClock clock);
+    StatsReaderFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval, int32_t idleTimeout,
+                       SecondsClock clock);
 };

@@ -14,7 +14,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::string rawInflate(const unsigned char* p, size_t n) {
+std::string rawInflate(const unsigned char* p, size_t n)
+{
     z_stream zs{};
     inflateInit2(&zs, -15);
     std::string out(1 << 16, '\0');
@@ -30,7 +31,8 @@ std::string rawInflate(const unsigned char* p, size_t n) {
 
 // One compressed frame as an agent writes it: length, "C", message length,
 // the raw-deflated message.
-Bytes compressedFrame(const std::string& message) {
+Bytes compressedFrame(const std::string& message)
+{
     z_stream zs{};
     deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     Bytes packed(message.size() + 1000);
@@ -50,7 +52,8 @@ Bytes compressedFrame(const std::string& message) {
 }
 
 // A channel set up as an agent start does it.
-QVIpc startingChannel(uint16_t managerPort) {
+QVIpc startingChannel(uint16_t managerPort)
+{
     QVIpc channel;
     channel.setHost("127.0.0.1");
     channel.setManagerPort(managerPort);
@@ -62,14 +65,19 @@ QVIpc startingChannel(uint16_t managerPort) {
     return channel;
 }
 
-QVMgr managerAt(const ScriptedManager& script, const std::string& configured = "sarvex") {
+QVMgr managerAt(const ScriptedManager& script, const std::string& configured = "sarvex")
+{
     return QVMgr("127.0.0.1", script.port(), configured);
 }
 
 // An agent that waits until the channel goes.
-void idleAgent(int fd) { waitForClose(fd); }
+void idleAgent(int fd)
+{
+    waitForClose(fd);
+}
 
-TEST(QVIpcConnect, StartRequestCarriesOptionsBeforeParams) {
+TEST(QVIpcConnect, StartRequestCarriesOptionsBeforeParams)
+{
     struct Case {
         const char* options;
         const char* request;
@@ -94,11 +102,13 @@ TEST(QVIpcConnect, StartRequestCarriesOptionsBeforeParams) {
     }
 }
 
-TEST(QVIpcExchange, RequestGoesOutCompressedAndReplyComesBack) {
+TEST(QVIpcExchange, RequestGoesOutCompressedAndReplyComesBack)
+{
     const std::string replyText = "<IPC code=\"0\"/>";
     Bytes firstFrame;
     auto agent = std::make_unique<LoopbackPeer>([&](int fd) {
-        if (!readFrame4(fd, &firstFrame)) return;
+        if (!readFrame4(fd, &firstFrame))
+            return;
         writeAll(fd, compressedFrame(replyText + '\0'));
         waitForClose(fd);
     });
@@ -118,16 +128,17 @@ TEST(QVIpcExchange, RequestGoesOutCompressedAndReplyComesBack) {
     EXPECT_TRUE(channel.hasReply());
     EXPECT_EQ(std::string(channel.reply().data, size_t(channel.reply().length)), replyText + '\0');
 
-    channel = QVIpc();  // closes the connection, so that the agent ends
+    channel = QVIpc(); // closes the connection, so that the agent ends
     agent.reset();
     // Frame payload: "C", the message length, the raw-deflated message.
     ASSERT_GT(firstFrame.size(), 5u);
-    EXPECT_EQ(firstFrame[0], 0x43);  // byte 4 of the frame
+    EXPECT_EQ(firstFrame[0], 0x43); // byte 4 of the frame
     EXPECT_EQ(readBe32(&firstFrame[1]), uint32_t(sent.size()));
     EXPECT_EQ(rawInflate(&firstFrame[5], firstFrame.size() - 5), sent);
 }
 
-TEST(QVIpcConnect, PresetAgentPortSkipsTheStartRequest) {
+TEST(QVIpcConnect, PresetAgentPortSkipsTheStartRequest)
+{
     LoopbackPeer agent(idleAgent);
     ScriptedManager script(ScriptedManager::okReply());
     QVMgr mgr = managerAt(script);
@@ -138,7 +149,8 @@ TEST(QVIpcConnect, PresetAgentPortSkipsTheStartRequest) {
     EXPECT_EQ(channel.getAgentPort(), agent.port());
 }
 
-TEST(QVIpcConnect, OpenChannelDoesNotContactTheManagerAgain) {
+TEST(QVIpcConnect, OpenChannelDoesNotContactTheManagerAgain)
+{
     LoopbackPeer agent(idleAgent);
     ScriptedManager script(ScriptedManager::okReply(), agent.port());
     QVMgr mgr = managerAt(script);
@@ -149,7 +161,8 @@ TEST(QVIpcConnect, OpenChannelDoesNotContactTheManagerAgain) {
     EXPECT_EQ(script.connections(), seen);
 }
 
-TEST(QVIpcConnect, KindMismatchAnswers3WithTheMessageCut) {
+TEST(QVIpcConnect, KindMismatchAnswers3WithTheMessageCut)
+{
     std::string reported(100, 'k');
     ScriptedManager script(ScriptedManager::okReply(reported));
     QVMgr mgr = managerAt(script);
@@ -157,10 +170,11 @@ TEST(QVIpcConnect, KindMismatchAnswers3WithTheMessageCut) {
     EXPECT_EQ(channel.connect(mgr), 3);
     std::string message = "Agent DBMS type changed: was sarvex but is now " + reported;
     EXPECT_EQ(std::string(channel.getErrorText()), message.substr(0, 99));
-    EXPECT_EQ(script.requests().size(), 1u);  // no START
+    EXPECT_EQ(script.requests().size(), 1u); // no START
 }
 
-TEST(QVIpcConnect, FailedHandshakeAnswers1WithTheManagersExchange) {
+TEST(QVIpcConnect, FailedHandshakeAnswers1WithTheManagersExchange)
+{
     {
         ScriptedManager script("ERR\tx");
         QVMgr mgr = managerAt(script);
@@ -179,22 +193,25 @@ TEST(QVIpcConnect, FailedHandshakeAnswers1WithTheManagersExchange) {
     }
 }
 
-TEST(QVIpcConnect, RefusedStartAnswers1AndCanBeRepeated) {
+TEST(QVIpcConnect, RefusedStartAnswers1AndCanBeRepeated)
+{
     LoopbackPeer agent(idleAgent);
     ScriptedManager script(ScriptedManager::okReply(), agent.port(), 6);
     QVMgr mgr = managerAt(script);
     QVIpc channel = startingChannel(script.port());
-    channel.setStartParams("bad\tparams");  // refused before anything is sent
+    channel.setStartParams("bad\tparams"); // refused before anything is sent
     EXPECT_EQ(channel.connect(mgr), 1);
     EXPECT_STRNE(channel.getErrorText(), "");
     channel.setStartParams("korvessafile s1");
     EXPECT_EQ(channel.connect(mgr), 0) << channel.getErrorText();
 }
 
-TEST(QVIpcReceive, EmptyMessageIsNoReply) {
+TEST(QVIpcReceive, EmptyMessageIsNoReply)
+{
     LoopbackPeer agent([](int fd) {
         Bytes request;
-        if (!readFrame4(fd, &request)) return;
+        if (!readFrame4(fd, &request))
+            return;
         writeAll(fd, Bytes{0, 0, 0, 5, 0, 0, 0, 0, 0});
         waitForClose(fd);
     });
@@ -209,7 +226,8 @@ TEST(QVIpcReceive, EmptyMessageIsNoReply) {
     EXPECT_STREQ(channel.reply().data, "");
 }
 
-TEST(QVIpcReceive, SilentAgentTimesOut) {
+TEST(QVIpcReceive, SilentAgentTimesOut)
+{
     LoopbackPeer agent(idleAgent);
     ScriptedManager script(ScriptedManager::okReply(), agent.port());
     QVMgr mgr = managerAt(script);
@@ -221,7 +239,8 @@ TEST(QVIpcReceive, SilentAgentTimesOut) {
     EXPECT_FALSE(channel.hasReply());
 }
 
-TEST(QVIpcSettings, TextsAreCopiedAndClearedByNull) {
+TEST(QVIpcSettings, TextsAreCopiedAndClearedByNull)
+{
     QVIpc channel;
     EXPECT_EQ(channel.getHost(), nullptr);
     std::string host = "dbhost";
@@ -232,17 +251,18 @@ TEST(QVIpcSettings, TextsAreCopiedAndClearedByNull) {
     EXPECT_EQ(channel.getHost(), nullptr);
     channel.setManagerPort(7809);
     EXPECT_EQ(channel.getManagerPort(), 7809);
-    QVIpc copy = channel;  // copies share one body
+    QVIpc copy = channel; // copies share one body
     copy.setAgentPort(7900);
     EXPECT_EQ(channel.getAgentPort(), 7900);
 }
 
-TEST(DynBufValue, DefaultCapacityAndResize) {
+TEST(DynBufValue, DefaultCapacityAndResize)
+{
     DynBuf buffer;
     EXPECT_EQ(buffer.capacity(), 2000);
     EXPECT_EQ(buffer.length, 0);
     ASSERT_GE(DYNBUF_append(&buffer, "abc", 3), 0);
-    buffer.resize(2000);  // same capacity: nothing happens
+    buffer.resize(2000); // same capacity: nothing happens
     EXPECT_EQ(buffer.length, 3);
     buffer.resize(50);
     EXPECT_EQ(buffer.capacity(), 50);
@@ -250,4 +270,4 @@ TEST(DynBufValue, DefaultCapacityAndResize) {
     EXPECT_FALSE(DYNBUF_isOverrun(&buffer));
 }
 
-}  // namespace
+} // namespace

@@ -7,15 +7,18 @@
 
 namespace {
 
-QVMgr managerAt(uint16_t port, const std::string& configured = "sarvex") {
+QVMgr managerAt(uint16_t port, const std::string& configured = "sarvex")
+{
     return QVMgr("127.0.0.1", port, configured);
 }
 
-TEST(QVMgrHandshake, RequestIsOneTwoByteFrameOf17Bytes) {
+TEST(QVMgrHandshake, RequestIsOneTwoByteFrameOf17Bytes)
+{
     std::string raw;
     LoopbackPeer peer([&](int fd) {
         raw.assign(19, '\0');
-        if (!readExactly(fd, &raw[0], raw.size())) raw.clear();
+        if (!readExactly(fd, &raw[0], raw.size()))
+            raw.clear();
         writeFrame2(fd, ScriptedManager::okReply());
         waitForClose(fd);
     });
@@ -24,9 +27,10 @@ TEST(QVMgrHandshake, RequestIsOneTwoByteFrameOf17Bytes) {
     EXPECT_EQ(raw, std::string("\x00\x11", 2) + "KORVESSA\tVERSION\t");
 }
 
-TEST(QVMgrHandshake, RepliesAndOutcomes) {
+TEST(QVMgrHandshake, RepliesAndOutcomes)
+{
     std::string longReply = ScriptedManager::okReply();
-    longReply += std::string(1024 - longReply.size(), 'z');  // a long sixth field, no NUL
+    longReply += std::string(1024 - longReply.size(), 'z'); // a long sixth field, no NUL
     struct Case {
         const char* what;
         std::string reply;
@@ -38,16 +42,14 @@ TEST(QVMgrHandshake, RepliesAndOutcomes) {
         {"accepted version", ScriptedManager::okReply(), true, 0, "", "sarvex"},
         {"other version", ScriptedManager::okReply("sarvex", "0000000200040019"), false, 2,
          "Korvagt version is : 0x00000002, it must be at least : 0x00030019.", "sarvex"},
-        {"only the low 24 bits count", ScriptedManager::okReply("sarvex", "0000000AFF030019"), true, 0,
-         "", "sarvex"},
+        {"only the low 24 bits count", ScriptedManager::okReply("sarvex", "0000000AFF030019"), true, 0, "", "sarvex"},
         {"lower-case hex", ScriptedManager::okReply("sarvex", "0000000aff030019"), true, 0, "", "sarvex"},
         {"17-character version", ScriptedManager::okReply("sarvex", "00000001000300190"), false, 2,
          "Missing korvagt version from MGR", "sarvex"},
         {"no OK", "ERR\tx", false, 1, "Malformed MGR response", ""},
         {"empty second field", "OK\tA\t\tsarvex\tC\t0000000100030019\t", false, 0, "", "sarvex"},
         {"1024 bytes without a NUL", longReply, true, 0, "", "sarvex"},
-        {"text ends at its NUL", std::string("OK\tA\tB\tdb2\tC\t0000000100030019\0junk\t", 35), true, 0, "",
-         "db2"},
+        {"text ends at its NUL", std::string("OK\tA\tB\tdb2\tC\t0000000100030019\0junk\t", 35), true, 0, "", "db2"},
         {"no final TAB", "OK\tA\tB\tteradata\tC\t0000000100030019", true, 0, "", "teradata"},
     };
     for (const Case& c : cases) {
@@ -64,7 +66,8 @@ TEST(QVMgrHandshake, RepliesAndOutcomes) {
     }
 }
 
-TEST(QVMgrHandshake, ClosedPortRecordsTheFailedConnect) {
+TEST(QVMgrHandshake, ClosedPortRecordsTheFailedConnect)
+{
     QVMgr mgr = managerAt(closedPort());
     EXPECT_FALSE(mgr.handshake());
     EXPECT_EQ(mgr.getState(), 0);
@@ -73,17 +76,19 @@ TEST(QVMgrHandshake, ClosedPortRecordsTheFailedConnect) {
     mgr.getFailedExchange(&failed);
     EXPECT_EQ(failed.errorKind, IPC_ERR_SOCKET);
     EXPECT_STREQ(failed.errorText, "TCP/IP error: Connection refused");
-    mgr.getFailedExchange(nullptr);  // nothing to copy into
+    mgr.getFailedExchange(nullptr); // nothing to copy into
 }
 
-TEST(QVMgrHandshake, ManagerWithoutHostFailsAtOnce) {
+TEST(QVMgrHandshake, ManagerWithoutHostFailsAtOnce)
+{
     QVMgr mgr;
     EXPECT_FALSE(mgr.handshake());
     EXPECT_EQ(mgr.getState(), 0);
     EXPECT_EQ(mgr.getHost(), "");
 }
 
-TEST(QVMgrHandshake, CopiesShareOneHandshake) {
+TEST(QVMgrHandshake, CopiesShareOneHandshake)
+{
     ScriptedManager script(ScriptedManager::okReply("DB2 UDB"));
     QVMgr mgr = managerAt(script.port());
     QVMgr copy = mgr;
@@ -93,21 +98,16 @@ TEST(QVMgrHandshake, CopiesShareOneHandshake) {
     EXPECT_EQ(mgr.getPort(), script.port());
 }
 
-TEST(QVMgrCheckDbmsType, ReportedAgainstConfiguredKind) {
+TEST(QVMgrCheckDbmsType, ReportedAgainstConfiguredKind)
+{
     struct Case {
         const char* reported;
         const char* configured;
         bool agrees;
     } cases[] = {
-        {"NonStop SQL", "tandemNSK", true},
-        {"NONSTOP", "tandemNSK", true},
-        {"NonStop SQL", "nonstop", false},
-        {"DB2 UDB", "db2", true},
-        {"sarvex 12", "sarvex", true},
-        {"SQLServer 2019", "sqlserver", true},
-        {"Teradata", "teradata", true},
-        {"sarvex", "Sarvex", false},
-        {"acmedb", "sarvex", false},
+        {"NonStop SQL", "tandemNSK", true}, {"NONSTOP", "tandemNSK", true}, {"NonStop SQL", "nonstop", false},
+        {"DB2 UDB", "db2", true},           {"sarvex 12", "sarvex", true},  {"SQLServer 2019", "sqlserver", true},
+        {"Teradata", "teradata", true},     {"sarvex", "Sarvex", false},    {"acmedb", "sarvex", false},
         {"acmedb", "acmedb", false},
     };
     for (const Case& c : cases) {
@@ -119,12 +119,13 @@ TEST(QVMgrCheckDbmsType, ReportedAgainstConfiguredKind) {
         if (c.agrees)
             EXPECT_EQ(message, "");
         else
-            EXPECT_EQ(message, std::string("Agent DBMS type changed: was ") + c.configured + " but is now " +
-                                   c.reported);
+            EXPECT_EQ(message,
+                      std::string("Agent DBMS type changed: was ") + c.configured + " but is now " + c.reported);
     }
 }
 
-TEST(QVMgrCheckDbmsType, PassedHandshakeIsNotRepeated) {
+TEST(QVMgrCheckDbmsType, PassedHandshakeIsNotRepeated)
+{
     ScriptedManager script(ScriptedManager::okReply());
     QVMgr mgr = managerAt(script.port());
     std::string message;
@@ -133,7 +134,8 @@ TEST(QVMgrCheckDbmsType, PassedHandshakeIsNotRepeated) {
     EXPECT_EQ(script.connections(), 1);
 }
 
-TEST(QVMgrCheckDbmsType, FailedHandshakeGivesItsErrorText) {
+TEST(QVMgrCheckDbmsType, FailedHandshakeGivesItsErrorText)
+{
     ScriptedManager script(ScriptedManager::okReply("sarvex", "0000000200040019"));
     QVMgr mgr = managerAt(script.port());
     std::string message = "old";
@@ -141,15 +143,16 @@ TEST(QVMgrCheckDbmsType, FailedHandshakeGivesItsErrorText) {
     EXPECT_EQ(message, "Korvagt version is : 0x00000002, it must be at least : 0x00030019.");
 }
 
-TEST(QVMgrOrdering, ByHostThenPort) {
+TEST(QVMgrOrdering, ByHostThenPort)
+{
     QVMgr a("alpha", 9000, "sarvex"), b("alpha", 9001, "db2"), c("beta", 1, "sarvex"), B("Zeta", 1, "sarvex");
     EXPECT_TRUE(a < b);
     EXPECT_FALSE(b < a);
     EXPECT_TRUE(b < c);
-    EXPECT_TRUE(B < a);  // byte-wise: upper case sorts first
+    EXPECT_TRUE(B < a); // byte-wise: upper case sorts first
     QVMgr same("alpha", 9000, "db2");
     EXPECT_FALSE(a < same);
     EXPECT_FALSE(same < a);
 }
 
-}  // namespace
+} // namespace

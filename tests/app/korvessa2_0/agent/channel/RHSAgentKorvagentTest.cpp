@@ -26,27 +26,32 @@ namespace {
 class AgentEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { RHSAgentSyncTable::instance(7); }
-    void TearDown() override {
+    void TearDown() override
+    {
         setConnectionDatatypesSource(nullptr);
         RHSAgentSyncTable::destroyInstance();
     }
 };
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AgentEnvironment);
 
-size_t occurrences(const std::string& text, const std::string& part) {
+size_t occurrences(const std::string& text, const std::string& part)
+{
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
-QVColumn column(const char* name, QVFormat::Format format = QVFormat::None, const char* datatype = "") {
+QVColumn column(const char* name, QVFormat::Format format = QVFormat::None, const char* datatype = "")
+{
     QVColumn c(name);
     c.setFormat(format);
     c.setDatatype(datatype);
     return c;
 }
 
-QVConnection connectionTo(uint16_t port) {
+QVConnection connectionTo(uint16_t port)
+{
     QVConnection connection;
     connection.setMgrName("127.0.0.1");
     connection.setPort(port);
@@ -56,13 +61,13 @@ QVConnection connectionTo(uint16_t port) {
     return connection;
 }
 
-TEST(RHSAgentKorvagent, WholeRowHashConversation) {
+TEST(RHSAgentKorvagent, WholeRowHashConversation)
+{
     TempDir dir;
     const std::string db = dir.file("a.db");
-    sqliteExec(db,
-               "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR2(20));"
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-               "INSERT INTO t SELECT i, 'name ' || i FROM n;");
+    sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR2(20));"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                   "INSERT INTO t SELECT i, 'name ' || i FROM n;");
     ManagerProcess manager(db, dir.path());
     LogCapture log;
 
@@ -72,8 +77,7 @@ TEST(RHSAgentKorvagent, WholeRowHashConversation) {
     pair.setTargSchemaName("main");
     pair.setTargTableName("t");
     pair.getKeyColumnPairs().append(QVColumnPair(column("id", QVFormat::Number), column("id", QVFormat::Number)));
-    pair.getHashColumnPairs().append(
-        QVColumnPair(column("name", QVFormat::String), column("name", QVFormat::String)));
+    pair.getHashColumnPairs().append(QVColumnPair(column("name", QVFormat::String), column("name", QVFormat::String)));
     WorkItem item(pair);
     item.setSrcConnection(connectionTo(manager.port()));
     item.setTargConnection(connectionTo(manager.port()));
@@ -104,9 +108,10 @@ TEST(RHSAgentKorvagent, WholeRowHashConversation) {
         std::unique_ptr<MetaResult> block = agent.getNextBlock();
         ASSERT_NE(block, nullptr) << agent.getErrorText();
         ++blocks;
-        if (block->getPayloadLength() == 0) break;
-        rows += splitBlock(std::string(reinterpret_cast<const char*>(block->getPayload()),
-                                       size_t(block->getPayloadLength())))
+        if (block->getPayloadLength() == 0)
+            break;
+        rows += splitBlock(
+                    std::string(reinterpret_cast<const char*>(block->getPayload()), size_t(block->getPayloadLength())))
                     .size();
         ASSERT_LT(blocks, 2000);
     }
@@ -122,7 +127,8 @@ TEST(RHSAgentKorvagent, WholeRowHashConversation) {
     EXPECT_EQ(occurrences(text, ") stopped on socket "), 1u);
 }
 
-TEST(RHSAgentKorvagent, TwoLogonsThroughOneManagerFetchTheCatalogueOnce) {
+TEST(RHSAgentKorvagent, TwoLogonsThroughOneManagerFetchTheCatalogueOnce)
+{
     TempDir dir;
     const std::string db = dir.file("a.db");
     sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY);");
@@ -130,7 +136,7 @@ TEST(RHSAgentKorvagent, TwoLogonsThroughOneManagerFetchTheCatalogueOnce) {
     QVMgr mgr("127.0.0.1", manager.port(), "sarvex");
     for (int i = 0; i < 2; ++i) {
         RHSAgent agent(i == 0 ? RHSAgent::KindRowHash : RHSAgent::KindCoos, mgr);
-        agent.setTrace(true);  // the agent logs every request
+        agent.setTrace(true); // the agent logs every request
         ASSERT_TRUE(agent.start()) << agent.getErrorText();
         ASSERT_TRUE(agent.logon("user", "secret", i == 0)) << agent.getErrorText();
     }
@@ -140,7 +146,8 @@ TEST(RHSAgentKorvagent, TwoLogonsThroughOneManagerFetchTheCatalogueOnce) {
     EXPECT_EQ(logs.find("secret"), std::string::npos);
 }
 
-TEST(RHSAgentKorvagent, CatalogueIsFetchedThroughAShortLivedMetadataSession) {
+TEST(RHSAgentKorvagent, CatalogueIsFetchedThroughAShortLivedMetadataSession)
+{
     TempDir dir;
     const std::string db = dir.file("a.db");
     sqliteExec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY);");
@@ -158,7 +165,7 @@ TEST(RHSAgentKorvagent, CatalogueIsFetchedThroughAShortLivedMetadataSession) {
 
     QVConnectionDatatypes types = sync.getDatatypes(&connection);
     EXPECT_EQ(types.getDatatypeFormat("VARCHAR2"), QVFormat::String);
-    const uint64_t next = factory->newMetaSession();  // the table has room again
+    const uint64_t next = factory->newMetaSession(); // the table has room again
     factory->deleteMetaSession(next);
     MetaSessionFactory::destroyInstance();
 
@@ -169,7 +176,8 @@ TEST(RHSAgentKorvagent, CatalogueIsFetchedThroughAShortLivedMetadataSession) {
 
 class FormatFixing : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         sqliteExec(dbA, "CREATE TABLE a (id INTEGER);");
         sqliteExec(dbB, "CREATE TABLE b (id INTEGER);");
         installAgentDatatypesSource();
@@ -179,7 +187,8 @@ protected:
     std::string dbB = dir.file("b.db");
 };
 
-TEST_F(FormatFixing, PairsGetACommonFormatFromTheCatalogues) {
+TEST_F(FormatFixing, PairsGetACommonFormatFromTheCatalogues)
+{
     ManagerProcess source(dbA, dir.path());
     ManagerProcess target(dbB, dir.path());
     QVConnection src = connectionTo(source.port());
@@ -205,8 +214,8 @@ TEST_F(FormatFixing, PairsGetACommonFormatFromTheCatalogues) {
          false, QVFormat::None, QVFormat::None},
         {"number and double", false, column("A", QVFormat::None, "NUMBER"),
          column("B", QVFormat::None, "BINARY DOUBLE"), true, QVFormat::DecFloat, QVFormat::DecFloat},
-        {"same datatype", false, column("A", QVFormat::None, "VARCHAR2"), column("B", QVFormat::None, "VARCHAR2"),
-         true, QVFormat::String, QVFormat::String},
+        {"same datatype", false, column("A", QVFormat::None, "VARCHAR2"), column("B", QVFormat::None, "VARCHAR2"), true,
+         QVFormat::String, QVFormat::String},
         {"chosen by the client", true, column("A", QVFormat::String, "NUMBER"),
          column("B", QVFormat::Number, "VARCHAR2"), true, QVFormat::String, QVFormat::Number},
         {"unknown datatype", false, column("A", QVFormat::None, "NOSUCHTYPE"), column("B", QVFormat::None, "NUMBER"),
@@ -240,4 +249,4 @@ TEST_F(FormatFixing, PairsGetACommonFormatFromTheCatalogues) {
     EXPECT_EQ(mapped.getLiteralColumnPairs().at(0).getTarg().getFormat(), QVFormat::StringEn);
 }
 
-}  // namespace
+} // namespace

@@ -32,37 +32,47 @@ public:
 };
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AgentEnvironment);
 
-QVMgr managerOf(const ScriptedAgentHost& host) { return QVMgr("127.0.0.1", host.managerPort(), "sarvex"); }
+QVMgr managerOf(const ScriptedAgentHost& host)
+{
+    return QVMgr("127.0.0.1", host.managerPort(), "sarvex");
+}
 
 // The PARAMS field of a START request.
-std::string startParams(const std::string& request) {
+std::string startParams(const std::string& request)
+{
     const std::string marker = "\tPARAMS\t";
     size_t at = request.find(marker);
-    if (at == std::string::npos) return "<no PARAMS>";
+    if (at == std::string::npos)
+        return "<no PARAMS>";
     std::string rest = request.substr(at + marker.size());
     return rest.substr(0, rest.find('\t'));
 }
 
-std::vector<std::string> startRequests(const ScriptedAgentHost& host) {
+std::vector<std::string> startRequests(const ScriptedAgentHost& host)
+{
     std::vector<std::string> starts;
     for (const std::string& request : host.managerRequests())
-        if (request.find("\tSTART\t") != std::string::npos) starts.push_back(request);
+        if (request.find("\tSTART\t") != std::string::npos)
+            starts.push_back(request);
     return starts;
 }
 
 // Log lines that contain the text, in order.
-std::vector<std::string> linesWith(const std::string& log, const std::string& text) {
+std::vector<std::string> linesWith(const std::string& log, const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.find(text) != std::string::npos) lines.push_back(line);
+        if (line.find(text) != std::string::npos)
+            lines.push_back(line);
     return lines;
 }
 
 // Sets the server's trace flags for the life of the object.
 class TraceFlags {
 public:
-    explicit TraceFlags(const char* flags) {
+    explicit TraceFlags(const char* flags)
+    {
         config_ = ServerConfig::instance("", "");
         EXPECT_TRUE(config_->setValue(std::string("server.trace_flags ") + flags));
     }
@@ -72,12 +82,14 @@ private:
     ServerConfig* config_;
 };
 
-TEST(RHSAgentText, PasswordAttributesAreMaskedInTraces) {
+TEST(RHSAgentText, PasswordAttributesAreMaskedInTraces)
+{
     struct Case {
         const char* text;
         const char* masked;
     } cases[] = {
-        {"<d user-id=\"u\" password=\"s3cret\" catalog=\"\"/>", "<d user-id=\"u\" password=\"********\" catalog=\"\"/>"},
+        {"<d user-id=\"u\" password=\"s3cret\" catalog=\"\"/>",
+         "<d user-id=\"u\" password=\"********\" catalog=\"\"/>"},
         {"<d password=\"\"/>", "<d password=\"********\"/>"},
         {"<d old-password=\"x\"/>", "<d old-password=\"x\"/>"},
         {"<d password=\"a&quot;b\" x=\"1\"/>", "<d password=\"********\" x=\"1\"/>"},
@@ -88,18 +100,21 @@ TEST(RHSAgentText, PasswordAttributesAreMaskedInTraces) {
         EXPECT_EQ(maskPasswordAttributes(c.text, int32_t(std::string(c.text).size())), c.masked) << c.text;
 }
 
-TEST(RHSAgentText, ReplyTimeoutComesFromWholeSeconds) {
+TEST(RHSAgentText, ReplyTimeoutComesFromWholeSeconds)
+{
     struct Case {
         const char* text;
         int32_t hundredths;
     } cases[] = {
-        {nullptr, 600000}, {"", 600000},   {"2", 200},          {"21474836", 2147483600},
-        {"0", 600000},     {"-5", 600000}, {"21474837", 600000}, {"2s", 600000}, {" 2", 600000},
+        {nullptr, 600000}, {"", 600000},         {"2", 200},     {"21474836", 2147483600}, {"0", 600000},
+        {"-5", 600000},    {"21474837", 600000}, {"2s", 600000}, {" 2", 600000},
     };
-    for (const Case& c : cases) EXPECT_EQ(agentReplyTimeout(c.text), c.hundredths) << (c.text ? c.text : "null");
+    for (const Case& c : cases)
+        EXPECT_EQ(agentReplyTimeout(c.text), c.hundredths) << (c.text ? c.text : "null");
 }
 
-TEST(RHSAgentStart, SessionNamesFromPrefixSuffixOrTheCounter) {
+TEST(RHSAgentStart, SessionNamesFromPrefixSuffixOrTheCounter)
+{
     ScriptedAgentHost host;
     struct Case {
         const char* prefix;
@@ -128,7 +143,8 @@ TEST(RHSAgentStart, SessionNamesFromPrefixSuffixOrTheCounter) {
     }
 }
 
-TEST(RHSAgentStart, StartOptionsAndTraceSwitches) {
+TEST(RHSAgentStart, StartOptionsAndTraceSwitches)
+{
     struct Case {
         int cpu;
         int priority;
@@ -140,7 +156,8 @@ TEST(RHSAgentStart, StartOptionsAndTraceSwitches) {
         {-1, 0, "", false, false, "KORVESSA\tSTART\tKORVAGT\tPARAMS\tkorvessafile s_rh\t"},
         {3, 150, "AGT1", false, false,
          "KORVESSA\tSTART\tKORVAGT\tCPU\t3\tPRI\t150\tNAME\t$AGT1\tPARAMS\tkorvessafile s_rh\t"},
-        {-1, 0, "$AGT1", true, true, "KORVESSA\tSTART\tKORVAGT\tNAME\t$AGT1\tPARAMS\tkorvessafile s_rh trace  debugme \t"},
+        {-1, 0, "$AGT1", true, true,
+         "KORVESSA\tSTART\tKORVAGT\tNAME\t$AGT1\tPARAMS\tkorvessafile s_rh trace  debugme \t"},
     };
     for (const Case& c : cases) {
         ScriptedAgentHost host;
@@ -157,7 +174,8 @@ TEST(RHSAgentStart, StartOptionsAndTraceSwitches) {
     }
 }
 
-TEST(RHSAgentStart, ProcessNameWithATabFailsBeforeAnythingIsSent) {
+TEST(RHSAgentStart, ProcessNameWithATabFailsBeforeAnythingIsSent)
+{
     for (const char* name : {"A\tB", "A\nB", "A\x01"}) {
         ScriptedAgentHost host;
         RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
@@ -171,7 +189,8 @@ TEST(RHSAgentStart, ProcessNameWithATabFailsBeforeAnythingIsSent) {
     }
 }
 
-TEST(RHSAgentStart, UnreachableManagerCannotStart) {
+TEST(RHSAgentStart, UnreachableManagerCannotStart)
+{
     uint16_t port;
     {
         ScriptedAgentHost gone;
@@ -184,7 +203,8 @@ TEST(RHSAgentStart, UnreachableManagerCannotStart) {
     EXPECT_EQ(agent.getLastRemoteError(), 1);
 }
 
-TEST(RHSAgentStart, ManagerOfAnotherDatabaseKindFailsTheKindCheck) {
+TEST(RHSAgentStart, ManagerOfAnotherDatabaseKindFailsTheKindCheck)
+{
     ScriptedAgentHost host;
     RHSAgent agent(RHSAgent::KindMeta, QVMgr("127.0.0.1", host.managerPort(), "db2"));
     EXPECT_FALSE(agent.start());
@@ -193,18 +213,20 @@ TEST(RHSAgentStart, ManagerOfAnotherDatabaseKindFailsTheKindCheck) {
     EXPECT_NE(std::string(agent.getLastRemoteErrorMessage()).find("sarvex"), std::string::npos);
 }
 
-TEST(RHSAgentStart, StartedLineNamesPortAndSocket) {
+TEST(RHSAgentStart, StartedLineNamesPortAndSocket)
+{
     LogCapture log;
     ScriptedAgentHost host;
     RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
     ASSERT_TRUE(agent.start());
-    EXPECT_TRUE(agent.start());  // started: nothing more happens
+    EXPECT_TRUE(agent.start()); // started: nothing more happens
     EXPECT_EQ(startRequests(host).size(), 1u);
     EXPECT_EQ(linesWith(log.text(), ") started on port " + std::to_string(host.agentPort()) + ", socket ").size(), 1u)
         << log.text();
 }
 
-TEST(RHSAgentStart, TwoStartsThroughOneManagerAlternateStrictly) {
+TEST(RHSAgentStart, TwoStartsThroughOneManagerAlternateStrictly)
+{
     LogCapture log;
     ScriptedAgentHost host;
     RHSAgent first(RHSAgent::KindRowHash, managerOf(host));
@@ -227,24 +249,26 @@ TEST(RHSAgentStart, TwoStartsThroughOneManagerAlternateStrictly) {
     }
 }
 
-TEST(RHSAgentStart, ManagerThatAnswersWithItsOwnPortIsNeverAskedToStartAgain) {
+TEST(RHSAgentStart, ManagerThatAnswersWithItsOwnPortIsNeverAskedToStartAgain)
+{
     ScriptedAgentHost host([](const std::string&) { return ScriptedAgentHost::ok(); }, true);
     {
         RHSAgent first(RHSAgent::KindRowHash, managerOf(host));
         ASSERT_TRUE(first.start()) << first.getErrorText();
         first.hangup();
     }
-    EXPECT_EQ(host.managerRequests().size(), 2u);  // VERSION, START
+    EXPECT_EQ(host.managerRequests().size(), 2u); // VERSION, START
     RHSAgent second(RHSAgent::KindCoos, managerOf(host));
     ASSERT_TRUE(second.start()) << second.getErrorText();
-    second.hangup();  // the host has seen the connection once it answered
+    second.hangup(); // the host has seen the connection once it answered
     std::vector<std::string> requests = host.managerRequests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2], "KORVESSA\tVERSION\t");
     EXPECT_EQ(host.agentConnections(), 2);
 }
 
-TEST(RHSAgentStart, AgentWithAStaticPortIsReachedWithoutAStartRequest) {
+TEST(RHSAgentStart, AgentWithAStaticPortIsReachedWithoutAStartRequest)
+{
     ScriptedAgentHost host;
     RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
     agent.setStaticPort(host.agentPort());
@@ -256,7 +280,8 @@ TEST(RHSAgentStart, AgentWithAStaticPortIsReachedWithoutAStartRequest) {
     EXPECT_EQ(startRequests(host).size(), 1u);
 }
 
-TEST(RHSAgentRequest, RepliesThatFailTheChecks) {
+TEST(RHSAgentRequest, RepliesThatFailTheChecks)
+{
     struct Case {
         const char* name;
         std::string reply;
@@ -270,15 +295,16 @@ TEST(RHSAgentRequest, RepliesThatFailTheChecks) {
         {"other root", std::string("<x/>") + '\0', RHSErrorMessageMalformed, "Agent reply is malformed", 0, ""},
         {"no NUL", "<IPC code=\"0\"><catalogs/></IPC>", RHSErrorMessageMalformed, "Agent reply is malformed", 0, ""},
         {"not XML", std::string("<IPC code=") + '\0', RHSErrorMessageMalformed, "Agent reply is malformed", 0, ""},
-        {"no code", std::string("<IPC><catalogs/></IPC>") + '\0', RHSErrorMessageMalformed,
-         "Agent reply is malformed", 0, ""},
+        {"no code", std::string("<IPC><catalogs/></IPC>") + '\0', RHSErrorMessageMalformed, "Agent reply is malformed",
+         0, ""},
         {"no catalogs", std::string("<IPC code=\"0\"/>") + '\0', RHSErrorMessageContents,
          "Unexpected contents in agent reply", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedAgentHost host([&](const std::string& request) {
-            if (request.find("rqst-meta-list-catalogs") != std::string::npos) return ScriptedAgentHost::Reply{true, c.reply};
+            if (request.find("rqst-meta-list-catalogs") != std::string::npos)
+                return ScriptedAgentHost::Reply{true, c.reply};
             return ScriptedAgentHost::ok();
         });
         RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
@@ -291,8 +317,10 @@ TEST(RHSAgentRequest, RepliesThatFailTheChecks) {
     }
 }
 
-TEST(RHSAgentRequest, ErrorTextJoinsLocalAndRemoteText) {
-    ScriptedAgentHost host([](const std::string&) { return ScriptedAgentHost::text("<IPC code=\"12\" msg=\"boom\"/>"); });
+TEST(RHSAgentRequest, ErrorTextJoinsLocalAndRemoteText)
+{
+    ScriptedAgentHost host(
+        [](const std::string&) { return ScriptedAgentHost::text("<IPC code=\"12\" msg=\"boom\"/>"); });
     RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
     ASSERT_TRUE(agent.start());
     EXPECT_EQ(agent.listSchemas("c"), nullptr);
@@ -303,7 +331,8 @@ TEST(RHSAgentRequest, ErrorTextJoinsLocalAndRemoteText) {
     EXPECT_STREQ(agent.getLastRemoteErrorMessage(), "");
 }
 
-TEST(RHSAgentRequest, ListReplyIsPositionedOnItsPart) {
+TEST(RHSAgentRequest, ListReplyIsPositionedOnItsPart)
+{
     ScriptedAgentHost host([](const std::string&) {
         return ScriptedAgentHost::text("<IPC code=\"0\"><catalogs><c>A</c><c>B</c></catalogs></IPC>");
     });
@@ -315,7 +344,8 @@ TEST(RHSAgentRequest, ListReplyIsPositionedOnItsPart) {
     EXPECT_EQ(catalogs->getNext(10).size(), 2u);
 }
 
-TEST(RHSAgentRequest, NextBlockCarriesTheBytesBehindTheNul) {
+TEST(RHSAgentRequest, NextBlockCarriesTheBytesBehindTheNul)
+{
     struct Case {
         std::string payload;
     } cases[] = {{""}, {std::string("ab\0c", 4)}};
@@ -332,7 +362,8 @@ TEST(RHSAgentRequest, NextBlockCarriesTheBytesBehindTheNul) {
     }
 }
 
-TEST(RHSAgentRequest, SilentAgentTimesOut) {
+TEST(RHSAgentRequest, SilentAgentTimesOut)
+{
     setenv("KORVESSA_AGENT_REPLY_TIMEOUT", "2", 1);
     ScriptedAgentHost host([](const std::string&) { return ScriptedAgentHost::silent(); });
     RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
@@ -345,7 +376,8 @@ TEST(RHSAgentRequest, SilentAgentTimesOut) {
     EXPECT_STREQ(agent.getLastRemoteErrorMessage(), "Timeout waiting for message");
 }
 
-TEST(RHSAgentRequest, NeverStartedAgentFailsAtSending) {
+TEST(RHSAgentRequest, NeverStartedAgentFailsAtSending)
+{
     ScriptedAgentHost host;
     RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
     EXPECT_EQ(agent.listCatalogs(), nullptr);
@@ -357,7 +389,8 @@ TEST(RHSAgentRequest, NeverStartedAgentFailsAtSending) {
     EXPECT_TRUE(host.managerRequests().empty());
 }
 
-TEST(RHSAgentRequest, HangupOfANeverStartedAgentDoesNothing) {
+TEST(RHSAgentRequest, HangupOfANeverStartedAgentDoesNothing)
+{
     LogCapture log;
     ScriptedAgentHost host;
     {
@@ -368,13 +401,14 @@ TEST(RHSAgentRequest, HangupOfANeverStartedAgentDoesNothing) {
     EXPECT_TRUE(host.agentRequests().empty());
 }
 
-TEST(RHSAgentRequest, DestructionHangsUpAStartedAgent) {
+TEST(RHSAgentRequest, DestructionHangsUpAStartedAgent)
+{
     LogCapture log;
     ScriptedAgentHost host;
     {
         RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
         ASSERT_TRUE(agent.start());
-        RHSAgent copy(agent);  // copies share the agent: only the last one hangs up
+        RHSAgent copy(agent); // copies share the agent: only the last one hangs up
     }
     std::vector<std::string> requests = host.agentRequests();
     ASSERT_EQ(requests.size(), 1u);
@@ -382,7 +416,8 @@ TEST(RHSAgentRequest, DestructionHangsUpAStartedAgent) {
     EXPECT_EQ(linesWith(log.text(), ") stopped on socket ").size(), 1u);
 }
 
-TEST(RHSAgentRequest, TraceShowsRequestsWithTheLogonPasswordMasked) {
+TEST(RHSAgentRequest, TraceShowsRequestsWithTheLogonPasswordMasked)
+{
     LogCapture log;
     TraceFlags trace("0x40");
     ScriptedAgentHost host;
@@ -402,11 +437,13 @@ TEST(RHSAgentRequest, TraceShowsRequestsWithTheLogonPasswordMasked) {
     EXPECT_NE(host.agentRequests()[0].find("password=\"tiger@inst\""), std::string::npos);
 }
 
-TEST(RHSAgentRequest, LogonSucceedsWhenTheTypeInfoRequestFails) {
+TEST(RHSAgentRequest, LogonSucceedsWhenTheTypeInfoRequestFails)
+{
     ScriptedAgentHost host([](const std::string& request) {
         if (request.find("rqst-type-info") != std::string::npos)
             return ScriptedAgentHost::text("<IPC code=\"7\" msg=\"no types\"/>");
-        return ScriptedAgentHost::text("<IPC code=\"0\"><agent-info><info-item name=\"SortNull\" value=\"low\"/></agent-info></IPC>");
+        return ScriptedAgentHost::text(
+            "<IPC code=\"0\"><agent-info><info-item name=\"SortNull\" value=\"low\"/></agent-info></IPC>");
     });
     RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
     ASSERT_TRUE(agent.start());
@@ -417,9 +454,11 @@ TEST(RHSAgentRequest, LogonSucceedsWhenTheTypeInfoRequestFails) {
     EXPECT_TRUE(agent.getDatatypes().isEmpty());
 }
 
-TEST(RHSAgentRequest, UnreadableTypeInfoIsADatatypeError) {
+TEST(RHSAgentRequest, UnreadableTypeInfoIsADatatypeError)
+{
     ScriptedAgentHost host([](const std::string&) {
-        return ScriptedAgentHost::text("<IPC code=\"0\"><type-info><types><type name=\"X\"/></types></type-info></IPC>");
+        return ScriptedAgentHost::text(
+            "<IPC code=\"0\"><type-info><types><type name=\"X\"/></types></type-info></IPC>");
     });
     RHSAgent agent(RHSAgent::KindMeta, managerOf(host));
     ASSERT_TRUE(agent.start());
@@ -430,7 +469,8 @@ TEST(RHSAgentRequest, UnreadableTypeInfoIsADatatypeError) {
     EXPECT_TRUE(types.isEmpty());
 }
 
-TEST(RHSAgentRequest, CheckRowSendsTheRecordBehindTheText) {
+TEST(RHSAgentRequest, CheckRowSendsTheRecordBehindTheText)
+{
     ScriptedAgentHost host([](const std::string&) {
         return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + "row"};
     });
@@ -448,13 +488,13 @@ TEST(RHSAgentRequest, CheckRowSendsTheRecordBehindTheText) {
     ASSERT_NE(nul, std::string::npos);
     EXPECT_NE(request.find("type=\"rqst-check-row-oos\""), std::string::npos);
     const std::string trailer = request.substr(nul + 1);
-    const unsigned char expected[] = {0x00, 0x00, 0x00, 0x14, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
-                                      0x34, 0x56, 0x78, 0x9A, 'S',  0x00, 0x00, 0x00, 0x05, 'A',
-                                      'B',  'C',  'D',  'E'};
+    const unsigned char expected[] = {0x00, 0x00, 0x00, 0x14, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x34, 0x56,
+                                      0x78, 0x9A, 'S',  0x00, 0x00, 0x00, 0x05, 'A',  'B',  'C',  'D',  'E'};
     EXPECT_EQ(trailer, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
-TEST(RHSAgentRequest, CheckRowWithBothRows) {
+TEST(RHSAgentRequest, CheckRowWithBothRows)
+{
     ScriptedAgentHost host;
     RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
     ASSERT_TRUE(agent.start());
@@ -462,13 +502,15 @@ TEST(RHSAgentRequest, CheckRowWithBothRows) {
     ASSERT_NE(agent.checkRowOos(record), nullptr) << agent.getErrorText();
     std::string request = host.agentRequests().at(0);
     const std::string trailer = request.substr(request.find('\0') + 1);
-    const unsigned char expected[] = {0, 0, 0, 23, 0, 2, 0, 0, 0, 7, 0, 0, 0, 1,
-                                      'S', 0, 0, 0, 1, 's', 'T', 0, 0, 0, 2, 't', 't'};
+    const unsigned char expected[] = {0,   0, 0, 23, 0, 2,   0,   0, 0, 7, 0, 0,   0,  1,
+                                      'S', 0, 0, 0,  1, 's', 'T', 0, 0, 0, 2, 't', 't'};
     EXPECT_EQ(trailer, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
-TEST(RHSAgentDump, NamesEveryLastError) {
-    for (int error = 0; error <= 7; ++error) EXPECT_NE(std::string(rhsErrorName(error)), "RHSErrorUnknown");
+TEST(RHSAgentDump, NamesEveryLastError)
+{
+    for (int error = 0; error <= 7; ++error)
+        EXPECT_NE(std::string(rhsErrorName(error)), "RHSErrorUnknown");
     EXPECT_STREQ(rhsErrorName(6), "RHSErrorDatatypeInfo");
     EXPECT_STREQ(rhsErrorName(7), "RHSErrorDbmsTypeCheck");
     LogCapture log;
@@ -481,7 +523,8 @@ TEST(RHSAgentDump, NamesEveryLastError) {
     EXPECT_EQ(linesWith(text, "\tlastError:             RHSErrorNone").size(), 1u);
 }
 
-TEST(RHSAgentLogonPassword, InstanceNameFollowsAnAtSign) {
+TEST(RHSAgentLogonPassword, InstanceNameFollowsAnAtSign)
+{
     QVConnection connection;
     connection.setAttribute(QVConnection::Password, "pw");
     EXPECT_EQ(RHSAgent::logonPassword(connection), "pw");
@@ -489,7 +532,8 @@ TEST(RHSAgentLogonPassword, InstanceNameFollowsAnAtSign) {
     EXPECT_EQ(RHSAgent::logonPassword(connection), "pw@orcl");
 }
 
-TEST(MetaSessionAgents, SessionOwnsItsAgentsByHandle) {
+TEST(MetaSessionAgents, SessionOwnsItsAgentsByHandle)
+{
     ScriptedAgentHost host;
     {
         MetaSession session;
@@ -513,7 +557,8 @@ TEST(MetaSessionAgents, SessionOwnsItsAgentsByHandle) {
     EXPECT_NE(requests.back().find("rqst-meta-hangup"), std::string::npos);
 }
 
-TEST(MetaSessionAgents, RemovedAgentHangsUpAndIsGone) {
+TEST(MetaSessionAgents, RemovedAgentHangsUpAndIsGone)
+{
     ScriptedAgentHost host;
     MetaSession session;
     const uint64_t handle = session.newConnection(managerOf(host));
@@ -524,11 +569,13 @@ TEST(MetaSessionAgents, RemovedAgentHangsUpAndIsGone) {
     EXPECT_NE(host.agentRequests()[0].find("rqst-meta-hangup"), std::string::npos);
 }
 
-TEST(MetaSessionAgents, HundredAndFirstAgentDoesNotFit) {
+TEST(MetaSessionAgents, HundredAndFirstAgentDoesNotFit)
+{
     MetaSession session;
     const QVMgr manager("127.0.0.1", 1, "sarvex");
-    for (int i = 0; i < 100; ++i) session.newConnection(manager);
+    for (int i = 0; i < 100; ++i)
+        session.newConnection(manager);
     EXPECT_THROW(session.newConnection(manager), HandleMgrNoMoreHandles);
 }
 
-}  // namespace
+} // namespace

@@ -42,24 +42,28 @@ public:
     static Reply text(const std::string& xml) { return {true, xml + '\0'}; }
     static Reply silent() { return {false, std::string()}; }
 
-    explicit ScriptedAgentHost(Script script = [](const std::string&) { return ok(); },
-                               bool startAnswersOwnPort = false)
-        : script_(std::move(script)), ownPort_(startAnswersOwnPort) {
+    explicit ScriptedAgentHost(
+        Script script = [](const std::string&) { return ok(); }, bool startAnswersOwnPort = false)
+        : script_(std::move(script)), ownPort_(startAnswersOwnPort)
+    {
         managerFd_ = listenLoopback(&managerPort_);
         agentFd_ = listenLoopback(&agentPort_);
         acceptors_.emplace_back([this] { acceptLoop(managerFd_); });
         acceptors_.emplace_back([this] { acceptLoop(agentFd_); });
     }
 
-    ~ScriptedAgentHost() {
+    ~ScriptedAgentHost()
+    {
         stop_ = true;
-        for (std::thread& t : acceptors_) t.join();
+        for (std::thread& t : acceptors_)
+            t.join();
         std::vector<std::thread> served;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             served.swap(served_);
         }
-        for (std::thread& t : served) t.join();
+        for (std::thread& t : served)
+            t.join();
         close(managerFd_);
         close(agentFd_);
     }
@@ -67,18 +71,21 @@ public:
     uint16_t managerPort() const { return managerPort_; }
     uint16_t agentPort() const { return agentPort_; }
 
-    std::vector<std::string> managerRequests() const {
+    std::vector<std::string> managerRequests() const
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return managerRequests_;
     }
-    std::vector<std::string> agentRequests() const {
+    std::vector<std::string> agentRequests() const
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return agentRequests_;
     }
     int agentConnections() const { return agentConnections_.load(); }
 
 private:
-    static int listenLoopback(uint16_t* port) {
+    static int listenLoopback(uint16_t* port)
+    {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -91,12 +98,15 @@ private:
         return fd;
     }
 
-    void acceptLoop(int listenFd) {
+    void acceptLoop(int listenFd)
+    {
         while (!stop_) {
             pollfd p{listenFd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
+            if (poll(&p, 1, 100) <= 0)
+                continue;
             int fd = accept(listenFd, nullptr, nullptr);
-            if (fd < 0) continue;
+            if (fd < 0)
+                continue;
             std::lock_guard<std::mutex> lock(mutex_);
             served_.emplace_back([this, fd] {
                 serve(fd);
@@ -106,27 +116,33 @@ private:
     }
 
     // Waits until bytes arrive or the peer closes; false when stopping.
-    bool waitReadable(int fd) {
+    bool waitReadable(int fd)
+    {
         for (;;) {
             pollfd p{fd, POLLIN, 0};
             int r = poll(&p, 1, 100);
-            if (r > 0) return true;
-            if (stop_) return false;
+            if (r > 0)
+                return true;
+            if (stop_)
+                return false;
         }
     }
 
-    void serve(int fd) {
+    void serve(int fd)
+    {
         // A manager request starts with a 2-byte length, never 0; an agent
         // frame with a 4-byte one whose high bytes are 0.
         unsigned char head[2];
-        if (!waitReadable(fd) || recv(fd, head, 2, MSG_PEEK | MSG_WAITALL) != 2) return;
+        if (!waitReadable(fd) || recv(fd, head, 2, MSG_PEEK | MSG_WAITALL) != 2)
+            return;
         if (head[0] == 0 && head[1] == 0)
             serveAgent(fd);
         else
             serveManager(fd);
     }
 
-    void serveManager(int fd) {
+    void serveManager(int fd)
+    {
         std::string request = readFrame2(fd);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -139,13 +155,15 @@ private:
         waitForClose(fd);
     }
 
-    void serveAgent(int fd) {
+    void serveAgent(int fd)
+    {
         ++agentConnections_;
         z_stream inflater{};
         inflateInit2(&inflater, -15);
         std::vector<unsigned char> frame;
         while (waitReadable(fd) && readFrame4(fd, &frame)) {
-            if (frame.size() < 5) break;
+            if (frame.size() < 5)
+                break;
             uint32_t inner = readBe32(&frame[1]);
             std::string message(inner, '\0');
             if (frame[0] == 0x43) {
@@ -162,7 +180,8 @@ private:
                 agentRequests_.push_back(message);
             }
             Reply reply = script_(message.substr(0, message.find('\0')));
-            if (!reply.answer) continue;
+            if (!reply.answer)
+                continue;
             std::vector<unsigned char> out = be32(uint32_t(reply.bytes.size() + 5));
             out.push_back('U');
             std::vector<unsigned char> length = be32(uint32_t(reply.bytes.size()));

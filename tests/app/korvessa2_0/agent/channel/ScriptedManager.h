@@ -13,25 +13,27 @@
 class ScriptedManager {
 public:
     explicit ScriptedManager(std::string versionReply, uint16_t agentPort = 0, int maxConnections = 4)
-        : versionReply_(std::move(versionReply)),
-          agentPort_(agentPort),
-          peer_([this](int fd) { serve(fd); }, maxConnections) {}
+        : versionReply_(std::move(versionReply)), agentPort_(agentPort),
+          peer_([this](int fd) { serve(fd); }, maxConnections)
+    { }
 
     uint16_t port() const { return peer_.port(); }
     int connections() const { return connections_.load(); }
-    std::vector<std::string> requests() const {
+    std::vector<std::string> requests() const
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
     }
 
     // A valid version reply naming the database kind.
-    static std::string okReply(const std::string& dbms = "sarvex",
-                               const std::string& version = "0000000100030019") {
+    static std::string okReply(const std::string& dbms = "sarvex", const std::string& version = "0000000100030019")
+    {
         return "OK\tA\tB\t" + dbms + "\tC\t" + version + "\t";
     }
 
 private:
-    void serve(int fd) {
+    void serve(int fd)
+    {
         ++connections_;
         std::string request = readFrame2(fd);
         {
@@ -50,5 +52,5 @@ private:
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
-    LoopbackPeer peer_;  // last: its thread stops before the fields it uses go
+    LoopbackPeer peer_; // last: its thread stops before the fields it uses go
 };

@@ -30,14 +30,15 @@ public:
     void SetUp() override { RHSAgentSyncTable::instance(7); }
     void TearDown() override { RHSAgentSyncTable::destroyInstance(); }
 };
-const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new MetaSessionEnvironment);
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new MetaSessionEnvironment);
 
-void setTraceFlags(const char* flags) {
+void setTraceFlags(const char* flags)
+{
     ServerConfig::instance("", "")->setValue((std::string("server.trace_flags ") + flags).c_str());
 }
 
-QVMgr managerAt(uint16_t port) {
+QVMgr managerAt(uint16_t port)
+{
     QVConnection connection;
     connection.setMgrName("127.0.0.1");
     connection.setPort(port);
@@ -45,13 +46,16 @@ QVMgr managerAt(uint16_t port) {
     return QVMgr(connection);
 }
 
-std::vector<std::string> names(const std::vector<MetaResultObject>& items) {
+std::vector<std::string> names(const std::vector<MetaResultObject>& items)
+{
     std::vector<std::string> out;
-    for (const MetaResultObject& item : items) out.push_back(item.getName());
+    for (const MetaResultObject& item : items)
+        out.push_back(item.getName());
     return out;
 }
 
-std::string handleText(uint64_t handle) {
+std::string handleText(uint64_t handle)
+{
     char text[32];
     std::snprintf(text, sizeof text, "0x%016" PRIx64, handle);
     return text;
@@ -59,23 +63,23 @@ std::string handleText(uint64_t handle) {
 
 class MetaSessionKorvagent : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sqliteExec(db,
-                   "CREATE TABLE t1 (id INTEGER PRIMARY KEY, code CHAR(4) UNIQUE, amount DECIMAL(9,2));"
-                   "CREATE TABLE t2 (id INTEGER);"
-                   "CREATE TABLE t3 (id INTEGER);"
-                   "CREATE TABLE t4 (id INTEGER);"
-                   "CREATE TABLE t5 (id INTEGER);");
-        setTraceFlags("0x84");  // session lines; agents log their requests
+    void SetUp() override
+    {
+        sqliteExec(db, "CREATE TABLE t1 (id INTEGER PRIMARY KEY, code CHAR(4) UNIQUE, amount DECIMAL(9,2));"
+                       "CREATE TABLE t2 (id INTEGER);"
+                       "CREATE TABLE t3 (id INTEGER);"
+                       "CREATE TABLE t4 (id INTEGER);"
+                       "CREATE TABLE t5 (id INTEGER);");
+        setTraceFlags("0x84"); // session lines; agents log their requests
     }
     void TearDown() override { setTraceFlags("0"); }
 
     // A started, logged-on "meta" agent in the session.
-    uint64_t connected(MetaSession& session, const ManagerProcess& manager) {
+    uint64_t connected(MetaSession& session, const ManagerProcess& manager)
+    {
         const uint64_t connection = session.newConnection(managerAt(manager.port()));
         EXPECT_TRUE(session.startAgent(connection)) << session.getLastErrorMessage(connection);
-        EXPECT_TRUE(session.logon(connection, "user", "secret", true))
-            << session.getLastErrorMessage(connection);
+        EXPECT_TRUE(session.logon(connection, "user", "secret", true)) << session.getLastErrorMessage(connection);
         return connection;
     }
 
@@ -83,7 +87,8 @@ protected:
     std::string db = dir.file("a.db");
 };
 
-TEST_F(MetaSessionKorvagent, ListsAreReadInPages) {
+TEST_F(MetaSessionKorvagent, ListsAreReadInPages)
+{
     ManagerProcess manager(db, dir.path());
     MetaSession session;
     const uint64_t connection = connected(session, manager);
@@ -92,7 +97,7 @@ TEST_F(MetaSessionKorvagent, ListsAreReadInPages) {
 
     const uint64_t catalogs = session.listCatalogs(connection);
     ASSERT_NE(catalogs, kNone);
-    EXPECT_TRUE(session.getNext(catalogs, 10).empty());  // SQLite has no catalogs
+    EXPECT_TRUE(session.getNext(catalogs, 10).empty()); // SQLite has no catalogs
     const uint64_t schemas = session.listSchemas(connection, "");
     ASSERT_NE(schemas, kNone);
     EXPECT_EQ(names(session.getNext(schemas, 10)), std::vector<std::string>{"main"});
@@ -113,14 +118,16 @@ TEST_F(MetaSessionKorvagent, ListsAreReadInPages) {
     EXPECT_EQ(session.getNext(indexes, 1).size(), 2u);
 
     // Every list has a handle of its own until it is removed.
-    for (uint64_t list : {catalogs, schemas, tables, columns, indexes}) EXPECT_TRUE(session.isList(list));
+    for (uint64_t list : {catalogs, schemas, tables, columns, indexes})
+        EXPECT_TRUE(session.isList(list));
     session.removeList(tables);
     EXPECT_FALSE(session.isList(tables));
     EXPECT_TRUE(session.isList(columns));
     EXPECT_EQ(session.getLastError(connection), RHSErrorNone);
 }
 
-TEST_F(MetaSessionKorvagent, FailedRequestsGiveNoListAndLeaveTheAgentsError) {
+TEST_F(MetaSessionKorvagent, FailedRequestsGiveNoListAndLeaveTheAgentsError)
+{
     ManagerProcess manager(db, dir.path());
     MetaSession session;
     const uint64_t connection = connected(session, manager);
@@ -139,13 +146,15 @@ TEST_F(MetaSessionKorvagent, FailedRequestsGiveNoListAndLeaveTheAgentsError) {
     EXPECT_EQ(session.getLastError(idle), RHSErrorIpcWrite);
     const uint64_t first = session.listSchemas(connection, "");
     ASSERT_NE(first, kNone);
-    for (int i = 1; i < 100; ++i) ASSERT_NE(session.listSchemas(connection, ""), kNone) << i;
+    for (int i = 1; i < 100; ++i)
+        ASSERT_NE(session.listSchemas(connection, ""), kNone) << i;
     EXPECT_THROW(session.listSchemas(connection, ""), HandleMgrNoMoreHandles);
     session.removeList(first);
     EXPECT_NE(session.listSchemas(connection, ""), kNone);
 }
 
-TEST_F(MetaSessionKorvagent, DeletingTheSessionHangsUpItsAgents) {
+TEST_F(MetaSessionKorvagent, DeletingTheSessionHangsUpItsAgents)
+{
     ManagerProcess manager(db, dir.path());
     MetaSessionFactory::destroyInstance();
     MetaSessionFactory* factory = MetaSessionFactory::instance(HouseKeeper(240), 100, 30, 900);
@@ -164,7 +173,8 @@ TEST_F(MetaSessionKorvagent, DeletingTheSessionHangsUpItsAgents) {
     MetaSessionFactory::destroyInstance();
 }
 
-TEST(MetaSessionFactory, IdleSessionsExpireAndKeptOnesStay) {
+TEST(MetaSessionFactory, IdleSessionsExpireAndKeptOnesStay)
+{
     LogCapture log;
     setTraceFlags("0x4");
     MetaSessionFactory::destroyInstance();
@@ -189,4 +199,4 @@ TEST(MetaSessionFactory, IdleSessionsExpireAndKeptOnesStay) {
     setTraceFlags("0");
 }
 
-}  // namespace
+} // namespace

@@ -23,14 +23,17 @@ namespace {
 
 const uint64_t kUnknown = 0xdeadbeef;
 
-void setTraceFlags(const char* flags) {
+void setTraceFlags(const char* flags)
+{
     ServerConfig::instance("", "")->setValue((std::string("server.trace_flags ") + flags).c_str());
 }
 
 // A list of the given table names, as an agent's reply gives it.
-MetaResult* tableList(const std::vector<std::string>& tables) {
+MetaResult* tableList(const std::vector<std::string>& tables)
+{
     std::string text = "<IPC code=\"0\"><tables>";
-    for (const std::string& t : tables) text += "<t>" + t + "</t>";
+    for (const std::string& t : tables)
+        text += "<t>" + t + "</t>";
     text += "</tables></IPC>";
     IpcXml document;
     EXPECT_TRUE(document.parse(text.c_str()));
@@ -40,14 +43,16 @@ MetaResult* tableList(const std::vector<std::string>& tables) {
     return result;
 }
 
-QVMgr someManager() {
+QVMgr someManager()
+{
     QVConnection connection;
     connection.setMgrName("127.0.0.1");
     connection.setPort(1);
     return QVMgr(connection);
 }
 
-TEST(MetaSession, UnknownHandles) {
+TEST(MetaSession, UnknownHandles)
+{
     LogCapture log;
     setTraceFlags("0x4");
     MetaSession session;
@@ -94,7 +99,8 @@ TEST(MetaSession, UnknownHandles) {
     setTraceFlags("0");
 }
 
-TEST(MetaSession, ListsAddedByTheCaller) {
+TEST(MetaSession, ListsAddedByTheCaller)
+{
     MetaSession session;
     const uint64_t list = session.addList(tableList({"a", "b", "c"}));
     EXPECT_TRUE(session.isList(list));
@@ -108,15 +114,19 @@ TEST(MetaSession, ListsAddedByTheCaller) {
     EXPECT_EQ(session.addList(nullptr), ~uint64_t{0});
 }
 
-TEST(MetaSession, FullTablesRefuseTheNewObject) {
+TEST(MetaSession, FullTablesRefuseTheNewObject)
+{
     MetaSession session;
-    for (int i = 0; i < 100; ++i) session.newConnection(someManager());
+    for (int i = 0; i < 100; ++i)
+        session.newConnection(someManager());
     EXPECT_THROW(session.newConnection(someManager()), HandleMgrNoMoreHandles);
-    for (int i = 0; i < 100; ++i) session.addList(tableList({"a"}));
+    for (int i = 0; i < 100; ++i)
+        session.addList(tableList({"a"}));
     EXPECT_THROW(session.addList(tableList({"a"})), HandleMgrNoMoreHandles);
 }
 
-TEST(MetaSession, DumpNamesBothTables) {
+TEST(MetaSession, DumpNamesBothTables)
+{
     LogCapture log;
     MetaSession session;
     session.addList(tableList({"a"}));
@@ -129,15 +139,17 @@ TEST(MetaSession, DumpNamesBothTables) {
     EXPECT_LT(conn, lists);
 }
 
-TEST(MetaSession, CallsUnderTheGuardRunOneAfterTheOther) {
+TEST(MetaSession, CallsUnderTheGuardRunOneAfterTheOther)
+{
     MetaSession session;
     std::atomic<int> inside{0};
     std::atomic<int> overlaps{0};
     auto calls = [&] {
         for (int i = 0; i < 200; ++i) {
-            MetaSession mine = session;  // a call holds a copy, as the service frame does
+            MetaSession mine = session; // a call holds a copy, as the service frame does
             RWMutexLock::LockGuard guard(mine.callGuard());
-            if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+            if (inside.fetch_add(1) != 0)
+                overlaps.fetch_add(1);
             const uint64_t list = mine.addList(tableList({"a", "b"}));
             mine.getNext(list, 1);
             mine.removeList(list);
@@ -150,4 +162,4 @@ TEST(MetaSession, CallsUnderTheGuardRunOneAfterTheOther) {
     EXPECT_EQ(overlaps.load(), 0);
 }
 
-}  // namespace
+} // namespace

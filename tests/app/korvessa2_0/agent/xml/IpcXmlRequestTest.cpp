@@ -17,15 +17,19 @@ struct FragmentDoc : IpcXml {
     IpcXmlImp& body() { return imp(); }
 };
 
-TEST(IpcXmlRequest, RequestsWithoutContentAreTheRootAlone) {
+TEST(IpcXmlRequest, RequestsWithoutContentAreTheRootAlone)
+{
     struct Case {
         void (IpcXml::*build)();
         const char* type;
     };
     const Case cases[] = {
-        {&IpcXml::buildListCatalogs, "rqst-meta-list-catalogs"}, {&IpcXml::buildTypeInfo, "rqst-type-info"},
-        {&IpcXml::buildGetNextBlock, "rqst-get-next-block"},     {&IpcXml::buildStats, "rqst-stats"},
-        {&IpcXml::buildDeltaInfo, "rqst-delta-info"},            {&IpcXml::buildCheckRowOos, "rqst-check-row-oos"},
+        {&IpcXml::buildListCatalogs, "rqst-meta-list-catalogs"},
+        {&IpcXml::buildTypeInfo, "rqst-type-info"},
+        {&IpcXml::buildGetNextBlock, "rqst-get-next-block"},
+        {&IpcXml::buildStats, "rqst-stats"},
+        {&IpcXml::buildDeltaInfo, "rqst-delta-info"},
+        {&IpcXml::buildCheckRowOos, "rqst-check-row-oos"},
         {&IpcXml::buildHangup, "rqst-meta-hangup"},
     };
     for (const Case& c : cases) {
@@ -35,7 +39,8 @@ TEST(IpcXmlRequest, RequestsWithoutContentAreTheRootAlone) {
     }
 }
 
-TEST(IpcXmlRequest, LogonWritesFetchBatchSizeOnlyAboveZero) {
+TEST(IpcXmlRequest, LogonWritesFetchBatchSizeOnlyAboveZero)
+{
     IpcXml doc;
     doc.buildLogon("scott", "tiger", true, "dbhost", 7070, 500);
     EXPECT_GOLDEN("logon.xml", doc);
@@ -49,7 +54,8 @@ TEST(IpcXmlRequest, LogonWritesFetchBatchSizeOnlyAboveZero) {
     }
 }
 
-TEST(IpcXmlRequest, ListRequestsAlwaysCarryTheirArguments) {
+TEST(IpcXmlRequest, ListRequestsAlwaysCarryTheirArguments)
+{
     struct Case {
         const char* catalog;
         const char* schema;
@@ -73,7 +79,8 @@ TEST(IpcXmlRequest, ListRequestsAlwaysCarryTheirArguments) {
     }
 }
 
-TEST(IpcXmlRequest, DescribeTableMapsTheNonStopCatalogAndAddsItsSettings) {
+TEST(IpcXmlRequest, DescribeTableMapsTheNonStopCatalogAndAddsItsSettings)
+{
     QVExpandDDLSettings settings;
     settings.setDictionary("$DATA.DICT");
     settings.setRecord("ACCOUNT");
@@ -93,7 +100,8 @@ TEST(IpcXmlRequest, DescribeTableMapsTheNonStopCatalogAndAddsItsSettings) {
               flatText(noCatalog));
 }
 
-TEST(IpcXmlRequest, DescribeTableCutsALongTableTo513Characters) {
+TEST(IpcXmlRequest, DescribeTableCutsALongTableTo513Characters)
+{
     const std::string table(600, 'x');
     IpcXml doc;
     doc.buildDescribeTable("CAT", "S", table.c_str(), nullptr, true);
@@ -102,7 +110,8 @@ TEST(IpcXmlRequest, DescribeTableCutsALongTableTo513Characters) {
               flatText(doc));
 }
 
-TEST(IpcXmlRequest, TableMetadataRequestDescribesOneSide) {
+TEST(IpcXmlRequest, TableMetadataRequestDescribesOneSide)
+{
     WorkItem item(filledPair());
     IpcXml source, target;
     source.buildTableMetadata(item, true);
@@ -111,14 +120,16 @@ TEST(IpcXmlRequest, TableMetadataRequestDescribesOneSide) {
     EXPECT_GOLDEN("table-metadata-target.xml", target);
 }
 
-TEST(IpcXmlRequest, ComparePairDocumentHoldsBothSides) {
+TEST(IpcXmlRequest, ComparePairDocumentHoldsBothSides)
+{
     WorkItem item(filledPair());
     IpcXml doc;
     doc.buildComparePairDocument(item);
     EXPECT_GOLDEN("compare-pair.xml", doc);
 }
 
-TEST(IpcXmlRequest, DeltaPartitionsOfTheSideWithLow32BitCounts) {
+TEST(IpcXmlRequest, DeltaPartitionsOfTheSideWithLow32BitCounts)
+{
     QVComparePair pair = filledPair();
     pair.setDeltaProcessingEnabled(true);
     QVComparePairDeltas source;
@@ -157,7 +168,8 @@ TEST(IpcXmlRequest, DeltaPartitionsOfTheSideWithLow32BitCounts) {
     EXPECT_NE(std::string::npos, flatText(other).find("<delta-processing/>"));
 }
 
-TEST(IpcXmlRequest, PartitionsOfTheSelectedSide) {
+TEST(IpcXmlRequest, PartitionsOfTheSelectedSide)
+{
     struct Case {
         int32_t partitionId;
         const char* whereClause;
@@ -206,13 +218,13 @@ TEST(IpcXmlRequest, PartitionsOfTheSelectedSide) {
             doc.body() << IpcXml::Document("IPC");
             doc.addPartitions(item, isSource);
             doc.body() << IpcXml::EndDocument();
-            EXPECT_EQ(std::string("<IPC>") + c.expected + "</IPC>", flatText(doc))
-                << c.whereClause << " " << isSource;
+            EXPECT_EQ(std::string("<IPC>") + c.expected + "</IPC>", flatText(doc)) << c.whereClause << " " << isSource;
         }
     }
 }
 
-TEST(IpcXmlRequest, TableMetadataDocumentOfAnAgentTable) {
+TEST(IpcXmlRequest, TableMetadataDocumentOfAnAgentTable)
+{
     TableInfo table;
     table.setSql(true);
     table.setUnsortedOk(true);
@@ -245,21 +257,24 @@ TEST(IpcXmlRequest, TableMetadataDocumentOfAnAgentTable) {
     EXPECT_GOLDEN("table-metadata-document.xml", doc);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-QVProfile sessionProfile() {
+QVProfile sessionProfile()
+{
     QVProfile profile;
     const std::pair<int32_t, const char*> settings[] = {
-        {1007, "true"}, {1005, "true"}, {501, "5"},  {502, "7"},  {601, "5"},
-        {602, "7"},     {201, "both"},  {202, "9"},  {206, "90"}, {403, "4"},
+        {1007, "true"}, {1005, "true"}, {501, "5"}, {502, "7"},  {601, "5"},
+        {602, "7"},     {201, "both"},  {202, "9"}, {206, "90"}, {403, "4"},
     };
-    for (const auto& s : settings) profile.setValue(QVProfile::toAttribute(s.first), QVProfileValue(s.second, false));
+    for (const auto& s : settings)
+        profile.setValue(QVProfile::toAttribute(s.first), QVProfileValue(s.second, false));
     return profile;
 }
 
-TEST(IpcXmlRequest, SessionCarriesTheRunSettingsAndConstantQueues) {
+TEST(IpcXmlRequest, SessionCarriesTheRunSettingsAndConstantQueues)
+{
     WorkItem item(filledPair());
     item.getSessionParams().setFromProfile(sessionProfile());
     IpcXml doc;
@@ -267,16 +282,20 @@ TEST(IpcXmlRequest, SessionCarriesTheRunSettingsAndConstantQueues) {
     EXPECT_GOLDEN("session.xml", doc);
 }
 
-TEST(IpcXmlRequest, SessionTruncatesSpacesOnlyForExactlyTrue) {
+TEST(IpcXmlRequest, SessionTruncatesSpacesOnlyForExactlyTrue)
+{
     struct Case {
-        const char* option;  // null: not set on the connection
+        const char* option; // null: not set on the connection
         const char* expected;
     };
-    const Case cases[] = {{nullptr, "truncate-spaces=\"1\""}, {"true", "truncate-spaces=\"1\""},
-                          {"TRUE", "truncate-spaces=\"0\""}, {"false", "truncate-spaces=\"0\""}};
+    const Case cases[] = {{nullptr, "truncate-spaces=\"1\""},
+                          {"true", "truncate-spaces=\"1\""},
+                          {"TRUE", "truncate-spaces=\"0\""},
+                          {"false", "truncate-spaces=\"0\""}};
     for (const Case& c : cases) {
         WorkItem item(filledPair());
-        if (c.option) item.getTargConnection().setAttribute(QVConnection::TruncateSpaces, c.option);
+        if (c.option)
+            item.getTargConnection().setAttribute(QVConnection::TruncateSpaces, c.option);
         IpcXml doc;
         doc.buildSession(item, false);
         EXPECT_NE(std::string::npos, flatText(doc).find(c.expected)) << (c.option ? c.option : "unset");
@@ -284,7 +303,8 @@ TEST(IpcXmlRequest, SessionTruncatesSpacesOnlyForExactlyTrue) {
 }
 
 // The pair with a source partition id 3 and a two-line where clause on both sides.
-WorkItem partitionedItem() {
+WorkItem partitionedItem()
+{
     QVComparePair pair = filledPair();
     QVWhereClause clause;
     clause.setWhereClause("a = 1\r\nand b = 2");
@@ -302,7 +322,8 @@ WorkItem partitionedItem() {
     return item;
 }
 
-TEST(IpcXmlRequest, StartQuerySendsTheSelectedPartitionOfItsSide) {
+TEST(IpcXmlRequest, StartQuerySendsTheSelectedPartitionOfItsSide)
+{
     WorkItem item = partitionedItem();
     IpcXml source;
     source.buildStartRowHashQuery(item, true);
@@ -317,7 +338,8 @@ TEST(IpcXmlRequest, StartQuerySendsTheSelectedPartitionOfItsSide) {
     EXPECT_EQ(std::string::npos, text.find("<partitions>")) << text;
 }
 
-TEST(IpcXmlRequest, StartQueryWithDeltaProcessingCollectsDeltas) {
+TEST(IpcXmlRequest, StartQueryWithDeltaProcessingCollectsDeltas)
+{
     WorkItem item = partitionedItem();
     item.getComparePair().setDeltaProcessingEnabled(true);
     QVComparePairDeltas delta;
@@ -338,7 +360,8 @@ TEST(IpcXmlRequest, StartQueryWithDeltaProcessingCollectsDeltas) {
     EXPECT_NE(std::string::npos, text.find("<delta-processing/>")) << text;
 }
 
-TEST(IpcXmlRequest, InitLookupCarriesOnlyHostAndUnsorted) {
+TEST(IpcXmlRequest, InitLookupCarriesOnlyHostAndUnsorted)
+{
     WorkItem item = partitionedItem();
     item.getComparePair().setDeltaProcessingEnabled(true);
     item.getComparePair().getDeltaPartitions().push_back(QVComparePairDeltas());
@@ -352,4 +375,4 @@ TEST(IpcXmlRequest, InitLookupCarriesOnlyHostAndUnsorted) {
     EXPECT_EQ(std::string::npos, text.find("delta-processing")) << text;
 }
 
-}  // namespace
+} // namespace

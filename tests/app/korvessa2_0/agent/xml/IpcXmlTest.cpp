@@ -9,16 +9,19 @@
 
 namespace {
 
-std::string serialized(IpcXmlImp& doc, DYNBUF& buffer) {
+std::string serialized(IpcXmlImp& doc, DYNBUF& buffer)
+{
     EXPECT_TRUE(doc.serialize(buffer, 0));
     EXPECT_GT(buffer.length, 0);
-    if (buffer.length <= 0) return "";
+    if (buffer.length <= 0)
+        return "";
     EXPECT_EQ(buffer.data[buffer.length - 1], '\0');
     EXPECT_EQ(std::strlen(buffer.data), size_t(buffer.length - 1));
     return std::string(buffer.data, size_t(buffer.length - 1));
 }
 
-TEST(IpcXmlSerialize, AttributesInOrderWithoutDeclaration) {
+TEST(IpcXmlSerialize, AttributesInOrderWithoutDeclaration)
+{
     IpcXmlImp doc;
     doc << IpcXml::Document("IPC") << IpcXml::Attribute("type", "rqst-x") << IpcXml::Element("table")
         << IpcXml::Attribute("num-bufs", 10) << IpcXml::Attribute("x", -5) << IpcXml::EndElement()
@@ -29,10 +32,11 @@ TEST(IpcXmlSerialize, AttributesInOrderWithoutDeclaration) {
     EXPECT_EQ(text.find("<?xml"), std::string::npos);
     EXPECT_NE(text.find("<IPC type=\"rqst-x\" after=\"child\">"), std::string::npos) << text;
     EXPECT_NE(text.find("<table num-bufs=\"10\" x=\"-5\"/>"), std::string::npos) << text;
-    EXPECT_EQ(doc.getRoot(), nullptr);  // serialising consumes the document
+    EXPECT_EQ(doc.getRoot(), nullptr); // serialising consumes the document
 }
 
-TEST(IpcXmlSerialize, NullNamesGetPlaceholders) {
+TEST(IpcXmlSerialize, NullNamesGetPlaceholders)
+{
     IpcXmlImp doc;
     doc << IpcXml::Document(nullptr) << IpcXml::Element(nullptr)
         << IpcXml::Attribute(nullptr, static_cast<const char*>(nullptr)) << IpcXml::EndElement()
@@ -43,7 +47,8 @@ TEST(IpcXmlSerialize, NullNamesGetPlaceholders) {
     EXPECT_NE(text.find("<EmptyElement EmptyAttribute=\"\"/>"), std::string::npos) << text;
 }
 
-TEST(IpcXmlSerialize, MarkupInValuesIsEscaped) {
+TEST(IpcXmlSerialize, MarkupInValuesIsEscaped)
+{
     IpcXmlImp doc;
     doc << IpcXml::Document("IPC") << IpcXml::Attribute("where", "a<b & c=\"d\"") << IpcXml::EndDocument();
     DynBuf buffer;
@@ -55,7 +60,8 @@ TEST(IpcXmlSerialize, MarkupInValuesIsEscaped) {
     xmlFree(value);
 }
 
-TEST(IpcXmlSerialize, SmallBufferIsMadeAnewAndLongTextGetsItsSize) {
+TEST(IpcXmlSerialize, SmallBufferIsMadeAnewAndLongTextGetsItsSize)
+{
     IpcXmlImp doc;
     doc << IpcXml::Document("IPC") << IpcXml::Attribute("type", "short") << IpcXml::EndDocument();
     DynBuf buffer(100);
@@ -76,18 +82,20 @@ TEST(IpcXmlSerialize, SmallBufferIsMadeAnewAndLongTextGetsItsSize) {
     EXPECT_EQ(big.capacity(), int32_t(longText.size() + 1));
     EXPECT_EQ(big.length, big.capacity());
     EXPECT_FALSE(DYNBUF_isOverrun(&big));
-    ASSERT_GE(DYNBUF_append(&big, "trailer", 7), 0);  // the caller's binary trailer
+    ASSERT_GE(DYNBUF_append(&big, "trailer", 7), 0); // the caller's binary trailer
     EXPECT_EQ(std::string(big.data + big.length - 7, 7), "trailer");
 }
 
-TEST(IpcXmlSerialize, NothingToSerializeWithoutDocument) {
+TEST(IpcXmlSerialize, NothingToSerializeWithoutDocument)
+{
     IpcXmlImp doc;
     DynBuf buffer;
     EXPECT_FALSE(doc.serialize(buffer, 0));
     EXPECT_EQ(buffer.length, 0);
 }
 
-TEST(IpcXmlParse, WellFormedAndBrokenTexts) {
+TEST(IpcXmlParse, WellFormedAndBrokenTexts)
+{
     struct Case {
         const char* text;
         bool parses;
@@ -108,14 +116,16 @@ TEST(IpcXmlParse, WellFormedAndBrokenTexts) {
     }
 }
 
-TEST(IpcXmlParse, FailedParseDropsTheEarlierDocument) {
+TEST(IpcXmlParse, FailedParseDropsTheEarlierDocument)
+{
     IpcXml doc;
     ASSERT_TRUE(doc.parse("<IPC code=\"0\"/>"));
     EXPECT_FALSE(doc.parse("<IPC>"));
     EXPECT_EQ(doc.getRoot(), nullptr);
 }
 
-TEST(IpcXmlParse, BufferTextEndsAtNulOrLength) {
+TEST(IpcXmlParse, BufferTextEndsAtNulOrLength)
+{
     // The text ends at its NUL; the binary trailer behind it is not parsed.
     const char withTrailer[] = "<IPC code=\"0\"/>\0\x01\x02<junk";
     DYNBUF view{};
@@ -135,7 +145,8 @@ TEST(IpcXmlParse, BufferTextEndsAtNulOrLength) {
     EXPECT_FALSE(doc.parseBuffer(empty));
 }
 
-TEST(PseudoCatalog, NamesAndAgentCatalog) {
+TEST(PseudoCatalog, NamesAndAgentCatalog)
+{
     EXPECT_TRUE(isSqlMpCatalog("SQL/MP..."));
     EXPECT_FALSE(isSqlMpCatalog("sql/mp..."));
     EXPECT_FALSE(isSqlMpCatalog(nullptr));
@@ -153,7 +164,8 @@ TEST(PseudoCatalog, NamesAndAgentCatalog) {
         {"Enscribe...", "Enscribe..."},
         {"\\SYS.$DATA", "\\SYS.$DATA"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(toAgentCatalog(c.catalog), c.agentCatalog);
+    for (const Case& c : cases)
+        EXPECT_STREQ(toAgentCatalog(c.catalog), c.agentCatalog);
 }
 
-}  // namespace
+} // namespace

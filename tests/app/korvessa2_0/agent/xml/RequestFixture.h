@@ -13,21 +13,25 @@
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/run/WorkItem.h"
 
-inline std::string serializedText(IpcXml& doc) {
+inline std::string serializedText(IpcXml& doc)
+{
     DynBuf buffer;
     EXPECT_TRUE(doc.serialize(buffer, 0));
-    if (buffer.length <= 0) return "";
+    if (buffer.length <= 0)
+        return "";
     EXPECT_EQ('\0', buffer.data[buffer.length - 1]);
     return std::string(buffer.data, size_t(buffer.length - 1));
 }
 
 // The serialised text without the line breaks and indentation between
 // elements, for short expectations written inline.
-inline std::string flatText(IpcXml& doc) {
+inline std::string flatText(IpcXml& doc)
+{
     std::string text = serializedText(doc), flat;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n' && i > 0 && text[i - 1] == '>') {
-            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+            while (i + 1 < text.size() && text[i + 1] == ' ')
+                ++i;
             continue;
         }
         flat += text[i];
@@ -35,20 +39,23 @@ inline std::string flatText(IpcXml& doc) {
     return flat;
 }
 
-inline std::string goldenText(const std::string& name) {
+inline std::string goldenText(const std::string& name)
+{
     std::ifstream in(std::string(KORV_REQUEST_GOLDEN) + "/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing golden file " << name;
     std::stringstream text;
     text << in.rdbuf();
     std::string s = text.str();
-    if (!s.empty() && s.back() == '\n') s.pop_back();
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
     return s;
 }
 
 #define EXPECT_GOLDEN(name, doc) EXPECT_EQ(goldenText(name), serializedText(doc)) << "golden " << (name)
 
-inline QVColumn formattedColumn(const char* name, QVFormat::Format format, int32_t precision = -1,
-                                int32_t scale = -1, const char* timezone = "") {
+inline QVColumn formattedColumn(const char* name, QVFormat::Format format, int32_t precision = -1, int32_t scale = -1,
+                                const char* timezone = "")
+{
     QVColumn column(name);
     column.setFormat(format);
     column.setPrecision(precision);
@@ -59,7 +66,8 @@ inline QVColumn formattedColumn(const char* name, QVFormat::Format format, int32
 
 // A pair SRC: CAT.S.T (key index PK_T) against TARG: (no catalog) TS.TT, with
 // one key, one hashed and one compared column pair.
-inline QVComparePair filledPair() {
+inline QVComparePair filledPair()
+{
     QVComparePair pair;
     pair.setSrcCatalogName("CAT");
     pair.setSrcSchemaName("S");

@@ -9,20 +9,41 @@
 namespace {
 
 // A side's reply: present, in flight, duplicate, row length.
-COOSSideReply row(int32_t length, bool inFlight = false) { return COOSSideReply{true, inFlight, false, length}; }
-COOSSideReply gone(bool inFlight = false) { return COOSSideReply{false, inFlight, false, 0}; }
-COOSSideReply duplicate(int32_t length) { return COOSSideReply{length > 0, false, true, length}; }
+COOSSideReply row(int32_t length, bool inFlight = false)
+{
+    return COOSSideReply{true, inFlight, false, length};
+}
+COOSSideReply gone(bool inFlight = false)
+{
+    return COOSSideReply{false, inFlight, false, 0};
+}
+COOSSideReply duplicate(int32_t length)
+{
+    return COOSSideReply{length > 0, false, true, length};
+}
 
 // The eighteen counters, numbered 1 to 18 in their published order.
 std::array<uint64_t, 19> numbered(const COOSStatsDelta& d)
 {
     return {0,
-            d.nowInSyncUpdates, d.nowInSyncInserts, d.nowInSyncDeletes,
-            d.nowInSyncUpdateBytes, d.nowInSyncInsertBytes, d.nowInSyncDeleteBytes,
-            d.persistentUpdates, d.persistentInserts, d.persistentDeletes,
-            d.persistentUpdateBytes, d.persistentInsertBytes, d.persistentDeleteBytes,
-            d.inFlightUpdates, d.inFlightInserts, d.inFlightDeletes,
-            d.inFlightUpdateBytes, d.inFlightInsertBytes, d.inFlightDeleteBytes};
+            d.nowInSyncUpdates,
+            d.nowInSyncInserts,
+            d.nowInSyncDeletes,
+            d.nowInSyncUpdateBytes,
+            d.nowInSyncInsertBytes,
+            d.nowInSyncDeleteBytes,
+            d.persistentUpdates,
+            d.persistentInserts,
+            d.persistentDeletes,
+            d.persistentUpdateBytes,
+            d.persistentInsertBytes,
+            d.persistentDeleteBytes,
+            d.inFlightUpdates,
+            d.inFlightInserts,
+            d.inFlightDeletes,
+            d.inFlightUpdateBytes,
+            d.inFlightInsertBytes,
+            d.inFlightDeleteBytes};
 }
 
 struct Case {
@@ -34,7 +55,7 @@ struct Case {
     int32_t status;
     int32_t writtenOptype;
     int sides;
-    std::vector<std::pair<int, uint64_t>> counters;  // (number, value); all others 0
+    std::vector<std::pair<int, uint64_t>> counters; // (number, value); all others 0
 };
 
 TEST(COOSDecision, StatusRewriteAndCountersFollowTheTables)
@@ -47,7 +68,14 @@ TEST(COOSDecision, StatusRewriteAndCountersFollowTheTables)
         {"both equal, update", 1, row(20), row(20), true, 0, 1, 3, {{1, 1}, {4, 20}}},
         {"both equal, insert", 3, row(21), row(22), true, 0, 3, 1, {{2, 1}, {5, 21}}},
         {"both equal, delete", 2, row(21), row(22), true, 0, 2, 2, {{3, 1}, {6, 22}}},
-        {"insert now on both sides, differing, target in flight", 3, row(20), row(30, true), false, 2, 1, 3,
+        {"insert now on both sides, differing, target in flight",
+         3,
+         row(20),
+         row(30, true),
+         false,
+         2,
+         1,
+         3,
          {{13, 1}, {16, 30}}},
         {"both differ, only the source in flight", 1, row(40, true), row(30), false, 1, 1, 3, {{7, 1}, {10, 40}}},
         {"neither present, update", 1, gone(true), gone(), false, 0, 1, 3, {{1, 1}}},
@@ -94,4 +122,4 @@ TEST(COOSDecision, CountersAddUpOverRecords)
     EXPECT_EQ(counts.persistentInsertBytes, 35u);
 }
 
-}  // namespace
+} // namespace

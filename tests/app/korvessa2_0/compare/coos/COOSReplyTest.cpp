@@ -36,9 +36,8 @@ TEST(COOSReply, PayloadFlagsAndRowImage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const COOSReply reply(new COOSReplyImp(MetaResult(IpcXml()),
-                                               reinterpret_cast<const unsigned char*>(c.payload.data()),
-                                               int32_t(c.payload.size())));
+        const COOSReply reply(new COOSReplyImp(
+            MetaResult(IpcXml()), reinterpret_cast<const unsigned char*>(c.payload.data()), int32_t(c.payload.size())));
         EXPECT_EQ(reply->isInFlight(), c.inFlight);
         EXPECT_EQ(reply->isDuplicate(), c.duplicate);
         EXPECT_EQ(reply->isRowPresent(), c.present);
@@ -75,8 +74,8 @@ TEST(COOSKeyTranslation, ColumnNumbersNameTheOtherSidesColumns)
     ASSERT_NE(comparator.getLocator(), nullptr);
     const COOSKeyTranslation translation(*comparator.getLocator());
 
-    std::vector<unsigned char> image = rowImage(
-        {value(1, "k"), value(2, "v"), value(0, "x"), value(COLCMP_ROW_HASH_COLUMN, "hh"), value(9, "far")});
+    std::vector<unsigned char> image =
+        rowImage({value(1, "k"), value(2, "v"), value(0, "x"), value(COLCMP_ROW_HASH_COLUMN, "hh"), value(9, "far")});
     const std::vector<unsigned char> before = image;
     ASSERT_TRUE(translation.translate(image.data(), int32_t(image.size()), true));
     EXPECT_EQ(columnIds(image), (std::vector<int>{1, 0, 0xFFFF, COLCMP_ROW_HASH_COLUMN, 0xFFFF}));
@@ -123,4 +122,4 @@ TEST(COOSKeyTranslation, ImagesThatDoNotFitAreRefusedUntouched)
     }
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,10 @@ public:
 };
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AgentEnvironment);
 
-std::string be16(int v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string be16(int v)
+{
+    return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)};
+}
 
 // A row image of (column id, value) as a row-hash stream reads it.
 std::string image(const std::vector<std::pair<int, std::string>>& values)
@@ -47,8 +50,14 @@ std::string image(const std::vector<std::pair<int, std::string>>& values)
     return be16(int(values.size())) + ids + lengths + data;
 }
 
-std::string row(int key, const std::string& value) { return image({{0, std::to_string(key)}, {1, value}}); }
-RowBuffer view(const std::string& bytes) { return RowBuffer(bytes.data(), int32_t(bytes.size()), 0); }
+std::string row(int key, const std::string& value)
+{
+    return image({{0, std::to_string(key)}, {1, value}});
+}
+RowBuffer view(const std::string& bytes)
+{
+    return RowBuffer(bytes.data(), int32_t(bytes.size()), 0);
+}
 
 QVColumn column(const char* name, QVFormat::Format format)
 {
@@ -85,10 +94,9 @@ protected:
                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
                                  "INSERT INTO t SELECT i, 'value ' || i FROM n;";
         sqliteExec(sourceDb, rows);
-        sqliteExec(targetDb, rows +
-                                 "UPDATE t SET v = 'changed' WHERE k IN (10, 20, 30);"
-                                 "DELETE FROM t WHERE k IN (101, 102, 103, 104);"
-                                 "INSERT INTO t VALUES (2001, 'extra 1'), (2002, 'extra 2'), (2003, 'extra 3');");
+        sqliteExec(targetDb, rows + "UPDATE t SET v = 'changed' WHERE k IN (10, 20, 30);"
+                                    "DELETE FROM t WHERE k IN (101, 102, 103, 104);"
+                                    "INSERT INTO t VALUES (2001, 'extra 1'), (2002, 'extra 2'), (2003, 'extra 3');");
         for (int k : {10, 20, 30})
             differences.push_back({1, row(k, "value " + std::to_string(k)), row(k, "changed")});
         for (int k : {101, 102, 103, 104})
@@ -107,8 +115,7 @@ protected:
         pair.setTargSchemaName("main");
         pair.setTargTableName("t");
         pair.getKeyColumnPairs().append(QVColumnPair(column("k", QVFormat::Number), column("k", QVFormat::Number)));
-        pair.getLiteralColumnPairs().append(
-            QVColumnPair(column("v", QVFormat::String), column("v", QVFormat::String)));
+        pair.getLiteralColumnPairs().append(QVColumnPair(column("v", QVFormat::String), column("v", QVFormat::String)));
         WorkItem item(pair);
         item.setSrcConnection(connectionTo(sourcePort));
         item.setTargConnection(connectionTo(targetPort));
@@ -178,8 +185,8 @@ TEST_F(COOSStepTest, ConfirmsWhatIsStillOutOfSync)
     sqliteExec(targetDb, "UPDATE t SET v = 'value 10' WHERE k = 10; INSERT INTO t VALUES (101, 'value 101');");
     ManagerProcess sourceManager(sourceDb, dir.path());
     ManagerProcess targetManager(targetDb, dir.path());
-    const WorkItem item = makeItem(sourceManager.port(), targetManager.port(),
-                                   profileOf({{303, "true"}, {301, "info"}}));
+    const WorkItem item =
+        makeItem(sourceManager.port(), targetManager.port(), profileOf({{303, "true"}, {301, "info"}}));
     LogCapture log;
     const COOS step = run(item, differences);
 
@@ -318,4 +325,4 @@ TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
     }
 }
 
-}  // namespace
+} // namespace

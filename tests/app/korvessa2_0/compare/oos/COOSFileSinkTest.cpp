@@ -14,8 +14,14 @@
 
 namespace {
 
-std::string pathFor(const char* name) { return processTempFolder() + "/" + name; }
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+std::string pathFor(const char* name)
+{
+    return processTempFolder() + "/" + name;
+}
+bool exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 WorkItem itemOf()
 {
@@ -92,4 +98,4 @@ TEST(COOSFileSink, HeaderDocumentsAndRecordsReadBack)
     EXPECT_NE(missing.getErrorText(), "");
 }
 
-}  // namespace
+} // namespace

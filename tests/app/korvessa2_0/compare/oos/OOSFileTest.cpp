@@ -13,7 +13,10 @@
 
 namespace {
 
-std::string pathFor(const char* name) { return processTempFolder() + "/" + name; }
+std::string pathFor(const char* name)
+{
+    return processTempFolder() + "/" + name;
+}
 
 std::string fileBytes(const std::string& path)
 {
@@ -27,8 +30,14 @@ void writeBytes(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-RowBuffer view(const std::string& bytes) { return RowBuffer(bytes.data(), int32_t(bytes.size()), 0); }
-std::string rowOf(const OOSRowBuffer& row) { return std::string(row.getData() ? row.getData() : "", size_t(row.getLength())); }
+RowBuffer view(const std::string& bytes)
+{
+    return RowBuffer(bytes.data(), int32_t(bytes.size()), 0);
+}
+std::string rowOf(const OOSRowBuffer& row)
+{
+    return std::string(row.getData() ? row.getData() : "", size_t(row.getLength()));
+}
 
 // A file with the status area and the three header documents.
 void writeHeader(OOSFileWriter& writer)
@@ -59,7 +68,8 @@ TEST(OOSFile, StartsWithTheStatusAreaAndNulTerminatedDocuments)
     ASSERT_EQ(writer.close(), 0);
     const std::string bytes = fileBytes(path);
     EXPECT_EQ(bytes.substr(0, 5000), std::string(5000, ' '));
-    EXPECT_EQ(bytes.substr(5000), std::string("<table-info name=\"s\"/>\0<table-info name=\"t\"/>\0<compare-pair/>\0", 62));
+    EXPECT_EQ(bytes.substr(5000),
+              std::string("<table-info name=\"s\"/>\0<table-info name=\"t\"/>\0<compare-pair/>\0", 62));
 }
 
 TEST(OOSFile, RecordLayoutIsExactlyAsStored)
@@ -72,8 +82,8 @@ TEST(OOSFile, RecordLayoutIsExactlyAsStored)
     ASSERT_EQ(writer.writeRecord(1, 2, 0, 0x01020304, view(source), view(target)), 0);
     ASSERT_EQ(writer.close(), 0);
     const std::string expected = std::string("\0\0\0\x46\0\x01\0\x02\0\0\x01\x02\x03\x04", 14) + "S" +
-                                 std::string("\0\0\0\x14", 4) + source + "T" + std::string("\0\0\0\x1e", 4) +
-                                 target + std::string("\0\0\0\x46", 4);
+                                 std::string("\0\0\0\x14", 4) + source + "T" + std::string("\0\0\0\x1e", 4) + target +
+                                 std::string("\0\0\0\x46", 4);
     EXPECT_EQ(fileBytes(path), expected);
     EXPECT_EQ(expected.size(), 78u);
 }
@@ -88,11 +98,11 @@ TEST(OOSFile, BlocksFollowTheOptypeAndSkipEmptyRows)
         uint32_t length;
     };
     const std::vector<Case> cases = {
-        {3, RowBuffer(), view(row), 10},   // insert without its source row: no block
-        {2, view(row), RowBuffer(), 10},   // delete: the source row is never written
-        {2, view(row), view(row), 22},     // delete: target only
-        {3, view(row), view(row), 22},     // insert: source only
-        {1, view(row), RowBuffer(), 22},   // update missing one row
+        {3, RowBuffer(), view(row), 10}, // insert without its source row: no block
+        {2, view(row), RowBuffer(), 10}, // delete: the source row is never written
+        {2, view(row), view(row), 22}, // delete: target only
+        {3, view(row), view(row), 22}, // insert: source only
+        {1, view(row), RowBuffer(), 22}, // update missing one row
         {0, view(row), view(row), 34},
     };
     for (const Case& c : cases) {
@@ -107,11 +117,11 @@ TEST(OOSFile, RecordsReadBackAsWritten)
     struct Written {
         int32_t optype, status;
         int64_t time;
-        std::string source, target;  // as they should read back
+        std::string source, target; // as they should read back
     };
     const std::vector<Written> records = {
         {1, 1, (int64_t(1) << 32) + 5, s1, t1},
-        {3, 0, 100, "", ""},   // now in sync, rows gone: no block
+        {3, 0, 100, "", ""}, // now in sync, rows gone: no block
         {2, 0, 101, "", ""},
         {1, 0, 102, "", ""},
         {3, 1, 103, s2, ""},
@@ -172,7 +182,7 @@ TEST(OOSFile, BrokenHeadersFail)
     struct Case {
         const char* what;
         std::string bytes;
-        int textsRead;  // before the failing one
+        int textsRead; // before the failing one
     };
     const std::vector<Case> cases = {
         {"empty file", "", 0},
@@ -223,7 +233,7 @@ TEST(OOSFile, DamagedRecordsEndTheReadingWithAnError)
         {"body length of 4 GiB", patched(0, std::string("\xff\xff\xff\xf0", 4))},
         {"body length below the fixed fields", patched(0, std::string("\0\0\0\x05", 4))},
         {"unknown tag", patched(14, "X")},
-        {"target before source", patched(14, "T") },
+        {"target before source", patched(14, "T")},
         {"trailing length differs", patched(64, std::string("\0\0\0\x3d", 4))},
     };
     for (const Case& c : cases) {
@@ -264,4 +274,4 @@ TEST(OOSFile, WriterWithoutFileWritesNothingAndSucceeds)
     EXPECT_EQ(writer.close(), 0);
 }
 
-}  // namespace
+} // namespace

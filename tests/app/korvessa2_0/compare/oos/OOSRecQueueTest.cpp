@@ -101,8 +101,8 @@ TEST(OOSRecQueue, RecordOneByteTooBigForTheRestOpensANewBlock)
     const int32_t header = headerSize();
     const std::vector<char> bytes(OOSRecBlock::kSize, 'r');
     // Fill the block up to the last 104 bytes.
-    OOSRecStruct* big = imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), OOSRecBlock::kSize - 104 - header, 0),
-                                   RowBuffer(), 0);
+    OOSRecStruct* big =
+        imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), OOSRecBlock::kSize - 104 - header, 0), RowBuffer(), 0);
     ASSERT_NE(nullptr, big);
     OOSRecStruct* tooBig = imp.newRec(3, 1, 0, 0, RowBuffer(bytes.data(), 104 - header + 1, 0), RowBuffer(), 0);
     EXPECT_NE(big->block, tooBig->block);
@@ -112,7 +112,7 @@ TEST(OOSRecQueue, RecordOneByteTooBigForTheRestOpensANewBlock)
     // The newest block is the second one, rewound: the record starts there.
     EXPECT_EQ(tooBig, exact);
     imp.freeRec(exact);
-    imp.freeRec(big);  // the retired first block goes with its last record
+    imp.freeRec(big); // the retired first block goes with its last record
     EXPECT_EQ(1, imp.blockCount());
 }
 
@@ -136,7 +136,7 @@ TEST(OOSRecQueue, RetiredBlockIsFreedWhenItsLastRecordGoesInAnyOrder)
         }
         EXPECT_EQ(1, imp.blockCount());
         imp.freeRec(next);
-        EXPECT_EQ(1, imp.blockCount());  // the newest block stays, rewound
+        EXPECT_EQ(1, imp.blockCount()); // the newest block stays, rewound
     }
 }
 
@@ -173,7 +173,7 @@ TEST(OOSRecQueue, RecordKeptAfterEverySinkAndSourceWentStillReadsItsRows)
         ASSERT_TRUE(output.write(1, 1, 0, 9, RowBuffer(source.data(), 300, 0), RowBuffer("t", 1, 0), 0));
         ASSERT_TRUE(output.write(3, 1, 0, 9, RowBuffer("row", 3, 0), RowBuffer(), 0));
         kept = input.read();
-        keptRow = input.read().getSourceRow();  // only the row view keeps this record
+        keptRow = input.read().getSourceRow(); // only the row view keeps this record
     }
     EXPECT_EQ("row", std::string(keptRow.getData(), 3));
     EXPECT_EQ(300, kept.getSourceRow().getLength());
@@ -200,4 +200,4 @@ TEST(OOSRecQueue, OptypeNames)
     EXPECT_STREQ("delete", optypeShortName(2));
 }
 
-}  // namespace
+} // namespace

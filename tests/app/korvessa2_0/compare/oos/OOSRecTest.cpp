@@ -7,10 +7,11 @@
 
 namespace {
 
-TEST(OOSRec, KeepsItsOwnCopiesOfBothRows) {
+TEST(OOSRec, KeepsItsOwnCopiesOfBothRows)
+{
     char source[] = "S1234";
     OOSRec rec(1, 1, 0, 1700000000123LL, RowBuffer(source, 5, 0), RowBuffer(), 0);
-    source[0] = 'X';  // the record does not see later changes of the producer's bytes
+    source[0] = 'X'; // the record does not see later changes of the producer's bytes
     OOSRowBuffer row = rec.getSourceRow();
     ASSERT_EQ(5, row.getLength());
     EXPECT_EQ("S1234", std::string(row.getData(), 5));
@@ -31,7 +32,8 @@ TEST(OOSRec, KeepsItsOwnCopiesOfBothRows) {
     EXPECT_EQ('S', view.getData()[0]);
 }
 
-TEST(OOSRec, OptypeNames) {
+TEST(OOSRec, OptypeNames)
+{
     const char* const names[] = {"rows match", "missing update", "missing delete", "missing insert"};
     const char* const shortNames[] = {"match", "update", "delete", "insert"};
     for (int32_t optype = 0; optype < 4; ++optype) {
@@ -42,4 +44,4 @@ TEST(OOSRec, OptypeNames) {
     EXPECT_STREQ("unknown optype", optypeName(-1));
 }
 
-}  // namespace
+} // namespace

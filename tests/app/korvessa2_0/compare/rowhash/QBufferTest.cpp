@@ -93,16 +93,26 @@ TEST(QBuffer, DumpListsSeventeenFiguresInOrder)
     QBuffer queue("RHS_DBSort(source, runid=(1, 2, 3))::reader::rowhash_queue", QBuffer::kCapacity);
     queue.dumpStatistics();
     const std::string text = log.text();
-    const size_t head = text.find("Statistics for queue : RHS_DBSort(source, runid=(1, 2, 3))::reader::rowhash_queue\n");
+    const size_t head =
+        text.find("Statistics for queue : RHS_DBSort(source, runid=(1, 2, 3))::reader::rowhash_queue\n");
     ASSERT_NE(std::string::npos, head) << text;
-    const std::vector<std::string> labels = {"High water mark", "Total number of writes",
-        "Number of times queue size did not change", "Number of times queue size got smaller",
-        "Number of times queue was empty", "Number of times queue was full", "Number of times increased above 20%",
-        "Number of times decreased below 20%", "Number of times increased above 40%",
-        "Number of times decreased below 40%", "Number of times increased above 60%",
-        "Number of times decreased below 60%", "Number of times increased above 80%",
-        "Number of times decreased below 80%", "Largest increase in size", "Largest decrease in size",
-        "Memory high water mark"};
+    const std::vector<std::string> labels = {"High water mark",
+                                             "Total number of writes",
+                                             "Number of times queue size did not change",
+                                             "Number of times queue size got smaller",
+                                             "Number of times queue was empty",
+                                             "Number of times queue was full",
+                                             "Number of times increased above 20%",
+                                             "Number of times decreased below 20%",
+                                             "Number of times increased above 40%",
+                                             "Number of times decreased below 40%",
+                                             "Number of times increased above 60%",
+                                             "Number of times decreased below 60%",
+                                             "Number of times increased above 80%",
+                                             "Number of times decreased below 80%",
+                                             "Largest increase in size",
+                                             "Largest decrease in size",
+                                             "Memory high water mark"};
     size_t at = head;
     for (const std::string& label : labels) {
         const std::string line = "\t" + std::string(50 - label.size(), ' ') + label + ": 0";
@@ -132,7 +142,7 @@ TEST(QBuffer, DrainAppendsTheEndOnlyWhenAskedOrWrittenBefore)
     EXPECT_EQ(0, end.getSize());
     EXPECT_EQ(nullptr, end.getData());
     EXPECT_TRUE(log.contains("q: drain (size=1)"));
-    EXPECT_EQ(1u, log.count("writing EOF"));  // the drained-in end is not reported by that line
+    EXPECT_EQ(1u, log.count("writing EOF")); // the drained-in end is not reported by that line
 }
 
 TEST(QBuffer, DrainFreesAWriterBlockedOnTheFullQueue)
@@ -221,7 +231,7 @@ TEST(RowBuffers, WalksTheRowsOfEachBlockThenStopsAtTheEnd)
     EXPECT_EQ(std::string(5, 'c'), std::string(row.getData(), size_t(row.getLength())));
     row = cursor.next();
     EXPECT_EQ(300, row.getLength());
-    EXPECT_EQ(2, queue.entries() + 1);  // the second block was taken, the end is still queued
+    EXPECT_EQ(2, queue.entries() + 1); // the second block was taken, the end is still queued
     for (int i = 0; i < 3; ++i) {
         row = cursor.next();
         EXPECT_EQ(nullptr, row.getData());
@@ -229,9 +239,9 @@ TEST(RowBuffers, WalksTheRowsOfEachBlockThenStopsAtTheEnd)
         EXPECT_EQ(1, row.getFlag());
     }
     EXPECT_EQ(0, queue.entries());
-    queue.write(block(10));  // never read: the cursor has ended
+    queue.write(block(10)); // never read: the cursor has ended
     EXPECT_EQ(1, cursor.next().getFlag());
     EXPECT_EQ(1, queue.entries());
 }
 
-}  // namespace
+} // namespace

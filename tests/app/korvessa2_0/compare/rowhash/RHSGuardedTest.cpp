@@ -13,11 +13,15 @@ namespace {
 
 class TestStreamImp : public RHSImp {
 public:
-    explicit TestStreamImp(const WorkItem& item) : RHSImp("RHS_Test", "worker", 0, item) {}
+    explicit TestStreamImp(const WorkItem& item) : RHSImp("RHS_Test", "worker", 0, item) { }
     ~TestStreamImp() override { guardedStop(); }
 
     RowBuffer nextRow() override { return RowBuffer(); }
-    int connect() override { ++connects; return connectResult; }
+    int connect() override
+    {
+        ++connects;
+        return connectResult;
+    }
     int start() override
     {
         ++starts;
@@ -25,8 +29,16 @@ public:
             duringStart(*this);
         return 0;
     }
-    int stop() override { ++*stops; return 0; }
-    int cancel() override { setState(stateCancelled); return 0; }
+    int stop() override
+    {
+        ++*stops;
+        return 0;
+    }
+    int cancel() override
+    {
+        setState(stateCancelled);
+        return 0;
+    }
     RHSAgent& getAgent() override { throw std::logic_error("no agent"); }
     TableInfo& getTableInfo() override { throw std::logic_error("no table"); }
 
@@ -97,7 +109,7 @@ TEST(RHSGuarded, FailedConnectLeavesAStoppedStreamThatNothingRestarts)
         EXPECT_EQ(0, s.stops);
         s.imp->stops = &stops;
     }
-    EXPECT_EQ(0, stops);  // destruction does not call the variant's stop
+    EXPECT_EQ(0, stops); // destruction does not call the variant's stop
 }
 
 TEST(RHSGuarded, ThreadThatSetReadingDuringStartKeepsIt)
@@ -124,7 +136,7 @@ TEST(RHSGuarded, StopAndCancelFromTheStatesThatAllowThem)
         EXPECT_EQ(1, s.stops);
         s.imp->stops = &stops;
     }
-    EXPECT_EQ(0, stops);  // already stopped: the destructor's stop does nothing
+    EXPECT_EQ(0, stops); // already stopped: the destructor's stop does nothing
 
     Stream c;
     ASSERT_EQ(0, c.rhs->connect());
@@ -144,4 +156,4 @@ TEST(RHSGuarded, ErrorStaysSetWithTheLastText)
     EXPECT_EQ("second", s.rhs->getErrorText());
 }
 
-}  // namespace
+} // namespace

@@ -69,9 +69,8 @@ protected:
     {
         sqliteExec(db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, AMT NUMERIC);"
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                           std::to_string(rows) +
-                           ") INSERT INTO T SELECT i, 'name ' || i, i * 1.5 FROM n WHERE " + std::to_string(rows) +
-                           " > 0;");
+                           std::to_string(rows) + ") INSERT INTO T SELECT i, 'name ' || i, i * 1.5 FROM n WHERE " +
+                           std::to_string(rows) + " > 0;");
         manager.reset(new ManagerProcess(db, dir.path(), managerOptions));
         item = makeItem(manager->port());
     }
@@ -155,9 +154,9 @@ TEST_F(DBSortStream, DeliversEveryRowInKeyOrderThenTheEnd)
     EXPECT_NE(std::string::npos, text.find("Statistics for queue : " + name + "::rowhash_queue"));
 
     const std::string report = readFile(dir.file("pair.rpt"));
-    for (const char* line : {"Starting  Korvagt session for source rowhash at ",
-                             "Processing first rowhash block from source at ",
-                             "Performance Statistics for source Rowhash at "})
+    for (const char* line :
+         {"Starting  Korvagt session for source rowhash at ", "Processing first rowhash block from source at ",
+          "Performance Statistics for source Rowhash at "})
         EXPECT_NE(std::string::npos, report.find(line)) << line << "\n" << report;
 }
 
@@ -247,4 +246,4 @@ TEST_F(DBSortStream, DeltaProcessingThatTheAgentCannotServeFailsTheStart)
     EXPECT_EQ("Delta processing validation error", stream.getErrorText());
 }
 
-}  // namespace
+} // namespace

@@ -46,15 +46,19 @@ std::string rowsBlock(const std::vector<std::string>& rows)
     return bytes;
 }
 
-Reply block(const std::string& payload) { return Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + payload}; }
+Reply block(const std::string& payload)
+{
+    return Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + payload};
+}
 
 // Answers the requests before the blocks; blocks come from nextBlock.
 ScriptedAgentHost::Script script(std::function<Reply()> nextBlock)
 {
     return [nextBlock](const std::string& request) {
         if (isRequest(request, "rqst-table-metadata"))
-            return ScriptedAgentHost::text("<IPC code=\"0\"><table-info name=\"T\"><columns>"
-                                           "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns></table-info></IPC>");
+            return ScriptedAgentHost::text(
+                "<IPC code=\"0\"><table-info name=\"T\"><columns>"
+                "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns></table-info></IPC>");
         if (isRequest(request, "rqst-get-next-block"))
             return nextBlock();
         return ScriptedAgentHost::ok();
@@ -86,7 +90,7 @@ TEST(RHS_DBSortScripted, BlockWhoseLastRowRunsPastItsEndFailsTheStream)
 {
     LogCapture log;
     std::string payload = rowsBlock({"first", "second"});
-    payload.resize(payload.size() - 2);  // the last row's bytes run past the payload
+    payload.resize(payload.size() - 2); // the last row's bytes run past the payload
     ScriptedAgentHost host(script([payload] { return block(payload); }));
     RHS_DBSort stream(0, makeItem(host.managerPort()));
     ASSERT_EQ(0, stream.connect()) << stream.getErrorText();
@@ -138,4 +142,4 @@ TEST(RHS_DBSortScripted, StopReturnsWhileTheAgentKeepsAnsweringNoBlockYet)
     EXPECT_NE(std::string::npos, log.text().find(") Stopped. queue.size==1")) << log.text();
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,7 @@ MemoryOverride::~MemoryOverride()
     unsetenv(KORVESSA_AVAILABLE_MEMORY_ENV);
 }
 
-std::unique_ptr<ServerConfig> readConfig(const TempDir& dir, const std::string& text, bool* ok,
-                                         uint64_t freeBytes)
+std::unique_ptr<ServerConfig> readConfig(const TempDir& dir, const std::string& text, bool* ok, uint64_t freeBytes)
 {
     MemoryOverride mem(freeBytes);
     std::string path = dir.write("korvessa.cfg", text);
@@ -48,7 +47,6 @@ const std::string& logPath()
     }();
     return path;
 }
-
 
 } // namespace
 

@@ -12,7 +12,6 @@
 #include "TempDir.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 
-
 // Sets the free-memory override for the lifetime of the object.
 class MemoryOverride {
 public:
@@ -29,7 +28,7 @@ std::unique_ptr<ServerConfig> readConfig(const TempDir& dir, const std::string& 
 // The log of the test process: a file that the program-wide logger writes to.
 // A mark taken before an action lets the test read the entries it wrote.
 struct LogEntry {
-    std::string kind;   // "INFO", "ERROR" or "WARNING"
+    std::string kind; // "INFO", "ERROR" or "WARNING"
     std::string text;
 };
 size_t logMark();

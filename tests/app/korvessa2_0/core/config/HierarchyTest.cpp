@@ -82,11 +82,11 @@ TEST_F(WithDataDirectory, LocationsAndNames)
 
 TEST_F(WithDataDirectory, LongFileNamesAreCut)
 {
-    useDataDirectory("/d/data");   // seven characters, as the directory below has 26
+    useDataDirectory("/d/data"); // seven characters, as the directory below has 26
     struct {
         size_t length;
         int32_t number;
-        std::string expected;   // "" for the name unchanged
+        std::string expected; // "" for the name unchanged
     } cases[] = {
         {250, 42, std::string(219, 'n') + "00042"},
         {225, 42, std::string(219, 'n') + "00042"},
@@ -101,7 +101,7 @@ TEST_F(WithDataDirectory, LongFileNamesAreCut)
         EXPECT_EQ(c.expected.empty() ? name : c.expected, h.getFileName());
     }
     // Too little room for the number: the name is left alone.
-    std::string deep(231, 'd');   // directory of 252 characters: room 2
+    std::string deep(231, 'd'); // directory of 252 characters: room 2
     Hierarchy tight("oos", deep, RunID(1, 0, 0), "", std::string(30, 'n'), "", 5);
     EXPECT_EQ(std::string(30, 'n'), tight.getFileName());
 }
@@ -109,7 +109,8 @@ TEST_F(WithDataDirectory, LongFileNamesAreCut)
 TEST_F(WithDataDirectory, RunLevelIsASigned32BitNumber)
 {
     useDataDirectory("/d/data");
-    EXPECT_EQ("/d/data/oos/J/2147483647", Hierarchy("oos", "J", RunID(2147483647u, 0, 0), "", "", "", 0).getDirectory());
+    EXPECT_EQ("/d/data/oos/J/2147483647",
+              Hierarchy("oos", "J", RunID(2147483647u, 0, 0), "", "", "", 0).getDirectory());
     EXPECT_EQ("/d/data/oos/J/-00000001", Hierarchy("oos", "J", RunID(4294967295u, 0, 0), "", "", "", 0).getDirectory());
 }
 
@@ -120,7 +121,7 @@ TEST_F(WithDataDirectory, CreateDirectories)
     Hierarchy h("oos", "J1", RunID(12, 0, 0), "G1", "f", "tmp", 0);
     ASSERT_TRUE(h.createDirectories()) << h.getLastError();
     EXPECT_TRUE(isDirectory(data + "/oos/J1/00000012/G1"));
-    EXPECT_TRUE(h.createDirectories());   // present already
+    EXPECT_TRUE(h.createDirectories()); // present already
 
     Hierarchy stops("rpt", "", RunID(5, 0, 0), "G", "", "", 0);
     ASSERT_TRUE(stops.createDirectories());

@@ -73,7 +73,7 @@ struct LocateCase {
     bool ok;
     // Expected error text with "@" standing for the scratch directory.
     std::string error;
-    std::string root;   // expected root, "@" for the scratch directory
+    std::string root; // expected root, "@" for the scratch directory
 };
 
 std::string expand(std::string text, const TempDir& dir)
@@ -93,7 +93,8 @@ std::vector<LocateCase> locateCases()
          },
          true, "", "."},
         {"neither file", [](const TempDir&) {}, false,
-         std::string("Could not locate root directory.\n'korvessa.loc' does not exist or could not be opened. Error (") +
+         std::string(
+             "Could not locate root directory.\n'korvessa.loc' does not exist or could not be opened. Error (") +
              NOENT + ")",
          ""},
         {"location file with comments and a longer key",
@@ -112,12 +113,13 @@ std::vector<LocateCase> locateCases()
              d.write("korvessa.loc", "path   " + p + "\\\\\n");
          },
          true, "", "@/app"},
-        {"location file without a path line", [](const TempDir& d) { d.write("korvessa.loc", "pathx y\n"); },
-         false, "Could not locate root directory.\n'korvessa.loc' missing 'path' variable.", ""},
-        {"path that does not exist",
-         [](const TempDir& d) { d.write("korvessa.loc", "path " + d.file("none") + "\n"); }, false,
+        {"location file without a path line", [](const TempDir& d) { d.write("korvessa.loc", "pathx y\n"); }, false,
+         "Could not locate root directory.\n'korvessa.loc' missing 'path' variable.", ""},
+        {"path that does not exist", [](const TempDir& d) { d.write("korvessa.loc", "path " + d.file("none") + "\n"); },
+         false,
          std::string("Could not locate root directory.\nDirectory '@/none' does not exist or is not a directory. "
-                     "Error (") + NOENT + ")",
+                     "Error (") +
+             NOENT + ")",
          ""},
         {"root without shared/conf",
          [](const TempDir& d) {
@@ -126,7 +128,8 @@ std::vector<LocateCase> locateCases()
          },
          false,
          std::string("Could not locate conf directory.\nDirectory '@/app/shared/conf' does not exist or is not a "
-                     "directory. Error (") + NOENT + ")",
+                     "directory. Error (") +
+             NOENT + ")",
          ""},
         {"root without shared/logs",
          [](const TempDir& d) {
@@ -135,7 +138,8 @@ std::vector<LocateCase> locateCases()
          },
          false,
          std::string("Could not locate logs directory.\nDirectory '@/app/shared/logs' does not exist or is not a "
-                     "directory. Error (") + NOENT + ")",
+                     "directory. Error (") +
+             NOENT + ")",
          ""},
         {"root without a configuration file",
          [](const TempDir& d) {
@@ -145,7 +149,8 @@ std::vector<LocateCase> locateCases()
          },
          false,
          std::string("Could not locate root directory.\nFile '@/app/shared/conf/korvessa.cfg' does not exist. or "
-                     "could not be opened. Error (") + NOENT + ")",
+                     "could not be opened. Error (") +
+             NOENT + ")",
          ""},
     };
 }

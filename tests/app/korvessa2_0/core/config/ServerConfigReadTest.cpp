@@ -24,7 +24,8 @@ struct ReadCase {
 const std::vector<ReadCase>& readCases()
 {
     static const std::vector<ReadCase> cases = {
-        {"port alone", "server.listen_port 4150\n", true, "", [](const ServerConfig& c) {
+        {"port alone", "server.listen_port 4150\n", true, "",
+         [](const ServerConfig& c) {
              EXPECT_EQ(4150, c.getListenPort());
              EXPECT_EQ(100, c.getNumberAuthorizationHandles());
              EXPECT_EQ(86400, c.getAuthorizationHandleTimeout());
@@ -64,8 +65,8 @@ const std::vector<ReadCase>& readCases()
          "Line 1: Error reading number '512MB'", nullptr},
         {"unknown size letter", "server.max_nsort_memory 2X\n", false,
          "Line 1: Error reading size specifier '2X', got 'X'", nullptr},
-        {"stack sizes take no letter", "server.worker_stack_size 2M\n", false,
-         "Line 1: Error reading number '2M'", nullptr},
+        {"stack sizes take no letter", "server.worker_stack_size 2M\n", false, "Line 1: Error reading number '2M'",
+         nullptr},
         {"hexadecimal", "server.trace_flags 0x18\n", true, "",
          [](const ServerConfig& c) { EXPECT_EQ(24u, c.getTraceFlags()); }},
         {"octal", "server.trace_flags 010\n", true, "",
@@ -118,7 +119,8 @@ const std::vector<ReadCase>& readCases()
          "server.persistence_db_port 3306\n"
          "server.persistence.sarvex.kvn_admin /opt//kvn/\n"
          "server.korvessa_data \\srv\\data\\\n",
-         true, "", [](const ServerConfig& c) {
+         true, "",
+         [](const ServerConfig& c) {
              EXPECT_EQ("SARVEX_QTL", c.getPersistenceDbType());
              EXPECT_EQ("host one", c.getPersistenceDbInstance());
              EXPECT_EQ("u", c.getPersistenceDbUsername());
@@ -134,7 +136,8 @@ const std::vector<ReadCase>& readCases()
          "server.max_concurrent_jobs 9\nserver.worker_stack_size 10\nserver.runner_stack_size 11\n"
          "server.rowhash_stack_size 12\nserver.nsort_stack_size 13\nserver.coos_stack_size 14\n"
          "server.nsort_waiting_threshold 15\nserver.nsort_compare_function_pool_size 16\n",
-         true, "", [](const ServerConfig& c) {
+         true, "",
+         [](const ServerConfig& c) {
              EXPECT_EQ(5, c.getNumberAuthorizationHandles());
              EXPECT_EQ(6, c.getAuthorizationHandleTimeout());
              EXPECT_EQ(7, c.getNumberMetaSessionHandles());
@@ -201,13 +204,14 @@ TEST(ServerConfigRead, UnreadableConfigFile)
     std::string path = dir.write("x.cfg", "server.listen_port 1\n");
     chmod(path.c_str(), 0);
     MemoryOverride mem(TWO_GB);
-    const std::string expected = "Could not open config file.\n'" + path + "' could not be opened. Error (Permission denied)";
+    const std::string expected =
+        "Could not open config file.\n'" + path + "' could not be opened. Error (Permission denied)";
     EXPECT_EQ("", runWithoutPrivileges([&]() -> std::string {
-        ServerConfig cfg("", path);
-        if (cfg.readFile())
-            return "an unreadable file was read";
-        return cfg.getErrorText() == expected ? "" : "error text: " + cfg.getErrorText();
-    }));
+                  ServerConfig cfg("", path);
+                  if (cfg.readFile())
+                      return "an unreadable file was read";
+                  return cfg.getErrorText() == expected ? "" : "error text: " + cfg.getErrorText();
+              }));
 }
 
 TEST(ServerConfigRead, OverlongLinesAndNulBytesAreRefusedWithFileAndLine)
@@ -218,7 +222,7 @@ TEST(ServerConfigRead, OverlongLinesAndNulBytesAreRefusedWithFileAndLine)
     const struct {
         const char* name;
         std::string text;
-        const char* error;  // "%s" is the file; empty when the file is accepted
+        const char* error; // "%s" is the file; empty when the file is accepted
     } cases[] = {
         {"comment of 2100 bytes with a setting in its tail",
          "server.listen_port 5\n# " + std::string(2100 - 2 - trace.size(), 'x') + trace + "\n",

@@ -13,18 +13,27 @@ struct ResetCase {
     const char* text;
     bool stored;
     std::vector<std::string> lines;
-    const char* error;   // expected error text when not empty
+    const char* error; // expected error text when not empty
     std::function<void(const ServerConfig&)> check;
 };
 
 const std::vector<ResetCase>& resetCases()
 {
     static const std::vector<ResetCase> cases = {
-        {"server.trace_flags 0x18", true, {"Resetting server.trace_flags from 0x00000000 to 0x00000018."}, "",
+        {"server.trace_flags 0x18",
+         true,
+         {"Resetting server.trace_flags from 0x00000000 to 0x00000018."},
+         "",
          [](const ServerConfig& c) { EXPECT_EQ(0x18u, c.getTraceFlags()); }},
-        {"server.max_concurrent_jobs 12abc", false, {}, "Line 0: Error reading number '12abc'",
+        {"server.max_concurrent_jobs 12abc",
+         false,
+         {},
+         "Line 0: Error reading number '12abc'",
          [](const ServerConfig& c) { EXPECT_EQ(100, c.getMaxConcurrentJobs()); }},
-        {"server.trace_flags 12abc", false, {}, "Line 0: Error reading number '12abc'",
+        {"server.trace_flags 12abc",
+         false,
+         {},
+         "Line 0: Error reading number '12abc'",
          [](const ServerConfig& c) { EXPECT_EQ(0u, c.getTraceFlags()); }},
         {"server.max_concurrent_jobs default", false, {}, "Line 0: Error reading number 'default'", nullptr},
         {"server.max_nsort_memory 2Q", false, {}, "Line 0: Error reading size specifier '2Q', got 'Q'", nullptr},
@@ -35,19 +44,35 @@ const std::vector<ResetCase>& resetCases()
         {"server.trace_flags", false, {}, "", nullptr},
         {"server.trace_flags  \t\r", false, {}, "", nullptr},
         {"Server.trace_flags 1", false, {}, "", nullptr},
-        {" \tserver.max_concurrent_jobs\t 12 \r", true, {"Resetting server.max_concurrent_jobs from 100 to 12."}, "",
+        {" \tserver.max_concurrent_jobs\t 12 \r",
+         true,
+         {"Resetting server.max_concurrent_jobs from 100 to 12."},
+         "",
          [](const ServerConfig& c) { EXPECT_EQ(12, c.getMaxConcurrentJobs()); }},
-        {"server.max_concurrent_comparision_threads 6", true,
-         {"Resetting server.max_concurrent_comparision_threads from 9 to 6."}, "",
+        {"server.max_concurrent_comparision_threads 6",
+         true,
+         {"Resetting server.max_concurrent_comparision_threads from 9 to 6."},
+         "",
          [](const ServerConfig& c) { EXPECT_EQ(6, c.getMaxConcurrentComparisonThreads()); }},
-        {"server.max_concurrent_comparison_threads default", true,
-         {"Resetting server.max_concurrent_comparison_threads from 9 to 9."}, "", nullptr},
-        {"server.max_nsort_memory 1G", true, {"Resetting server.max_nsort_memory from 419430400 to 1073741824."}, "",
+        {"server.max_concurrent_comparison_threads default",
+         true,
+         {"Resetting server.max_concurrent_comparison_threads from 9 to 9."},
+         "",
+         nullptr},
+        {"server.max_nsort_memory 1G",
+         true,
+         {"Resetting server.max_nsort_memory from 419430400 to 1073741824."},
+         "",
          [](const ServerConfig& c) { EXPECT_EQ(1073741824u, c.getMaxNsortMemory()); }},
-        {"server.max_comparison_nsort_memory 200M", true,
-         {"Resetting server.max_comparison_nsort_memory from 104857600 to 209715200."}, "",
+        {"server.max_comparison_nsort_memory 200M",
+         true,
+         {"Resetting server.max_comparison_nsort_memory from 104857600 to 209715200."},
+         "",
          [](const ServerConfig& c) { EXPECT_EQ(209715200u, c.getMaxComparisonNsortMemory()); }},
-        {"server.nsort_waiting_threshold 0x20", true, {"Resetting server.nsort_waiting_threshold from 100 to 32."}, "",
+        {"server.nsort_waiting_threshold 0x20",
+         true,
+         {"Resetting server.nsort_waiting_threshold from 100 to 32."},
+         "",
          [](const ServerConfig& c) { EXPECT_EQ(32, c.getNsortWaitingThreshold()); }},
     };
     return cases;
@@ -111,10 +136,8 @@ TEST(ServerConfigRuntime, SortMemoryResetReachesTheSortLibraryWithoutTruncation)
         const char* text;
         uint32_t megabytes;
     } cases[] = {
-        {"server.max_nsort_memory 1G", 1024},
-        {"server.max_nsort_memory 4G", 4096},   // 2^32 bytes must not become 0
-        {"server.max_nsort_memory 1048575", 0},
-        {"server.max_nsort_memory 5G", 5120},
+        {"server.max_nsort_memory 1G", 1024},     {"server.max_nsort_memory 4G", 4096}, // 2^32 bytes must not become 0
+        {"server.max_nsort_memory 1048575", 0},   {"server.max_nsort_memory 5G", 5120},
         {"server.max_nsort_memory default", 400},
     };
     for (const auto& c : cases) {
@@ -136,11 +159,11 @@ TEST(ServerConfigRuntime, ValuesResetAreNotFittedAgain)
 
 TEST(ServerConfigTrace, FlagsAgainstMasks)
 {
-    const uint32_t bits[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000,
-                             0x2000, 0x80000000u};
+    const uint32_t bits[] = {0x1,   0x2,   0x4,   0x8,   0x10,   0x20,   0x40,       0x80,
+                             0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x80000000u};
     struct {
         const char* value;
-        uint32_t on;   // the bits that must test true
+        uint32_t on; // the bits that must test true
     } cases[] = {
         {"0", 0},
         {"0x18", 0x18},

@@ -30,7 +30,8 @@ std::vector<std::string> configured(const std::string& availableK, const std::ve
     lines.push_back("Configuring server to use the following parameters:");
     lines.push_back("    " + THREADS + " = " + threads);
     const std::string suffix = " (default)";
-    bool isDefault = memoryK.size() > suffix.size() && memoryK.compare(memoryK.size() - suffix.size(), suffix.size(), suffix) == 0;
+    bool isDefault =
+        memoryK.size() > suffix.size() && memoryK.compare(memoryK.size() - suffix.size(), suffix.size(), suffix) == 0;
     std::string k = isDefault ? memoryK.substr(0, memoryK.size() - suffix.size()) : memoryK;
     lines.push_back("    " + SORT + " = " + k + "K bytes" + (isDefault ? suffix : std::string()));
     return lines;
@@ -70,18 +71,23 @@ const std::vector<SizingCase>& sizingCases()
          }()},
         {"sort memory 50M, comparison left at 100M", TWO_GB, "server.max_nsort_memory 50M\n", true, 25, 52428800,
          104857600, configured(A2G, {recalcThreads(9, 25)}, "25", "51200")},
-        {"sort memory 2G cannot be fitted", TWO_GB, "server.max_nsort_memory 2G\n", false, 9, 2147483648ULL,
+        {"sort memory 2G cannot be fitted",
+         TWO_GB,
+         "server.max_nsort_memory 2G\n",
+         false,
+         9,
+         2147483648ULL,
          104857600,
          {"Could not configure the server for available virtual memory of : 2068480K bytes.",
           "    " + THREADS + " is specified as 9", "    " + SORT + " is specified as 2097152K bytes",
           "The available virtual memory of : 2068480K bytes", "Would only allow for the following configuration:",
           "    " + THREADS + " = 9", "    " + SORT + " = 409600K bytes", "Could not initialize configuration.", ""}},
         {"threads 10, sort memory 200M fit", TWO_GB,
-         "server.max_concurrent_comparison_threads 10\nserver.max_nsort_memory 200M\n", true, 10, 209715200,
-         104857600, configured(A2G, {}, "10", "204800")},
+         "server.max_concurrent_comparison_threads 10\nserver.max_nsort_memory 200M\n", true, 10, 209715200, 104857600,
+         configured(A2G, {}, "10", "204800")},
         {"threads 30, sort memory 500M", TWO_GB,
-         "server.max_concurrent_comparison_threads 30\nserver.max_nsort_memory 500M\n", true, 19, 524288000,
-         104857600, configured(A2G, {recalcThreads(30, 19)}, "19", "512000")},
+         "server.max_concurrent_comparison_threads 30\nserver.max_nsort_memory 500M\n", true, 19, 524288000, 104857600,
+         configured(A2G, {recalcThreads(30, 19)}, "19", "512000")},
         {"threads 12, sort memory 1500000000", TWO_GB,
          "server.max_concurrent_comparison_threads 12\nserver.max_nsort_memory 1500000000\n", true, 12, 1154351104,
          104857600, configured(A2G, {recalcMemory("1464843", "1127296")}, "12", "1127296")},
@@ -92,10 +98,14 @@ const std::vector<SizingCase>& sizingCases()
          "server.max_concurrent_comparison_threads 30\nserver.max_nsort_memory 2500000000\n", true, 12, 1054341376,
          104857600, configured(A2G, {recalcThreads(30, 12), recalcMemory("2441406", "1029630")}, "12", "1029630")},
         {"threads 60, sort memory 2000000000: sort memory stops at zero", TWO_GB,
-         "server.max_concurrent_comparison_threads 60\nserver.max_nsort_memory 2000000000\n", true, 26, 0,
-         104857600, configured(A2G, {recalcThreads(60, 26), recalcMemory("1953125", "0")}, "26", "0")},
-        {"stepwise reduction to four threads fails", 629145600,
-         "server.max_concurrent_comparison_threads 8\nserver.max_nsort_memory 500M\n", false, 8, 524288000,
+         "server.max_concurrent_comparison_threads 60\nserver.max_nsort_memory 2000000000\n", true, 26, 0, 104857600,
+         configured(A2G, {recalcThreads(60, 26), recalcMemory("1953125", "0")}, "26", "0")},
+        {"stepwise reduction to four threads fails",
+         629145600,
+         "server.max_concurrent_comparison_threads 8\nserver.max_nsort_memory 500M\n",
+         false,
+         8,
+         524288000,
          104857600,
          {"Could not configure the server for available virtual memory of : 585728K bytes.",
           "    " + THREADS + " is specified as 8", "    " + SORT + " is specified as 512000K bytes",
@@ -130,7 +140,7 @@ TEST(ServerConfigSizing, DefaultsAtTwoGigabytes)
     MemoryOverride mem(TWO_GB);
     ServerConfig cfg("", "");
     EXPECT_EQ(2118123520u, cfg.getAvailableMemory());
-    EXPECT_EQ(4, cfg.getMaxConcurrentComparisonThreads());   // before the file is read
+    EXPECT_EQ(4, cfg.getMaxConcurrentComparisonThreads()); // before the file is read
     EXPECT_EQ(0u, cfg.getMaxNsortMemory());
     EXPECT_TRUE(cfg.computeDefaults());
     EXPECT_EQ(9, cfg.getDefaultComparisonThreads());
@@ -144,10 +154,10 @@ TEST(ServerConfigSizing, AvailableMemoryIsCappedAndReserved)
         const char* env;
         uint64_t expected;
     } cases[] = {
-        {"4294967296", 3221225472ULL - 29360128ULL},   // capped at 3 GB
+        {"4294967296", 3221225472ULL - 29360128ULL}, // capped at 3 GB
         {"3221225472", 3221225472ULL - 29360128ULL},
-        {"10485760", 0},                                 // less than the reserve
-        {" 2147483648 ", 2118123520ULL},                 // blanks around the number
+        {"10485760", 0}, // less than the reserve
+        {" 2147483648 ", 2118123520ULL}, // blanks around the number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);

@@ -10,9 +10,9 @@
 namespace {
 
 struct RunResult {
-    bool exited = false;   // false when it had to be stopped
+    bool exited = false; // false when it had to be stopped
     int status = -1;
-    std::string output;    // standard output and standard error
+    std::string output; // standard output and standard error
 };
 
 // Runs korvessa in cwd; a process still running after the time limit is
@@ -30,7 +30,6 @@ RunResult runKorvessa(const std::vector<std::string>& args, const std::string& c
     return r;
 }
 
-
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -39,18 +38,22 @@ bool contains(const std::string& text, const std::string& part)
 struct FailureCase {
     const char* name;
     std::vector<std::string> args;
-    std::string config;   // written to bad.cfg when not empty
-    std::vector<std::string> expected;   // texts the output must hold; "@" is the scratch directory
+    std::string config; // written to bad.cfg when not empty
+    std::vector<std::string> expected; // texts the output must hold; "@" is the scratch directory
 };
 
 TEST(StartupOptions, FailuresEndWithANonZeroStatus)
 {
     const std::vector<FailureCase> cases = {
-        {"missing root", {"-root", "@/r"}, "",
+        {"missing root",
+         {"-root", "@/r"},
+         "",
          {"Could not initialize configuration.",
           "Could not open root directory.\n'@/r/shared/conf/korvessa.cfg' does not exist or could not be opened. "
           "Error (No such file or directory)"}},
-        {"missing configuration file", {"-c", "@/none.cfg"}, "",
+        {"missing configuration file",
+         {"-c", "@/none.cfg"},
+         "",
          {"Could not locate root directory.\n'@/none.cfg' does not exist"}},
         {"nothing to locate", {}, "", {"Could not locate root directory.\n'korvessa.loc' does not exist"}},
         {"-c without a file", {"-c"}, "", {"-c expected filename"}},
@@ -58,9 +61,13 @@ TEST(StartupOptions, FailuresEndWithANonZeroStatus)
         {"-name without a name", {"-name"}, "", {"-name expected name"}},
         {"-display_name without a name", {"-display_name"}, "", {"-display_name expected name"}},
         {"unknown option", {"-bogus"}, "", {"Unrecognized parameter '-bogus'"}},
-        {"bad configuration", {"-c", "@/bad.cfg"}, "server.listen_port = 4150\n",
+        {"bad configuration",
+         {"-c", "@/bad.cfg"},
+         "server.listen_port = 4150\n",
          {"Could not initialize configuration.", "Line 1: Error reading number '= 4150'"}},
-        {"unknown key", {"-c", "@/bad.cfg"}, "server.listen_prot 4150\n",
+        {"unknown key",
+         {"-c", "@/bad.cfg"},
+         "server.listen_prot 4150\n",
          {"File @/bad.cfg, Line 1: Unrecognized option 'server.listen_prot'"}},
     };
     for (const FailureCase& fc : cases) {

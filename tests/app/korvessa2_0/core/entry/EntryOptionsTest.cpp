@@ -46,4 +46,4 @@ TEST(ServiceInstaller, ServiceNameReplacesBothSeparators)
               "\"/tmp/kv/server/bin/korvessa\" -name \"Comp/1\" -root \"/tmp/kv\" -start_service");
 }
 
-}  // namespace
+} // namespace

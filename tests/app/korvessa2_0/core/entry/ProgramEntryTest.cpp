@@ -73,7 +73,8 @@ TEST_F(ProgramEntryTest, InstallRegistersTheServiceWithItsCommandLine)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Service ('Comp_1') created.\n");
     const std::string text = record("Comp_1");
-    EXPECT_NE(text.find("\nBinaryPathName=\"" + kv_ + "/server/bin/korvessa\" -name \"Comp/1\" -root \"" + kv_ + "\" "
+    EXPECT_NE(text.find("\nBinaryPathName=\"" + kv_ + "/server/bin/korvessa\" -name \"Comp/1\" -root \"" + kv_ +
+                        "\" "
                         "-start_service\n"),
               std::string::npos)
         << text;
@@ -81,7 +82,8 @@ TEST_F(ProgramEntryTest, InstallRegistersTheServiceWithItsCommandLine)
     EXPECT_NE(text.find("\nDescription=Korvessa 3.0 Server\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nStartType=auto\n"), std::string::npos) << text;
     const std::string unitText = unit("Comp_1");
-    EXPECT_NE(unitText.find("\nExecStart=\"" + kv_ + "/server/bin/korvessa\" -name \"Comp/1\" -root \"" + kv_ + "\" "
+    EXPECT_NE(unitText.find("\nExecStart=\"" + kv_ + "/server/bin/korvessa\" -name \"Comp/1\" -root \"" + kv_ +
+                            "\" "
                             "-start_service\n"),
               std::string::npos)
         << unitText;
@@ -91,8 +93,7 @@ TEST_F(ProgramEntryTest, InstallRegistersTheServiceWithItsCommandLine)
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.output, "Service 'Comp_1' already exists.\n");
     // Service names do not differ by case alone.
-    EXPECT_EQ(run({"-install_service", "-name", "COMP\\1", "-root", kv_}).output,
-              "Service 'COMP_1' already exists.\n");
+    EXPECT_EQ(run({"-install_service", "-name", "COMP\\1", "-root", kv_}).output, "Service 'COMP_1' already exists.\n");
 
     const Result removed = run({"-uninstall_service", "-name", "Comp/1"});
     EXPECT_EQ(removed.status, 1);
@@ -112,7 +113,8 @@ TEST_F(ProgramEntryTest, MissingOptionsPrintTheRequirementAndExitOne)
         std::string output;
     };
     const Case cases[] = {
-        {{"-install_service", "-name", "x"}, "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
+        {{"-install_service", "-name", "x"},
+         "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
         {{"-install_service", "-root", r_}, "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
         {{"-install_service", "-root", r_, "-name"},
          "-install_service requires '-name <service_name> -root <korvessa_root>'\n"},
@@ -159,8 +161,7 @@ TEST_F(ProgramEntryTest, UnsafeNamesAndRootsAreRefusedAndNothingIsWritten)
          "The handle to the specified service control The specified service name ('a\"b') is invalid."},
         {{"-install_service", "-name", "line\nbreak", "-root", r_},
          "The handle to the specified service control The specified service name ('line\nbreak') is invalid."},
-        {{"-install_service", "-name", "ok", "-root", quoted},
-         "A parameter that was specified is invalid."},
+        {{"-install_service", "-name", "ok", "-root", quoted}, "A parameter that was specified is invalid."},
         {{"-install_service", "-name", "ok", "-display_name", "two\nlines", "-root", r_},
          "A parameter that was specified is invalid."},
     };
@@ -231,7 +232,10 @@ TEST_F(ProgramEntryTest, RelativeRootIsInstalledAbsoluteAndTheUnitVerifies)
 TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)
 {
     const std::string notAFolder = temp_.path() + "/plain-file";
-    { std::FILE* f = std::fopen(notAFolder.c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(notAFolder.c_str(), "w");
+        std::fclose(f);
+    }
     setenv("KORVESSA_SERVICE_DIR", notAFolder.c_str(), 1);
     EXPECT_EQ(run({"-install_service", "-name", "x", "-root", r_}).output,
               "Cannot open Windows Service Control Manager\n");
@@ -244,10 +248,13 @@ TEST_F(ProgramEntryTest, UnusableServiceFolderCannotBeOpened)
 TEST_F(ProgramEntryTest, ConsoleRunThatCannotStartLogsWhyInTheCurrentFolderAndFails)
 {
     // A configuration in the current folder with no repository.
-    { std::FILE* f = std::fopen((temp_.path() + "/korvessa.cfg").c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen((temp_.path() + "/korvessa.cfg").c_str(), "w");
+        std::fclose(f);
+    }
     const Result result = run({});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(readFile(temp_.path() + "/korvessa.log").find("Unrecognized database type ''"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

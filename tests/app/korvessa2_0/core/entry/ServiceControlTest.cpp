@@ -38,7 +38,7 @@ TEST(ServiceControl, StopReportsStopPendingThenStoppedAndWakesTheWaiter)
     testing::internal::CaptureStdout();
     reportServiceRunning();
     serviceControlHandler(SERVICE_CONTROL_STOP);
-    waitForServiceStop();  // returns at once: the stop was handled
+    waitForServiceStop(); // returns at once: the stop was handled
     EXPECT_EQ(serviceState(), 1u);
     const std::string output = testing::internal::GetCapturedStdout();
     const size_t pending = output.find("Service 'Svc' status: stop pending");
@@ -55,4 +55,4 @@ TEST(ServiceControl, ServiceNameIsKeptToTwoHundredCharacters)
     EXPECT_FALSE(isRunningAsService());
 }
 
-}  // namespace
+} // namespace

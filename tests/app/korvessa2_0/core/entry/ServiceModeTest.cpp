@@ -83,4 +83,4 @@ TEST(ServiceModeStart, FailedChangeOfDirectoryIsReportedWithANonZeroStatus)
     EXPECT_EQ(service.output(), "Cannot change directory to '/nonexistent/dir'\n");
 }
 
-}  // namespace
+} // namespace

@@ -60,7 +60,9 @@ const std::vector<ProcessObject>& processObjects()
         {"run-job factory", [] { return RunJobFactory::getInstance() != nullptr; }},
         {"default profile", [] { return DefaultProfile::get() != nullptr; }},
         {"serving pool started",
-         [] { return KorvessaServer::getInstance() && KorvessaServer::getInstance()->state() == KorvessaServer::Started; }},
+         [] {
+             return KorvessaServer::getInstance() && KorvessaServer::getInstance()->state() == KorvessaServer::Started;
+         }},
     };
     return objects;
 }
@@ -174,15 +176,15 @@ TEST_F(StartUpStepsTest, UnknownRepositoryTypeStopsBeforeTheRepositoryPool)
 
 TEST_F(StartUpStepsTest, MissingDefaultProfileStopsBeforeTheServingPoolStarts)
 {
-    RWDBConnection connection =
-        RWDBManager::database("sqlite", "", "", "", root() + "/data/korvessa.db").connection();
+    RWDBConnection connection = RWDBManager::database("sqlite", "", "", "", root() + "/data/korvessa.db").connection();
     ASSERT_TRUE(connection.isValid());
     ASSERT_TRUE(connection.executeSql("UPDATE PROFILES SET NAME = 'renamed' WHERE NAME = '$system-default'")
                     .status.isSuccess());
     connection = RWDBConnection();
     std::vector<std::string> during, after;
     EXPECT_FALSE(startAndCleanUp(&during, &after));
-    EXPECT_EQ(firstMade(processObjects().size() - 1), during) << "the profile that was not found stays until the clean-up";
+    EXPECT_EQ(firstMade(processObjects().size() - 1), during)
+        << "the profile that was not found stays until the clean-up";
     EXPECT_EQ(firstMade(0), after);
 }
 

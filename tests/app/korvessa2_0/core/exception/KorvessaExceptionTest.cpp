@@ -9,7 +9,7 @@ namespace {
 
 class DerivedException : public KorvessaException {
 public:
-    explicit DerivedException(const char* message) : KorvessaException("DerivedException", message) {}
+    explicit DerivedException(const char* message) : KorvessaException("DerivedException", message) { }
 };
 
 TEST(KorvessaException, DefaultNameAndMessage)
@@ -59,4 +59,4 @@ TEST(KorvessaException, DerivedExceptionCaughtAsBaseReportsItsOwnName)
     }
 }
 
-}  // namespace
+} // namespace

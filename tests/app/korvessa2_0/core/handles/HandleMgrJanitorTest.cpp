@@ -21,204 +21,220 @@ namespace {
 
 constexpr int64_t kT = 1700000000;
 
-std::string hex16(uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%016" PRIx64, value);
-  return text;
+std::string hex16(uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, value);
+    return text;
 }
 
 class JanitorTest : public ::testing::Test {
- protected:
-  JanitorTest() { clock.now = kT; }
+protected:
+    JanitorTest() { clock.now = kT; }
 
-  HandleMgrJanitor make(int32_t timeout = 900, int32_t size = 10, bool verbose = false, const char* name = "Test") {
-    return HandleMgrJanitor(name, timeout, size, verbose, clock.clock());
-  }
-  uint64_t add(HandleMgrJanitor& janitor, int id) { return janitor.insert(new TestObj(id, &deletions, &dumps)); }
-  // Runs an expiry pass at the given second.
-  void passAt(HandleMgrJanitor& janitor, int64_t second) {
-    clock.now = second;
-    janitor.janitor();
-  }
+    HandleMgrJanitor make(int32_t timeout = 900, int32_t size = 10, bool verbose = false, const char* name = "Test")
+    {
+        return HandleMgrJanitor(name, timeout, size, verbose, clock.clock());
+    }
+    uint64_t add(HandleMgrJanitor& janitor, int id) { return janitor.insert(new TestObj(id, &deletions, &dumps)); }
+    // Runs an expiry pass at the given second.
+    void passAt(HandleMgrJanitor& janitor, int64_t second)
+    {
+        clock.now = second;
+        janitor.janitor();
+    }
 
-  ManualClock clock;
-  std::atomic<int> deletions{0};
-  std::vector<int> dumps;
+    ManualClock clock;
+    std::atomic<int> deletions{0};
+    std::vector<int> dumps;
 };
 
-TEST_F(JanitorTest, AnIdleObjectExpiresOnlyWhenIdleLongerThanTheTimeout) {
-  HandleMgrJanitor janitor = make(900);
-  const uint64_t handle = add(janitor, 1);
-  clock.now = kT + 10;
-  janitor.unkeep(handle);  // idle from T+10
-  passAt(janitor, kT + 10 + 900);
-  EXPECT_EQ(deletions.load(), 0);
-  EXPECT_NE(janitor.keep(handle), nullptr);
-  clock.now = kT + 20;
-  janitor.unkeep(handle);  // idle again from T+20
-  passAt(janitor, kT + 20 + 900);
-  EXPECT_EQ(deletions.load(), 0);
-  passAt(janitor, kT + 20 + 901);
-  EXPECT_EQ(deletions.load(), 1);
+TEST_F(JanitorTest, AnIdleObjectExpiresOnlyWhenIdleLongerThanTheTimeout)
+{
+    HandleMgrJanitor janitor = make(900);
+    const uint64_t handle = add(janitor, 1);
+    clock.now = kT + 10;
+    janitor.unkeep(handle); // idle from T+10
+    passAt(janitor, kT + 10 + 900);
+    EXPECT_EQ(deletions.load(), 0);
+    EXPECT_NE(janitor.keep(handle), nullptr);
+    clock.now = kT + 20;
+    janitor.unkeep(handle); // idle again from T+20
+    passAt(janitor, kT + 20 + 900);
+    EXPECT_EQ(deletions.load(), 0);
+    passAt(janitor, kT + 20 + 901);
+    EXPECT_EQ(deletions.load(), 1);
 
-  LogCapture log;
-  try {
-    janitor.keep(handle);
-    FAIL() << "an expired handle resolved";
-  } catch (const HandleMgrJanitorBadHandle& e) {
-    EXPECT_STREQ(e.getName(), "HandleMgrJanitorBadHandle");
-    EXPECT_EQ(std::string(e.getMessage()), "No such handle: " + hex16(handle));
-  }
-  // Logged although the janitor is not verbose.
-  EXPECT_TRUE(log.contains("HandleMgrJanitor(Test)::keep(" + hex16(handle) + ") bad handle")) << log.text();
+    LogCapture log;
+    try {
+        janitor.keep(handle);
+        FAIL() << "an expired handle resolved";
+    } catch (const HandleMgrJanitorBadHandle& e) {
+        EXPECT_STREQ(e.getName(), "HandleMgrJanitorBadHandle");
+        EXPECT_EQ(std::string(e.getMessage()), "No such handle: " + hex16(handle));
+    }
+    // Logged although the janitor is not verbose.
+    EXPECT_TRUE(log.contains("HandleMgrJanitor(Test)::keep(" + hex16(handle) + ") bad handle")) << log.text();
 }
 
-TEST_F(JanitorTest, KeptObjectsNeverExpire) {
-  HandleMgrJanitor janitor = make(1);
-  const uint64_t inserted = add(janitor, 1);  // kept from insertion
-  const uint64_t rekept = add(janitor, 2);
-  janitor.unkeep(rekept);
-  janitor.keep(rekept);
-  passAt(janitor, kT + 1000000);
-  EXPECT_EQ(deletions.load(), 0);
-  EXPECT_NE(janitor.keep(inserted), nullptr);
-  EXPECT_NE(janitor.keep(rekept), nullptr);
+TEST_F(JanitorTest, KeptObjectsNeverExpire)
+{
+    HandleMgrJanitor janitor = make(1);
+    const uint64_t inserted = add(janitor, 1); // kept from insertion
+    const uint64_t rekept = add(janitor, 2);
+    janitor.unkeep(rekept);
+    janitor.keep(rekept);
+    passAt(janitor, kT + 1000000);
+    EXPECT_EQ(deletions.load(), 0);
+    EXPECT_NE(janitor.keep(inserted), nullptr);
+    EXPECT_NE(janitor.keep(rekept), nullptr);
 }
 
-TEST_F(JanitorTest, TwoKeepsAndOneUnkeepLeaveTheObjectIdle) {
-  HandleMgrJanitor janitor = make(5);
-  const uint64_t handle = add(janitor, 1);
-  janitor.keep(handle);
-  janitor.keep(handle);
-  janitor.unkeep(handle);
-  passAt(janitor, kT + 6);
-  EXPECT_EQ(deletions.load(), 1);
-}
-
-TEST_F(JanitorTest, UnkeepOfAnUnknownHandleDoesNothing) {
-  HandleMgrJanitor janitor = make(5);
-  const uint64_t handle = add(janitor, 1);
-  janitor.unkeep(kNoHandle);
-  janitor.unkeep(handle + 1);
-  janitor.unkeep(makeHandle(1, 12345, 0));
-  passAt(janitor, kT + 100);
-  EXPECT_EQ(deletions.load(), 0);  // still kept
-}
-
-TEST_F(JanitorTest, RemoveDeletesAnIdleObjectAndForgetsItsHandle) {
-  HandleMgrJanitor janitor = make(5);
-  const uint64_t handle = add(janitor, 1);
-  janitor.unkeep(handle);
-  janitor.remove(handle);
-  EXPECT_EQ(deletions.load(), 1);
-  passAt(janitor, kT + 100);
-  EXPECT_EQ(deletions.load(), 1);
-  EXPECT_THROW(janitor.keep(handle), HandleMgrJanitorBadHandle);
-  janitor.dump();
-  EXPECT_TRUE(dumps.empty());
-  // The slot is free again.
-  const uint64_t next = add(janitor, 2);
-  EXPECT_EQ(handleSlot(next), handleSlot(handle));
-}
-
-TEST_F(JanitorTest, AFullTableThrowsAndLeavesTheSetsAlone) {
-  LogCapture log;
-  HandleMgrJanitor janitor = make(5, 2, false, nullptr);
-  const uint64_t a = add(janitor, 1);
-  const uint64_t b = add(janitor, 2);
-  janitor.unkeep(b);
-  TestObj spare(3);
-  try {
-    janitor.insert(&spare);
-    FAIL();
-  } catch (const HandleMgrNoMoreHandles& e) {
-    EXPECT_STREQ(e.getMessage(), "No free un-named handles: ");
-  }
-  janitor.dump();
-  EXPECT_EQ(dumps, (std::vector<int>{1, 2}));  // kept, then idle
-  EXPECT_NE(janitor.keep(a), nullptr);
-}
-
-TEST_F(JanitorTest, DumpGoesThroughKeptThenIdleInHandleOrder) {
-  HandleMgrJanitor janitor = make(5);
-  std::vector<uint64_t> handles;
-  for (int id = 1; id <= 4; ++id) handles.push_back(add(janitor, id));
-  janitor.unkeep(handles[0]);
-  janitor.unkeep(handles[2]);
-  janitor.dump();
-  // Later insertions carry larger keys, so handle order is insertion order.
-  EXPECT_EQ(dumps, (std::vector<int>{2, 4, 1, 3}));
-}
-
-TEST_F(JanitorTest, ACopyIsANewEmptyJanitorWithTheSameSettings) {
-  HandleMgrJanitor janitor = make(5, 1);
-  const uint64_t handle = add(janitor, 1);
-  HandleMgrJanitor copy(janitor);
-  EXPECT_THROW(copy.keep(handle), HandleMgrJanitorBadHandle);
-  const uint64_t own = add(copy, 2);
-  TestObj spare(3);
-  try {
-    copy.insert(&spare);  // one slot, like the original
-    FAIL();
-  } catch (const HandleMgrNoMoreHandles& e) {
-    EXPECT_STREQ(e.getMessage(), "No free Test handles: ");
-  }
-  copy.unkeep(own);
-  passAt(copy, clock.now + 6);  // same time-out
-  EXPECT_EQ(deletions.load(), 1);
-  EXPECT_NE(janitor.keep(handle), nullptr);
-}
-
-TEST_F(JanitorTest, TheTableGoesWithTheJanitor) {
-  {
-    HandleMgrJanitor janitor = make();
-    add(janitor, 1);
-    janitor.unkeep(add(janitor, 2));
-  }
-  EXPECT_EQ(deletions.load(), 2);
-}
-
-TEST_F(JanitorTest, VerboseJanitorLogsEntryAndExitOfEveryOperation) {
-  LogCapture log;
-  uint64_t handle;
-  {
-    HandleMgrJanitor janitor = make(5, 10, true, "Verbose");
-    handle = add(janitor, 1);
-    janitor.keep(handle);
-    janitor.unkeep(handle);
-    passAt(janitor, kT + 6);
-    add(janitor, 2);
-    janitor.unkeep(add(janitor, 3));
-  }
-  const std::string h = hex16(handle);
-  const char* expected[] = {
-      ") entered. handles.size=10, kept.size=0",
-      ") exit. handles.size=10, kept.size=1, handle=",
-      "HandleMgrJanitor(Verbose)::keep(" ,
-      ") entered.",
-      "HandleMgrJanitor(Verbose)::unkeep(",
-      ") exit. handles.size=10, kept.size=0",
-      "HandleMgrJanitor(Verbose)::janitor() deleting idle, about to acquire mutex",
-      "HandleMgrJanitor(Verbose)::janitor() deleting idle, released mutex",
-      "Janitor(Verbose).kept.size() = 1",
-      "Janitor(Verbose).idle.size() = 1",
-  };
-  for (const char* line : expected) EXPECT_TRUE(log.contains(line)) << line << "\n" << log.text();
-  EXPECT_TRUE(log.contains("HandleMgrJanitor(Verbose)::insert(0x")) << log.text();
-  EXPECT_TRUE(log.contains("HandleMgrJanitor(Verbose)::keep(" + h + ") exit. handles.size=10, kept.size=1, obj=0x"));
-  EXPECT_TRUE(log.contains("HandleMgrJanitor(Verbose)::janitor() deleting handle, handle=(" + h + ")"));
-}
-
-TEST_F(JanitorTest, AQuietJanitorLogsNothingOnItsGoodPaths) {
-  LogCapture log;
-  {
+TEST_F(JanitorTest, TwoKeepsAndOneUnkeepLeaveTheObjectIdle)
+{
     HandleMgrJanitor janitor = make(5);
     const uint64_t handle = add(janitor, 1);
     janitor.keep(handle);
+    janitor.keep(handle);
     janitor.unkeep(handle);
     passAt(janitor, kT + 6);
-  }
-  EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(deletions.load(), 1);
 }
 
-}  // namespace
+TEST_F(JanitorTest, UnkeepOfAnUnknownHandleDoesNothing)
+{
+    HandleMgrJanitor janitor = make(5);
+    const uint64_t handle = add(janitor, 1);
+    janitor.unkeep(kNoHandle);
+    janitor.unkeep(handle + 1);
+    janitor.unkeep(makeHandle(1, 12345, 0));
+    passAt(janitor, kT + 100);
+    EXPECT_EQ(deletions.load(), 0); // still kept
+}
+
+TEST_F(JanitorTest, RemoveDeletesAnIdleObjectAndForgetsItsHandle)
+{
+    HandleMgrJanitor janitor = make(5);
+    const uint64_t handle = add(janitor, 1);
+    janitor.unkeep(handle);
+    janitor.remove(handle);
+    EXPECT_EQ(deletions.load(), 1);
+    passAt(janitor, kT + 100);
+    EXPECT_EQ(deletions.load(), 1);
+    EXPECT_THROW(janitor.keep(handle), HandleMgrJanitorBadHandle);
+    janitor.dump();
+    EXPECT_TRUE(dumps.empty());
+    // The slot is free again.
+    const uint64_t next = add(janitor, 2);
+    EXPECT_EQ(handleSlot(next), handleSlot(handle));
+}
+
+TEST_F(JanitorTest, AFullTableThrowsAndLeavesTheSetsAlone)
+{
+    LogCapture log;
+    HandleMgrJanitor janitor = make(5, 2, false, nullptr);
+    const uint64_t a = add(janitor, 1);
+    const uint64_t b = add(janitor, 2);
+    janitor.unkeep(b);
+    TestObj spare(3);
+    try {
+        janitor.insert(&spare);
+        FAIL();
+    } catch (const HandleMgrNoMoreHandles& e) {
+        EXPECT_STREQ(e.getMessage(), "No free un-named handles: ");
+    }
+    janitor.dump();
+    EXPECT_EQ(dumps, (std::vector<int>{1, 2})); // kept, then idle
+    EXPECT_NE(janitor.keep(a), nullptr);
+}
+
+TEST_F(JanitorTest, DumpGoesThroughKeptThenIdleInHandleOrder)
+{
+    HandleMgrJanitor janitor = make(5);
+    std::vector<uint64_t> handles;
+    for (int id = 1; id <= 4; ++id)
+        handles.push_back(add(janitor, id));
+    janitor.unkeep(handles[0]);
+    janitor.unkeep(handles[2]);
+    janitor.dump();
+    // Later insertions carry larger keys, so handle order is insertion order.
+    EXPECT_EQ(dumps, (std::vector<int>{2, 4, 1, 3}));
+}
+
+TEST_F(JanitorTest, ACopyIsANewEmptyJanitorWithTheSameSettings)
+{
+    HandleMgrJanitor janitor = make(5, 1);
+    const uint64_t handle = add(janitor, 1);
+    HandleMgrJanitor copy(janitor);
+    EXPECT_THROW(copy.keep(handle), HandleMgrJanitorBadHandle);
+    const uint64_t own = add(copy, 2);
+    TestObj spare(3);
+    try {
+        copy.insert(&spare); // one slot, like the original
+        FAIL();
+    } catch (const HandleMgrNoMoreHandles& e) {
+        EXPECT_STREQ(e.getMessage(), "No free Test handles: ");
+    }
+    copy.unkeep(own);
+    passAt(copy, clock.now + 6); // same time-out
+    EXPECT_EQ(deletions.load(), 1);
+    EXPECT_NE(janitor.keep(handle), nullptr);
+}
+
+TEST_F(JanitorTest, TheTableGoesWithTheJanitor)
+{
+    {
+        HandleMgrJanitor janitor = make();
+        add(janitor, 1);
+        janitor.unkeep(add(janitor, 2));
+    }
+    EXPECT_EQ(deletions.load(), 2);
+}
+
+TEST_F(JanitorTest, VerboseJanitorLogsEntryAndExitOfEveryOperation)
+{
+    LogCapture log;
+    uint64_t handle;
+    {
+        HandleMgrJanitor janitor = make(5, 10, true, "Verbose");
+        handle = add(janitor, 1);
+        janitor.keep(handle);
+        janitor.unkeep(handle);
+        passAt(janitor, kT + 6);
+        add(janitor, 2);
+        janitor.unkeep(add(janitor, 3));
+    }
+    const std::string h = hex16(handle);
+    const char* expected[] = {
+        ") entered. handles.size=10, kept.size=0",
+        ") exit. handles.size=10, kept.size=1, handle=",
+        "HandleMgrJanitor(Verbose)::keep(",
+        ") entered.",
+        "HandleMgrJanitor(Verbose)::unkeep(",
+        ") exit. handles.size=10, kept.size=0",
+        "HandleMgrJanitor(Verbose)::janitor() deleting idle, about to acquire mutex",
+        "HandleMgrJanitor(Verbose)::janitor() deleting idle, released mutex",
+        "Janitor(Verbose).kept.size() = 1",
+        "Janitor(Verbose).idle.size() = 1",
+    };
+    for (const char* line : expected)
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.text();
+    EXPECT_TRUE(log.contains("HandleMgrJanitor(Verbose)::insert(0x")) << log.text();
+    EXPECT_TRUE(log.contains("HandleMgrJanitor(Verbose)::keep(" + h + ") exit. handles.size=10, kept.size=1, obj=0x"));
+    EXPECT_TRUE(log.contains("HandleMgrJanitor(Verbose)::janitor() deleting handle, handle=(" + h + ")"));
+}
+
+TEST_F(JanitorTest, AQuietJanitorLogsNothingOnItsGoodPaths)
+{
+    LogCapture log;
+    {
+        HandleMgrJanitor janitor = make(5);
+        const uint64_t handle = add(janitor, 1);
+        janitor.keep(handle);
+        janitor.unkeep(handle);
+        passAt(janitor, kT + 6);
+    }
+    EXPECT_EQ(log.text(), "");
+}
+
+} // namespace

@@ -15,8 +15,7 @@ struct OsCase {
     const char* text;
 };
 
-OsVersionRecord record(bool known, const char* sysname, const char* release, const char* version,
-                       const char* machine)
+OsVersionRecord record(bool known, const char* sysname, const char* release, const char* version, const char* machine)
 {
     OsVersionRecord r;
     r.known = known;

@@ -21,7 +21,6 @@ class LoggerTest : public ::testing::Test {
 protected:
     std::string path(const char* name) const { return dir_.file(name); }
 
-
     static bool exists(const std::string& file) { return access(file.c_str(), F_OK) == 0; }
 
     TempDir dir_{"korv-logger"};
@@ -38,16 +37,16 @@ TEST_F(LoggerTest, EntryLayoutIsLineFeedStampLabelCodeAndText)
     }
     const RWDateTime after = RWDateTime::now();
     const std::string text = readFile(path("a.log"));
-    ASSERT_TRUE(std::regex_match(text, std::regex(std::string("\n") + stampPattern +
-                                                   " KORVESSA ERROR   000999 Start failed: port \\(8080\\)")))
+    ASSERT_TRUE(std::regex_match(
+        text, std::regex(std::string("\n") + stampPattern + " KORVESSA ERROR   000999 Start failed: port \\(8080\\)")))
         << "[" << text << "]";
     // The stamp is the local time of the call.
     char low[32];
     char high[32];
-    std::snprintf(low, sizeof low, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", before.year(), before.month(),
-                  before.dayOfMonth(), before.hour(), before.minute(), before.second());
-    std::snprintf(high, sizeof high, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", after.year(), after.month(),
-                  after.dayOfMonth(), after.hour(), after.minute(), after.second());
+    std::snprintf(low, sizeof low, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", before.year(), before.month(), before.dayOfMonth(),
+                  before.hour(), before.minute(), before.second());
+    std::snprintf(high, sizeof high, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", after.year(), after.month(), after.dayOfMonth(),
+                  after.hour(), after.minute(), after.second());
     const std::string stamp = text.substr(1, 19);
     EXPECT_GE(stamp, std::string(low));
     EXPECT_LE(stamp, std::string(high));
@@ -198,7 +197,8 @@ TEST_F(LoggerTest, ConcurrentEntriesNeverMix)
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "");
-    const std::regex entry(std::string(stampPattern) + R"( KORVESSA INFO    00000(\d) thread (\d) entry \d+ ([a-h])\3{99} end)");
+    const std::regex entry(std::string(stampPattern) +
+                           R"( KORVESSA INFO    00000(\d) thread (\d) entry \d+ ([a-h])\3{99} end)");
     int count = 0;
     while (std::getline(lines, line)) {
         std::smatch m;
@@ -228,4 +228,4 @@ TEST(LoggerInstance, LoggingWithoutALoggerDoesNothing)
     EXPECT_TRUE(Logger::log(nullptr, Logger::Error, 0, "nobody listens %d", 1));
 }
 
-}  // namespace
+} // namespace

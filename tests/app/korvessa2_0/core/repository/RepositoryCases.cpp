@@ -17,298 +17,317 @@ using korvtest::logSince;
 
 namespace {
 
-bool setControl(korvtest::TestRepository& repo, const std::string& values) {
-  std::string error;
-  bool ok = repo.exec("UPDATE KORVESSA_CONTROL SET " + values, &error);
-  EXPECT_TRUE(ok) << error;
-  return ok;
+bool setControl(korvtest::TestRepository& repo, const std::string& values)
+{
+    std::string error;
+    bool ok = repo.exec("UPDATE KORVESSA_CONTROL SET " + values, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
 }
 
 struct ControlRow {
-  unsigned bootCount = 0;
-  bool lastBootNull = true;
-  int rows = 0;
+    unsigned bootCount = 0;
+    bool lastBootNull = true;
+    int rows = 0;
 };
 
-ControlRow readControl(Persistence& p) {
-  DBConnection c(p);
-  RWDBTable t = c.table("KORVESSA_CONTROL");
-  RWDBSelector s = c.selector();
-  s << t["BOOT_COUNT"] << t["LASTBOOT_DATE"];
-  DBSelectorReader r = c.reader(s);
-  ControlRow row;
-  while (c.fetch(r) > 0) {
-    ++row.rows;
-    row.bootCount = r["BOOT_COUNT"].asUnsigned();
-    row.lastBootNull = r["LASTBOOT_DATE"].isNull();
-  }
-  return row;
+ControlRow readControl(Persistence& p)
+{
+    DBConnection c(p);
+    RWDBTable t = c.table("KORVESSA_CONTROL");
+    RWDBSelector s = c.selector();
+    s << t["BOOT_COUNT"] << t["LASTBOOT_DATE"];
+    DBSelectorReader r = c.reader(s);
+    ControlRow row;
+    while (c.fetch(r) > 0) {
+        ++row.rows;
+        row.bootCount = r["BOOT_COUNT"].asUnsigned();
+        row.lastBootNull = r["LASTBOOT_DATE"].isNull();
+    }
+    return row;
 }
 
-std::vector<int> ids(Persistence& p) {
-  DBConnection c(p);
-  RWDBTable t = c.table("T_ROWS");
-  RWDBSelector s = c.selector();
-  s << t["ID"];
-  s.orderBy(t["ID"]);
-  DBSelectorReader r = c.reader(s);
-  std::vector<int> out;
-  while (c.fetch(r) > 0) out.push_back(r["ID"].asInt());
-  return out;
+std::vector<int> ids(Persistence& p)
+{
+    DBConnection c(p);
+    RWDBTable t = c.table("T_ROWS");
+    RWDBSelector s = c.selector();
+    s << t["ID"];
+    s.orderBy(t["ID"]);
+    DBSelectorReader r = c.reader(s);
+    std::vector<int> out;
+    while (c.fetch(r) > 0)
+        out.push_back(r["ID"].asInt());
+    return out;
 }
 
-void insertId(DBConnection& c, int id) {
-  RWDBTable t = c.table("T_ROWS");
-  RWDBInserter ins = t.inserter();
-  ins["ID"] << id;
-  c.execute(ins);
+void insertId(DBConnection& c, int id)
+{
+    RWDBTable t = c.table("T_ROWS");
+    RWDBInserter ins = t.inserter();
+    ins["ID"] << id;
+    c.execute(ins);
 }
 
 // Waits (without busy looping) until the log shows the line or the deadline
 // passes; a generous deadline only guards against a hang.
-bool waitForLog(size_t mark, const std::string& line, int count = 1) {
-  for (int i = 0; i < 2000; ++i) {
-    auto lines = logSince(mark);
-    if (std::count(lines.begin(), lines.end(), line) >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-}  // namespace
-
-TEST_P(RepositoryCases, ConnectLogsTheControlRowAndStampsIt) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 20);
-  ASSERT_TRUE(setControl(repo, "BOOT_COUNT = 5, MINIMUM_VERSION = 196612, CURRENT_VERSION = 196612, "
-                               "LASTBOOT_DATE = NULL"));
-  size_t mark = logMark();
-  ASSERT_TRUE(repo.persistence().connect());
-  auto lines = logSince(mark);
-  std::vector<std::string> expected = {"\t   Current Server version: 196612",
-                                       "Connected to persistent database.",
-                                       "\t   current version: 196612",
-                                       "\t   miminum version: 196612",
-                                       "\tlast boot date: never booted"};
-  for (const auto& e : expected)
-    EXPECT_NE(std::find(lines.begin(), lines.end(), e), lines.end()) << e;
-  bool sawUser = false, sawDate = false;
-  for (const auto& l : lines) {
-    sawUser = sawUser || (l.rfind("\t   system user: ", 0) == 0 && l.size() > 17);
-    sawDate = sawDate || l.rfind("\t   system date: 20", 0) == 0;
-  }
-  EXPECT_TRUE(sawUser);
-  EXPECT_TRUE(sawDate);
-  EXPECT_EQ(repo.persistence().getBootCount(), 6u);
-  EXPECT_TRUE(repo.persistence().isVersionCompatible());
-  ControlRow row = readControl(repo.persistence());
-  EXPECT_EQ(row.bootCount, 6u);
-  EXPECT_FALSE(row.lastBootNull);
-
-  // The next start sees the stamp.
-  mark = logMark();
-  ASSERT_TRUE(repo.persistence().connect());
-  EXPECT_EQ(repo.persistence().getBootCount(), 7u);
-  EXPECT_FALSE(logContains(mark, "\tlast boot date: never booted"));
-  bool sawBoot = false;
-  for (const auto& l : logSince(mark)) sawBoot = sawBoot || l.rfind("\tlast boot date: 20", 0) == 0;
-  EXPECT_TRUE(sawBoot);
-}
-
-TEST_P(RepositoryCases, VersionRangeDecidesWhetherTheServerIsAdmitted) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 20);
-  struct Case {
-    const char* minimum;
-    const char* current;
-    bool admitted;
-  } cases[] = {{"196613", "196612", false},
-               {"196612", "196611", false},
-               {"196612", "196612", true},
-               {"1", "4294967296", true}};
-  for (const Case& c : cases) {
-    ASSERT_TRUE(setControl(repo, std::string("MINIMUM_VERSION = ") + c.minimum +
-                                     ", CURRENT_VERSION = " + c.current));
-    ASSERT_TRUE(repo.persistence().connect());
-    EXPECT_EQ(repo.persistence().isVersionCompatible(), c.admitted) << c.minimum << "/" << c.current;
-  }
-  EXPECT_EQ(repo.persistence().getCurrentVersion(), 4294967296ULL);
-}
-
-TEST_P(RepositoryCases, EmptyControlTableFailsConnectWithoutUpdate) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 20);
-  ASSERT_TRUE(repo.exec("DELETE FROM KORVESSA_CONTROL"));
-  korvtest::setSqlTrace(true);
-  size_t mark = logMark();
-  EXPECT_FALSE(repo.persistence().connect());
-  korvtest::setSqlTrace(false);
-  for (const auto& l : logSince(mark)) EXPECT_EQ(l.find("UPDATE"), std::string::npos) << l;
-  EXPECT_FALSE(logContains(mark, "Connected to persistent database."));
-  EXPECT_EQ(readControl(repo.persistence()).rows, 0);
-}
-
-TEST_P(RepositoryCases, ThirdConnectionOfAPoolOfTwoWaitsUntilOneIsDropped) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 2);
-  auto first = std::make_unique<DBConnection>(repo.persistence());
-  DBConnection second(repo.persistence());
-  size_t mark = logMark();
-  std::atomic<bool> got{false};
-  std::thread waiter([&] {
-    DBConnection third(repo.persistence());
-    got = third.isValid();
-  });
-  ASSERT_TRUE(waitForLog(mark, "Wait for a connection to free up."));
-  EXPECT_FALSE(got);
-  first.reset();
-  waiter.join();
-  EXPECT_TRUE(got);
-  EXPECT_TRUE(logContains(mark, "Send the wakeup signal to those waiting for connection."));
-}
-
-TEST_P(RepositoryCases, TwoWaitersAndTwoQuickReleasesBothProceed) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 2);
-  auto a = std::make_unique<DBConnection>(repo.persistence());
-  auto b = std::make_unique<DBConnection>(repo.persistence());
-  size_t mark = logMark();
-  std::promise<void> release;
-  std::shared_future<void> released(release.get_future());
-  std::atomic<int> done{0};
-  auto waiter = [&] {
-    DBConnection c(repo.persistence());
-    if (c.isValid()) ++done;
-    released.wait();  // hold the connection until both waiters have one
-  };
-  std::thread w1(waiter), w2(waiter);
-  ASSERT_TRUE(waitForLog(mark, "Wait for a connection to free up.", 2));
-  a.reset();
-  b.reset();
-  for (int i = 0; i < 2000 && done < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(done.load(), 2);
-  release.set_value();
-  w1.join();
-  w2.join();
-}
-
-TEST_P(RepositoryCases, CopiesShareOneConnectionReturnedOnceWithItsTransactionRolledBack) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 1);
-  ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
-  {
-    DBConnection one(repo.persistence());
-    DBConnection two(one);
-    DBConnection three;
-    three = two;
-    ASSERT_TRUE(one.beginTransaction().isValid());
-    insertId(three, 1);
-    EXPECT_FALSE(three.hasError());
-    size_t mark = logMark();
-    one = DBConnection();
-    two = DBConnection();
-    EXPECT_TRUE(three.inTransaction());
-    EXPECT_TRUE(logSince(mark).empty());
-  }
-  // The pool of one has its connection back (no wait) and nothing was kept.
-  size_t mark = logMark();
-  EXPECT_TRUE(ids(repo.persistence()).empty());
-  EXPECT_FALSE(logContains(mark, "Wait for a connection to free up."));
-}
-
-TEST_P(RepositoryCases, InnerRollbackMakesTheOuterCommitFailAndKeepsNothing) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 5);
-  ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
-  DBConnection conn(repo.persistence());
-  {
-    DBTransaction outer(conn);
-    ASSERT_FALSE(outer.beginFailed());
-    insertId(conn, 1);  // before the inner rollback
-    {
-      DBTransaction inner(conn);
-      EXPECT_FALSE(inner.beginFailed());
-      EXPECT_TRUE(inner.commit().isValid());  // owns nothing: no commit
-      EXPECT_TRUE(conn.inTransaction());
-      inner.rollback();
+bool waitForLog(size_t mark, const std::string& line, int count = 1)
+{
+    for (int i = 0; i < 2000; ++i) {
+        auto lines = logSince(mark);
+        if (std::count(lines.begin(), lines.end(), line) >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(conn.inTransaction());
-    insertId(conn, 2);  // after it, before the outer commit
+    return false;
+}
+
+} // namespace
+
+TEST_P(RepositoryCases, ConnectLogsTheControlRowAndStampsIt)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 20);
+    ASSERT_TRUE(setControl(repo, "BOOT_COUNT = 5, MINIMUM_VERSION = 196612, CURRENT_VERSION = 196612, "
+                                 "LASTBOOT_DATE = NULL"));
     size_t mark = logMark();
-    RWDBStatus s = outer.commit();
-    EXPECT_EQ(s.errorCode(), 28);
-    EXPECT_FALSE(s.isValid());
-    auto entries = korvtest::logEntriesSince(mark);
-    EXPECT_NE(std::find(entries.begin(), entries.end(), "ERROR Attempting to commit a rolled back transaction"),
-              entries.end());
-  }
-  EXPECT_TRUE(ids(repo.persistence()).empty());
+    ASSERT_TRUE(repo.persistence().connect());
+    auto lines = logSince(mark);
+    std::vector<std::string> expected = {"\t   Current Server version: 196612", "Connected to persistent database.",
+                                         "\t   current version: 196612", "\t   miminum version: 196612",
+                                         "\tlast boot date: never booted"};
+    for (const auto& e : expected)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), e), lines.end()) << e;
+    bool sawUser = false, sawDate = false;
+    for (const auto& l : lines) {
+        sawUser = sawUser || (l.rfind("\t   system user: ", 0) == 0 && l.size() > 17);
+        sawDate = sawDate || l.rfind("\t   system date: 20", 0) == 0;
+    }
+    EXPECT_TRUE(sawUser);
+    EXPECT_TRUE(sawDate);
+    EXPECT_EQ(repo.persistence().getBootCount(), 6u);
+    EXPECT_TRUE(repo.persistence().isVersionCompatible());
+    ControlRow row = readControl(repo.persistence());
+    EXPECT_EQ(row.bootCount, 6u);
+    EXPECT_FALSE(row.lastBootNull);
 
-  // The connection is usable again: a new transaction commits.
-  {
-    DBTransaction again(conn);
-    ASSERT_FALSE(again.beginFailed());
-    insertId(conn, 3);
-    EXPECT_TRUE(again.commit().isValid());
-  }
-  EXPECT_EQ(ids(repo.persistence()), std::vector<int>{3});
+    // The next start sees the stamp.
+    mark = logMark();
+    ASSERT_TRUE(repo.persistence().connect());
+    EXPECT_EQ(repo.persistence().getBootCount(), 7u);
+    EXPECT_FALSE(logContains(mark, "\tlast boot date: never booted"));
+    bool sawBoot = false;
+    for (const auto& l : logSince(mark))
+        sawBoot = sawBoot || l.rfind("\tlast boot date: 20", 0) == 0;
+    EXPECT_TRUE(sawBoot);
 }
 
-TEST_P(RepositoryCases, StatementTracePrintsPlaceholdersAndValues) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 5);
-  ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL, SECRET VARCHAR(40) NULL)"));
-  DBConnection conn(repo.persistence());
-  RWDBTable t = conn.table("T_ROWS");
-
-  korvtest::setSqlTrace(true);
-  size_t mark = logMark();
-  {
-    DBTransaction tx(conn);
-    RWDBInserter ins = t.inserter();
-    ins["ID"] << 41;
-    ins["SECRET"] << RWDBValue("Sekr3t").secret();
-    conn.execute(ins);
-    RWDBSelector s = conn.selector();
-    s << t["ID"];
-    s.where(t["ID"] == 41);
-    DBSelectorReader r = conn.reader(s);
-    EXPECT_EQ(conn.fetch(r), 1);
-    tx.commit();
-  }
-  korvtest::setSqlTrace(false);
-  auto lines = logSince(mark);
-  std::string all;
-  for (const auto& l : lines) all += l + "\n";
-  EXPECT_NE(all.find("SQL TRACE: INSERT INTO "), std::string::npos) << all;
-  EXPECT_NE(all.find("VALUES (?, ?) -- bound: (41, *****)"), std::string::npos) << all;
-  EXPECT_NE(all.find("SQL TRACE: SELECT t1."), std::string::npos) << all;
-  EXPECT_NE(all.find("= ? -- bound: (41)"), std::string::npos) << all;
-  EXPECT_NE(all.find("SQL TRACE: COMMIT"), std::string::npos) << all;
-  EXPECT_EQ(all.find("Sekr3t"), std::string::npos) << all;
-
-  // Tracing off: a failing statement is still logged once, with the failure.
-  mark = logMark();
-  RWDBTable missing = conn.table("NO_SUCH_TABLE");
-  RWDBInserter bad = missing.inserter();
-  bad["ID"] << 1;
-  conn.execute(bad);
-  EXPECT_TRUE(conn.hasError());
-  lines = logSince(mark);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0].rfind("SQL TRACE: INSERT INTO ", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("SQL Failed: (7) ", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[2].rfind("SQL Failed, vendor 1: (", 0), 0u) << lines[2];
-  // The failure stays visible after a later success.
-  RWDBInserter good = t.inserter();
-  good["ID"] << 42;
-  conn.execute(good);
-  EXPECT_TRUE(conn.hasError());
+TEST_P(RepositoryCases, VersionRangeDecidesWhetherTheServerIsAdmitted)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 20);
+    struct Case {
+        const char* minimum;
+        const char* current;
+        bool admitted;
+    } cases[] = {{"196613", "196612", false},
+                 {"196612", "196611", false},
+                 {"196612", "196612", true},
+                 {"1", "4294967296", true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(
+            setControl(repo, std::string("MINIMUM_VERSION = ") + c.minimum + ", CURRENT_VERSION = " + c.current));
+        ASSERT_TRUE(repo.persistence().connect());
+        EXPECT_EQ(repo.persistence().isVersionCompatible(), c.admitted) << c.minimum << "/" << c.current;
+    }
+    EXPECT_EQ(repo.persistence().getCurrentVersion(), 4294967296ULL);
 }
 
-TEST_P(RepositoryCases, UpdateOrDeleteMatchingNoRowIsASuccess) {
-  KORV_TEST_REPOSITORY(repo, GetParam(), 2);
-  ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
-  DBConnection conn(repo.persistence());
-  RWDBTable t = conn.table("T_ROWS");
-  RWDBUpdater up = t.updater();
-  up << t["ID"].assign(t["ID"] + 1);
-  up.where(t["ID"] == 99);
-  conn.execute(up);
-  RWDBDeleter del = t.deleter();
-  del.where(t["ID"] == 99);
-  conn.execute(del);
-  EXPECT_FALSE(conn.hasError());
+TEST_P(RepositoryCases, EmptyControlTableFailsConnectWithoutUpdate)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 20);
+    ASSERT_TRUE(repo.exec("DELETE FROM KORVESSA_CONTROL"));
+    korvtest::setSqlTrace(true);
+    size_t mark = logMark();
+    EXPECT_FALSE(repo.persistence().connect());
+    korvtest::setSqlTrace(false);
+    for (const auto& l : logSince(mark))
+        EXPECT_EQ(l.find("UPDATE"), std::string::npos) << l;
+    EXPECT_FALSE(logContains(mark, "Connected to persistent database."));
+    EXPECT_EQ(readControl(repo.persistence()).rows, 0);
+}
+
+TEST_P(RepositoryCases, ThirdConnectionOfAPoolOfTwoWaitsUntilOneIsDropped)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 2);
+    auto first = std::make_unique<DBConnection>(repo.persistence());
+    DBConnection second(repo.persistence());
+    size_t mark = logMark();
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        DBConnection third(repo.persistence());
+        got = third.isValid();
+    });
+    ASSERT_TRUE(waitForLog(mark, "Wait for a connection to free up."));
+    EXPECT_FALSE(got);
+    first.reset();
+    waiter.join();
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(logContains(mark, "Send the wakeup signal to those waiting for connection."));
+}
+
+TEST_P(RepositoryCases, TwoWaitersAndTwoQuickReleasesBothProceed)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 2);
+    auto a = std::make_unique<DBConnection>(repo.persistence());
+    auto b = std::make_unique<DBConnection>(repo.persistence());
+    size_t mark = logMark();
+    std::promise<void> release;
+    std::shared_future<void> released(release.get_future());
+    std::atomic<int> done{0};
+    auto waiter = [&] {
+        DBConnection c(repo.persistence());
+        if (c.isValid())
+            ++done;
+        released.wait(); // hold the connection until both waiters have one
+    };
+    std::thread w1(waiter), w2(waiter);
+    ASSERT_TRUE(waitForLog(mark, "Wait for a connection to free up.", 2));
+    a.reset();
+    b.reset();
+    for (int i = 0; i < 2000 && done < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(done.load(), 2);
+    release.set_value();
+    w1.join();
+    w2.join();
+}
+
+TEST_P(RepositoryCases, CopiesShareOneConnectionReturnedOnceWithItsTransactionRolledBack)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 1);
+    ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
+    {
+        DBConnection one(repo.persistence());
+        DBConnection two(one);
+        DBConnection three;
+        three = two;
+        ASSERT_TRUE(one.beginTransaction().isValid());
+        insertId(three, 1);
+        EXPECT_FALSE(three.hasError());
+        size_t mark = logMark();
+        one = DBConnection();
+        two = DBConnection();
+        EXPECT_TRUE(three.inTransaction());
+        EXPECT_TRUE(logSince(mark).empty());
+    }
+    // The pool of one has its connection back (no wait) and nothing was kept.
+    size_t mark = logMark();
+    EXPECT_TRUE(ids(repo.persistence()).empty());
+    EXPECT_FALSE(logContains(mark, "Wait for a connection to free up."));
+}
+
+TEST_P(RepositoryCases, InnerRollbackMakesTheOuterCommitFailAndKeepsNothing)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 5);
+    ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
+    DBConnection conn(repo.persistence());
+    {
+        DBTransaction outer(conn);
+        ASSERT_FALSE(outer.beginFailed());
+        insertId(conn, 1); // before the inner rollback
+        {
+            DBTransaction inner(conn);
+            EXPECT_FALSE(inner.beginFailed());
+            EXPECT_TRUE(inner.commit().isValid()); // owns nothing: no commit
+            EXPECT_TRUE(conn.inTransaction());
+            inner.rollback();
+        }
+        EXPECT_TRUE(conn.inTransaction());
+        insertId(conn, 2); // after it, before the outer commit
+        size_t mark = logMark();
+        RWDBStatus s = outer.commit();
+        EXPECT_EQ(s.errorCode(), 28);
+        EXPECT_FALSE(s.isValid());
+        auto entries = korvtest::logEntriesSince(mark);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "ERROR Attempting to commit a rolled back transaction"),
+                  entries.end());
+    }
+    EXPECT_TRUE(ids(repo.persistence()).empty());
+
+    // The connection is usable again: a new transaction commits.
+    {
+        DBTransaction again(conn);
+        ASSERT_FALSE(again.beginFailed());
+        insertId(conn, 3);
+        EXPECT_TRUE(again.commit().isValid());
+    }
+    EXPECT_EQ(ids(repo.persistence()), std::vector<int>{3});
+}
+
+TEST_P(RepositoryCases, StatementTracePrintsPlaceholdersAndValues)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 5);
+    ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL, SECRET VARCHAR(40) NULL)"));
+    DBConnection conn(repo.persistence());
+    RWDBTable t = conn.table("T_ROWS");
+
+    korvtest::setSqlTrace(true);
+    size_t mark = logMark();
+    {
+        DBTransaction tx(conn);
+        RWDBInserter ins = t.inserter();
+        ins["ID"] << 41;
+        ins["SECRET"] << RWDBValue("Sekr3t").secret();
+        conn.execute(ins);
+        RWDBSelector s = conn.selector();
+        s << t["ID"];
+        s.where(t["ID"] == 41);
+        DBSelectorReader r = conn.reader(s);
+        EXPECT_EQ(conn.fetch(r), 1);
+        tx.commit();
+    }
+    korvtest::setSqlTrace(false);
+    auto lines = logSince(mark);
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    EXPECT_NE(all.find("SQL TRACE: INSERT INTO "), std::string::npos) << all;
+    EXPECT_NE(all.find("VALUES (?, ?) -- bound: (41, *****)"), std::string::npos) << all;
+    EXPECT_NE(all.find("SQL TRACE: SELECT t1."), std::string::npos) << all;
+    EXPECT_NE(all.find("= ? -- bound: (41)"), std::string::npos) << all;
+    EXPECT_NE(all.find("SQL TRACE: COMMIT"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Sekr3t"), std::string::npos) << all;
+
+    // Tracing off: a failing statement is still logged once, with the failure.
+    mark = logMark();
+    RWDBTable missing = conn.table("NO_SUCH_TABLE");
+    RWDBInserter bad = missing.inserter();
+    bad["ID"] << 1;
+    conn.execute(bad);
+    EXPECT_TRUE(conn.hasError());
+    lines = logSince(mark);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("SQL TRACE: INSERT INTO ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("SQL Failed: (7) ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("SQL Failed, vendor 1: (", 0), 0u) << lines[2];
+    // The failure stays visible after a later success.
+    RWDBInserter good = t.inserter();
+    good["ID"] << 42;
+    conn.execute(good);
+    EXPECT_TRUE(conn.hasError());
+}
+
+TEST_P(RepositoryCases, UpdateOrDeleteMatchingNoRowIsASuccess)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 2);
+    ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
+    DBConnection conn(repo.persistence());
+    RWDBTable t = conn.table("T_ROWS");
+    RWDBUpdater up = t.updater();
+    up << t["ID"].assign(t["ID"] + 1);
+    up.where(t["ID"] == 99);
+    conn.execute(up);
+    RWDBDeleter del = t.deleter();
+    del.where(t["ID"] == 99);
+    conn.execute(del);
+    EXPECT_FALSE(conn.hasError());
 }

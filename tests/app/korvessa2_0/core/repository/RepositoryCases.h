@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class RepositoryCases : public ::testing::TestWithParam<std::string> {};
+class RepositoryCases : public ::testing::TestWithParam<std::string> { };

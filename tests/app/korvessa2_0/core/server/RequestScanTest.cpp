@@ -39,8 +39,8 @@ TEST(RequestScan, VerdictsForTextsWholeAndInSingleBytes)
          RequestScan::Fine},
         {"five levels", "<a><b><c><d><e></e></d></c></b></a>", RequestScan::Fine},
         {"six levels", "<a><b><c><d><e><f>", RequestScan::TooDeep},
-        {"comments and CDATA hide tags", "<!-- <e a='1' b='1' c='1' d='1' e='1'> --><a><![CDATA[<e " +
-                                             element(9).substr(2) + "]]></a>",
+        {"comments and CDATA hide tags",
+         "<!-- <e a='1' b='1' c='1' d='1' e='1'> --><a><![CDATA[<e " + element(9).substr(2) + "]]></a>",
          RequestScan::Fine},
         {"a declaration", "<?xml version='1.0' encoding='UTF-8'?>" + element(4), RequestScan::Fine},
         {"comment closed by --->", "<!-- x --->" + element(5), RequestScan::TooManyAttributes},

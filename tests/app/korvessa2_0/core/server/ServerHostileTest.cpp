@@ -88,8 +88,7 @@ std::string post(const std::string& body, size_t announced = 0)
 // A session start whose password is n bytes long.
 std::string sessionStart(size_t passwordBytes)
 {
-    return envelope("<qv:SessionStart><password>" + std::string(passwordBytes, 'p') +
-                    "</password></qv:SessionStart>");
+    return envelope("<qv:SessionStart><password>" + std::string(passwordBytes, 'p') + "</password></qv:SessionStart>");
 }
 
 // One element with n attributes: about 12 bytes each.
@@ -258,8 +257,8 @@ TEST_F(ServerHostileTest, MalformedRequestGetsAFaultAndOneLogLine)
         std::string body;
         const char* fault;
     } cases[] = {
-        {"XML that stops inside an element",
-         envelope("<qv:SessionStart><password>x").substr(0, 200), "ended before its XML was complete"},
+        {"XML that stops inside an element", envelope("<qv:SessionStart><password>x").substr(0, 200),
+         "ended before its XML was complete"},
         {"unbalanced elements", "<a><b></a", "not implemented"},
     };
     for (const Case& c : cases) {

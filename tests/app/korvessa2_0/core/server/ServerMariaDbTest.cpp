@@ -50,9 +50,9 @@ TEST_F(ServerProcessTest, NewRootOnMariaDbLeavesNothingBehindWhenItsDatabaseStep
         std::string name;
         ~Drop() { korvtest::dropMariaDbDatabase(server, name); }
     } drop{server, database};
-    std::vector<std::string> arguments{root(),      "--port", std::to_string(port_), "--mariadb",
-                                       server.host + ":" + server.portText(), "--user", server.user, "--database",
-                                       database};
+    std::vector<std::string> arguments{
+        root(),   "--port",    std::to_string(port_), "--mariadb", server.host + ":" + server.portText(),
+        "--user", server.user, "--database",          database};
 
     std::string output;
     setenv("KORVESSA_REPOSITORY_PASSWORD", (server.password + "-wrong").c_str(), 1);

@@ -197,9 +197,12 @@ struct VersionCase {
     bool accepted;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class ServerVersionTest : public ServerProcessTest, public ::testing::WithParamInterface<VersionCase> {};
+class ServerVersionTest : public ServerProcessTest, public ::testing::WithParamInterface<VersionCase> { };
 
 TEST_P(ServerVersionTest, ControlRowVersionsDecideStartUp)
 {

@@ -58,7 +58,7 @@ TEST_F(ServerObjectTest, RegistryHoldsOneTextPerThreadAndDumpsInHashOrder)
     server_->registerThread(70000, "listener()");
     server_->registerThread(5, "soap_serve()");
     server_->registerThread(300, "housekeeper()");
-    server_->registerThread(5, "idle()");   // a second registration replaces the text
+    server_->registerThread(5, "idle()"); // a second registration replaces the text
     server_->setActivity(300, "qv:Admin");
     EXPECT_EQ("idle()", server_->getActivity(5));
 
@@ -130,8 +130,8 @@ TEST_F(ServerObjectTest, WorkerStackDefaultsTo2MiBAndOtherKindsToTheKitDefault)
 
     const size_t kitDefault = RWThreadAttribute().getStackCommitSize();
     const std::string before = log_.text();
-    for (int kind : std::initializer_list<int>{KorvessaServer::Runner, KorvessaServer::RowHashReader, KorvessaServer::Sorter,
-                     KorvessaServer::ConfirmOutOfSync, 17}) {
+    for (int kind : std::initializer_list<int>{KorvessaServer::Runner, KorvessaServer::RowHashReader,
+                                               KorvessaServer::Sorter, KorvessaServer::ConfirmOutOfSync, 17}) {
         EXPECT_EQ(kitDefault, server_->makeThreadAttribute(kind).getStackCommitSize()) << "kind " << kind;
     }
     EXPECT_EQ(before, log_.text()) << "a kind without a size logs nothing";

@@ -99,15 +99,30 @@ TEST_F(ServerProcessTest, PasswordFileThatCannotServeEndsStartUpWithOneLineNamin
     auto writeFile = [&](const char* content) { std::ofstream(file, std::ios::binary) << content; };
     const struct {
         const char* name;
-        std::function<bool()> make;  // puts the thing in the file's place
+        std::function<bool()> make; // puts the thing in the file's place
         const char* reason;
     } cases[] = {
         {"FIFO", [&] { return mkfifo(file.c_str(), 0600) == 0; }, "not a regular file"},
         {"link to /dev/zero", [&] { return symlink("/dev/zero", file.c_str()) == 0; }, "not a regular file"},
         {"directory", [&] { return mkdir(file.c_str(), 0700) == 0; }, "not a regular file"},
-        {"200 MB file", [&] { writeFile(""); return truncate(file.c_str(), 200L << 20) == 0; }, "larger than 4096 bytes"},
-        {"empty file", [&] { writeFile(""); return true; }, "it is empty"},
-        {"line feed alone", [&] { writeFile("\n"); return true; }, "it is empty"},
+        {"200 MB file",
+         [&] {
+             writeFile("");
+             return truncate(file.c_str(), 200L << 20) == 0;
+         },
+         "larger than 4096 bytes"},
+        {"empty file",
+         [&] {
+             writeFile("");
+             return true;
+         },
+         "it is empty"},
+        {"line feed alone",
+         [&] {
+             writeFile("\n");
+             return true;
+         },
+         "it is empty"},
         {"missing file", [] { return true; }, "No such file or directory"},
     };
     for (const auto& c : cases) {

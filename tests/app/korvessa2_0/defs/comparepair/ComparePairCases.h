@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class ComparePairCases : public ::testing::TestWithParam<std::string> {};
+class ComparePairCases : public ::testing::TestWithParam<std::string> { };

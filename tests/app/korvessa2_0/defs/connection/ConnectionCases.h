@@ -9,7 +9,7 @@
 // its own in a temporary folder that is removed afterwards.
 class ConnectionCases : public ::testing::TestWithParam<std::string> {
 protected:
-  void SetUp() override;
-  void TearDown() override;
-  TempDir folder_{"korv-connection-key"};
+    void SetUp() override;
+    void TearDown() override;
+    TempDir folder_{"korv-connection-key"};
 };

@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class FavoriteCases : public ::testing::TestWithParam<std::string> {};
+class FavoriteCases : public ::testing::TestWithParam<std::string> { };

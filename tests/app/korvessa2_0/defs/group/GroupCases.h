@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class GroupCases : public ::testing::TestWithParam<std::string> {};
+class GroupCases : public ::testing::TestWithParam<std::string> { };

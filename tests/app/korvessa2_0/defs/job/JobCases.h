@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class JobCases : public ::testing::TestWithParam<std::string> {};
+class JobCases : public ::testing::TestWithParam<std::string> { };

@@ -13,39 +13,39 @@
 namespace {
 
 // The statement that creates the table, or empty.
-std::string createStatement(const std::vector<std::string>& statements, const std::string& table) {
-  for (const std::string& s : statements)
-    if (s.find("CREATE TABLE " + table + " (") != std::string::npos) return s;
-  return std::string();
+std::string createStatement(const std::vector<std::string>& statements, const std::string& table)
+{
+    for (const std::string& s : statements)
+        if (s.find("CREATE TABLE " + table + " (") != std::string::npos)
+            return s;
+    return std::string();
 }
 
-TEST(DefinitionTablesScript, TsqlCreatesEveryTable) {
-  const std::vector<std::string> statements = DBScriptRunner::split(DBSchemaScripts::text("mssql"));
-  for (const char* table : kDefinitionTables) {
-    const std::string create = createStatement(statements, table);
-    ASSERT_FALSE(create.empty()) << table;
-    if (create.find("  NAME ") != std::string::npos &&
-        create.find("PRIMARY KEY") != std::string::npos) {
-      EXPECT_NE(create.find("NAME NVARCHAR(255) COLLATE Latin1_General_100_BIN2 NOT NULL"),
-                std::string::npos)
-          << table;
-      EXPECT_NE(create.find("MODIFY_DATE DATETIME2(3) NOT NULL DEFAULT SYSUTCDATETIME()"),
-                std::string::npos)
-          << table;
+TEST(DefinitionTablesScript, TsqlCreatesEveryTable)
+{
+    const std::vector<std::string> statements = DBScriptRunner::split(DBSchemaScripts::text("mssql"));
+    for (const char* table : kDefinitionTables) {
+        const std::string create = createStatement(statements, table);
+        ASSERT_FALSE(create.empty()) << table;
+        if (create.find("  NAME ") != std::string::npos && create.find("PRIMARY KEY") != std::string::npos) {
+            EXPECT_NE(create.find("NAME NVARCHAR(255) COLLATE Latin1_General_100_BIN2 NOT NULL"), std::string::npos)
+                << table;
+            EXPECT_NE(create.find("MODIFY_DATE DATETIME2(3) NOT NULL DEFAULT SYSUTCDATETIME()"), std::string::npos)
+                << table;
+        }
     }
-  }
-  for (const KeyTable& key : kKeyTables) {
-    const std::string seed = std::string("INSERT INTO ") + key.table + " (" + key.column +
-                             ") VALUES (" + std::to_string(key.seed) + ")";
-    bool found = false;
-    for (const std::string& s : statements) found = found || s.find(seed) != std::string::npos;
-    EXPECT_TRUE(found) << key.table;
-  }
-  EXPECT_NE(createStatement(statements, "COMPARE_PAIRS").find("UNIQUE (GROUP_ID, NAME)"),
-            std::string::npos);
-  // VARCHAR keeps the blank of a two-character code as written.
-  EXPECT_NE(createStatement(statements, "CONNECTION_PARAMS").find("PARAM_TYPE VARCHAR(2) NOT NULL"),
-            std::string::npos);
+    for (const KeyTable& key : kKeyTables) {
+        const std::string seed =
+            std::string("INSERT INTO ") + key.table + " (" + key.column + ") VALUES (" + std::to_string(key.seed) + ")";
+        bool found = false;
+        for (const std::string& s : statements)
+            found = found || s.find(seed) != std::string::npos;
+        EXPECT_TRUE(found) << key.table;
+    }
+    EXPECT_NE(createStatement(statements, "COMPARE_PAIRS").find("UNIQUE (GROUP_ID, NAME)"), std::string::npos);
+    // VARCHAR keeps the blank of a two-character code as written.
+    EXPECT_NE(createStatement(statements, "CONNECTION_PARAMS").find("PARAM_TYPE VARCHAR(2) NOT NULL"),
+              std::string::npos);
 }
 
-}  // namespace
+} // namespace

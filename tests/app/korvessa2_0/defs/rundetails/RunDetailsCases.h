@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class RunDetailsCases : public ::testing::TestWithParam<std::string> {};
+class RunDetailsCases : public ::testing::TestWithParam<std::string> { };

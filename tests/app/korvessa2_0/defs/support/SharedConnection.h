@@ -5,5 +5,5 @@
 
 class SharedConnection : public DBConnection {
 public:
-  unsigned holders() const { return bodyPointer()->references(); }
+    unsigned holders() const { return bodyPointer()->references(); }
 };

@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class UserPreferenceCases : public ::testing::TestWithParam<std::string> {};
+class UserPreferenceCases : public ::testing::TestWithParam<std::string> { };

@@ -14,7 +14,7 @@ namespace {
 
 // The process-wide run-job factory for one test, gone again however it ends.
 struct FactoryForTest {
-    FactoryForTest() : factory(RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600)) {}
+    FactoryForTest() : factory(RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600)) { }
     ~FactoryForTest() { RunJobFactory::destroyInstance(); }
     RunJobFactory* factory;
 };
@@ -31,7 +31,7 @@ TEST(ListThreadsOfJob, LooksTheJobRunUpInTheRegistry)
 
     struct Case {
         const char* text;
-        const char* line;  // nullptr: nothing is logged
+        const char* line; // nullptr: nothing is logged
     } cases[] = {
         {"(12, 0, 3)", nullptr},
         {"not a run id", nullptr},

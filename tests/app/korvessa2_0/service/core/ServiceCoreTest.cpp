@@ -15,7 +15,7 @@ namespace {
 // One call on a fresh context with exactly the header given (none when null).
 class RawCall {
 public:
-    RawCall() : soap_(soap_new1(kServiceSoapMode)) {}
+    RawCall() : soap_(soap_new1(kServiceSoapMode)) { }
     ~RawCall()
     {
         soap_->header = nullptr;
@@ -221,8 +221,8 @@ TEST_F(ServiceCoreTest, AdminCommands)
     auto admin = [&](const char* cmd, RawCall& call) {
         qv__AdminResponse r;
         std::string text = cmd ? cmd : "";
-        return soap_call_qv__Admin(call.prepare(&h), url_.c_str(), nullptr, cmd ? &text[0] : nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, r);
+        return soap_call_qv__Admin(call.prepare(&h), url_.c_str(), nullptr, cmd ? &text[0] : nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, r);
     };
     {
         RawCall call;
@@ -336,7 +336,8 @@ TEST_F(ServiceCoreTest, ClientGeneratedFromTheWsdlUsesTheService)
     EXPECT_EQ(zeep.wait(60000), 0) << zeep.output();
     std::string out = zeep.output();
     EXPECT_TRUE(contains(out, "wrong password: qv:ErrBadPassword ['qvErrBadPassword']")) << out;
-    EXPECT_TRUE(contains(out, "describe qvPhraseConnectionSettings qvPhraseConnProfileGeneralAgentTimeout 3600")) << out;
+    EXPECT_TRUE(contains(out, "describe qvPhraseConnectionSettings qvPhraseConnProfileGeneralAgentTimeout 3600"))
+        << out;
     EXPECT_TRUE(contains(out, "stopped")) << out;
 }
 

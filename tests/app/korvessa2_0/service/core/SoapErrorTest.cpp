@@ -24,9 +24,14 @@ std::vector<std::string> params(const ErrorElement& element)
 
 TEST(SoapError, CodeNames)
 {
-    const std::pair<int, const char*> cases[] = {
-        {1, "qv:ErrStillReferenced"}, {31, "qv:InternalError"}, {34, "qv:PhraseProfileGeneral"},
-        {232, "qv:ErrRunJobModifyFailed"}, {0, nullptr}, {140, nullptr}, {233, nullptr}, {-1, nullptr}};
+    const std::pair<int, const char*> cases[] = {{1, "qv:ErrStillReferenced"},
+                                                 {31, "qv:InternalError"},
+                                                 {34, "qv:PhraseProfileGeneral"},
+                                                 {232, "qv:ErrRunJobModifyFailed"},
+                                                 {0, nullptr},
+                                                 {140, nullptr},
+                                                 {233, nullptr},
+                                                 {-1, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         const char* name = errorCodeName(c.first);

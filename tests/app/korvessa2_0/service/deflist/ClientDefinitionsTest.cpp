@@ -40,7 +40,8 @@ std::vector<std::string> shortcutsOf(const qv__Favorite& favorite)
 TEST_P(ClientDefinitionsTest, UserPreferenceItemsComeBackSigned)
 {
     const uint64_t meta = metaSessionStart();
-    const std::pair<int, const char*> given[] = {{1703, "jobs"}, {1701, "30"}, {1701, "-1"}, {1707, "x"}, {1702, "12ab"}};
+    const std::pair<int, const char*> given[] = {
+        {1703, "jobs"}, {1701, "30"}, {1701, "-1"}, {1707, "x"}, {1702, "12ab"}};
     {
         Call create = call(meta);
         qv__UserPreference preference;
@@ -155,6 +156,4 @@ TEST_P(ClientDefinitionsTest, FavouritesKeepTheirOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Repository, ClientDefinitionsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "MariaDb" : "Sqlite";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "MariaDb" : "Sqlite"; });

@@ -128,8 +128,6 @@ TEST_P(DefinitionListsTest, AtMostTenOpenListsInTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Repository, DefinitionListsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "MariaDb" : "Sqlite";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "MariaDb" : "Sqlite"; });
 
 } // namespace

@@ -18,7 +18,10 @@ struct Answer {
     Names params; // of the first error
 };
 
-Answer answerOf(int status, const Call& call) { return Answer{status, call.faultCodes(), call.firstParams()}; }
+Answer answerOf(int status, const Call& call)
+{
+    return Answer{status, call.faultCodes(), call.firstParams()};
+}
 
 void expectFault(const Answer& answer, int code, const Names& params)
 {
@@ -29,7 +32,7 @@ void expectFault(const Answer& answer, int code, const Names& params)
 
 class Client {
 public:
-    Client(DefinitionOperationsTest& test, uint64_t meta) : test_(test), meta_(meta) {}
+    Client(DefinitionOperationsTest& test, uint64_t meta) : test_(test), meta_(meta) { }
 
     Answer groupCreate(const char* name, const char* src = nullptr, int pairs = 0)
     {
@@ -285,13 +288,17 @@ TEST_P(DefinitionOperationsTest, ProfileSettingsAndProtectedProfiles)
     for (const char* name : {"$system-default", "$default"}) {
         Call remove = call(meta);
         qv__ProfileDeleteResponse d;
-        expectFault(answerOf(soap_call_qv__ProfileDelete(remove.soap(), remove.url(), nullptr, const_cast<char*>(name), d), remove),
-                    1, {"Profile", name});
+        expectFault(
+            answerOf(soap_call_qv__ProfileDelete(remove.soap(), remove.url(), nullptr, const_cast<char*>(name), d),
+                     remove),
+            1, {"Profile", name});
     }
     const std::string tooLong(256, 'p');
     Call remove = call(meta);
     qv__ProfileDeleteResponse d;
-    expectFault(answerOf(soap_call_qv__ProfileDelete(remove.soap(), remove.url(), nullptr, const_cast<char*>(tooLong.c_str()), d), remove),
+    expectFault(answerOf(soap_call_qv__ProfileDelete(remove.soap(), remove.url(), nullptr,
+                                                     const_cast<char*>(tooLong.c_str()), d),
+                         remove),
                 179, {"Profile", "255", tooLong});
 }
 
@@ -372,6 +379,4 @@ TEST_P(DefinitionOperationsTest, TwentyFiveConnectionsInBatchesOfTen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Repository, DefinitionOperationsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "MariaDb" : "Sqlite";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "MariaDb" : "Sqlite"; });

@@ -81,8 +81,7 @@ struct Family {
     std::function<int(Call&, uint64_t)> close;
 };
 
-template <class Array>
-inline std::vector<std::string> namesOf(const Array& array)
+template <class Array> inline std::vector<std::string> namesOf(const Array& array)
 {
     std::vector<std::string> names;
     for (int i = 0; i < array.__size; ++i)
@@ -98,10 +97,10 @@ inline std::vector<std::string> stringsOf(const qv__ArrayOfName& array)
     return names;
 }
 
-#define KORV_FAMILY(Kind, text, handleField, entries, convert)                                                     \
-    Family                                                                                                          \
-    {                                                                                                               \
-        #Kind, text,                                                                                                \
+#define KORV_FAMILY(Kind, text, handleField, entries, convert)                                                         \
+    Family                                                                                                             \
+    {                                                                                                                  \
+#Kind, text,                                                                                                \
             [](Call& c, uint64_t& handle) {                                                                         \
                 qv__##Kind##ListOpenResponse r;                                                                     \
                 int status = soap_call_qv__##Kind##ListOpen(c.soap(), c.url(), nullptr, r);                         \
@@ -117,7 +116,7 @@ inline std::vector<std::string> stringsOf(const qv__ArrayOfName& array)
             [](Call& c, uint64_t handle) {                                                                          \
                 qv__##Kind##ListCloseResponse r;                                                                    \
                 return soap_call_qv__##Kind##ListClose(c.soap(), c.url(), nullptr, handle, r);                      \
-            }                                                                                                       \
+            }          \
     }
 
 inline const std::vector<Family>& families()
@@ -155,8 +154,8 @@ public:
             }
             database_ = korvtest::uniqueName("korv_deflist");
             setenv("KORVESSA_REPOSITORY_PASSWORD", mariadb_.password.c_str(), 1);
-            makeRoot({"--mariadb", mariadb_.host + ":" + mariadb_.portText(), "--user", mariadb_.user,
-                      "--database", database_});
+            makeRoot({"--mariadb", mariadb_.host + ":" + mariadb_.portText(), "--user", mariadb_.user, "--database",
+                      database_});
         } else {
             makeRoot();
         }

@@ -25,23 +25,28 @@ struct Added {
     bool operator==(const Added& o) const { return code == o.code && params == o.params; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Added& a) {
+std::ostream& operator<<(std::ostream& os, const Added& a)
+{
     os << a.code << "(";
-    for (const std::string& p : a.params) os << " '" << p << "'";
+    for (const std::string& p : a.params)
+        os << " '" << p << "'";
     return os << " )";
 }
 
-std::vector<Added> added(const SoapError& errors) {
+std::vector<Added> added(const SoapError& errors)
+{
     std::vector<Added> out;
     for (const ErrorElement& e : errors.getElements()) {
         Added a{e.getCode(), {}};
-        for (int i = 0; i < e.getParamCount(); ++i) a.params.push_back(e.getParamValue(i));
+        for (int i = 0; i < e.getParamCount(); ++i)
+            a.params.push_back(e.getParamValue(i));
         out.push_back(a);
     }
     return out;
 }
 
-TEST(AddAgentError, AddsTheAgentsErrorsAndClearsThem) {
+TEST(AddAgentError, AddsTheAgentsErrorsAndClearsThem)
+{
     RHSAgentSyncTable::instance(7);
     TempDir dir;
     const std::string db = dir.file("a.db");
@@ -64,10 +69,12 @@ TEST(AddAgentError, AddsTheAgentsErrorsAndClearsThem) {
         std::function<void()> failingRequest;
         std::vector<Added> expected;
     } cases[] = {
-        {"the agent replied with an error", started,
+        {"the agent replied with an error",
+         started,
          [&] { EXPECT_EQ(session.listColumns(started, "", "main", "missing", nullptr), ~uint64_t{0}); },
          {{26, {"1", "Agent replied with error code"}}, {27, {"102", "Table missing does not exist"}}}},
-        {"the request could not be sent", neverStarted,
+        {"the request could not be sent",
+         neverStarted,
          [&] { EXPECT_EQ(session.listTables(neverStarted, "", "main"), ~uint64_t{0}); },
          {{26, {"3", "Failure sending command to the agent"}}}},
         {"no error", started, [] {}, {{26, {"0", ""}}}},
@@ -91,4 +98,4 @@ TEST(AddAgentError, AddsTheAgentsErrorsAndClearsThem) {
     RHSAgentSyncTable::destroyInstance();
 }
 
-}  // namespace
+} // namespace

@@ -9,13 +9,16 @@
 
 namespace {
 
-QVProfile profileWith(std::initializer_list<std::pair<int32_t, const char*>> settings) {
+QVProfile profileWith(std::initializer_list<std::pair<int32_t, const char*>> settings)
+{
     QVProfile profile;
-    for (const auto& s : settings) profile.setValue(QVProfile::toAttribute(s.first), QVProfileValue(s.second, false));
+    for (const auto& s : settings)
+        profile.setValue(QVProfile::toAttribute(s.first), QVProfileValue(s.second, false));
     return profile;
 }
 
-TEST(SessionParams, AProfileWithoutAttributesKeepsTheDefaults) {
+TEST(SessionParams, AProfileWithoutAttributesKeepsTheDefaults)
+{
     SessionParams params;
     params.setFromProfile(QVProfile());
     params.setFromRunOptions(RunOptions());
@@ -39,7 +42,8 @@ TEST(SessionParams, AProfileWithoutAttributesKeepsTheDefaults) {
     EXPECT_FALSE(params.isUnsortedInput());
 }
 
-TEST(SessionParams, ReportIntervalSplitsIntoMinutesAndSeconds) {
+TEST(SessionParams, ReportIntervalSplitsIntoMinutesAndSeconds)
+{
     struct Case {
         const char* text;
         int32_t minutes, seconds;
@@ -57,11 +61,20 @@ TEST(SessionParams, ReportIntervalSplitsIntoMinutesAndSeconds) {
     }
 }
 
-TEST(SessionParams, ProfileConversions) {
+TEST(SessionParams, ProfileConversions)
+{
     SessionParams trueText;
-    trueText.setFromProfile(profileWith({{1007, "True"}, {1004, "true"}, {1006, "true"}, {1009, "true"},
-                                         {1002, "false"}, {1001, "false"}, {401, "no"}, {901, "server"},
-                                         {201, "warning"}, {301, "info"}, {703, "$AB*"}}));
+    trueText.setFromProfile(profileWith({{1007, "True"},
+                                         {1004, "true"},
+                                         {1006, "true"},
+                                         {1009, "true"},
+                                         {1002, "false"},
+                                         {1001, "false"},
+                                         {401, "no"},
+                                         {901, "server"},
+                                         {201, "warning"},
+                                         {301, "info"},
+                                         {703, "$AB*"}}));
     EXPECT_FALSE(trueText.isCheckInFlightRows());
     EXPECT_TRUE(trueText.isCheckInSyncRows());
     EXPECT_FALSE(trueText.isOutputInSyncRows());
@@ -86,20 +99,22 @@ TEST(SessionParams, ProfileConversions) {
     EXPECT_EQ(150, ports.getInitialCompareNskSettings(false).priority);
 }
 
-TEST(SessionParams, OutputFormatFromProfileAndFromRunOptions) {
+TEST(SessionParams, OutputFormatFromProfileAndFromRunOptions)
+{
     struct Case {
         const char* profileText;
-        const char* optionText;  // empty: no override
+        const char* optionText; // empty: no override
         bool xml, binary;
     };
     const Case cases[] = {
-        {"xml", "", true, false},     {"both", "", true, true},      {"none", "", false, false},
-        {"NONE", "", false, true},    {"xml", "NONE", false, false}, {"none", "binary", false, true},
+        {"xml", "", true, false},       {"both", "", true, true},      {"none", "", false, false},
+        {"NONE", "", false, true},      {"xml", "NONE", false, false}, {"none", "binary", false, true},
         {"binary", "both", true, true},
     };
     for (const Case& c : cases) {
         RunOptions options;
-        if (*c.optionText) options.setOption(RunOptions::OOSFormat, c.optionText);
+        if (*c.optionText)
+            options.setOption(RunOptions::OOSFormat, c.optionText);
         SessionParams params;
         params.setFromProfile(profileWith({{1301, c.profileText}}));
         params.setFromRunOptions(options);
@@ -108,7 +123,8 @@ TEST(SessionParams, OutputFormatFromProfileAndFromRunOptions) {
     }
 }
 
-TEST(SessionParams, RunOptionsOverrideTheProfile) {
+TEST(SessionParams, RunOptionsOverrideTheProfile)
+{
     RunOptions options;
     options.setOption(RunOptions::MaxParallelCompares, "8");
     options.setOption(RunOptions::MaxParallelCompares, "2");
@@ -125,7 +141,8 @@ TEST(SessionParams, RunOptionsOverrideTheProfile) {
     EXPECT_EQ(100, params.getOosXmlChunkSize());
 }
 
-TEST(RunOptions, SwitchesTraceBitsAndOverrides) {
+TEST(RunOptions, SwitchesTraceBitsAndOverrides)
+{
     RunOptions options;
     options.setOption(RunOptions::ReviewOOS, "true");
     options.setOption(RunOptions::ReviewOOS, "false");
@@ -163,4 +180,4 @@ TEST(RunOptions, SwitchesTraceBitsAndOverrides) {
     EXPECT_TRUE(isDefault);
 }
 
-}  // namespace
+} // namespace

@@ -15,14 +15,8 @@ namespace {
 
 class PasswordFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        manager_ = SessionMgr::instance(HouseKeeper(240), 10, 30, 60);
-    }
-    void TearDown() override
-    {
-        SessionMgr::destroyInstance();
-    }
+    void SetUp() override { manager_ = SessionMgr::instance(HouseKeeper(240), 10, 30, 60); }
+    void TearDown() override { SessionMgr::destroyInstance(); }
     void write(const std::string& content) { folder_.write("password.txt", content); }
 
     LogCapture log_;

@@ -20,35 +20,35 @@ bool writeDefinitions(korvtest::TestRepository& repo);
 
 // One job run with its dates; cancelled sets STATUS "C ".
 struct JobRunRow {
-  uint32_t runId;
-  uint32_t jobId;
-  RWDateTime start;
-  RWDateTime stop;
-  bool cancelled = false;
-  std::string reportName = "job.rpt";
+    uint32_t runId;
+    uint32_t jobId;
+    RWDateTime start;
+    RWDateTime stop;
+    bool cancelled = false;
+    std::string reportName = "job.rpt";
 };
 struct GroupRunRow {
-  uint32_t runId;
-  uint32_t groupNum;
-  uint32_t jobId;
-  uint32_t groupId;
-  RWDateTime start;
-  RWDateTime stop;
-  bool cancelled = false;
-  std::string reportName = "group.rpt";
+    uint32_t runId;
+    uint32_t groupNum;
+    uint32_t jobId;
+    uint32_t groupId;
+    RWDateTime start;
+    RWDateTime stop;
+    bool cancelled = false;
+    std::string reportName = "group.rpt";
 };
 struct PairRunRow {
-  uint32_t runId;
-  uint32_t groupNum;
-  uint32_t pairNum;
-  uint32_t jobId;
-  uint32_t groupId;
-  uint32_t pairId;
-  RWDateTime start;
-  RWDateTime stop;
-  bool cancelled = false;
-  uint32_t deltaRunId = 0;
-  std::string reportName = "pair.rpt";
+    uint32_t runId;
+    uint32_t groupNum;
+    uint32_t pairNum;
+    uint32_t jobId;
+    uint32_t groupId;
+    uint32_t pairId;
+    RWDateTime start;
+    RWDateTime stop;
+    bool cancelled = false;
+    uint32_t deltaRunId = 0;
+    std::string reportName = "pair.rpt";
 };
 
 // Each answers the insert's status.
@@ -61,4 +61,4 @@ std::vector<int32_t> runIds(const std::vector<QVFinishedRun>& runs);
 // "run.group.pair" of each record, in order.
 std::vector<std::string> items(const std::vector<QVFinishedRun>& runs);
 
-}  // namespace finishedruns
+} // namespace finishedruns

@@ -4,4 +4,4 @@
 #include <string>
 
 // Parameter: "sqlite" or "mariadb".
-class RunHistoryCases : public ::testing::TestWithParam<std::string> {};
+class RunHistoryCases : public ::testing::TestWithParam<std::string> { };
