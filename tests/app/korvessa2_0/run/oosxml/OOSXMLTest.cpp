@@ -27,8 +27,8 @@ std::string bytes(std::initializer_list<int> values)
 }
 
 // The standard pair's row: ID, NAME, AMOUNT, NOTE and the row hash.
-std::vector<unsigned char> row(const std::string& id, const std::string& name, double amount,
-                               const std::string& note, const std::string& hash)
+std::vector<unsigned char> row(const std::string& id, const std::string& name, double amount, const std::string& note,
+                               const std::string& hash)
 {
     return rowImage({value(0, id), value(1, name), value(2, doubleBytes(amount)), value(3, note),
                      value(COLCMP_ROW_HASH_COLUMN, hash)});
@@ -51,47 +51,45 @@ TEST(OOSXMLTest, ChunksControlFileAndRowsOfEachKind)
     EXPECT_EQ(1, xml.getStatus());
     EXPECT_EQ((std::vector<std::string>{"b.0", "b.1", "b.oosxml"}), filesIn(out));
 
-    EXPECT_EQ(std::string(kDeclaration) +
-                  "<rows>\n"
-                  "  <row-diff op=\"update\" row-stat=\"oos\">\n"
-                  "    <row host=\"src\">\n"
-                  "      <col name=\"ID\" val=\"1\" diff=\"n\"/>\n"
-                  "      <col name=\"NAME\" val=\"alpha\" diff=\"y\"/>\n"
-                  "      <col name=\"AMOUNT\" val=\"2.5\" diff=\"n\"/>\n"
-                  "      <col name=\"QVROWHASH\" hex=\"y\" val=\"0aff\" diff=\"y\"/>\n"
-                  "      <col name=\"NOTE\" val=\"n1\" diff=\"y\"/>\n"
-                  "    </row>\n"
-                  "    <row host=\"targ\">\n"
-                  "      <col name=\"ID\" val=\"1\" diff=\"n\"/>\n"
-                  "      <col name=\"NAME\" val=\"beta\" diff=\"y\"/>\n"
-                  "      <col name=\"AMOUNT\" val=\"2.5\" diff=\"n\"/>\n"
-                  "      <col name=\"QVROWHASH\" hex=\"y\" val=\"0b\" diff=\"y\"/>\n"
-                  "      <col name=\"NOTE\" val=\"n9\" diff=\"y\"/>\n"
-                  "    </row>\n"
-                  "  </row-diff>\n"
-                  "  <row-diff op=\"insert\" row-stat=\"inflight\">\n"
-                  "    <row host=\"src\">\n"
-                  "      <col name=\"ID\" val=\"2\" />\n"
-                  "      <col name=\"NAME\" val=\"gamma\" />\n"
-                  "      <col name=\"AMOUNT\" val=\"0.1\" />\n"
-                  "      <col name=\"QVROWHASH\" hex=\"y\" val=\"01\" />\n"
-                  "      <col name=\"NOTE\" val=\"n2\" />\n"
-                  "    </row>\n"
-                  "  </row-diff>\n"
-                  "</rows>\n",
+    EXPECT_EQ(std::string(kDeclaration) + "<rows>\n"
+                                          "  <row-diff op=\"update\" row-stat=\"oos\">\n"
+                                          "    <row host=\"src\">\n"
+                                          "      <col name=\"ID\" val=\"1\" diff=\"n\"/>\n"
+                                          "      <col name=\"NAME\" val=\"alpha\" diff=\"y\"/>\n"
+                                          "      <col name=\"AMOUNT\" val=\"2.5\" diff=\"n\"/>\n"
+                                          "      <col name=\"QVROWHASH\" hex=\"y\" val=\"0aff\" diff=\"y\"/>\n"
+                                          "      <col name=\"NOTE\" val=\"n1\" diff=\"y\"/>\n"
+                                          "    </row>\n"
+                                          "    <row host=\"targ\">\n"
+                                          "      <col name=\"ID\" val=\"1\" diff=\"n\"/>\n"
+                                          "      <col name=\"NAME\" val=\"beta\" diff=\"y\"/>\n"
+                                          "      <col name=\"AMOUNT\" val=\"2.5\" diff=\"n\"/>\n"
+                                          "      <col name=\"QVROWHASH\" hex=\"y\" val=\"0b\" diff=\"y\"/>\n"
+                                          "      <col name=\"NOTE\" val=\"n9\" diff=\"y\"/>\n"
+                                          "    </row>\n"
+                                          "  </row-diff>\n"
+                                          "  <row-diff op=\"insert\" row-stat=\"inflight\">\n"
+                                          "    <row host=\"src\">\n"
+                                          "      <col name=\"ID\" val=\"2\" />\n"
+                                          "      <col name=\"NAME\" val=\"gamma\" />\n"
+                                          "      <col name=\"AMOUNT\" val=\"0.1\" />\n"
+                                          "      <col name=\"QVROWHASH\" hex=\"y\" val=\"01\" />\n"
+                                          "      <col name=\"NOTE\" val=\"n2\" />\n"
+                                          "    </row>\n"
+                                          "  </row-diff>\n"
+                                          "</rows>\n",
               dir.read("out/b.0"));
-    EXPECT_EQ(std::string(kDeclaration) +
-                  "<rows>\n"
-                  "  <row-diff op=\"delete\" row-stat=\"duplicate\">\n"
-                  "    <row host=\"targ\">\n"
-                  "      <col name=\"ID\" val=\"3\" />\n"
-                  "      <col name=\"NAME\" val=\"delta\" />\n"
-                  "      <col name=\"AMOUNT\" val=\"-4\" />\n"
-                  "      <col name=\"QVROWHASH\" hex=\"y\" val=\"02\" />\n"
-                  "      <col name=\"NOTE\" val=\"n3\" />\n"
-                  "    </row>\n"
-                  "  </row-diff>\n"
-                  "</rows>\n",
+    EXPECT_EQ(std::string(kDeclaration) + "<rows>\n"
+                                          "  <row-diff op=\"delete\" row-stat=\"duplicate\">\n"
+                                          "    <row host=\"targ\">\n"
+                                          "      <col name=\"ID\" val=\"3\" />\n"
+                                          "      <col name=\"NAME\" val=\"delta\" />\n"
+                                          "      <col name=\"AMOUNT\" val=\"-4\" />\n"
+                                          "      <col name=\"QVROWHASH\" hex=\"y\" val=\"02\" />\n"
+                                          "      <col name=\"NOTE\" val=\"n3\" />\n"
+                                          "    </row>\n"
+                                          "  </row-diff>\n"
+                                          "</rows>\n",
               dir.read("out/b.1"));
     EXPECT_EQ(std::string(kDeclaration) +
                   "<oos-control-file total_deletes=\"1\" total_inserts=\"1\" total_updates=\"1\" total_match=\"0\">\n"
@@ -118,9 +116,8 @@ TEST(OOSXMLTest, ChunksControlFileAndRowsOfEachKind)
 // Key K (number), compared V (string) and F (float), hashed H: ids 0 to 3.
 PairShape valueShape(const std::string& compared = "V")
 {
-    return PairShape{{{"K", QVFormat::Number}},
-                     {{compared, QVFormat::String}, {"F", QVFormat::Float}},
-                     {{"H", QVFormat::String}}};
+    return PairShape{
+        {{"K", QVFormat::Number}}, {{compared, QVFormat::String}, {"F", QVFormat::Float}}, {{"H", QVFormat::String}}};
 }
 
 TEST(OOSXMLTest, ValueForms)
@@ -136,12 +133,15 @@ TEST(OOSXMLTest, ValueForms)
         {"absent from the image", {value(2, floatBytes(1))}, "      <col name=\"V\" val=\"\" />\n"},
         {"4-byte float", {value(2, floatBytes(1.5f))}, "      <col name=\"F\" val=\"1.5\" />\n"},
         {"3-byte float", {value(2, "abc")}, "      <col name=\"F\" val=\"NAN\" />\n"},
-        {"markup characters", {value(1, "a&b<c>'\"d")},
+        {"markup characters",
+         {value(1, "a&b<c>'\"d")},
          "      <col name=\"V\" val=\"a&amp;b&lt;c&gt;&apos;&quot;d\" />\n"},
         {"a tab", {value(1, "a\tb")}, "      <col name=\"V\" base64val=\"YQli\" isbinary=\"y\" />\n"},
-        {"a byte above 0x7E in a hash column", {value(3, bytes({0x80}))},
+        {"a byte above 0x7E in a hash column",
+         {value(3, bytes({0x80}))},
          "      <col name=\"H\" base64val=\"gA==\" isbinary=\"y\" />\n"},
-        {"row hash", {value(COLCMP_ROW_HASH_COLUMN, bytes({0x0A, 0xFF}))},
+        {"row hash",
+         {value(COLCMP_ROW_HASH_COLUMN, bytes({0x0A, 0xFF}))},
          "      <col name=\"QVROWHASH\" hex=\"y\" val=\"0aff\" />\n"},
         {"no row hash", {value(1, "v")}, "      <col name=\"QVROWHASH\" val=\"\" />\n"},
     };
@@ -278,7 +278,8 @@ TEST(OOSXMLTest, LastRecordCutShortExportsTheRecordsBeforeIt)
 {
     TempDir dir("oosxml");
     const std::string oos = dir.file("cut.oos");
-    writeOOSFile(oos, standardShape(), {{3, 1, row("1", "n", 1, "t", "h"), {}}, {3, 1, row("2", "n", 1, "t", "h"), {}}});
+    writeOOSFile(oos, standardShape(),
+                 {{3, 1, row("1", "n", 1, "t", "h"), {}}, {3, 1, row("2", "n", 1, "t", "h"), {}}});
     const std::string whole = dir.read("cut.oos");
     dir.write("cut.oos", whole.substr(0, whole.size() - 3));
     OOSXML xml(oos, dir.path(), "b", 10);
@@ -289,11 +290,30 @@ TEST(OOSXMLTest, LastRecordCutShortExportsTheRecordsBeforeIt)
     EXPECT_TRUE(wellFormed(dir.file("b.0")));
 }
 
+TEST(OOSXMLTest, ChunkFileThatCannotBeCreatedStopsTheExport)
+{
+    TempDir dir("oosxml");
+    writeOOSFile(dir.file("pair.oos"), standardShape(),
+                 {{3, 1, row("1", "n", 1, "t", "h"), {}}, {3, 1, row("2", "n", 1, "t", "h"), {}}});
+    dir.makeDir("b.1"); // the second chunk's name is taken by a folder
+    OOSXML xml(dir.file("pair.oos"), dir.path(), "b", 1);
+    EXPECT_EQ(-1, xml.generate());
+    EXPECT_EQ(2, xml.getStatus());
+    EXPECT_EQ("OS file error:Is a directory", xml.getErrorText());
+    EXPECT_EQ("", dir.read("b.oosxml"));
+    EXPECT_EQ(1u, countText(dir.read("b.0"), "<row-diff "));
+}
+
 TEST(OOSXMLTest, Base64AndFloatText)
 {
-    const std::vector<std::pair<std::string, std::string>> vectors = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {bytes({0x00, 0xFF, 0xFE}), "AP/+"}};
+    const std::vector<std::pair<std::string, std::string>> vectors = {{"", ""},
+                                                                      {"f", "Zg=="},
+                                                                      {"fo", "Zm8="},
+                                                                      {"foo", "Zm9v"},
+                                                                      {"foob", "Zm9vYg=="},
+                                                                      {"fooba", "Zm9vYmE="},
+                                                                      {"foobar", "Zm9vYmFy"},
+                                                                      {bytes({0x00, 0xFF, 0xFE}), "AP/+"}};
     for (const auto& v : vectors) {
         SCOPED_TRACE(v.second);
         EXPECT_EQ(v.second, base64Encode(reinterpret_cast<const unsigned char*>(v.first.data()), v.first.size()));
