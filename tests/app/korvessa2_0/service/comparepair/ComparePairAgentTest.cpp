@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ComparePairClient.h"
+#include "FreePort.h"
 #include "KorvagentFixture.h"
 
 namespace {
@@ -178,12 +179,12 @@ Validated validateById(Call& c, unsigned id)
     return v;
 }
 
-Validated validate(Call& c, const PairSpec& spec)
+Validated validate(Call& c, const PairSpec& spec, const char* src = "src")
 {
     qv__ComparePairValidateResponse r;
     Validated v;
-    v.answer = answerOf(soap_call_qv__ComparePairValidate(c.soap(), c.url(), nullptr, 0, 0, makeGroup(c.soap(), "G"),
-                                                          makePair(c.soap(), spec), r),
+    v.answer = answerOf(soap_call_qv__ComparePairValidate(c.soap(), c.url(), nullptr, 0, 0,
+                                                          makeGroup(c.soap(), "G", src), makePair(c.soap(), spec), r),
                         c);
     v.status = r.status;
     return v;
@@ -289,7 +290,7 @@ TEST_P(ComparePairAgentTest, ValidationAnswersAndTheStoredStatus)
     ASSERT_TRUE(dropped.status.error);
     EXPECT_EQ(dropped.status.error->err_code, 186);
     ASSERT_EQ(dropped.status.error->err_params.__size, 2);
-    EXPECT_STREQ(dropped.status.error->err_params.__ptr[0].param_value, "AMOUNT");
+    EXPECT_EQ(errorText(dropped.status.error), "186(AMOUNT, main.T)") << "the table as the agent is asked for it";
     ASSERT_EQ(dropped.status.target_columns.__size, 2);
     EXPECT_STREQ(dropped.status.target_columns.__ptr[1].column.name, "AMOUNT");
     EXPECT_EQ(dropped.status.target_columns.__ptr[1].status, qvValidationStatusRemoteSchema);
@@ -311,6 +312,38 @@ TEST_P(ComparePairAgentTest, ValidationAnswersAndTheStoredStatus)
     ASSERT_FALSE(fault.answer.params.empty());
     EXPECT_EQ(fault.answer.params[0], "102");
     EXPECT_TRUE(allAgentsGone());
+}
+
+TEST_P(ComparePairAgentTest, RequestVariantsAndAnAgentThatCannotStart)
+{
+    Call c = call(meta_);
+    qv__ComparePairGetSystemMappingResponse r;
+    ASSERT_EQ(soap_call_qv__ComparePairGetSystemMapping(c.soap(), c.url(), nullptr, makeGroup(c.soap(), "G"),
+                                                        makePair(c.soap(), systemMapped()), 0, 0, r),
+              SOAP_OK);
+    ASSERT_TRUE(r.mapping);
+    EXPECT_EQ(columnPairs(r.mapping->columns, qvMappingMethodHash), (Names{"NAME=name", "Code=CODE"}));
+
+    // The request's pair is checked as a create checks it, and never stored.
+    PairSpec noKeys;
+    noKeys.keys.clear();
+    EXPECT_EQ(validate(c, noKeys).answer.codes, (std::vector<int>{225}));
+    Validated mapped = validate(c, systemMapped());
+    EXPECT_EQ(mapped.answer.status, SOAP_OK);
+    EXPECT_EQ(mapped.status.status, qvValidationStatusOK) << errorText(mapped.status.error);
+
+    // A manager that is not there: the start fails with the agent's error.
+    connection("dead", static_cast<uint16_t>(freePort()));
+    Validated dead = validate(c, PairSpec(), "dead");
+    EXPECT_EQ(dead.answer.codes, (std::vector<int>{16, 26, 27})) << "a failed start counts as a remote error";
+    EXPECT_EQ(dead.answer.params.at(0), "127.0.0.1");
+    EXPECT_EQ(agentsStarted(), 4u) << "two agents per successful call";
+    EXPECT_TRUE(allAgentsGone());
+
+    Call get = call(meta_);
+    qv__GroupGetResponse g;
+    ASSERT_EQ(soap_call_qv__GroupGet(get.soap(), get.url(), nullptr, const_cast<char*>("G"), g), SOAP_OK);
+    EXPECT_EQ(g.group->group.num_compare_pairs, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Agents, ComparePairAgentTest, ::testing::Values(false),
