@@ -24,7 +24,8 @@ constexpr int kWorkSliceMs = 500;
 
 } // namespace
 
-int qv__ConnStart(struct soap* soap, struct qv__Connection* conn, bool is_source, struct qv__ConnStartResponse& response)
+int qv__ConnStart(struct soap* soap, struct qv__Connection* conn, bool is_source,
+                  struct qv__ConnStartResponse& response)
 {
     KORV_NULL_GUARD(conn, "qv_conn");
     return runServiceOperation(soap, "qv:ConnStart", kMetaFlags, [&](ServiceContext& context, SoapError& errors) {

@@ -31,25 +31,24 @@ void addLocalAgentError(SoapError& errors, const RHSAgent& agent)
 
 int qv__CheckMgrConnection(struct soap* soap, char* name, int port, struct qv__CheckMgrConnectionResponse& response)
 {
-    return runServiceOperation(
-        soap, "qv:CheckMgrConnection", kMetaFlags, [&](ServiceContext&, SoapError& errors) {
-            soap_default_qv__CheckMgrConnectionResponse(soap, &response);
-            if (!requireText(errors, name, "name"))
-                return false;
-            QVConnection connection;
-            connection.setMgrName(name);
-            connection.setPort(port);
-            QVMgr manager(connection);
-            if (manager.handshake()) {
-                response.type = soap_strdup(soap, manager.getDbmsType().c_str());
-                return true;
-            }
-            if (manager.getState() == QVMgr::VersionRejected)
-                errors.add(231, name, port, manager.getErrorText().c_str());
-            else
-                errors.add(9, name);
+    return runServiceOperation(soap, "qv:CheckMgrConnection", kMetaFlags, [&](ServiceContext&, SoapError& errors) {
+        soap_default_qv__CheckMgrConnectionResponse(soap, &response);
+        if (!requireText(errors, name, "name"))
             return false;
-        });
+        QVConnection connection;
+        connection.setMgrName(name);
+        connection.setPort(port);
+        QVMgr manager(connection);
+        if (manager.handshake()) {
+            response.type = soap_strdup(soap, manager.getDbmsType().c_str());
+            return true;
+        }
+        if (manager.getState() == QVMgr::VersionRejected)
+            errors.add(231, name, port, manager.getErrorText().c_str());
+        else
+            errors.add(9, name);
+        return false;
+    });
 }
 
 int qv__CheckDbConnection(struct soap* soap, struct qv__Connection* conn,
@@ -85,15 +84,14 @@ int qv__CheckDbConnection(struct soap* soap, struct qv__Connection* conn,
 int qv__GetDbDatatypes(struct soap* soap, struct qv__Connection* conn, struct qv__GetDbDatatypesResponse& response)
 {
     KORV_NULL_GUARD(conn, "qv_conn");
-    return runServiceOperation(
-        soap, "qv:GetDbDatatypes", kMetaFlags, [&](ServiceContext& context, SoapError& errors) {
-            soap_default_qv__GetDbDatatypesResponse(soap, &response);
-            if (!checkSoapConnection(errors, *conn))
-                return false;
-            QVConnection connection;
-            copySoapConnection(connection, *conn);
-            takeStoredPassword(connection);
-            MetaSession session = context.getMetaSession();
-            return startConnectionAgent(soap, response.datatypes, errors, session, connection);
-        });
+    return runServiceOperation(soap, "qv:GetDbDatatypes", kMetaFlags, [&](ServiceContext& context, SoapError& errors) {
+        soap_default_qv__GetDbDatatypesResponse(soap, &response);
+        if (!checkSoapConnection(errors, *conn))
+            return false;
+        QVConnection connection;
+        copySoapConnection(connection, *conn);
+        takeStoredPassword(connection);
+        MetaSession session = context.getMetaSession();
+        return startConnectionAgent(soap, response.datatypes, errors, session, connection);
+    });
 }

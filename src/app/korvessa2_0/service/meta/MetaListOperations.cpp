@@ -190,15 +190,15 @@ int qv__ConnMetaListNext(struct soap* soap, ULONG64 conn_meta_list_handle, int n
 int qv__ConnMetaListClose(struct soap* soap, ULONG64 conn_meta_list_handle,
                           struct qv__ConnMetaListCloseResponse& response)
 {
-    return runServiceOperation(
-        soap, "qv:ConnMetaListClose", kMetaFlags, [&](ServiceContext& context, SoapError& errors) {
-            soap_default_qv__ConnMetaListCloseResponse(soap, &response);
-            MetaSession session = context.getMetaSession();
-            if (!session.isList(conn_meta_list_handle)) {
-                errors.add(4, "Metalist");
-                return false;
-            }
-            session.removeList(conn_meta_list_handle);
-            return true;
-        });
+    return runServiceOperation(soap, "qv:ConnMetaListClose", kMetaFlags,
+                               [&](ServiceContext& context, SoapError& errors) {
+                                   soap_default_qv__ConnMetaListCloseResponse(soap, &response);
+                                   MetaSession session = context.getMetaSession();
+                                   if (!session.isList(conn_meta_list_handle)) {
+                                       errors.add(4, "Metalist");
+                                       return false;
+                                   }
+                                   session.removeList(conn_meta_list_handle);
+                                   return true;
+                               });
 }
