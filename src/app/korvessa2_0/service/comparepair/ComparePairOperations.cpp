@@ -134,8 +134,8 @@ int qv__ComparePairCreate(struct soap* soap, struct qv__GroupLite* group, struct
                                        !loadSideConnection(errors, "Target connection", "targ-conn-name",
                                                            group->targ_conn_name, target, connection))
                                        return false;
-                                   // A pair whose formats cannot be fixed from the kept catalogues is
-                                   // still stored (each one is logged); a run fixes them later.
+                                   // Only catalogues already kept are read: a create starts no agent.
+                                   // A pair that cannot be fixed is logged and still stored.
                                    pair.fixFormats(source, target, false);
                                    return answerComparePairStatus(errors, pair.create(), kOnCreate, pair, connection);
                                });
