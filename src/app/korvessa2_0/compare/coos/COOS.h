@@ -27,6 +27,7 @@
 // Threads: start returns once the step's thread holds its own handle on the
 // body, so the caller may drop its handle at once. The counters are written
 // by the step's thread only; read them after wait.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -99,7 +100,7 @@ protected:
     RWThreadAttribute attribute_;
     RWThreadFunction thread_;
     RWThreadId parent_;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false}; // set by the canceller, read by the step's thread
     uint64_t processed_ = 0;
     int32_t errors_ = 0;
     RWCriticalSection stopLock_;

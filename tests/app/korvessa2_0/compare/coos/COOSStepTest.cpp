@@ -3,9 +3,11 @@
 // write, the out-of-sync file, the report and the run state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileText.h"
@@ -308,6 +310,12 @@ TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
         ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
         const Difference& d = differences.front();
         ASSERT_TRUE(queue.write(d.optype, 1, 0, int64_t(std::time(nullptr)), view(d.source), view(d.target), 0));
+        // Once the step has taken the record it is inside the confirm delay;
+        // a request sent before the thread got going takes the entry path.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (queue.getQueue().imp().entries() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(queue.getQueue().imp().entries(), 0u);
         if (cancel)
             EXPECT_TRUE(step.cancel());
         else
