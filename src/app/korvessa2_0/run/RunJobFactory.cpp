@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cinttypes>
+#include <set>
 #include <utility>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
@@ -150,10 +151,35 @@ bool RunJobFactory::removeRunningJob(const RunID& runId, int32_t jobId)
     return true;
 }
 
-bool RunJobFactory::stopRunningJobs(bool)
+bool RunJobFactory::stopRunningJobs(bool cancel)
 {
-    rwServiceCancellation();
-    return true;
+    bool result = true;
+    // Run ids whose thread has been joined: a job left registered after its
+    // thread ended (its unbooking failed) is not waited for again.
+    std::set<RunID> joined;
+    RWMutexLock::LockGuard guard(lock_);
+    for (;;) {
+        RunJobImp* next = nullptr;
+        RunID key(0, 0, 0);
+        for (const auto& entry : jobsByRunId_) {
+            if (!joined.count(entry.first) && entry.second->getRunThread().isValid()) {
+                next = entry.second;
+                key = entry.first;
+                break;
+            }
+        }
+        if (!next)
+            break;
+        RunJob job(next);
+        joined.insert(key);
+        // The run thread takes this lock to unregister itself: never held
+        // while cancelling or joining.
+        RWMutexLock::UnlockGuard unlocked(lock_);
+        if (cancel && !job.cancel(key))
+            result = false;
+        job.getRunThread().join();
+    }
+    return result;
 }
 
 // ---- thread budget and sort waiters

@@ -120,5 +120,6 @@ public:
     void resetCounts();
 
 private:
-    void vlogLine(int kind, const char* operation, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
+    void vlogLine(int kind, const char* operation, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
 };

@@ -131,9 +131,8 @@ TEST(Runner, AnItemRetriedAfterAllWereSubmittedGoesStraightBackToThePool)
 {
     LogCapture log;
     std::atomic<int> turns{0};
-    Runner runner(1, 1, RWThreadAttribute(), [&](RunnerImp::runType, WorkItem& item) {
-        item.setRetrying(++turns < 3);
-    });
+    Runner runner(1, 1, RWThreadAttribute(),
+                  [&](RunnerImp::runType, WorkItem& item) { item.setRetrying(++turns < 3); });
     runAll(runner, makeItems(1));
     EXPECT_EQ(turns.load(), 3);
     EXPECT_EQ(log.count("RunnerImp::doRetry() Resubmitting (runid=(7, 1, 1)) directly"), 2u);

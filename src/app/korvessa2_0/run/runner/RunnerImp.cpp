@@ -95,8 +95,9 @@ void RunnerImp::execute(const WorkItem& item)
 
     RWMutexLock::LockGuard guard(lock_);
     if (trace)
-        Logger::log(logger, Logger::Info, 0, "RunnerImp::execute() (threadId=%lu, %s) WorkItem executed. num_running=%d",
-                    thisThread(), runId.c_str(), itemsRemaining_);
+        Logger::log(logger, Logger::Info, 0,
+                    "RunnerImp::execute() (threadId=%lu, %s) WorkItem executed. num_running=%d", thisThread(),
+                    runId.c_str(), itemsRemaining_);
     --itemsRemaining_;
     if (itemsRemaining_ < 1) {
         if (trace)
