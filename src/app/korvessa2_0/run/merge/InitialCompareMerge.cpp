@@ -152,6 +152,8 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
         if (rowsCompared_++ == 0) {
             info.setStatus(0, 0, false, 16);
             const RWDateTime now = RWDateTime::now();
+            workItem_.setInitialCompareStart(now);
+            workItem_.setInitialCompareStop(now);
             report.printf("Comparing first row at %04d-%02d-%02d %02d:%02d:%02d.\n", now.year(), now.month(),
                           now.dayOfMonth(), now.hour(), now.minute(), now.second());
             Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s) Comparing first row.", WHO, threadId_, runId);
