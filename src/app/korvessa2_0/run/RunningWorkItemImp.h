@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/korvessa2_0/agent/reply/MetaTableDescription.h"
 #include "app/korvessa2_0/compare/DeltaInfo.h"
@@ -71,6 +72,12 @@ public:
     // with the initial compare, or serial over a spool file beside the pair's
     // out-of-sync file.
     COOS mkCOOS(const TableInfo& source, const TableInfo& target);
+    // What mkCOOS makes: skipped, or the spool path (empty when concurrent).
+    struct COOSForm {
+        bool skip = false;
+        std::string spoolPath;
+    };
+    COOSForm coosForm() const;
     // The pair's out-of-sync file, open (first) or not (logged).
     std::pair<bool, COOSFileOutput> openOOSOutput();
     // Loads the pair's latest previous run into the record (on its connection).
@@ -120,5 +127,6 @@ public:
     void resetCounts();
 
 private:
-    void vlogLine(int kind, const char* operation, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
+    void vlogLine(int kind, const char* operation, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
 };
