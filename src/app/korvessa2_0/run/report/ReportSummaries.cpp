@@ -10,6 +10,7 @@
 #include "app/korvessa2_0/run/JobInfo.h"
 #include "app/korvessa2_0/run/WorkItem.h"
 #include "app/korvessa2_0/run/report/Report.h"
+#include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "platform/kit/RWDateTime.h"
 
 namespace {
@@ -97,7 +98,12 @@ void Report::writeCompletion(const JobInfo& jobInfo, const GroupInfo& groupInfo,
     else
         std::snprintf(outcome, sizeof outcome, "Completed in-sync");
 
-    RWDateTime time = pairStats.getStopTime();
+    RWDateTime time;
+    {
+        // The stop time is no counter: it is written under the lock.
+        StatsHandleLock lock(pairStats);
+        time = pairStats.getStopTime();
+    }
     if (!time.isValid())
         time = RWDateTime::now();
     const std::string pairName = pairStats.getName();
