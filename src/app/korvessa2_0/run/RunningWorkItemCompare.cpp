@@ -76,6 +76,10 @@ void RunningWorkItemImp::compareErrorStop(CompareParts& parts)
         logInfo(OP, " (num_errors > 0)  will stop source RHS");
         parts.source->stop();
     }
+    // The confirm thread, told to stop and given the end record, ends its own
+    // phase; it must have ended before the pair is reported.
+    if (parts.coos)
+        parts.coos->wait();
     setStopTime();
     endBothPhases();
 }
@@ -153,7 +157,8 @@ void RunningWorkItemImp::complete(const char* operation)
     report.printf("Comparison terminated %s.\n", errorCount != 0 ? "with errors" : "normally");
     report.close();
     runState.setState(errorCount != 0 ? RunState::state_error
-                                      : cancelled ? RunState::state_cancelled : RunState::state_finished);
+                      : cancelled     ? RunState::state_cancelled
+                                      : RunState::state_finished);
     runState.clearThread();
     finalExit(operation);
 }
@@ -201,8 +206,10 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
 
     RHSFactory factory;
     const bool serverSorts = sessionParams.isUnsortedInput();
-    parts.source = serverSorts ? factory.newRHS(0, workItem, reservation.getReservation()) : factory.newRHS(0, workItem);
-    parts.target = serverSorts ? factory.newRHS(1, workItem, reservation.getReservation()) : factory.newRHS(1, workItem);
+    parts.source =
+        serverSorts ? factory.newRHS(0, workItem, reservation.getReservation()) : factory.newRHS(0, workItem);
+    parts.target =
+        serverSorts ? factory.newRHS(1, workItem, reservation.getReservation()) : factory.newRHS(1, workItem);
     RHS& source = *parts.source;
     RHS& target = *parts.target;
 
@@ -318,6 +325,9 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         target.cancel();
         logInfo(OP, " Caught RWCancellation  will cancel source RHS");
         source.cancel();
+        // The confirm thread ends its own phase; it must have ended before the
+        // pair is reported, or the run could finish without it.
+        parts.coos->wait();
         setStopTime();
         endBothPhases();
         logInfo(OP, " Caught RWCancellation ");

@@ -102,7 +102,8 @@ void RunningWorkItemImp::doGenerateOOSXML()
         endPhase(PHASE_COMPARE);
     }
     runState.setState(errorCount != 0 ? RunState::state_error
-                                      : cancelled ? RunState::state_cancelled : RunState::state_finished);
+                      : cancelled     ? RunState::state_cancelled
+                                      : RunState::state_finished);
     runState.clearThread();
     finalExit(op);
 }

@@ -193,4 +193,3 @@ void RunningWorkItemImp::reviewPreviousRun()
     comparePairInfo.getStatsHandle().addInitialCompareCounts(delta);
     endPhase(PHASE_COMPARE);
 }
-

@@ -24,12 +24,13 @@ namespace {
 std::string createTable(const std::string& name, const std::string& keyColumns, const std::string& keys,
                         const std::string& uniqueKey, int rows)
 {
-    return "CREATE TABLE " + name + " (" + keyColumns +
-           ", NAME TEXT, QTY INTEGER, PRICE REAL, NOTE TEXT, UNIQUE (" + uniqueKey +
+    return "CREATE TABLE " + name + " (" + keyColumns + ", NAME TEXT, QTY INTEGER, PRICE REAL, NOTE TEXT, UNIQUE (" +
+           uniqueKey +
            "));"
            "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " +
            std::to_string(rows) + ") INSERT INTO " + name + " SELECT " + keys +
-           ", 'name ' || n, n % 97, n * 1.25, CASE WHEN n % 3 = 0 THEN NULL ELSE 'note ' || n END FROM s;";
+           ", 'name ' || n, n % 97, n * 1.25, CASE WHEN n % 3 = 0 THEN NULL ELSE 'note ' || n END FROM s WHERE n <= " +
+           std::to_string(rows) + ";";
 }
 
 // The target's differences from the source: 10 changed, 7 missing, 5 extra.
@@ -38,8 +39,8 @@ std::string differ(const std::string& name, const std::string& keys)
     // Rows were inserted in the order of n, so rowid is n.
     return "UPDATE " + name + " SET NAME = 'changed' WHERE rowid % 1000 = 0;" + "DELETE FROM " + name +
            " WHERE rowid BETWEEN 1001 AND 1007;" +
-           "WITH RECURSIVE s(n) AS (SELECT 10001 UNION ALL SELECT n + 1 FROM s WHERE n < 10005) INSERT INTO " +
-           name + " SELECT " + keys + ", 'extra ' || n, n % 97, n * 1.25, NULL FROM s;";
+           "WITH RECURSIVE s(n) AS (SELECT 10001 UNION ALL SELECT n + 1 FROM s WHERE n < 10005) INSERT INTO " + name +
+           " SELECT " + keys + ", 'extra ' || n, n % 97, n * 1.25, NULL FROM s;";
 }
 
 size_t threadCount()
@@ -96,7 +97,8 @@ void ComparisonFixture::SetUpTestSuite()
     const std::string target = dbDir_->file("target.db");
     // T: integer keys. TK: text keys of mixed case, digit strings and
     // trailing blanks. T2: a two-column key.
-    const std::string textKey = "CASE n % 3 WHEN 0 THEN 'Key' || n WHEN 1 THEN CAST(n AS TEXT) ELSE 'k' || n || '  ' END";
+    const std::string textKey =
+        "CASE n % 3 WHEN 0 THEN 'Key' || n WHEN 1 THEN CAST(n AS TEXT) ELSE 'k' || n || '  ' END";
     const std::string pairKey = "n / 100, n % 100";
     for (const std::string& db : {source, target}) {
         sqliteExec(db, createTable("T", "ID INTEGER PRIMARY KEY", "n", "ID", 10000) +
@@ -129,7 +131,8 @@ void ComparisonFixture::SetUp()
     threadsAtStart_ = threadCount();
 }
 
-void ComparisonFixture::TearDown() { }
+void ComparisonFixture::TearDown()
+{ }
 
 QVComparePair ComparisonFixture::tablePair(const std::string& table, const std::vector<std::string>& keys,
                                            bool textKeys)

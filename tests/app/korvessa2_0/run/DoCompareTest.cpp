@@ -68,9 +68,9 @@ TEST_F(DoCompare, FindsEveryDifferenceAndConfirmsIt)
     EXPECT_EQ((std::vector<int>{0, 10, 5, 7}), optypeCounts(oosFile()));
 
     const std::string text = pairText();
-    for (const char* line : {"Comparing first row at ", "Initial Compare Source Agent Information:",
-                             "Initial Compare Target Agent Information:", "Comparisons performed: 10005",
-                             "Rows out-of-sync: 22"})
+    for (const char* line :
+         {"Comparing first row at ", "Initial Compare Source Agent Information:",
+          "Initial Compare Target Agent Information:", "Comparisons performed: 10005", "Rows out-of-sync: 22"})
         EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
     const std::string last = "Comparison terminated normally.\n";
     EXPECT_EQ(text.size() - last.size(), text.rfind(last)) << text;
