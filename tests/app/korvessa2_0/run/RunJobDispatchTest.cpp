@@ -23,8 +23,8 @@ TEST_F(RunJobDispatch, AJobWithNothingSelectedIsEmptyAndBooksNothing)
 {
     start();
     RunJob job = prepared();
-    ASSERT_EQ(job.selectComparePairs(Work::RunPairs(), Work::qvRunFlagRunPairs, Work::PartitionOverrides(),
-                                     QVProfile(), false),
+    ASSERT_EQ(job.selectComparePairs(Work::RunPairs(), Work::qvRunFlagRunPairs, Work::PartitionOverrides(), QVProfile(),
+                                     false),
               0);
     EXPECT_EQ(job.dispatch(), 4);
     EXPECT_TRUE(log_->contains("Job 'J' is empty. It will not be run."));

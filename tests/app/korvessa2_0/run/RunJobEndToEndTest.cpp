@@ -41,15 +41,13 @@ TEST_F(RunJobEndToEnd, AJobRunsEveryPairAndRecordsItsHistory)
     EXPECT_LT(normal, final);
 
     const std::string id = std::to_string(r);
-    EXPECT_EQ(rows("JOB_RUNS",
-                   {"RUN_ID", "NUM_COMPARE_PAIRS", "NUM_COMPARE_PAIRS_OOS", "NUM_COMPARE_PAIRS_NO_OOS",
-                    "NUM_COMPARE_PAIRS_ERRORS", "NUM_COMPARE_PAIRS_CANCELLED", "STATUS"}),
+    EXPECT_EQ(rows("JOB_RUNS", {"RUN_ID", "NUM_COMPARE_PAIRS", "NUM_COMPARE_PAIRS_OOS", "NUM_COMPARE_PAIRS_NO_OOS",
+                                "NUM_COMPARE_PAIRS_ERRORS", "NUM_COMPARE_PAIRS_CANCELLED", "STATUS"}),
               (Rows{{id, "4", "3", "1", "0", "0", "F "}}));
     EXPECT_EQ(rows("GROUP_RUNS", {"GROUP_NUM", "NUM_COMPARE_PAIRS", "NUM_COMPARE_PAIRS_OOS", "STATUS"}),
               (Rows{{"1", "3", "3", "F "}, {"2", "1", "0", "F "}}));
-    EXPECT_EQ(rows("COMPARE_PAIR_RUNS",
-                   {"GROUP_NUM * 10 + COMPARE_PAIR_NUM", "NUM_ROWS_COMPARED", "NUM_INSERTS", "NUM_DELETES",
-                    "NUM_UPDATES", "NUM_ROWS_OOS", "NUM_ERRORS", "STATUS"}),
+    EXPECT_EQ(rows("COMPARE_PAIR_RUNS", {"GROUP_NUM * 10 + COMPARE_PAIR_NUM", "NUM_ROWS_COMPARED", "NUM_INSERTS",
+                                         "NUM_DELETES", "NUM_UPDATES", "NUM_ROWS_OOS", "NUM_ERRORS", "STATUS"}),
               (Rows{{"11", "10005", "7", "5", "10", "22", "0", "F "},
                     {"12", "10005", "7", "5", "10", "22", "0", "F "},
                     {"13", "10005", "7", "5", "10", "22", "0", "F "},
@@ -58,9 +56,8 @@ TEST_F(RunJobEndToEnd, AJobRunsEveryPairAndRecordsItsHistory)
         EXPECT_TRUE(fileExists(paths[1])) << paths[1];
         EXPECT_TRUE(fileExists(paths[2])) << paths[2];
     }
-    EXPECT_EQ(rows("COMPARE_PAIR_STATS",
-                   {"GROUP_NUM * 10 + COMPARE_PAIR_NUM", "INITCMP_TOTAL_ROWS", "NSORT_SRC_START_TIME",
-                    "NSORT_TARG_STOP_TIME"}),
+    EXPECT_EQ(rows("COMPARE_PAIR_STATS", {"GROUP_NUM * 10 + COMPARE_PAIR_NUM", "INITCMP_TOTAL_ROWS",
+                                          "NSORT_SRC_START_TIME", "NSORT_TARG_STOP_TIME"}),
               (Rows{{"11", "10000", "NULL", "NULL"},
                     {"12", "10000", "NULL", "NULL"},
                     {"13", "10000", "NULL", "NULL"},

@@ -1,5 +1,6 @@
 #include "RunJobFixture.h"
 
+#include <dirent.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "app/korvessa2_0/defs/group/QVGroup.h"
 #include "app/korvessa2_0/defs/job/QVJob.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
+#include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"
 #include "support/TestDatabases.h"
 
@@ -42,8 +44,8 @@ std::string table(const std::string& name)
 std::string differences(const std::string& name)
 {
     return "UPDATE " + name + " SET A = A + 1 WHERE ID % 1000 = 0;" + "DELETE FROM " + name +
-           " WHERE ID BETWEEN 1001 AND 1007;" + "INSERT INTO " + name +
-           " SELECT ID + 10000, A, B, C FROM " + name + " WHERE ID <= 5;";
+           " WHERE ID BETWEEN 1001 AND 1007;" + "INSERT INTO " + name + " SELECT ID + 10000, A, B, C FROM " + name +
+           " WHERE ID <= 5;";
 }
 
 std::string text(sqlite3_stmt* statement, int column)
@@ -68,8 +70,8 @@ void RunJobFixture::SetUpTestSuite()
     }
     sqliteExec(source, sourceSql);
     sqliteExec(target, targetSql);
-    sourceManager_ = new ManagerProcess(source, tables_->path());
-    targetManager_ = new ManagerProcess(target, tables_->path());
+    sourceManager_ = new ManagerProcess(source, tables_->makeDir("source-log"));
+    targetManager_ = new ManagerProcess(target, tables_->makeDir("target-log"));
 }
 
 void RunJobFixture::TearDownTestSuite()
@@ -194,9 +196,8 @@ bool RunJobFixture::waitForLog(const std::string& text)
     return true;
 }
 
-std::vector<std::vector<std::string>> RunJobFixture::rows(const std::string& table,
-                                                          const std::vector<std::string>& columns,
-                                                          const std::string& where)
+std::vector<std::vector<std::string>>
+RunJobFixture::rows(const std::string& table, const std::vector<std::string>& columns, const std::string& where)
 {
     std::string sql = "SELECT ";
     for (size_t i = 0; i < columns.size(); ++i)
@@ -231,4 +232,45 @@ void RunJobFixture::repositoryExec(const std::string& sql)
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << message;
+}
+
+std::vector<pid_t> RunJobFixture::agentPids()
+{
+    std::vector<pid_t> pids = loggedAgentPids(tables_->file("source-log"));
+    for (pid_t pid : loggedAgentPids(tables_->file("target-log")))
+        pids.push_back(pid);
+    return pids;
+}
+
+size_t RunJobFixture::threadCount()
+{
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+void RunJobFixture::expectNothingLeft(size_t threadsBefore)
+{
+    for (pid_t pid : agentPids())
+        EXPECT_TRUE(processGone(pid)) << "agent " << pid;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (threadCount() > threadsBefore && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LE(threadCount(), threadsBefore);
+}
+
+std::vector<int32_t> RunJobFixture::pairStates(const RunJob& job)
+{
+    std::vector<int32_t> states;
+    for (const WorkItem& item : job.getWork().getWorkItems()) {
+        RunningComparePairStatsHandle& stats = item.getComparePairInfo().getStatsHandle();
+        StatsHandleLock lock(stats);
+        states.push_back(stats.getState());
+    }
+    return states;
 }

@@ -48,6 +48,14 @@ protected:
     // Runs a statement on the repository (test set-up only).
     void repositoryExec(const std::string& sql);
     std::string dataDir() const { return dir_->file("data"); }
+    // The agents the two managers have started so far.
+    static std::vector<pid_t> agentPids();
+    // The number of threads of this process.
+    static size_t threadCount();
+    // Every agent has ended and the process has no more threads than `before`.
+    static void expectNothingLeft(size_t threadsBefore);
+    // The statistics state of each work item, in plan order.
+    static std::vector<int32_t> pairStates(const RunJob& job);
 
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<LogCapture> log_;
