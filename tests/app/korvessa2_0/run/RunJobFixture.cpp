@@ -9,6 +9,7 @@
 
 #include "ConfigTestSupport.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/compare/NSortLibrary.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
@@ -83,7 +84,8 @@ void RunJobFixture::TearDownTestSuite()
     tables_ = nullptr;
 }
 
-void RunJobFixture::start(const std::string& extraConfig)
+void RunJobFixture::start(const std::string& extraConfig, const ProfileSettings& profileSettings, bool serverSort,
+                          uint64_t sortMemoryMb)
 {
     dir_ = std::make_unique<TempDir>("korv-run-job");
     log_ = std::make_unique<LogCapture>();
@@ -102,6 +104,11 @@ void RunJobFixture::start(const std::string& extraConfig)
     StatsMgr::instance(10);
     factory_ = RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600, [this] { return now_; });
     ASSERT_TRUE(DefaultProfile::load());
+    if (serverSort) {
+        NSortLibrary* library = NSortLibrary::instance();
+        ASSERT_TRUE(library->loadFrom(BIGSORT_LIBRARY_PATH));
+        library->setAvailableMemory(sortMemoryMb * 1048576ULL);
+    }
 
     // Connections to the two managers, groups, pairs and the job.
     for (const auto& side : {std::make_pair("src", sourceManager_), std::make_pair("targ", targetManager_)})
@@ -111,9 +118,14 @@ void RunJobFixture::start(const std::string& extraConfig)
                        "', 'sarvex', '127.0.0.1', " + std::to_string(side.second->port()) +
                        ", CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)");
     DBConnection connection(*persistence);
+    QVProfile profile(connection);
+    profile.setName("run");
+    for (const auto& setting : profileSettings)
+        profile.setValue(setting.first, QVProfileValue(setting.second.c_str(), false));
+    ASSERT_EQ(profile.create(), 0);
     QVJob job(connection);
     job.setName("J");
-    job.getProfile().setName("$default");
+    job.getProfile().setName("run");
     struct PairDef {
         const char* group;
         const char* name;
@@ -153,6 +165,7 @@ void RunJobFixture::TearDown()
         factory_->stopRunningJobs(true);
     DefaultProfile::destroy();
     RunJobFactory::destroyInstance();
+    NSortLibrary::destroyInstance();
     StatsMgr::destroyInstance();
     RHSAgentSyncTable::destroyInstance();
     Persistence::destroyInstance();

@@ -20,6 +20,7 @@
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
 #include "TempDir.h"
+#include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/run/RunJob.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
 
@@ -29,9 +30,13 @@ protected:
     static void TearDownTestSuite();
     void TearDown() override;
 
+    using ProfileSettings = std::vector<std::pair<QVProfile::QVProfileAttribute, std::string>>;
     // Makes the configuration (server.korvessa_data and the extra lines), the
-    // repository with the definitions, and the process-wide objects.
-    void start(const std::string& extraConfig = std::string());
+    // repository with the definitions, and the process-wide objects. The
+    // job's profile "run" holds the settings given. With `serverSort` the sort
+    // library of this build is loaded with `sortMemoryMb` of memory.
+    void start(const std::string& extraConfig = std::string(), const ProfileSettings& profile = {},
+               bool serverSort = false, uint64_t sortMemoryMb = 0);
 
     // A run job of `jobName`, prepared with the options (code, text), not in
     // the factory's table.

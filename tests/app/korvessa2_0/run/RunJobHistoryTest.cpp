@@ -33,8 +33,8 @@ TEST_F(RunJobHistory, AFailingRowLeavesNoHistoryButTheRunStillEnds)
     ASSERT_EQ(job.dispatch(), 0);
     ASSERT_TRUE(waitForEnd(job));
     EXPECT_EQ(historyRows(), 0u);
-    EXPECT_TRUE(log_->contains("RunJobImp::run() (" + job.getWork().getRunId().asString() +
-                               ") The run history was not saved."))
+    EXPECT_TRUE(
+        log_->contains("RunJobImp::run() (" + job.getWork().getRunId().asString() + ") The run history was not saved."))
         << log_->text();
     EXPECT_NE(readFile(job.getWork().getJobInfo().getReportFileName()).find("Job terminated normally."),
               std::string::npos);
