@@ -22,9 +22,8 @@ public:
     // base. An unknown job name gives a plan without candidates. Repository
     // exceptions pass to the caller with the transactions rolled back.
     void prepare(const std::string& jobName);
-    int selectComparePairs(const Work::RunPairs& runPairs, int32_t runFlags,
-                           const Work::PartitionOverrides& overrides, const QVProfile& overrideProfile,
-                           bool deltaProcessingEnabled);
+    int selectComparePairs(const Work::RunPairs& runPairs, int32_t runFlags, const Work::PartitionOverrides& overrides,
+                           const QVProfile& overrideProfile, bool deltaProcessingEnabled);
     // The base run of one candidate's delta comparison; false with the plan
     // error set when it is unusable.
     bool resolveDeltaRunId(Work::Candidate& candidate, const DBConnection& connection, bool deltaProcessingEnabled);

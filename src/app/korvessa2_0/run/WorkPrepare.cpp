@@ -68,11 +68,11 @@ void WorkImp::prepare(const std::string& jobName)
         const int status = key.next();
         if (status != 0 || key.getRunId() == 0)
             throw KorvessaException(KorvessaException::formatted,
-                                    "No run id could be drawn for job '%.100s' (run key status %d).",
-                                    jobName.c_str(), status);
+                                    "No run id could be drawn for job '%.100s' (run key status %d).", jobName.c_str(),
+                                    status);
         if (!transaction.commit().isValid())
-            throw KorvessaException(KorvessaException::formatted,
-                                    "The run id of job '%.100s' could not be committed.", jobName.c_str());
+            throw KorvessaException(KorvessaException::formatted, "The run id of job '%.100s' could not be committed.",
+                                    jobName.c_str());
         runId_ = RunID(static_cast<uint32_t>(key.getRunId()), 0, 0);
     }
 

@@ -142,8 +142,7 @@ int WorkImp::selectComparePairs(const Work::RunPairs& runPairs, int32_t runFlags
     return 0;
 }
 
-bool WorkImp::resolveDeltaRunId(Work::Candidate& candidate, const DBConnection& connection,
-                                bool deltaProcessingEnabled)
+bool WorkImp::resolveDeltaRunId(Work::Candidate& candidate, const DBConnection& connection, bool deltaProcessingEnabled)
 {
     QVComparePair& pair = candidate.first;
     if (!deltaProcessingEnabled) {

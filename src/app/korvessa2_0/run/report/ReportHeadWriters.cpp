@@ -169,8 +169,8 @@ void Report::writeBanner()
     centred(*this, host->getNotice());
     const RWDateTime now = RWDateTime::now();
     char started[64];
-    snprintf(started, 41, "%04d-%02d-%02d %02d:%02d:%02d", now.year(), now.month(), now.dayOfMonth(),
-             now.hour(), now.minute(), now.second());
+    snprintf(started, 41, "%04d-%02d-%02d %02d:%02d:%02d", now.year(), now.month(), now.dayOfMonth(), now.hour(),
+             now.minute(), now.second());
     centred(*this, std::string("Starting at ") + started);
     printf("\n%s\n", kStars);
     printf("%s\n", host->getOsVersion().c_str());
@@ -230,9 +230,9 @@ void Report::writeProfile(const QVProfile& profile, const RunOptions& options, b
             printf("%30s: %s\n", "Delta processsing enabled", boolText(deltaEnabled));
             if (deltaEnabled) {
                 if (deltaBaseTime.isValid())
-                    printf("%30s: %04d-%02d-%02d %02d:%02d:%02d\n", "Delta processsing base time",
-                           deltaBaseTime.year(), deltaBaseTime.month(), deltaBaseTime.dayOfMonth(),
-                           deltaBaseTime.hour(), deltaBaseTime.minute(), deltaBaseTime.second());
+                    printf("%30s: %04d-%02d-%02d %02d:%02d:%02d\n", "Delta processsing base time", deltaBaseTime.year(),
+                           deltaBaseTime.month(), deltaBaseTime.dayOfMonth(), deltaBaseTime.hour(),
+                           deltaBaseTime.minute(), deltaBaseTime.second());
                 else
                     printf("%30s: %s\n", "Delta processsing base time", "disabled");
             }
