@@ -304,7 +304,10 @@ TEST_F(RunningSteps, SubmittedLines)
         std::regex(dateTime +
                    "\\. Submitted \\(1 of 2\\) Compare Pair \\(p1\\) RunId \\(runid=\\(42, 1, 1\\)\\)\\.\n")))
         << groupText();
-    EXPECT_FALSE(pairText("p1").empty()) << "the pair's report has its head";
+    // Then the head of the pair's own report: banner, run parameters, profile.
+    const std::string head = pairText("p1");
+    EXPECT_NE(std::string::npos, head.find("Run ID: (runid=(42, 1, 1))\n")) << head;
+    EXPECT_NE(std::string::npos, head.find("Compare Parameters:")) << head;
 
     // A directory where the pair's report should be: both lines, a log line, false.
     QVComparePair blocked = pair("p2", 12);
