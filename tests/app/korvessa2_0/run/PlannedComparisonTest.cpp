@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(Persistence::instance()->isValid());
         const std::string config = dir_.write("korvessa.cfg", "server.korvessa_data " + dir_.file("data") + "\n");
         setenv("KORVESSA_AVAILABLE_MEMORY", "2147483648", 1);
-        ServerConfig* cfg = ServerConfig::instance(dir_.path(), config);
+        ServerConfig* cfg = ServerConfig::instance("", config);
         const bool read = cfg->readFile();
         unsetenv("KORVESSA_AVAILABLE_MEMORY");
         ASSERT_TRUE(read) << cfg->getErrorText();

@@ -26,8 +26,9 @@ protected:
         ComparisonFixture::SetUp();
         std::string why;
         ASSERT_TRUE(korvtest::createSqliteRepository(repository_, why)) << why;
+        ASSERT_EQ(nullptr, Persistence::getInstance());
         Persistence::instance(2, DBTypeSarvexQtl, "", "", "", repository_, "");
-        ASSERT_TRUE(Persistence::instance()->isValid());
+        ASSERT_TRUE(Persistence::instance()->isValid()) << repository_;
     }
     void TearDown() override
     {
