@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
+#include "app/korvessa2_0/compare/oos/AgeOOS.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
@@ -134,6 +135,7 @@ void RunningWorkItemImp::reviewPreviousRun()
         return;
     }
     input.readHeader();
+    AgeOOS(workItem).purge();
 
     std::pair<bool, COOSFileOutput> opened = openOOSOutput();
     if (!opened.first) {

@@ -9,6 +9,7 @@
 
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
+#include "app/korvessa2_0/core/repository/Persistence.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadFunction.h"
 
@@ -132,7 +133,12 @@ void ComparisonFixture::SetUp()
 }
 
 void ComparisonFixture::TearDown()
-{ }
+{
+    // Ageing old out-of-sync files (serial confirm step) reaches for the
+    // repository pool and makes an empty one when the test has none; it must
+    // not outlive the test.
+    delete Persistence::getInstance();
+}
 
 QVComparePair ComparisonFixture::tablePair(const std::string& table, const std::vector<std::string>& keys,
                                            bool textKeys)
