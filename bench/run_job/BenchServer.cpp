@@ -104,8 +104,8 @@ bool BenchServer::startManager(const std::string& database, pid_t& pid, uint16_t
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(KORVAGENT_PATH, KORVAGENT_PATH, "--port", "0", "--database", database.c_str(), "--log-dir",
-              root_.c_str(), static_cast<char*>(nullptr));
+        execl(KORVAGENT_PATH, KORVAGENT_PATH, "--port", "0", "--database", database.c_str(), "--log-dir", root_.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

@@ -11,6 +11,8 @@
 //
 // --cancel and --stop print the time from the request to the end of what
 // they stopped. --reports prints the job and compare-pair reports.
+#include <signal.h>
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -105,6 +107,8 @@ bool finished(const StatsHandle& stats)
 
 int main(int argc, char** argv)
 {
+    // A closed output ends the printing, never the clean-up of the managers.
+    signal(SIGPIPE, SIG_IGN);
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: run_job [--rows N>=1000] [--sort server] [--cache DIR] [--reports]\n"
@@ -158,12 +162,16 @@ int main(int argc, char** argv)
             job.cancel(runId);
             job.getRunThread().join();
         } else {
+            // A group or pair has stopped once each of its pairs has finished.
             const bool group = options.cancel == "group";
             job.cancel(RunID(runId.getRunId(), 1, group ? 0 : 1));
-            const StatsHandle stats = group ? StatsHandle(work.getGroupInfos().at(0).getStatsHandle())
-                                            : StatsHandle(work.getWorkItems().at(0).getComparePairInfo().getStatsHandle());
-            while (!finished(stats))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (const WorkItem& item : work.getWorkItems()) {
+                const RunID pairId = item.getRunId();
+                if (pairId.getGroupNum() != 1 || (!group && pairId.getComparePairNum() != 1))
+                    continue;
+                while (!finished(item.getComparePairInfo().getStatsHandle()))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
         stopSeconds = since(asked);
     }
@@ -189,9 +197,9 @@ int main(int argc, char** argv)
     std::printf("out of sync: inserts %" PRIu64 " (expected %" PRIu64 "), deletes %" PRIu64 " (%" PRIu64
                 "), updates %" PRIu64 " (%" PRIu64 ")%s\n",
                 inserts, pair.missing, deletes, pair.extra, updates, pair.changed,
-                !whole                                                                           ? ""
+                !whole                                                                        ? ""
                 : inserts == pair.missing && deletes == pair.extra && updates == pair.changed ? ": right"
-                                                                                                 : ": WRONG");
+                                                                                              : ": WRONG");
     std::printf("peak resident memory during the run: %ld kB\n", peakKb);
     std::printf("bare scan: source %.2f s, target %.2f s\n", scanSource, scanTarget);
     std::printf("sqldiff: %.2f s\n", sqldiff);
