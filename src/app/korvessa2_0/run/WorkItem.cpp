@@ -10,6 +10,7 @@
 
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "platform/kit/RWBodyBase.h"
+#include "platform/kit/RWMutexLock.h"
 
 class WorkItemImp : public RWBodyBase {
 public:
@@ -47,6 +48,9 @@ public:
     JobInfo jobInfo;
     GroupInfo groupInfo;
     RWRunnable runnable;
+    // The runnable is set by the item's runner thread and read by a cancel
+    // on another thread.
+    mutable RWMutexLock runnableLock;
     RWDateTime initialCompareStart{RWDateTime::setNull};
     RWDateTime initialCompareStop{RWDateTime::setNull};
 
@@ -329,10 +333,12 @@ GroupInfo WorkItem::getGroupInfo() const
 }
 RWRunnable WorkItem::getRunnable() const
 {
+    RWMutexLock::LockGuard guard(imp().runnableLock);
     return imp().runnable;
 }
 void WorkItem::setRunnable(const RWRunnable& runnable)
 {
+    RWMutexLock::LockGuard guard(imp().runnableLock);
     imp().runnable = runnable;
 }
 RWDateTime WorkItem::getInitialCompareStart() const

@@ -1,0 +1,148 @@
+#include "BenchPair.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Which way key k differs: 0 same, 1 changed, 2 missing from the target,
+// 3 extra in the target.
+int difference(uint64_t k)
+{
+    if (k % 1000 != 0)
+        return 0;
+    return static_cast<int>((k / 1000 - 1) % 3) + 1;
+}
+
+bool fill(const std::string& file, uint64_t rows, bool target, std::string& error)
+{
+    std::remove(file.c_str());
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+        error = "cannot create " + file;
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    bool ok = sqlite3_exec(db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, A INTEGER, B TEXT, C REAL); BEGIN;", nullptr,
+                           nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
+    char text[48];
+    for (uint64_t k = 1; ok && k <= rows; ++k) {
+        const int kind = difference(k);
+        if ((kind == 2 && target) || (kind == 3 && !target))
+            continue;
+        std::snprintf(text, sizeof text, "customer %llu", static_cast<unsigned long long>(k * 7919 % 1000003));
+        sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(k));
+        sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(k * 3 + (kind == 1 && target ? 1 : 0)));
+        sqlite3_bind_text(insert, 3, text, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 4, static_cast<double>(k % 100000) / 4.0);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        error = std::string("cannot fill ") + file + ": " + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, std::string& error)
+{
+    mkdir(dir.c_str(), 0755);
+    const std::string base = dir + "/run_job_" + std::to_string(rows);
+    source = base + "_source.db";
+    target = base + "_target.db";
+    changed = missing = extra = 0;
+    for (uint64_t k = 1000; k <= rows; k += 1000) {
+        const int kind = difference(k);
+        changed += kind == 1;
+        missing += kind == 2;
+        extra += kind == 3;
+    }
+    keys = rows;
+    const std::string done = base + ".done";
+    if (exists(done) && exists(source) && exists(target))
+        return true;
+    std::remove(done.c_str());
+    const Clock::time_point start = Clock::now();
+    std::printf("generating %llu-row pair in %s ...\n", static_cast<unsigned long long>(rows), dir.c_str());
+    std::fflush(stdout);
+    if (!fill(source, rows, false, error) || !fill(target, rows, true, error))
+        return false;
+    const int fd = open(done.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0)
+        close(fd);
+    std::printf("generated in %.1f s\n", since(start));
+    return true;
+}
+
+double scanSeconds(const std::string& database)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    const Clock::time_point start = Clock::now();
+    sqlite3_stmt* select = nullptr;
+    double seconds = -1;
+    if (sqlite3_prepare_v2(db, "SELECT ID, A, B, C FROM T ORDER BY ID", -1, &select, nullptr) == SQLITE_OK) {
+        uint64_t sum = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            sum += static_cast<uint64_t>(sqlite3_column_int64(select, 0));
+            sum += static_cast<uint64_t>(sqlite3_column_int64(select, 1));
+            sum += static_cast<uint64_t>(sqlite3_column_bytes(select, 2));
+            sum += static_cast<uint64_t>(sqlite3_column_double(select, 3));
+        }
+        seconds = since(start);
+        if (sum == 0)
+            seconds = -1;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return seconds;
+}
+
+double sqldiffSeconds(const std::string& source, const std::string& target)
+{
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("sqldiff", "sqldiff", source.c_str(), target.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return since(start);
+}

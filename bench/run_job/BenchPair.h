@@ -1,0 +1,28 @@
+#pragma once
+// The generated pair of SQLite databases of the run benchmark: table T
+// (ID INTEGER PRIMARY KEY, A INTEGER, B TEXT, C REAL) of `rows` keys in the
+// source; every 1000th key differs in the target, in turn changed, missing
+// from the target and extra in the target (absent from the source).
+#include <cstdint>
+#include <string>
+
+struct BenchPair {
+    std::string source;
+    std::string target;
+    // What a comparison must find.
+    uint64_t changed = 0; // updates
+    uint64_t missing = 0; // inserts: in the source only
+    uint64_t extra = 0; // deletes: in the target only
+    uint64_t keys = 0; // keys of both sides together
+
+    // Makes the pair under `dir`, or reuses one made before (complete files
+    // are marked by a ".done" file). False, with a message, on failure.
+    bool makeOrReuse(const std::string& dir, uint64_t rows, std::string& error);
+};
+
+// Seconds of a bare read of every row of T in key order with this SQLite
+// library (each column taken), or a negative value on failure.
+double scanSeconds(const std::string& database);
+// Seconds of `sqldiff source target` with its output discarded; negative
+// when it cannot be run.
+double sqldiffSeconds(const std::string& source, const std::string& target);
