@@ -13,8 +13,7 @@
 bool RunningWorkItemImp::startRHSAgent(int side, RHS& stream)
 {
     if (stream.connect() != 0)
-        return fail("Could not start %s RHS agent.\nAgent error (%s)\n", sideName(side),
-                    stream.getErrorText().c_str());
+        return fail("Could not start %s RHS agent.\nAgent error (%s)\n", sideName(side), stream.getErrorText().c_str());
     return true;
 }
 

@@ -301,7 +301,8 @@ TEST_F(RunningSteps, SubmittedLines)
         << jobText();
     EXPECT_TRUE(std::regex_match(
         groupText(),
-        std::regex(dateTime + "\\. Submitted \\(1 of 2\\) Compare Pair \\(p1\\) RunId \\(runid=\\(42, 1, 1\\)\\)\\.\n")))
+        std::regex(dateTime +
+                   "\\. Submitted \\(1 of 2\\) Compare Pair \\(p1\\) RunId \\(runid=\\(42, 1, 1\\)\\)\\.\n")))
         << groupText();
     // Then the head of the pair's own report: banner, run parameters, profile.
     const std::string head = pairText("p1");

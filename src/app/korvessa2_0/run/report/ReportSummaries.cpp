@@ -40,8 +40,8 @@ void writeTotals(Report& report, const JobStatsCounters& counts)
 
 int remaining(const JobStatsCounters& counts)
 {
-    return int(counts.total) - (int(counts.withErrors) + int(counts.withOOS) + int(counts.withNoOOS) +
-                                int(counts.cancelled));
+    return int(counts.total) -
+           (int(counts.withErrors) + int(counts.withOOS) + int(counts.withNoOOS) + int(counts.cancelled));
 }
 
 } // namespace
@@ -49,8 +49,7 @@ int remaining(const JobStatsCounters& counts)
 void Report::writeInitialCompareSummary(const ComparePairInfo& pairInfo, const WorkItem& workItem)
 {
     uint64_t elapsedMs = 0;
-    const RWDateTime printed =
-        stepTime(workItem.getInitialCompareStart(), workItem.getInitialCompareStop(), elapsedMs);
+    const RWDateTime printed = stepTime(workItem.getInitialCompareStart(), workItem.getInitialCompareStop(), elapsedMs);
     const uint64_t seconds = elapsedMs / 1000;
     const ComparePairStatsCounters& c = *pairInfo.getStatsHandle().stats();
     const uint64_t comparisons = c.comparisonsExecuted;
