@@ -15,7 +15,7 @@
 //
 //   Work work(runJobOptions);            // the run job's own options field
 //   work.prepare("daily run");
-//   work.selectComparePairs(pairs, qvRunFlagRunPairs, overrides, QVProfile(), false);
+//   work.selectComparePairs(pairs, Work::qvRunFlagRunPairs, overrides, QVProfile(), false);
 //   if (work.createRunFiles() == 0)
 //       ... dispatch work.getWorkItems() ...
 #include <cstdint>

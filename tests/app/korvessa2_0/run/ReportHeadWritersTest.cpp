@@ -73,8 +73,8 @@ TEST(ReportHeads, BannerCentresTheIdentityTexts)
     EXPECT_EQ(got[7], "");
     EXPECT_EQ(got[8], kStars);
     // Then an empty line, the system's description and the two ids.
-    const std::string tail = "\n" + kStars + "\n\n" + host->getOsVersion() + "\nProcess id: " +
-                             std::to_string(getpid()) + ", Thread id : ";
+    const std::string tail =
+        "\n" + kStars + "\n\n" + host->getOsVersion() + "\nProcess id: " + std::to_string(getpid()) + ", Thread id : ";
     const size_t at = text.find(tail);
     ASSERT_NE(at, std::string::npos) << text;
     const std::string threadId = text.substr(at + tail.size());
@@ -86,7 +86,8 @@ TEST(ReportHeads, BannerCentresTheIdentityTexts)
 TEST(ReportHeads, RunOverridesWithoutOverrides)
 {
     RunOptions none;
-    const std::string expected = "\nRun Overrides:\n\n" + kStars + "\n\nGeneral (No comparisons performed):\n" + kStars +
+    const std::string expected = "\nRun Overrides:\n\n" + kStars + "\n\nGeneral (No comparisons performed):\n" +
+                                 kStars +
                                  "\n"
                                  "   Review Previous Out-Of-Sync\n"
                                  "                       Results: false\n"
@@ -116,11 +117,10 @@ TEST(ReportHeads, RunOverridesWithoutOverrides)
     set.setOption(RunOptions::ReviewOOS, "true");
     set.setOption(RunOptions::MaxParallelCompares, "8");
     const std::string text = written([&set](Report& r) { r.writeRunOverrides(set); });
-    for (const char* line : {"                       Results: true (run time override)\n",
-                             "                  Previous Run: false\n",
-                             "                       Threads: 8 (run time override)\n",
-                             "                          Step: \n",
-                             "                  Trace Server: 0x00000010 (run time override)\n"})
+    for (const char* line :
+         {"                       Results: true (run time override)\n", "                  Previous Run: false\n",
+          "                       Threads: 8 (run time override)\n", "                          Step: \n",
+          "                  Trace Server: 0x00000010 (run time override)\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
@@ -192,10 +192,9 @@ TEST(ReportHeads, RunParametersWithPartitions)
                              "        Target table: \\SYS.$DATA.ORDERS\n"
                              "\n";
     EXPECT_EQ(written([&item](Report& r) { r.writeRunParameters(item); }),
-              head +
-                  "    Source partition: recent (ID > 100)\n"
-                  "    Target partition: r1 (starting key, ending key) (A, 0F) (hexadecimal)\n"
-                  "\n\n");
+              head + "    Source partition: recent (ID > 100)\n"
+                     "    Target partition: r1 (starting key, ending key) (A, 0F) (hexadecimal)\n"
+                     "\n\n");
 
     // Partition id 0, an empty where clause falling through to an empty key
     // range: no partition lines.

@@ -151,8 +151,8 @@ TEST(WorkItemStatus, FinishedPairCountsOnceInJobAndGroup)
 {
     JobInfo job(7, "job");
     GroupInfo group(7, 1, "group", job);
-    for (StatsHandle* stats : {static_cast<StatsHandle*>(&job.getStatsHandle()),
-                               static_cast<StatsHandle*>(&group.getStatsHandle())}) {
+    for (StatsHandle* stats :
+         {static_cast<StatsHandle*>(&job.getStatsHandle()), static_cast<StatsHandle*>(&group.getStatsHandle())}) {
         JobStatsCounters* counters = static_cast<JobStatsCounters*>(stats->stats());
         counters->total = 1;
         counters->pending = 1;
@@ -175,9 +175,8 @@ TEST(WorkItemStatus, FinishedPairCountsOnceInJobAndGroup)
     EXPECT_EQ(job.getStatsHandle().stats()->running, 1);
     EXPECT_TRUE(info.setStatus(0, 4, false, ComparePairStatsCounters::phaseConfirm));
     EXPECT_EQ(info.getStatsHandle().stats()->rowsOOS, 4u);
-    for (const PairCountStatsHandle* stats :
-         {static_cast<const PairCountStatsHandle*>(&job.getStatsHandle()),
-          static_cast<const PairCountStatsHandle*>(&group.getStatsHandle())}) {
+    for (const PairCountStatsHandle* stats : {static_cast<const PairCountStatsHandle*>(&job.getStatsHandle()),
+                                              static_cast<const PairCountStatsHandle*>(&group.getStatsHandle())}) {
         EXPECT_EQ(stats->stats()->running, 0);
         EXPECT_EQ(stats->stats()->withOOS, 1);
         EXPECT_EQ(stats->stats()->ended(), 1);

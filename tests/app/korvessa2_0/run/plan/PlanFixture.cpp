@@ -104,8 +104,8 @@ void PlanCases::addGroup(const std::string& name)
     groupIds_[name] = group.getId();
 }
 
-int32_t PlanCases::addPair(const std::string& group, const std::string& name, bool included,
-                           const std::string& profile, bool deltaEnabled)
+int32_t PlanCases::addPair(const std::string& group, const std::string& name, bool included, const std::string& profile,
+                           bool deltaEnabled)
 {
     DBConnection c = connection();
     QVComparePair pair(c);

@@ -129,12 +129,12 @@ TEST_P(PlanCases, RunFilesNumberTheItemsAndWriteTheHeads)
     // Heads: the job report lists its groups and pairs after the overrides.
     work.getJobInfo().getReport().close();
     std::string missing;
-    EXPECT_TRUE(inOrder(readFile(jobReport),
-                        {"Starting at ", "Profile: jp", "Run Overrides:", "\n\nJob: daily run (2) Groups\n",
-                         "\n\nPerforming 3 comparisons ...\n", "\nGroup: G1 (2) Compare Pairs\n",
-                         "        Compare pair: p1\n", "        Compare pair: p3\n", "\n\n",
-                         "\nGroup: G3 (1) Compare Pairs\n", "        Compare pair: q1\n"},
-                        &missing))
+    EXPECT_TRUE(
+        inOrder(readFile(jobReport),
+                {"Starting at ", "Profile: jp", "Run Overrides:", "\n\nJob: daily run (2) Groups\n",
+                 "\n\nPerforming 3 comparisons ...\n", "\nGroup: G1 (2) Compare Pairs\n", "        Compare pair: p1\n",
+                 "        Compare pair: p3\n", "\n\n", "\nGroup: G3 (1) Compare Pairs\n", "        Compare pair: q1\n"},
+                &missing))
         << missing << "\n"
         << readFile(jobReport);
     work.getGroupInfos()[0].getReport().close();
