@@ -75,8 +75,10 @@ void HashColumns::build(const TableInfo& table, bool isSource, const QVColumnPai
         auto it = byName.find(name);
         if (it == byName.end())
             continue;
-        const int32_t rowIndex = it->second.getRowIndex();
-        // Only a column id of the table can name a value of the image.
+        // The value's column id in a row image is the column's position in
+        // the table; the rowIndex is its comparison slot (none for a hash
+        // column) and names no value.
+        const int32_t rowIndex = it->second.getPosition();
         if (rowIndex < 0 || rowIndex >= columnCount)
             continue;
         h.map[rowIndex] = rowIndex;

@@ -27,8 +27,8 @@ public:
     ~HashColumns() override;
 
     // Takes the pair's hash columns of this side, in the pair's order, that the
-    // table has with a rowIndex that is one of its column positions; the value
-    // of such a column is the row image's value with that column id.
+    // table has; the value of such a column is the row image's value whose
+    // column id is the column's position in the table.
     void build(const TableInfo& table, bool isSource, const QVComparePair& pair);
     void build(const TableInfo& table, bool isSource, const QVColumnPairs& hashPairs);
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-// A table read with indexes: each column's rowIndex is its position.
+// A table read with indexes (the rowIndex plays no part in finding values).
 TableInfo indexedTable()
 {
     TableInfo table = tableOf({"K", "H1", "V", "H2"});
@@ -65,16 +65,23 @@ TEST(HashColumnsTest, MalformedImageResetsTheValues)
     EXPECT_EQ(nullptr, hashes.getValue(0)->data);
 }
 
-TEST(HashColumnsTest, ColumnWithoutAUsableRowIndexIsPassedOver)
+TEST(HashColumnsTest, ValuesAreFoundByColumnPositionWhateverTheRowIndex)
 {
-    TableInfo table = tableOf({"H1", "H2"});
-    table.getColumns()[1].setRowIndex(7); // not a column position of the table
+    // As a table fitted to a pair leaves it: compare slots as rowIndex, none
+    // for the hash column.
+    TableInfo table = tableOf({"K", "H1", "V"});
+    table.load(true, pairOf({{columnPair("K")}, {columnPair("H1")}, {columnPair("V")}}));
+    ASSERT_EQ(-1, column(table, "H1").getRowIndex());
+    ASSERT_EQ(1, column(table, "V").getRowIndex());
     HashColumns hashes;
-    QVColumnPairs pairs;
-    pairs.append(columnPair("H1"));
-    pairs.append(columnPair("H2"));
-    hashes.build(table, true, pairs);
-    EXPECT_EQ(0u, hashes.size());
+    hashes.build(table, true, pairOf({{columnPair("K")}, {columnPair("H1")}, {columnPair("V")}}));
+    ASSERT_EQ(1u, hashes.size());
+
+    const std::vector<unsigned char> image = rowImage({value(0, "k"), value(2, "v"), value(1, "hash me")});
+    ASSERT_TRUE(hashes.parseRow(image.data(), static_cast<int>(image.size())));
+    ASSERT_NE(nullptr, hashes.getValue(0));
+    ASSERT_EQ(7, hashes.getValue(0)->length);
+    EXPECT_EQ("hash me", std::string(reinterpret_cast<const char*>(hashes.getValue(0)->data), 7));
 }
 
 } // namespace
