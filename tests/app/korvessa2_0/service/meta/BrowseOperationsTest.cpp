@@ -597,11 +597,9 @@ TEST_P(BrowseTest, ConnMetaWorkWaitsAndCallsOnOneSessionTakeTurns)
     Conn conn;
     conn.port = host.managerPort();
     std::atomic<int> order{0};
-    int startDone = 0;
-    int workDone = 0;
     std::thread start([&] {
         EXPECT_EQ(connStart(conn).status, SOAP_OK);
-        startDone = ++order;
+        ++order;
     });
     auto logonSent = [&] {
         for (const std::string& request : host.agentRequests())
@@ -615,9 +613,11 @@ TEST_P(BrowseTest, ConnMetaWorkWaitsAndCallsOnOneSessionTakeTurns)
     EXPECT_TRUE(logonSent());
     std::thread work([&] {
         EXPECT_EQ(metaWork(-5).status, SOAP_OK);
-        workDone = ++order;
+        ++order;
     });
-    // The waiting call is held back while the first one runs.
+    // The waiting call is held back while the first one runs. Once both are
+    // let go, their replies race to the client threads, so only the hold
+    // itself is checked, not which client sees its answer first.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(order.load(), 0);
     {
@@ -627,8 +627,7 @@ TEST_P(BrowseTest, ConnMetaWorkWaitsAndCallsOnOneSessionTakeTurns)
     released.notify_all();
     start.join();
     work.join();
-    EXPECT_EQ(startDone, 1);
-    EXPECT_EQ(workDone, 2);
+    EXPECT_EQ(order.load(), 2);
 }
 
 TEST_P(BrowseTest, AFullListTableAnswers23ThenTheLookupsCode)
