@@ -30,6 +30,11 @@ void RWRunnable::requestCancellation()
     runnable().requestCancellation();
 }
 
+RWWaitStatus RWRunnable::requestCancellation(unsigned long milliseconds)
+{
+    return runnable().requestCancellation(milliseconds);
+}
+
 RWWaitStatus RWRunnable::wait(unsigned long stateMask, unsigned long milliseconds)
 {
     return runnable().wait(stateMask, milliseconds);

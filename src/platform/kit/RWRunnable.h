@@ -16,6 +16,11 @@ public:
     RWWaitStatus join(unsigned long milliseconds);
     // Asks the runnable to leave at its next cancellation point.
     void requestCancellation();
+    // Asks as above, then waits at most `milliseconds` until the runnable has
+    // taken the request at a cancellation point or is no longer running or
+    // queued: RW_THR_ACKNOWLEDGED then, RW_THR_TIMEOUT otherwise. Called on
+    // the runnable's own thread it only asks.
+    RWWaitStatus requestCancellation(unsigned long milliseconds);
     RWWaitStatus wait(unsigned long stateMask, unsigned long milliseconds);
     RWExecutionState getExecutionState() const;
     RWCompletionState getCompletionState() const;

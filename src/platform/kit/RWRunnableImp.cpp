@@ -154,6 +154,19 @@ void RWRunnableImp::requestCancellation()
     }
 }
 
+RWWaitStatus RWRunnableImp::requestCancellation(unsigned long milliseconds)
+{
+    requestCancellation();
+    if (isOnCurrentThread(this))
+        return RW_THR_TIMEOUT;
+    std::unique_lock<std::mutex> held(stateMutex_);
+    // The request is cleared when the target takes it, and when its run ends
+    // or a pool drops it.
+    return waitSliced(stateChanged_, held, deadlineIn(milliseconds), [this] { return !cancelRequested_; })
+               ? RW_THR_ACKNOWLEDGED
+               : RW_THR_TIMEOUT;
+}
+
 RWWaitStatus RWRunnableImp::wait(unsigned long stateMask, unsigned long milliseconds)
 {
     std::unique_lock<std::mutex> held(stateMutex_);
@@ -235,6 +248,8 @@ bool RWRunnableImp::takeCancellationRequest()
     std::lock_guard<std::mutex> lock(stateMutex_);
     const bool pending = cancelRequested_;
     cancelRequested_ = false;
+    if (pending)
+        stateChanged_.notify_all();
     return pending;
 }
 

@@ -20,6 +20,8 @@ public:
     virtual void join();
     virtual RWWaitStatus join(unsigned long milliseconds);
     virtual void requestCancellation();
+    // See RWRunnable::requestCancellation(milliseconds).
+    RWWaitStatus requestCancellation(unsigned long milliseconds);
 
     // Waits until the state is one of the bits in stateMask.
     RWWaitStatus wait(unsigned long stateMask, unsigned long milliseconds);

@@ -1,7 +1,14 @@
 #pragma once
 
-// Result of a timed wait.
-enum RWWaitStatus { RW_THR_ABORTED = 0, RW_THR_SIGNALED = 1, RW_THR_TIMEOUT = 2, RW_THR_COMPLETED = 3 };
+// Result of a timed wait. RW_THR_ACKNOWLEDGED: a cancellation request was
+// taken up by its target (or the target was no longer running).
+enum RWWaitStatus {
+    RW_THR_ABORTED = 0,
+    RW_THR_SIGNALED = 1,
+    RW_THR_TIMEOUT = 2,
+    RW_THR_COMPLETED = 3,
+    RW_THR_ACKNOWLEDGED = 4
+};
 
 // No blocking wait of the kit lasts longer than this in one piece, so that
 // stop and cancellation requests are seen while a thread waits.

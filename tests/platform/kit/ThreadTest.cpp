@@ -174,6 +174,41 @@ TEST(RWServerPool, CancelledTaskLeavesAtItsCancellationPointAndThePoolGoesOn)
     pool.join();
 }
 
+TEST(RWRunnable, ABoundedCancellationRequestReturnsOnceTheTargetTookIt)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> caught{false};
+    RWRunnableFunction task = RWRunnableFunction::make([&] {
+        started = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        try {
+            for (;;) {
+                rwServiceCancellation();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        } catch (const RWCancellation&) {
+            caught = true;
+            throw;
+        }
+    });
+    RWThreadFunction thread = RWThreadFunction::make([&] { task.start(); });
+    thread.start();
+    while (!started.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The target reaches no cancellation point yet: the wait runs out.
+    EXPECT_EQ(task.requestCancellation(20), RW_THR_TIMEOUT);
+    release = true;
+    // Now it takes the request at its next point.
+    EXPECT_EQ(task.requestCancellation(60000), RW_THR_ACKNOWLEDGED);
+    thread.join();
+    EXPECT_TRUE(caught.load());
+    EXPECT_EQ(task.getCompletionState(), RW_THR_CANCELED);
+    // A runnable that no longer runs has nothing to take: answered at once.
+    EXPECT_EQ(task.requestCancellation(60000), RW_THR_ACKNOWLEDGED);
+}
+
 TEST(RWRunnable, CancellingAnOuterRunnablePassesThroughAnInnerOne)
 {
     std::atomic<bool> innerRunning{false};

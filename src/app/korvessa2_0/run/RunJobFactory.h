@@ -8,26 +8,48 @@
 #include "app/korvessa2_0/run/RunJob.h"
 #include "platform/kit/RWMutexLock.h"
 
-// The process-wide owner of run jobs: their handle table (with idle expiry on
-// the housekeeper), the registry of running jobs and the thread budget. This
-// part holds what start-up and shutdown use; the jobs themselves come with the
-// run machinery.
+// The process-wide owner of run jobs, three things under one object:
+// - the handle table of prepared run jobs ("Run Job Factory"), whose idle
+//   entries the housekeeper expires;
+// - the registry of running jobs by run id and by job id, which keeps a job
+//   from running twice and is what cancellation, the running test, the thread
+//   listing and shutdown look up;
+// - the server-wide budget of comparison threads and the count of work items
+//   waiting to retry a sort-memory reservation, both tested when a run is
+//   booked.
+//
+// Life of a run job as the web service drives it:
+//   uint64_t handle = factory->newRunJob("nightly");      // kept
+//   factory->keepRunJob(handle).prepare(); factory->unKeepRunJob(handle);
+//   ...
+//   RunJob job = factory->keepRunJob(handle);
+//   if (!factory->findRunningJobByJobId(jobId).isRunning()) job.dispatch();
+//   factory->deleteRunJob(handle);   // from here the registry holds the job
 class RunJobFactory : public ExpiringHandleTable, public ProcessWide<RunJobFactory> {
     friend class ProcessWide<RunJobFactory>;
 
 public:
+    // The first call makes the factory (reading server.max_concurrent_jobs,
+    // server.max_concurrent_comparison_threads and
+    // server.nsort_waiting_threshold once); later calls return it and ignore
+    // their arguments. `clock` gives the handle table's seconds (tests pass
+    // their own).
     static RunJobFactory* instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
-                                   int32_t idleTimeout);
+                                   int32_t idleTimeout, SecondsClock clock = systemSeconds);
 
-    // Ends every running job (cancelling them when asked) and returns when none
-    // runs any more; false when a cancellation was refused.
-    bool stopRunningJobs(bool cancel);
-
-    // Work items of all runs that wait to retry a sort-memory reservation:
-    // each counts once while it waits. Admission of new runs reads the count.
-    void addSortWaiter();
-    void removeSortWaiter();
-    int32_t getSortWaiters() const;
+    // ---- handle table
+    // A new run job of the named job, entered kept; a full table throws
+    // HandleMgrNoMoreHandles and leaves nothing behind.
+    uint64_t newRunJob(const std::string& jobName);
+    // Removes the run job from the table (its body lives on in other copies).
+    void deleteRunJob(uint64_t handle);
+    // The run job of the handle, kept so the janitor spares it; throws
+    // HandleMgrJanitorBadHandle for an unknown or expired handle.
+    RunJob keepRunJob(uint64_t handle);
+    // Lets it become idle; its idle time starts now.
+    void unKeepRunJob(uint64_t handle);
+    // Information lines "====...", "Run Job Factory", then every run job's dump.
+    void dump();
 
     // ---- registry of running jobs
     // Each operation is a cancellation point of the calling thread and then
@@ -35,7 +57,8 @@ public:
 
     // The running job of the run id (its job run, (r, 0, 0)) or of the job
     // definition's id, sharing the registered body; when none is registered,
-    // a new run job with an empty name that is not running.
+    // a new run job with an empty name that is not running and whose plan's
+    // run id is (0, 0, 0).
     RunJob findRunningJob(const RunID& runId);
     RunJob findRunningJobByJobId(int32_t jobId);
     // Registers the job under both keys. False, with an information line and
@@ -45,19 +68,40 @@ public:
     // Removes the job registered under both keys; false, changing nothing,
     // unless both are present.
     bool removeRunningJob(const RunID& runId, int32_t jobId);
+    // Ends every running job that has a run thread, one at a time in run-id
+    // order: cancels it at job level when asked, then joins its run thread
+    // (without a time limit). Returns once none is left; false when a
+    // cancellation answered false.
+    bool stopRunningJobs(bool cancel);
+
+    // ---- thread budget and sort waiters
+    // Books `threads` comparison threads: refused, changing nothing, when the
+    // threads in use would exceed server.max_concurrent_comparison_threads or
+    // more work items than server.nsort_waiting_threshold wait for sort memory.
+    bool reserveRun(int32_t threads);
+    // Gives booked threads back; the count never goes below 0.
+    void releaseRun(int32_t threads);
+    int32_t getThreadsInUse() const;
+    // Work items of all runs that wait to retry a sort-memory reservation:
+    // each counts once while it waits.
+    void addSortWaiter();
+    void removeSortWaiter();
+    int32_t getSortWaiters() const;
 
 private:
-    RunJobFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval, int32_t idleTimeout);
+    RunJobFactory(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval, int32_t idleTimeout,
+                  SecondsClock clock);
 
-    // The sort-waiter count and its lock.
-    mutable RWMutexLock sortWaitersLock_;
-    int32_t sortWaiters_ = 0;
+    const int32_t maxJobs_;
+    const int32_t maxThreads_;
+    const int32_t sortWaitingThreshold_;
 
-    // ---- registry of running jobs
-    int32_t maxJobs_;
-    // Guards both maps. Invariant: a job is in both maps or in neither, so
-    // the job-id map's reference keeps alive the body the run-id map points at.
-    RWMutexLock registryLock_;
+    // Guards both maps and the two counters. Invariants: a job is in both maps
+    // or in neither, so the job-id map's reference keeps alive the body the
+    // run-id map points at; threads in use never goes below 0.
+    mutable RWMutexLock lock_;
     std::map<RunID, RunJobImp*> jobsByRunId_;
     std::map<int32_t, RunJob> jobsByJobId_;
+    int32_t threadsInUse_ = 0;
+    int32_t sortWaiters_ = 0;
 };

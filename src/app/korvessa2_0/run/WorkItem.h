@@ -3,17 +3,24 @@
 // one body; an empty handle (no body) exists for containers and must not be
 // asked for anything.
 //
-// So far the item carries its compare pair; the run's connections, session
-// parameters, run options, run states and times join it as the run needs them.
+// The plan makes each item with its compare pair (a handle on the pair inside
+// the run's job), the side connections, the session parameters of its
+// profile, the run job's options, its run id and the records of its group
+// and job; the item refers to the run job's options field itself, so an
+// options replacement before dispatch reaches it. The date-times, retry
+// fields and flags are written only by the runner thread that runs the item.
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/GroupInfo.h"
+#include "app/korvessa2_0/run/JobInfo.h"
 #include "app/korvessa2_0/run/RunID.h"
 #include "app/korvessa2_0/run/options/RunOptions.h"
 #include "app/korvessa2_0/run/state/RunStateMgr.h"
 #include "app/korvessa2_0/service/params/SessionParams.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWHandleBase.h"
+#include "platform/kit/RWRunnable.h"
 
 class WorkItemImp;
 
@@ -21,8 +28,15 @@ class WorkItem : public RWHandleBase {
 public:
     // An empty handle.
     WorkItem();
-    // An item of the given compare pair, sharing its body.
+    // An item of the given compare pair, sharing its body, with options of
+    // its own and no job or group record (for callers outside a run plan).
     explicit WorkItem(const QVComparePair& pair);
+    // An item of a run plan: options must outlive the item (it is the run
+    // job's own options field); the compare-pair record is made for runId
+    // and the pair's id goes into its statistics.
+    WorkItem(const QVComparePair& pair, const QVConnection& srcConnection, const QVConnection& targConnection,
+             const SessionParams& sessionParams, RunOptions& runOptions, const RunID& runId, const GroupInfo& groupInfo,
+             const JobInfo& jobInfo);
     WorkItem(const WorkItem& other);
     WorkItem& operator=(const WorkItem& other);
     ~WorkItem() override;
@@ -75,6 +89,30 @@ public:
     void setTargSortStart(const RWDateTime& time);
     RWDateTime getTargSortStop() const;
     void setTargSortStop(const RWDateTime& time);
+
+    // --- run plan
+    // The records of the item's job and group (empty handles for an item
+    // made outside a run plan).
+    JobInfo getJobInfo() const;
+    GroupInfo getGroupInfo() const;
+    // The runner thread's runnable while the item runs (empty until set).
+    RWRunnable getRunnable() const;
+    void setRunnable(const RWRunnable& runnable);
+    // Start and end of the initial compare (null until the comparison sets them).
+    RWDateTime getInitialCompareStart() const;
+    RWDateTime getInitialCompareStop() const;
+    void setInitialCompareStart(const RWDateTime& time);
+    void setInitialCompareStop(const RWDateTime& time);
+    // Whether the pair may run under the run's settings; false when a NonStop
+    // or Enscribe restriction forbids it, with "Compare pair run failed with:
+    // (...)" written into the pair's report.
+    bool checkRunSettings() const;
+    // Milliseconds left of the current sort-memory retry wait (0 when not
+    // retrying, without an interval, or when the wait is over).
+    int64_t getRetryWaitMs() const;
+    // The rule behind it, over explicit values (seconds; now and start since
+    // the epoch).
+    static int64_t retryWaitMs(bool retrying, int32_t intervalSeconds, int64_t retryStart, int64_t now);
 
 private:
     WorkItemImp& imp() const;

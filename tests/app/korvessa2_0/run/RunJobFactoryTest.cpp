@@ -1,11 +1,15 @@
-// The registry of running jobs: lookups by run id and by job id share the
-// registered body, refusals log their reason and change nothing, and removal
-// needs both keys.
+// The run-job factory without running jobs: the registry of running jobs
+// (lookups by run id and by job id share the registered body, refusals log
+// their reason and change nothing, removal needs both keys), the thread
+// budget with the sort waiters, and the handle table with its idle expiry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "LogCapture.h"
+#include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
+#include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
 #include "app/korvessa2_0/run/RunJob.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
@@ -14,9 +18,14 @@ namespace {
 
 class RunJobFactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { factory_ = RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600); }
+    void SetUp() override
+    {
+        factory_ = RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600, [this] { return now_.load(); });
+    }
     void TearDown() override { RunJobFactory::destroyInstance(); }
     RunJobFactory* factory_ = nullptr;
+    // The handle table's clock.
+    std::atomic<int64_t> now_{1800000000};
 };
 
 TEST_F(RunJobFactoryTest, AnUnregisteredJobIsAnEmptyRunThatIsNotRunning)
@@ -94,6 +103,65 @@ TEST_F(RunJobFactoryTest, RemovalNeedsBothKeys)
     EXPECT_FALSE(factory_->removeRunningJob(RunID(12, 0, 0), 3));
     // The caller's copy outlives its registration.
     EXPECT_TRUE(job.isRunning());
+}
+
+// Without a configuration the budget is 4 threads and 100 sort waiters.
+TEST_F(RunJobFactoryTest, TheThreadBudgetBooksUpToItsLimit)
+{
+    struct Step {
+        const char* what;
+        int32_t reserve; // 0: release `release` instead
+        int32_t release;
+        bool booked;
+        int32_t inUse;
+    } steps[] = {
+        {"a run of 4 threads", 4, 0, true, 4},
+        {"then one of 1", 1, 0, false, 4},
+        {"the first ends", 0, 4, true, 0},
+        {"then the run of 1", 1, 0, true, 1},
+        {"releasing more than is in use", 0, 3, true, 0},
+        {"5 threads on an idle server", 5, 0, false, 0},
+    };
+    for (const Step& step : steps) {
+        if (step.reserve)
+            EXPECT_EQ(factory_->reserveRun(step.reserve), step.booked) << step.what;
+        else
+            factory_->releaseRun(step.release);
+        EXPECT_EQ(factory_->getThreadsInUse(), step.inUse) << step.what;
+    }
+}
+
+TEST_F(RunJobFactoryTest, MoreSortWaitersThanTheThresholdRefuseEveryRun)
+{
+    for (int i = 0; i < 101; ++i)
+        factory_->addSortWaiter();
+    EXPECT_FALSE(factory_->reserveRun(1));
+    factory_->removeSortWaiter();
+    EXPECT_EQ(factory_->getSortWaiters(), 100);
+    EXPECT_TRUE(factory_->reserveRun(1));
+    EXPECT_EQ(factory_->getThreadsInUse(), 1);
+}
+
+TEST_F(RunJobFactoryTest, TheHandleTableHoldsAHundredPreparedRunJobs)
+{
+    for (int i = 0; i < 100; ++i)
+        factory_->newRunJob("j" + std::to_string(i));
+    EXPECT_THROW(factory_->newRunJob("one too many"), HandleMgrNoMoreHandles);
+}
+
+TEST_F(RunJobFactoryTest, ARunJobIdleLongerThanTheTimeOutIsGoneAfterAJanitorPass)
+{
+    const uint64_t idle = factory_->newRunJob("idle");
+    const uint64_t inUse = factory_->newRunJob("in use");
+    EXPECT_EQ(factory_->keepRunJob(idle).getJobName(), "idle");
+    factory_->unKeepRunJob(idle);
+    now_ += 3601;
+    factory_->janitor();
+    EXPECT_THROW(factory_->keepRunJob(idle), HandleMgrJanitorBadHandle);
+    // A kept run job is spared, however old.
+    EXPECT_EQ(factory_->keepRunJob(inUse).getJobName(), "in use");
+    factory_->deleteRunJob(inUse);
+    EXPECT_THROW(factory_->keepRunJob(inUse), HandleMgrJanitorBadHandle);
 }
 
 } // namespace

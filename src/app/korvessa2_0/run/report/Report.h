@@ -21,6 +21,11 @@ class COOS;
 class HashColumns;
 class RowComparator;
 class TableInfo;
+// Head writers.
+class QVProfile;
+class RunOptions;
+class RWDateTime;
+class WorkItem;
 
 class Report : public RWHandleBase {
 public:
@@ -60,6 +65,20 @@ public:
                           int length);
     // The agent's information items under "<prefix> Agent Information:".
     void writeAgentInfo(const std::string& prefix, const AgentInfo& info);
+
+    // Head writers (ReportHeadWriters.cpp).
+    // The banner: the server's identity texts centred between star lines,
+    // the start time, the operating system, the process and thread ids.
+    void writeBanner();
+    // The run id, connections, tables and selected partitions of a pair.
+    void writeRunParameters(const WorkItem& workItem);
+    // The profile's settings, each marked override (1301, 1302, 1303, 1001,
+    // 402) that differs from the profile printed in its place; the delta
+    // processing flag, and with it on the base time (unset: "disabled").
+    void writeProfile(const QVProfile& profile, const RunOptions& options, bool deltaEnabled,
+                      const RWDateTime& deltaBaseTime);
+    // The run's own switches and the overridden settings, marked where set.
+    void writeRunOverrides(const RunOptions& options);
 
 protected:
     explicit Report(ReportImp* body);
