@@ -5,7 +5,7 @@ name on both sides, keys and columns mapped by the server) and a job of those
 groups, optionally a profile.
 
 usage: sample-definitions.py WSDL URL PASSWORD_FILE SOURCE_PORT TARGET_PORT JOB
-                             GROUP=PAIR:TABLE[,PAIR:TABLE...]... [--profile NAME]
+                             GROUP=[PAIR:TABLE[,PAIR:TABLE...]]... [--profile NAME]
                              [--dbms KIND]
 
 Example: sample-definitions.py korvessa.wsdl http://127.0.0.1:4150/ password.txt
@@ -45,8 +45,8 @@ def parse(argv):
     groups = []
     for spec in rest[6:]:
         name, _, pairs = spec.partition("=")
-        members = [tuple(p.split(":", 1)) for p in pairs.split(",") if ":" in p]
-        if not name or not members:
+        members = [tuple(p.split(":", 1)) for p in pairs.split(",") if p]
+        if not name or any(len(m) != 2 for m in members):
             sys.exit("bad group '%s'\n%s" % (spec, __doc__))
         groups.append((name, members))
     return rest[:6], groups, options
@@ -81,6 +81,7 @@ def main():
             lite = {"name": group, "src-conn-name": "source", "targ-conn-name": "target", "num-compare-pairs": 0}
             service.GroupCreate(group={"group": lite, "handle": 0, "compare-pairs": {"item": []}},
                                 _soapheaders=both)
+            print("group %s" % group)
             for pair, tab in pairs:
                 service.ComparePairCreate(group=lite, _soapheaders=both, **{"compare-pair": {
                     "compare-pair": {

@@ -92,9 +92,9 @@ TEST_P(ClientRunTest, RunWithoutWaitingMakesTheShortestRoad)
     ASSERT_NE(id.run, 0) << r.out;
     EXPECT_EQ(r.out, connecting() + "Run ID: (" + std::to_string(id.run) + ", 0, 0)\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(proxy_->operations(), (std::vector<std::string>{"SessionStart", "MetaSessionStart", "JobGet",
-                                                               "RunJobPrepare", "RunJob", "MetaSessionStop",
-                                                               "SessionStop"}));
+    EXPECT_EQ(proxy_->operations(),
+              (std::vector<std::string>{"SessionStart", "MetaSessionStart", "JobGet", "RunJobPrepare", "RunJob",
+                                        "MetaSessionStop", "SessionStop"}));
     EXPECT_TRUE(waitForEnd(id.run));
 }
 
@@ -102,13 +102,13 @@ TEST_P(ClientRunTest, WholeJobWaitsAndReportsTheJob)
 {
     ClientResult r = korvcli({"-j", "J", "-w"});
     EXPECT_EQ(r.exitCode, 4) << r.out;
-    for (const auto& expected : {line("Number of Compare Pairs", "2"), line("Number of Compare Pairs With Errors", "0"),
-                                 line("Number of Compare Pairs With OOS", "1"),
-                                 line("Number of Compare Pairs With No OOS", "1"),
-                                 line("Number of Compare Pairs Cancelled", "0"),
-                                 line("Job Completion Status", "WITH OOS")})
+    for (const auto& expected :
+         {line("Number of Compare Pairs", "2"), line("Number of Compare Pairs With Errors", "0"),
+          line("Number of Compare Pairs With OOS", "1"), line("Number of Compare Pairs With No OOS", "1"),
+          line("Number of Compare Pairs Cancelled", "0"), line("Job Completion Status", "WITH OOS")})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("Start Time: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Start Time: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n")))
+        << r.out;
     EXPECT_NE(r.out.find(root() + "/data/rpt/J/"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Number of Rows Compared"), std::string::npos) << "no pair lines for a whole job";
 }
@@ -142,19 +142,18 @@ TEST_P(ClientRunTest, OnePairRunSendsItsSelectionAndReportsThePair)
 
 TEST_P(ClientRunTest, RunOptionsGoInTheirOrder)
 {
-    ClientResult r = korvcli({"-j", "J", "-g", "G1", "-c", "p1", "-rP", "P1", "-rN", "2", "-rD", "5", "+rC", "-rOb",
-                              "-rOs", "100"});
+    ClientResult r =
+        korvcli({"-j", "J", "-g", "G1", "-c", "p1", "-rP", "P1", "-rN", "2", "-rD", "5", "+rC", "-rOb", "-rOs", "100"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::string modify = request("RunJobModify");
     std::vector<std::string> sent;
     std::regex option("<qv:name>(\\w+)</qv:name><qv:value>([^<]*)</qv:value>");
     for (std::sregex_iterator i(modify.begin(), modify.end(), option), end; i != end; ++i)
         sent.push_back((*i)[1].str() + "=" + (*i)[2].str());
-    EXPECT_EQ(sent, (std::vector<std::string>{"qvNameTypeRunOptionsProfileOverride=P1",
-                                              "qvNameTypeProfileGeneralMaxParallelCompares=2",
-                                              "qvNameTypeCOOSConfirmDelaySecs=5", "qvNameTypeDoCOOSStep=true",
-                                              "qvNameTypeProfileGeneralOOSFormat=binary",
-                                              "qvNameTypeProfileGeneralOOSXMLChunkSize=100"}))
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "qvNameTypeRunOptionsProfileOverride=P1", "qvNameTypeProfileGeneralMaxParallelCompares=2",
+                        "qvNameTypeCOOSConfirmDelaySecs=5", "qvNameTypeDoCOOSStep=true",
+                        "qvNameTypeProfileGeneralOOSFormat=binary", "qvNameTypeProfileGeneralOOSXMLChunkSize=100"}))
         << modify;
     EXPECT_EQ(countText(modify, "is-default=\"false\""), 6) << modify;
     RunNumbers id = printedRunId(r.out);
@@ -195,8 +194,8 @@ TEST_P(ClientRunTest, CancelledRunEndsCancelledAndHidesThePassword)
     std::string password = readRootFile("shared/conf/password.txt");
     if (!password.empty() && password.back() == '\n')
         password.pop_back();
-    std::vector<std::string> args = {"-url", address_, "-j", "J", "-g", "G1", "-c", "p1", "-rTs", "1", "-w",
-                                     "-p", password};
+    std::vector<std::string> args = {"-url", address_, "-j", "J",  "-g", "G1",    "-c",
+                                     "p1",   "-rTs",   "1",  "-w", "-p", password};
     ChildRun client(KORVCLI_PROGRAM, args, inConf());
     ASSERT_TRUE(waitForText(client.outputPath(), "Run ID: (", 60000)) << client.output();
     std::string cmdline = readFile("/proc/" + std::to_string(client.pid()) + "/cmdline");
@@ -205,8 +204,7 @@ TEST_P(ClientRunTest, CancelledRunEndsCancelledAndHidesThePassword)
     ASSERT_NE(id.run, 0);
     ASSERT_EQ(cancel({id.run, 0, 0}).status, SOAP_OK);
     EXPECT_EQ(client.wait(180000), 4) << client.output();
-    EXPECT_NE(client.output().find(line("Job Completion Status", "CANCELLED")), std::string::npos)
-        << client.output();
+    EXPECT_NE(client.output().find(line("Job Completion Status", "CANCELLED")), std::string::npos) << client.output();
 }
 
 TEST_P(ClientRunTest, SessionFailuresQueriesAndShutdown)

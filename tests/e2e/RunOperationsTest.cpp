@@ -104,12 +104,11 @@ protected:
         override.src_partition_name = const_cast<char*>(m.sourcePartition);
         auto overrideArray = wireArray<qv__ArrayOfPartitionOverride>(&override, 1);
         qv__RunJobModifyResponse r;
-        Answer a = answerOf(soap_call_qv__RunJobModify(soap, c.url(), nullptr, handle,
-                                                       options.empty() ? nullptr : &optionArray,
-                                                       m.sourcePartition ? &overrideArray : nullptr,
-                                                       m.withFlags ? &flagArray : nullptr,
-                                                       m.withFlags && !pairs.empty() ? &pairArray : nullptr, false, r),
-                            c);
+        Answer a = answerOf(
+            soap_call_qv__RunJobModify(soap, c.url(), nullptr, handle, options.empty() ? nullptr : &optionArray,
+                                       m.sourcePartition ? &overrideArray : nullptr, m.withFlags ? &flagArray : nullptr,
+                                       m.withFlags && !pairs.empty() ? &pairArray : nullptr, false, r),
+            c);
         if (commandLine) {
             commandLine->clear();
             for (int i = 0; a.status == SOAP_OK && i < r.command_line.__size; ++i)
@@ -133,9 +132,10 @@ protected:
     {
         Call c = call();
         qv__RunStatsOpenResponse r;
-        Answer a = answerOf(soap_call_qv__RunStatsOpen(c.soap(), c.url(), nullptr, static_cast<qv__RunningStatsType>(type),
-                                                       depth, const_cast<qv__RunId*>(runId), r),
-                            c);
+        Answer a =
+            answerOf(soap_call_qv__RunStatsOpen(c.soap(), c.url(), nullptr, static_cast<qv__RunningStatsType>(type),
+                                                depth, const_cast<qv__RunId*>(runId), r),
+                     c);
         if (answer)
             *answer = a;
         return a.status == SOAP_OK ? r.run_stats_handle : 0;
@@ -300,9 +300,9 @@ TEST_P(RunJobTest, FinishedRunHasItsStatisticsAndOutOfSyncXml)
         selector.count = 1;
         Call c = call();
         qv__PerformanceStatsGetResponse r;
-        ASSERT_EQ(soap_call_qv__PerformanceStatsGet(c.soap(), c.url(), nullptr, job[0].id, groups[0].id, p1.id,
-                                                    &selector, r),
-                  SOAP_OK);
+        ASSERT_EQ(
+            soap_call_qv__PerformanceStatsGet(c.soap(), c.url(), nullptr, job[0].id, groups[0].id, p1.id, &selector, r),
+            SOAP_OK);
         ASSERT_EQ(r.stats.__size, 1);
         ASSERT_TRUE(r.stats.__ptr[0].initial_compare_total_rows);
         EXPECT_EQ(*r.stats.__ptr[0].initial_compare_total_rows, 10000u);
@@ -385,8 +385,9 @@ TEST_P(RunJobTest, HeldRunIsWatchedRefusedTwiceAndCancelled)
         Call c = call();
         qv__AdminResponse response;
         std::string cmd = "dump stacks(" + r + ", 1, 1)";
-        ASSERT_EQ(soap_call_qv__Admin(c.soap(), c.url(), nullptr, &cmd[0], nullptr, nullptr, nullptr, nullptr, response),
-                  SOAP_OK);
+        ASSERT_EQ(
+            soap_call_qv__Admin(c.soap(), c.url(), nullptr, &cmd[0], nullptr, nullptr, nullptr, nullptr, response),
+            SOAP_OK);
         EXPECT_TRUE(waitForText(root() + "/shared/logs/korvessa.log", "==== End of stacktrace ====", 20000));
     }
 

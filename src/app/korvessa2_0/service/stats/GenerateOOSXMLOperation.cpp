@@ -163,7 +163,6 @@ int qv__FinishedStatsGenerateOOSXML(struct soap* soap, struct qv__RunId* run_id,
             if (transaction.beginFailed() || recorded.updateOOSXMLFile() != 0 || !transaction.commit().isValid()) {
                 addPersistenceError(errors, transaction);
                 return false; // the transaction's end rolls back what it began
-
             }
             response.oosxml_directory = soapText(soap, directory);
             response.oosxml_filename = soapText(soap, fileName);
