@@ -151,18 +151,33 @@ uint64_t MetaSession::addList(MetaResult* result)
 
 bool MetaSession::isList(uint64_t listHandle) const
 {
-    return dynamic_cast<MetaResult*>(imp().lists().lookup(listHandle)) != nullptr;
+    return imp().lists().lookup(listHandle) != nullptr;
+}
+
+namespace {
+
+[[noreturn]] void badListHandle(uint64_t listHandle, const char* operation)
+{
+    if (traceSessions())
+        Logger::log(logger, Logger::Info, 0, "MetaSession()::%s(0x0x%016" PRIx64 ") bad handle", operation, listHandle);
+    throw MetaSessionBadListHandle(KorvessaException::formatted, "No such handle: 0x%016" PRIx64, listHandle);
+}
+
+} // namespace
+
+HandleObj& MetaSession::checkedEntry(uint64_t listHandle, const char* operation) const
+{
+    HandleObj* entry = imp().lists().lookup(listHandle);
+    if (!entry)
+        badListHandle(listHandle, operation);
+    return *entry;
 }
 
 MetaResult& MetaSession::checkedList(uint64_t listHandle, const char* operation) const
 {
     MetaResult* result = dynamic_cast<MetaResult*>(imp().lists().lookup(listHandle));
-    if (!result) {
-        if (traceSessions())
-            Logger::log(logger, Logger::Info, 0, "MetaSession()::%s(0x0x%016" PRIx64 ") bad handle", operation,
-                        listHandle);
-        throw MetaSessionBadListHandle(KorvessaException::formatted, "No such handle: 0x%016" PRIx64, listHandle);
-    }
+    if (!result)
+        badListHandle(listHandle, operation);
     return *result;
 }
 
@@ -171,9 +186,9 @@ MetaResult& MetaSession::_getResult(uint64_t listHandle) const
     return checkedList(listHandle, "_getResult");
 }
 
-MetaResult& MetaSession::getListObject(uint64_t listHandle) const
+HandleObj& MetaSession::getListObject(uint64_t listHandle) const
 {
-    return checkedList(listHandle, "getListObject");
+    return checkedEntry(listHandle, "getListObject");
 }
 
 void MetaSession::removeList(uint64_t listHandle)
@@ -183,7 +198,7 @@ void MetaSession::removeList(uint64_t listHandle)
 
 void MetaSession::removeListHandle(uint64_t listHandle)
 {
-    checkedList(listHandle, "removeListHandle");
+    checkedEntry(listHandle, "removeListHandle");
     imp().lists().remove(listHandle);
 }
 
@@ -201,12 +216,7 @@ uint64_t MetaSession::addListHandle(HandleObj* list)
 
 bool MetaSession::isListHandle(uint64_t listHandle) const
 {
-    return imp().lists().lookup(listHandle) != nullptr;
-}
-
-HandleObj* MetaSession::getListHandleObject(uint64_t listHandle) const
-{
-    return imp().lists().lookup(listHandle);
+    return isList(listHandle);
 }
 
 // --- the agent's error fields

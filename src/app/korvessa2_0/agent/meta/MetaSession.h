@@ -98,11 +98,15 @@ public:
     // Takes the result over; null gives all ones. A full table deletes the
     // result and throws HandleMgrNoMoreHandles.
     uint64_t addList(MetaResult* result);
+    // True when the handle names a live entry of the list table, of any kind
+    // (a result or a definition list).
     bool isList(uint64_t listHandle) const;
-    // The list; an unknown handle throws MetaSessionBadListHandle.
+    // The result list; an unknown handle, or one naming a definition list,
+    // throws MetaSessionBadListHandle.
     MetaResult& _getResult(uint64_t listHandle) const;
-    MetaResult& getListObject(uint64_t listHandle) const;
-    // Deletes the list when the handle names one (the table logs otherwise).
+    // The entry of any kind; an unknown handle throws MetaSessionBadListHandle.
+    HandleObj& getListObject(uint64_t listHandle) const;
+    // Deletes the entry when the handle names one (the table logs otherwise).
     void removeList(uint64_t listHandle);
     // The same, but an unknown handle throws MetaSessionBadListHandle.
     void removeListHandle(uint64_t listHandle);
@@ -112,10 +116,8 @@ public:
     // Takes the list over and returns its handle. A full table deletes the
     // list and throws HandleMgrNoMoreHandles.
     uint64_t addListHandle(HandleObj* list);
-    // True when the handle names a live entry of the list table, of any kind.
+    // The same as isList.
     bool isListHandle(uint64_t listHandle) const;
-    // The entry the handle names, of any kind; null when there is none.
-    HandleObj* getListHandleObject(uint64_t listHandle) const;
 
     // --- the agent's error fields
     RHSError getLastError(uint64_t handle) const;
@@ -127,8 +129,10 @@ public:
 private:
     // Enters a listing's result into the list table.
     uint64_t insertList(MetaResult* result);
-    // The list or null; with a bad handle, logs "<operation>(...) bad handle"
-    // (trace bit 0x4) and throws MetaSessionBadListHandle.
+    // The entry (or the result list); with a bad handle, logs
+    // "<operation>(...) bad handle" (trace bit 0x4) and throws
+    // MetaSessionBadListHandle.
+    HandleObj& checkedEntry(uint64_t listHandle, const char* operation) const;
     MetaResult& checkedList(uint64_t listHandle, const char* operation) const;
 
     MetaSessionImp& imp() const { return static_cast<MetaSessionImp&>(body()); }

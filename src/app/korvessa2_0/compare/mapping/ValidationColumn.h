@@ -54,6 +54,10 @@ public:
     SoapError toSoapError(int side) const;
 
     int getStatus() const { return status_; }
+    // The names the validation operations read a column's outcome by: its
+    // status and the error list of that status.
+    int getResult() const { return status_; }
+    SoapError getErrors(int side) const { return toSoapError(side); }
     void setStatus(int status) { status_ = status; }
     bool isLob() const { return isLob_; }
     void setLob(bool isLob) { isLob_ = isLob; }

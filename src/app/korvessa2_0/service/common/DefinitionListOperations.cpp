@@ -10,10 +10,12 @@ void addListOpenError(SoapError& errors, int status, int unusableStatus, const D
 
 HandleObj* findDefinitionList(ServiceContext& context, SoapError& errors, uint64_t handle, const char* listText)
 {
-    HandleObj* list = context.getMetaSession().getListHandleObject(handle);
-    if (!list)
+    MetaSession session = context.getMetaSession();
+    if (!session.isList(handle)) {
         errors.add(4, listText);
-    return list;
+        return nullptr;
+    }
+    return &session.getListObject(handle);
 }
 
 int definitionListClose(struct soap* soap, const char* operation, uint64_t handle, const char* listText)

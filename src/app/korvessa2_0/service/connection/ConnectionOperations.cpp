@@ -9,6 +9,8 @@
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/common/SoapDateTime.h"
 #include "app/korvessa2_0/service/common/StatusAnswers.h"
+#include "app/korvessa2_0/service/meta/CopySoapConnection.h"
+#include "app/korvessa2_0/service/meta/StartConnectionAgent.h"
 #include "soapH.h"
 
 namespace {
@@ -22,11 +24,6 @@ const StatusAnswer<QVConnection> kConnectionAnswers[] = {
     {6, kOnAll, kPersistenceAnswer},
     {7, kOnUpdate, [](SoapError& e, const QVConnection& c) { e.add(228, c.getName().c_str(), c.getType().c_str()); }},
 };
-
-bool isTrue(const bool* flag)
-{
-    return flag && *flag;
-}
 
 // The strings the object needs before anything is stored.
 bool checkRequest(SoapError& errors, const qv__Connection& conn)
@@ -42,49 +39,11 @@ bool checkRequest(SoapError& errors, const qv__Connection& conn)
     return true;
 }
 
-// The datatype's first selected format, or null.
-const qv__ConnectionComparisonFormat* selectedFormat(const qv__ConnectionDatatypeInfo& datatype)
-{
-    for (int i = 0; i < datatype.formats.__size; ++i)
-        if (isTrue(datatype.formats.__ptr[i].is_selected))
-            return &datatype.formats.__ptr[i];
-    return nullptr;
-}
-
 void fromSoapConnection(const qv__Connection& from, QVConnection& to, bool withHandle)
 {
-    to.setName(from.conn.name);
-    to.setMgrName(from.conn.mgr_name);
-    to.setType(from.conn.type ? from.conn.type : "");
-    to.setPort(from.conn.port);
-    if (from.conn.description)
-        to.setDescription(from.conn.description);
+    copySoapConnection(to, from);
     if (withHandle)
         to.setModifyDateHash(from.handle);
-    for (int i = 0; i < from.options.__size; ++i) {
-        const qv__NameValuePair& option = from.options.__ptr[i];
-        const QVConnection::QVConnectionAttribute attribute =
-            QVConnection::toAttribute(static_cast<int32_t>(option.name));
-        if (attribute != QVConnection::NoAttribute && option.value)
-            to.setAttribute(attribute, option.value);
-    }
-    if (!from.datatypes)
-        return;
-    for (int i = 0; i < from.datatypes->__size; ++i) {
-        const qv__ConnectionDatatypeInfo& datatype = from.datatypes->__ptr[i];
-        const qv__ConnectionComparisonFormat* chosen = selectedFormat(datatype);
-        if (!chosen)
-            continue;
-        QVFormat format(toFormat(static_cast<int32_t>(chosen->format_type)), isTrue(chosen->has_precision),
-                        isTrue(chosen->has_scale), isTrue(chosen->has_timezone));
-        if (chosen->precision)
-            format.setPrecision(*chosen->precision);
-        if (chosen->scale)
-            format.setScale(*chosen->scale);
-        if (chosen->timezone)
-            format.setTimezone(chosen->timezone);
-        to.setDatatypeFormat(datatype.datatype, format);
-    }
 }
 
 qv__Connection* toSoapConnection(struct soap* soap, const QVConnection& from)
@@ -162,18 +121,23 @@ int qv__ConnectionDelete(struct soap* soap, char* name, struct qv__ConnectionDel
 
 int qv__ConnectionGet(struct soap* soap, char* name, struct qv__ConnectionGetResponse& response)
 {
-    return runServiceOperation(soap, "qv:ConnectionGet", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__ConnectionGetResponse(soap, &response);
-        if (!requireText(errors, name, "name") || !checkNameLength(errors, "Connection", name))
-            return false;
-        DBConnection connection(*Persistence::instance());
-        QVConnection stored(connection);
-        stored.setName(name);
-        if (!answerStatus(errors, stored.load(true, true), kOnGet, stored, connection, kConnectionAnswers))
-            return false;
-        // The datatype catalogue of the connection's agent is not offered yet:
-        // datatypes stays absent, as when no agent answers.
-        response.conn = toSoapConnection(soap, stored);
-        return true;
-    });
+    return runServiceOperation(
+        soap, "qv:ConnectionGet", kDefinitionListFlags, [&](ServiceContext& context, SoapError& errors) {
+            soap_default_qv__ConnectionGetResponse(soap, &response);
+            if (!requireText(errors, name, "name") || !checkNameLength(errors, "Connection", name))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVConnection stored(connection);
+            stored.setName(name);
+            if (!answerStatus(errors, stored.load(true, true), kOnGet, stored, connection, kConnectionAnswers))
+                return false;
+            response.conn = toSoapConnection(soap, stored);
+            // The datatype catalogue of the connection's manager, loaded through
+            // the stored logon when the server has none yet. When no agent
+            // answers, the connection comes back without datatypes.
+            SoapError agentErrors("qv:ConnectionGet");
+            MetaSession session = context.getMetaSession();
+            startConnectionAgent(soap, response.conn->datatypes, agentErrors, session, stored);
+            return true;
+        });
 }

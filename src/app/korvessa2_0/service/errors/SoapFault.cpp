@@ -6,6 +6,20 @@
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "soapH.h"
 
+void toSoapErrorElement(struct soap* soap, const ErrorElement& element, qv__Error& error)
+{
+    soap_default_qv__Error(soap, &error);
+    error.err_code = static_cast<qv__ErrorCode>(element.getCode());
+    error.err_params.__size = element.getParamCount();
+    error.err_params.__ptr = error.err_params.__size ? soap_new_qv__ErrorParam(soap, error.err_params.__size) : nullptr;
+    for (int p = 0; p < error.err_params.__size; ++p) {
+        qv__ErrorParam& param = error.err_params.__ptr[p];
+        soap_default_qv__ErrorParam(soap, &param);
+        param.param_type = soap_strdup(soap, element.getParamType(p));
+        param.param_value = soap_strdup(soap, element.getParamValue(p));
+    }
+}
+
 void soapErrorToFault(const SoapError& errors, struct soap* soap)
 {
     std::vector<ErrorElement> elements = errors.getElements();
@@ -17,21 +31,8 @@ void soapErrorToFault(const SoapError& errors, struct soap* soap)
     soap_default_qv__Fault(soap, fault);
     fault->errors.__size = static_cast<int>(elements.size());
     fault->errors.__ptr = soap_new_qv__Error(soap, fault->errors.__size);
-    for (int i = 0; i < fault->errors.__size; ++i) {
-        const ErrorElement& element = elements[static_cast<size_t>(i)];
-        qv__Error& error = fault->errors.__ptr[i];
-        soap_default_qv__Error(soap, &error);
-        error.err_code = static_cast<qv__ErrorCode>(element.getCode());
-        error.err_params.__size = element.getParamCount();
-        error.err_params.__ptr =
-            error.err_params.__size ? soap_new_qv__ErrorParam(soap, error.err_params.__size) : nullptr;
-        for (int p = 0; p < error.err_params.__size; ++p) {
-            qv__ErrorParam& param = error.err_params.__ptr[p];
-            soap_default_qv__ErrorParam(soap, &param);
-            param.param_type = soap_strdup(soap, element.getParamType(p));
-            param.param_value = soap_strdup(soap, element.getParamValue(p));
-        }
-    }
+    for (int i = 0; i < fault->errors.__size; ++i)
+        toSoapErrorElement(soap, elements[static_cast<size_t>(i)], fault->errors.__ptr[i]);
     SOAP_ENV__Detail* detail = soap_new_SOAP_ENV__Detail(soap);
     soap_default_SOAP_ENV__Detail(soap, detail);
     detail->__type = SOAP_TYPE_qv__Fault;

@@ -11,11 +11,16 @@
 
 class DBConnection;
 class MetaSession;
+struct qv__Error;
 
 // Puts the fault for a non-empty list into the context: a sender fault whose
 // subcode is the first error's code and whose string is the last message, with
 // the whole list as a Fault value in the detail. An empty list adds nothing.
 void soapErrorToFault(const SoapError& errors, struct soap* soap);
+
+// One error of a list as a wire "qv:Error": its code and one parameter per
+// text, typed "xsd:dateTime" or "xsd:string", in the context's memory.
+void toSoapErrorElement(struct soap* soap, const ErrorElement& element, qv__Error& error);
 
 // One error line "Unexpected null value for '<name>' at <file>.<line>".
 int logNullElement(const char* elementName, const char* sourceFile, int line);

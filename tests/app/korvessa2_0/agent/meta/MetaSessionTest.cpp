@@ -114,6 +114,28 @@ TEST(MetaSession, ListsAddedByTheCaller)
     EXPECT_EQ(session.addList(nullptr), ~uint64_t{0});
 }
 
+// An entry of another kind, as the definition lists are.
+class OtherList : public HandleObj {
+public:
+    void dump() override { }
+};
+
+TEST(MetaSession, ListTableHoldsEntriesOfAnyKind)
+{
+    MetaSession session;
+    HandleObj* definitions = new OtherList();
+    const uint64_t list = session.addListHandle(definitions);
+    EXPECT_TRUE(session.isList(list));
+    EXPECT_TRUE(session.isListHandle(list));
+    EXPECT_EQ(&session.getListObject(list), definitions);
+    // Only a result list can be read in pages.
+    EXPECT_THROW(session._getResult(list), MetaSessionBadListHandle);
+    EXPECT_THROW(session.getNext(list, 1), MetaSessionBadListHandle);
+    session.removeListHandle(list);
+    EXPECT_FALSE(session.isList(list));
+    EXPECT_THROW(session.getListObject(list), MetaSessionBadListHandle);
+}
+
 TEST(MetaSession, FullTablesRefuseTheNewObject)
 {
     MetaSession session;

@@ -338,6 +338,10 @@ TEST_F(ServiceCoreTest, ClientGeneratedFromTheWsdlUsesTheService)
     EXPECT_TRUE(contains(out, "wrong password: qv:ErrBadPassword ['qvErrBadPassword']")) << out;
     EXPECT_TRUE(contains(out, "describe qvPhraseConnectionSettings qvPhraseConnProfileGeneralAgentTimeout 3600"))
         << out;
+    EXPECT_TRUE(contains(out, "connection zc 7600 True [('qvNameTypeConnectionAgentTimeout', '7200'), "
+                              "('qvNameTypeConnectionUsername', 'zu')]"))
+        << out;
+    EXPECT_TRUE(contains(out, "profile zp ['45']")) << out;
     EXPECT_TRUE(contains(out, "stopped")) << out;
 }
 

@@ -43,6 +43,23 @@ def main():
     result = service.Describe(type="qvConnectionSettings", _soapheaders=both)
     item = result["body"]["groups"]["item"][0]["subGroups"]["item"][0]["configItems"]["item"][0]
     print("describe", result["body"]["name"], item["name"], item["default-integer-value"])
+
+    # Definitions written and read back through the generated types.
+    conn = {"conn": {"name": "zc", "mgr-name": "127.0.0.1", "port": 7600, "type": "sarvex"},
+            "options": {"item": [{"name": "qvNameTypeConnectionUsername", "value": "zu"},
+                                 {"name": "qvNameTypeConnectionAgentTimeout", "value": "7200"}]},
+            "handle": 0}
+    service.ConnectionCreate(conn=conn, _soapheaders=both)
+    got = service.ConnectionGet(name="zc", _soapheaders=both)["body"]["conn"]
+    options = sorted((o["name"], o["value"]) for o in got["options"]["item"])
+    print("connection", got["conn"]["name"], got["conn"]["port"], got["handle"] != 0, options)
+    profile = {"profile": {"name": "zp"}, "handle": 0,
+               "attributes": {"item": [{"name": "qvNameTypeCOOSConfirmDelaySecs", "value": "45"}]}}
+    service.ProfileCreate(profile=profile, _soapheaders=both)
+    got = service.ProfileGet(name="zp", _soapheaders=both)["body"]["profile"]
+    delay = [a["value"] for a in got["attributes"]["item"] if a["name"] == "qvNameTypeCOOSConfirmDelaySecs"]
+    print("profile", got["profile"]["name"], delay)
+
     service.MetaSessionStop(_soapheaders=both)
     service.SessionStop(_soapheaders=both)
     print("stopped")

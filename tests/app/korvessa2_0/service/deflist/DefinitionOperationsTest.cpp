@@ -32,11 +32,14 @@ void expectFault(const Answer& answer, int code, const Names& params)
 
 class Client {
 public:
-    Client(DefinitionOperationsTest& test, uint64_t meta) : test_(test), meta_(meta) { }
+    // A client of the fixture's session, or of a session of its own.
+    Client(DefinitionOperationsTest& test, uint64_t meta, uint64_t session = 0)
+        : test_(test), meta_(meta), session_(session ? session : test.session_)
+    { }
 
     Answer groupCreate(const char* name, const char* src = nullptr, int pairs = 0)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__Group group;
         soap_default_qv__Group(call.soap(), &group);
         group.group.name = const_cast<char*>(name);
@@ -49,7 +52,7 @@ public:
     }
     Answer groupUpdate(const char* name, unsigned handle, const char* description)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__Group group;
         soap_default_qv__Group(call.soap(), &group);
         group.group.name = const_cast<char*>(name);
@@ -61,7 +64,7 @@ public:
     // The group's handle and description ("-" when absent); status in the answer.
     Answer groupGet(const char* name, unsigned* handle = nullptr, std::string* description = nullptr)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__GroupGetResponse r;
         int status = soap_call_qv__GroupGet(call.soap(), call.url(), nullptr, const_cast<char*>(name), r);
         if (status == SOAP_OK && r.group) {
@@ -75,13 +78,13 @@ public:
     }
     Answer groupDelete(const char* name)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__GroupDeleteResponse r;
         return answerOf(soap_call_qv__GroupDelete(call.soap(), call.url(), nullptr, const_cast<char*>(name), r), call);
     }
     Answer jobCreate(const char* name, const std::vector<const char*>& groups, bool update = false, unsigned handle = 0)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__Job job;
         soap_default_qv__Job(call.soap(), &job);
         job.job.name = const_cast<char*>(name);
@@ -104,7 +107,7 @@ public:
     Answer connectionWrite(const char* name, const char* type, const std::vector<std::pair<int, const char*>>& options,
                            bool update = false, unsigned handle = 0)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__Connection conn;
         soap_default_qv__Connection(call.soap(), &conn);
         conn.conn.name = const_cast<char*>(name);
@@ -129,20 +132,21 @@ public:
     }
     Answer connectionDelete(const char* name)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__ConnectionDeleteResponse r;
         return answerOf(soap_call_qv__ConnectionDelete(call.soap(), call.url(), nullptr, const_cast<char*>(name), r),
                         call);
     }
     Answer jobDelete(const char* name)
     {
-        Call call = test_.call(meta_);
+        Call call(test_.url_, session_, meta_);
         qv__JobDeleteResponse r;
         return answerOf(soap_call_qv__JobDelete(call.soap(), call.url(), nullptr, const_cast<char*>(name), r), call);
     }
 
     DefinitionOperationsTest& test_;
     uint64_t meta_;
+    uint64_t session_;
 };
 
 } // namespace
@@ -356,6 +360,38 @@ TEST_P(DefinitionOperationsTest, ConnectionsKeepTheirPasswordInTheServer)
     qv__GroupUpdateResponse u;
     expectFault(answerOf(soap_call_qv__GroupUpdate(update.soap(), update.url(), nullptr, &group, u), update), 229,
                 {"source", "G1", "db2"});
+}
+
+TEST_P(DefinitionOperationsTest, TwoClientsUpdatingFromOneReadOnlyTheFirstWins)
+{
+    Client first(*this, metaSessionStart());
+    // The second client opens sessions of its own.
+    uint64_t otherSession = 0;
+    {
+        Call start(url_, 0, 0);
+        qv__SessionStartResponse response;
+        ASSERT_EQ(soap_call_qv__SessionStart(start.soap(), url_.c_str(), nullptr, &password_[0], response), SOAP_OK);
+        otherSession = start.receivedSession();
+    }
+    ASSERT_NE(otherSession, session_);
+    uint64_t otherMeta = 0;
+    {
+        Call start(url_, otherSession, 0);
+        qv__MetaSessionStartResponse response;
+        ASSERT_EQ(soap_call_qv__MetaSessionStart(start.soap(), url_.c_str(), nullptr, response), SOAP_OK);
+        otherMeta = start.receivedMeta();
+    }
+    Client second(*this, otherMeta, otherSession);
+
+    ASSERT_EQ(first.connectionWrite("c1", "sarvex", {{1, "u"}}).status, SOAP_OK);
+    Call get = call(first.meta_);
+    qv__ConnectionGetResponse r;
+    ASSERT_EQ(soap_call_qv__ConnectionGet(get.soap(), get.url(), nullptr, const_cast<char*>("c1"), r), SOAP_OK);
+    ASSERT_TRUE(r.conn);
+    // Both hold the token of one read. The first update, most likely within
+    // the second of the create, must still change the token.
+    EXPECT_EQ(first.connectionWrite("c1", "sarvex", {{1, "a"}}, true, r.conn->handle).status, SOAP_OK);
+    expectFault(second.connectionWrite("c1", "sarvex", {{1, "b"}}, true, r.conn->handle), 32, {"Connection", "c1"});
 }
 
 TEST_P(DefinitionOperationsTest, TwentyFiveConnectionsInBatchesOfTen)
