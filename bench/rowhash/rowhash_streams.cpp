@@ -5,6 +5,15 @@
 // comparator and writes every differing row into a record queue, which a
 // third thread drains. Prints row pairs and rows per second.
 //
+// Two walks over the same generated streams, one after the other:
+// - the bare walk: the row cursors and the comparator in a loop of its own;
+// - the initial compare: the run's merge (InitialCompareMerge, what
+//   RunningWorkItemImp::initialCompare runs) over two streams that read the
+//   queues, with its limits, statistics pushes every 100 turns, progress
+//   writer (a time interval, so the clock is read every turn) and run state.
+// The merge must keep up with the bare walk: the goal is 10 million row pairs
+// per second on one core.
+//
 //   rowhash_streams [rows per side, default 10000000]
 #include <chrono>
 #include <cstdint>
@@ -20,7 +29,11 @@
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
+#include "app/korvessa2_0/compare/rowhash/RHS.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
+#include "app/korvessa2_0/defs/profile/QVProfile.h"
+#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/merge/InitialCompareMerge.h"
 #include "platform/kit/RWThreadFunction.h"
 
 namespace {
@@ -44,6 +57,7 @@ QVComparePair makePair()
     src.setFormat(QVFormat::Number);
     targ.setFormat(QVFormat::Number);
     QVComparePair pair;
+    pair.setName("bench");
     pair.getKeyColumnPairs().append(QVColumnPair(src, targ));
     return pair;
 }
@@ -124,6 +138,161 @@ void produce(QBuffer queue, uint64_t rows, bool target)
     queue.write(HeapQBufferBase(0, true));
 }
 
+// A stream over a block queue that a producer thread fills: what a row-hash
+// stream hands the merge, without an agent.
+class QueueStreamImp : public RHSImp {
+public:
+    QueueStreamImp(int side, const WorkItem& item, const QBuffer& queue, TableInfo& table)
+        : RHSImp("RHS_Bench", "producer", side, item), queue_(queue), rows_(queue), table_(table)
+    { }
+    RowBuffer nextRow() override { return rows_.next(); }
+    int connect() override { return 0; }
+    int start() override { return 0; }
+    int stop() override
+    {
+        queue_.drain(true);
+        return 0;
+    }
+    int cancel() override { return stop(); }
+    RHSAgent& getAgent() override { std::abort(); }
+    TableInfo& getTableInfo() override { return table_; }
+
+private:
+    QBuffer queue_;
+    RowBuffers rows_;
+    TableInfo& table_;
+};
+
+double threadCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct WalkResult {
+    uint64_t pairs = 0;
+    uint64_t outOfSync = 0;
+    uint64_t drained = 0;
+    double wall = 0;
+    double mergeCpu = 0;
+};
+
+// Starts the two producers and the record drainer, runs walk on this thread,
+// and joins them.
+template <class Walk> WalkResult withStreams(uint64_t rows, Walk walk)
+{
+    QBuffer sourceQueue("bench(source)::rowhash_queue", QBuffer::kCapacity);
+    QBuffer targetQueue("bench(target)::rowhash_queue", QBuffer::kCapacity);
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    WalkResult result;
+
+    const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
+    RWThreadFunction sourceProducer = RWThreadFunction::make([&] { produce(sourceQueue, rows, false); });
+    RWThreadFunction targetProducer = RWThreadFunction::make([&] { produce(targetQueue, rows, true); });
+    RWThreadFunction drainer = RWThreadFunction::make([&] {
+        while (!input.read().getFlag())
+            ++result.drained;
+    });
+    sourceProducer.start();
+    targetProducer.start();
+    drainer.start();
+    walk(sourceQueue, targetQueue, output, result);
+    output.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1);
+    result.mergeCpu = threadCpuSeconds() - cpuStart;
+    drainer.join();
+    sourceProducer.join();
+    targetProducer.join();
+    result.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+// The comparator and the row cursors alone.
+WalkResult bareWalk(uint64_t rows, const TableInfo& source, const TableInfo& target)
+{
+    RowComparator comparator(source, target, false, false);
+    return withStreams(
+        rows, [&](QBuffer& sourceQueue, QBuffer& targetQueue, COOSQueueOutput& output, WalkResult& result) {
+            RowBuffers sourceRows(sourceQueue);
+            RowBuffers targetRows(targetQueue);
+            const int64_t now = int64_t(std::time(nullptr));
+            RowBuffer s = sourceRows.next();
+            RowBuffer t = targetRows.next();
+            while (!s.getFlag() || !t.getFlag()) {
+                int order;
+                unsigned char isKey = 1;
+                if (s.getFlag()) {
+                    order = 1;
+                } else if (t.getFlag()) {
+                    order = -1;
+                } else {
+                    comparator.loadRows(s.getData(), s.getLength(), t.getData(), t.getLength(), COLCMP_BOTH);
+                    order = comparator.compareRows(&isKey, false);
+                }
+                ++result.pairs;
+                if (order == 0) {
+                    s = sourceRows.next();
+                    t = targetRows.next();
+                } else if (!isKey) {
+                    output.write(1, 1, 0, now, s, t, 0);
+                    ++result.outOfSync;
+                    s = sourceRows.next();
+                    t = targetRows.next();
+                } else if (order < 0) {
+                    output.write(3, 1, 0, now, s, t, 0);
+                    ++result.outOfSync;
+                    s = sourceRows.next();
+                } else {
+                    output.write(2, 1, 0, now, s, t, 0);
+                    ++result.outOfSync;
+                    t = targetRows.next();
+                }
+            }
+        });
+}
+
+// The run's initial compare over two streams of a work item.
+WalkResult mergeWalk(uint64_t rows, const QVComparePair& pair, TableInfo& source, TableInfo& target)
+{
+    WorkItem item(pair);
+    item.setRunId(RunID(1, 1, 1));
+    QVProfile profile;
+    profile.setValue(QVProfile::InitCompRptRptIntervalSecs, QVProfileValue("3600", false));
+    item.getSessionParams().setFromProfile(profile);
+    item.getComparePairInfo().getStatsHandle().startPhase(2);
+    item.getComparePairInfo().getStatsHandle().startPhase(16);
+    RunState runState = item.getRunStateMgr().newRunState("doCompare(runid=(1, 1, 1))");
+    runState.setState(RunState::state_running);
+    int32_t errors = 0;
+    uint64_t outOfSync = 0;
+    uint64_t rowsCompared = 0;
+    WalkResult result =
+        withStreams(rows, [&](QBuffer& sourceQueue, QBuffer& targetQueue, COOSQueueOutput& output, WalkResult&) {
+            RHS sourceStream(new QueueStreamImp(0, item, sourceQueue, source));
+            RHS targetStream(new QueueStreamImp(1, item, targetQueue, target));
+            InitialCompareMerge merge(item, runState, 1, errors, outOfSync, rowsCompared);
+            merge.run(sourceStream, source, targetStream, target, output);
+        });
+    result.pairs = rowsCompared;
+    result.outOfSync = outOfSync;
+    if (errors != 0)
+        std::fprintf(stderr, "initial compare counted %d errors\n", int(errors));
+    return result;
+}
+
+void print(const char* name, const WalkResult& r)
+{
+    // On a busy machine the wall clock also counts time the merging thread
+    // waited for a core; its own CPU time does not.
+    std::printf("%-16s %llu row pairs, %llu out of sync (%llu drained): %.2f s wall, %.2f s CPU of the merging thread\n"
+                "%-16s %12.0f row pairs/s, %12.0f row pairs per CPU second of the merging thread\n",
+                name, static_cast<unsigned long long>(r.pairs), static_cast<unsigned long long>(r.outOfSync),
+                static_cast<unsigned long long>(r.drained), r.wall, r.mergeCpu, name, r.pairs / r.wall,
+                r.pairs / r.mergeCpu);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,90 +303,15 @@ int main(int argc, char** argv)
     const QVComparePair pair = makePair();
     source.load(true, pair);
     target.load(false, pair);
-    RowComparator comparator(source, target, false, true);
+    // The rows carry the agents' row hash; the merge compares it last.
+    source.setHasHashColumns(true);
+    target.setHasHashColumns(true);
 
-    QBuffer sourceQueue("bench(source)::rowhash_queue", QBuffer::kCapacity);
-    QBuffer targetQueue("bench(target)::rowhash_queue", QBuffer::kCapacity);
-    COOSQueueOutput output;
-    COOSQueueInput input(output);
-    uint64_t drained = 0;
-
-    const auto start = Clock::now();
-    const std::clock_t cpuStart = std::clock();
-    timespec mergeStart;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &mergeStart);
-    RWThreadFunction sourceProducer = RWThreadFunction::make([&] { produce(sourceQueue, rows, false); });
-    RWThreadFunction targetProducer = RWThreadFunction::make([&] { produce(targetQueue, rows, true); });
-    RWThreadFunction drainer = RWThreadFunction::make([&] {
-        while (!input.read().getFlag())
-            ++drained;
-    });
-    sourceProducer.start();
-    targetProducer.start();
-    drainer.start();
-
-    RowBuffers sourceRows(sourceQueue);
-    RowBuffers targetRows(targetQueue);
-    uint64_t pairs = 0, rowsRead = 0, inserts = 0, deletes = 0, updates = 0;
-    const int64_t now = int64_t(std::time(nullptr));
-    RowBuffer s = sourceRows.next();
-    RowBuffer t = targetRows.next();
-    while (!s.getFlag() || !t.getFlag()) {
-        int order;
-        unsigned char isKey = 1;
-        if (s.getFlag()) {
-            order = 1;
-        } else if (t.getFlag()) {
-            order = -1;
-        } else {
-            comparator.loadRows(s.getData(), s.getLength(), t.getData(), t.getLength(), COLCMP_BOTH);
-            order = comparator.compareRows(&isKey, false);
-        }
-        ++pairs;
-        if (order == 0) {
-            s = sourceRows.next();
-            t = targetRows.next();
-            rowsRead += 2;
-        } else if (!isKey) {
-            output.write(1, 1, 0, now, s, t, 0);
-            ++updates;
-            s = sourceRows.next();
-            t = targetRows.next();
-            rowsRead += 2;
-        } else if (order < 0) {
-            output.write(3, 1, 0, now, s, t, 0);
-            ++inserts;
-            s = sourceRows.next();
-            ++rowsRead;
-        } else {
-            output.write(2, 1, 0, now, s, t, 0);
-            ++deletes;
-            t = targetRows.next();
-            ++rowsRead;
-        }
-    }
-    output.write(1, 1, 0, now, RowBuffer(), RowBuffer(), 1);
-    timespec mergeEnd;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &mergeEnd);
-    const double mergeCpu =
-        double(mergeEnd.tv_sec - mergeStart.tv_sec) + double(mergeEnd.tv_nsec - mergeStart.tv_nsec) / 1e9;
-    drainer.join();
-    sourceProducer.join();
-    targetProducer.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-
-    std::printf("rows per side %llu: %llu row pairs, %llu rows, %llu out of sync (%llu updates, %llu inserts, "
-                "%llu deletes, %llu drained)\n",
-                static_cast<unsigned long long>(rows), static_cast<unsigned long long>(pairs),
-                static_cast<unsigned long long>(rowsRead), static_cast<unsigned long long>(updates + inserts + deletes),
-                static_cast<unsigned long long>(updates), static_cast<unsigned long long>(inserts),
-                static_cast<unsigned long long>(deletes), static_cast<unsigned long long>(drained));
-    std::printf("%.2f s wall, %.2f s CPU of all threads (generation included), %.2f s CPU of the merging thread\n",
-                seconds, cpu, mergeCpu);
-    std::printf("%12.0f row pairs/s\n%12.0f rows/s\n", pairs / seconds, rowsRead / seconds);
-    // On a busy machine the wall clock also counts time the merging thread
-    // waited for a core; its own CPU time does not.
-    std::printf("%12.0f row pairs per CPU second of the merging thread\n", pairs / mergeCpu);
+    std::printf("rows per side %llu\n", static_cast<unsigned long long>(rows));
+    const WalkResult bare = bareWalk(rows, source, target);
+    print("bare walk", bare);
+    const WalkResult merge = mergeWalk(rows, pair, source, target);
+    print("initial compare", merge);
+    std::printf("initial compare / bare walk: %.2f (CPU of the merging thread)\n", bare.mergeCpu / merge.mergeCpu);
     return 0;
 }

@@ -20,7 +20,9 @@
 #include "app/korvessa2_0/agent/reply/MetaTableDescription.h"
 #include "app/korvessa2_0/compare/DeltaInfo.h"
 #include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/compare/NSortResources.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
+#include "app/korvessa2_0/compare/oos/COOSOutput.h"
 #include "app/korvessa2_0/compare/oos/COOSFileOutput.h"
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
@@ -118,6 +120,44 @@ public:
 
     // Zeroes the four counters above.
     void resetCounts();
+
+    // --- comparison: the merge, sort memory, completion (RunningWorkItemCompare.cpp,
+    // RunningWorkItemInitialCompare.cpp, RunningWorkItemSortRetry.cpp, RunningWorkItemReview.cpp)
+    // The merge of the two streams into the out-of-sync output (see
+    // InitialCompareMerge), counted into the fields above; answers the error count.
+    int32_t initialCompare(RHS& source, const TableInfo& sourceInfo, RHS& target, const TableInfo& targetInfo,
+                           COOSOutput& output);
+    // Waits out what is left of the item's retry interval (in slices, looking
+    // for a cancellation of the pair before each), then reserves unless one
+    // was seen; true when the pair was cancelled during the wait. The
+    // reservation's status tells the rest; a shortage writes the "Will retry
+    // later" lines into the job and group reports.
+    bool nsortAcquireResources(NSortResources& reservation);
+    // True when a cancellation of the pair was seen before a slice.
+    bool sleepBeforeRetry(uint64_t milliseconds);
+    // False after a failed reservation: its text in the pair's report, one
+    // error, phase 2 entered and ended with it.
+    bool checkReservation(NSortResources& reservation);
+
+private:
+    struct CompareParts;
+    // The reservation; an exception other than a cancellation is logged and
+    // finishes the pair with one error (false).
+    bool reserveSortMemory(NSortResources& reservation, bool& waitCancelled);
+    // Steps 9 to 21 of the comparison, with the inner handlers.
+    void compareStreams(NSortResources& reservation, CompareParts& parts);
+    // Stops the confirm step and both streams and ends both phases.
+    void compareErrorStop(CompareParts& parts);
+    // The review's work once the pair's report is open.
+    void reviewPreviousRun();
+    // A pair that cannot be compared at all (its report does not open, or
+    // the reservation threw): phase 2 entered and ended with one error, the
+    // completion line in the job and group reports, state_error.
+    void finishWithOneError();
+    // The completion: job and group lines, the pair report's last line, the
+    // final run state, the final trace and a dangling cancellation.
+    void complete(const char* operation);
+    void finalExit(const char* operation);
 
 private:
     void vlogLine(int kind, const char* operation, const char* format, va_list args)

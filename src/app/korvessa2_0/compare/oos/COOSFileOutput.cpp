@@ -101,7 +101,7 @@ bool COOSFileOutputImp::write(int32_t optype, int32_t status, int32_t reserved, 
                               const RowBuffer& target, uint8_t /*flag*/)
 {
     rwServiceCancellation();
-    return done(writer_.writeRecord(optype, status, reserved, time, source, target));
+    return counted(done(writer_.writeRecord(optype, status, reserved, time, source, target)));
 }
 
 COOSFileOutput::COOSFileOutput(const std::string& path, bool deleteOnClose)

@@ -7,7 +7,12 @@ bool COOSQueueOutputImp::write(int32_t optype, int32_t status, int32_t reserved,
                                const RowBuffer& target, uint8_t flag)
 {
     rwServiceCancellation();
-    return queue_.imp().put(optype, status, reserved, time, source, target, flag);
+    return counted(queue_.imp().put(optype, status, reserved, time, source, target, flag));
+}
+
+void COOSQueueOutputImp::flush()
+{
+    queue_.imp().flush();
 }
 
 COOSQueueOutput::COOSQueueOutput() : COOSOutput(new COOSQueueOutputImp())
@@ -17,6 +22,11 @@ bool COOSQueueOutput::write(int32_t optype, int32_t status, int32_t reserved, in
                             const RowBuffer& target, uint8_t flag)
 {
     return queueImp().write(optype, status, reserved, time, source, target, flag);
+}
+
+void COOSQueueOutput::flush()
+{
+    queueImp().flush();
 }
 
 const OOSRecQueue& COOSQueueOutput::getQueue() const

@@ -2,6 +2,8 @@
 // The queue-fed record sink: its body makes and owns a new OOSRecQueue.
 // write passes a cancellation point and appends the record (see
 // OOSRecQueue.h): false only for a record larger than a storage block.
+// flush discards the records still queued (a stopping producer frees a
+// reader that should not confirm them, then writes the end record).
 #include "app/korvessa2_0/compare/oos/COOSOutput.h"
 #include "app/korvessa2_0/compare/oos/OOSRecQueue.h"
 
@@ -9,6 +11,7 @@ class COOSQueueOutputImp : public COOSOutputImp {
 public:
     bool write(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                const RowBuffer& target, uint8_t flag) override;
+    void flush();
 
     const OOSRecQueue& getQueue() const { return queue_; }
 
@@ -22,6 +25,7 @@ public:
 
     bool write(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                const RowBuffer& target, uint8_t flag) override;
+    void flush();
 
     // The queue a COOSQueueInput made from this sink reads.
     const OOSRecQueue& getQueue() const;

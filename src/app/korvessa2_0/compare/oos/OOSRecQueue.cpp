@@ -159,6 +159,15 @@ OOSRec OOSRecQueueImp::get()
     return OOSRec(view);
 }
 
+void OOSRecQueueImp::flush()
+{
+    // One record at a time, so each guard gives its space back outside the
+    // queue's lock.
+    OOSRecStructGuard guard;
+    while (queue_.tryRead(guard))
+        guard = OOSRecStructGuard();
+}
+
 int OOSRecQueueImp::blockCount() const
 {
     RWCriticalSection::LockGuard held(blocksLock_);

@@ -107,6 +107,8 @@ public:
     bool put(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
              const RowBuffer& target, uint8_t flag);
     OOSRec get();
+    // Discards the queued records (their space goes back to the blocks).
+    void flush();
 
     size_t entries() const { return queue_.entries(); }
     // Blocks in the list (tests look at how blocks are reused and freed).

@@ -89,13 +89,12 @@ bool RHSImp::isCancelled() const
 
 bool RHSImp::hasError() const
 {
-    RWMutexLock::LockGuard held(errorLock_);
-    return error_;
+    return error_.load(std::memory_order_acquire);
 }
 
 void RHSImp::setError(const std::string& text)
 {
     RWMutexLock::LockGuard held(errorLock_);
-    error_ = true;
     errorText_ = text;
+    error_.store(true, std::memory_order_release);
 }

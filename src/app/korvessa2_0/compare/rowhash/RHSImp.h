@@ -2,6 +2,7 @@
 // The body shared by the row-hash stream variants: the stream's name, side,
 // work item and run state, its state word with the guarded state changes,
 // and its error text. See RHS.h for what the runner may rely on.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -83,8 +84,9 @@ private:
                 int refusedResult);
 
     mutable RWMutexLock stateLock_;
-    mutable RWMutexLock errorLock_;
-    bool error_ = false;
+    mutable RWMutexLock errorLock_; // guards errorText_
+    // Set after the text, read without the lock: the merge asks after every row.
+    std::atomic<bool> error_{false};
     std::string errorText_;
     int side_;
     const char* sideName_;

@@ -4,8 +4,10 @@
 
 #include "app/korvessa2_0/run/oosxml/Base64.h"
 
-Base64DataImp::Base64DataImp(const std::string& text) : data(base64Decode(text, length))
-{ }
+Base64DataImp::Base64DataImp(const std::string& text)
+{
+    data = base64Decode(text, length);
+}
 
 Base64DataImp::~Base64DataImp()
 {

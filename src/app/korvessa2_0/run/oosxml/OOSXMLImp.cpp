@@ -41,8 +41,8 @@ std::string low32(uint64_t value)
 
 } // namespace
 
-OOSXMLImp::OOSXMLImp(const std::string& oosFile, const std::string& outputDirectory,
-                     const std::string& outputFileName, int32_t chunkSize)
+OOSXMLImp::OOSXMLImp(const std::string& oosFile, const std::string& outputDirectory, const std::string& outputFileName,
+                     int32_t chunkSize)
     : oosFile_(oosFile), outputDirectory_(outputDirectory), outputFileName_(outputFileName), chunkSize_(chunkSize)
 { }
 
@@ -246,8 +246,7 @@ bool OOSXMLImp::writeRecord(const OOSRec& record, int64_t n)
     const bool writeTarget = optype != 3 && targetRow.getData() != nullptr;
     // A side not written is reset, so that the counts never see an old row.
     layout_.loadRows(writeSource ? sourceRow.getData() : nullptr, writeSource ? sourceRow.getLength() : 0,
-                     writeTarget ? targetRow.getData() : nullptr, writeTarget ? targetRow.getLength() : 0,
-                     COLCMP_BOTH);
+                     writeTarget ? targetRow.getData() : nullptr, writeTarget ? targetRow.getLength() : 0, COLCMP_BOTH);
     sourceHash_.parseRow(writeSource ? sourceRow.getData() : nullptr, writeSource ? sourceRow.getLength() : 0);
     targetHash_.parseRow(writeTarget ? targetRow.getData() : nullptr, writeTarget ? targetRow.getLength() : 0);
 
@@ -285,8 +284,7 @@ bool OOSXMLImp::writeControlFile()
     element_ += " total_updates=\"" + u64(totalUpdates_) + "\"";
     element_ += " total_match=\"" + u64(totalMatch_) + "\"";
     element_ += ">\n";
-    if (!write(controlFile_, kDeclaration) || !write(controlFile_, element_) ||
-        !write(controlFile_, "  <metadata>\n"))
+    if (!write(controlFile_, kDeclaration) || !write(controlFile_, element_) || !write(controlFile_, "  <metadata>\n"))
         return false;
     for (const std::string& document : metadata_)
         if (!write(controlFile_, document))

@@ -51,8 +51,7 @@ private:
     bool writeSide(bool isSource, bool isUpdate);
     bool writeRowColumn(bool isSource, int position, bool isUpdate);
     bool writeHashColumn(bool isSource, size_t j, bool isUpdate);
-    bool writeColumn(const std::string& name, const C_ColumnValue* value, int32_t compareType, bool hex,
-                     int diffFlag);
+    bool writeColumn(const std::string& name, const C_ColumnValue* value, int32_t compareType, bool hex, int diffFlag);
 
     // Writes text to file (status 2 with the system's text when short).
     bool write(FILE* file, const std::string& text);

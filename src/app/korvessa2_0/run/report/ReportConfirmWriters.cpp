@@ -11,6 +11,7 @@
 #include "app/korvessa2_0/compare/TableInfo.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
 #include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/oosxml/FloatValueText.h"
 #include "platform/kit/RWDateTime.h"
 #include "app/korvessa2_0/run/report/Report.h"
 
@@ -79,14 +80,7 @@ void Report::writeColumnTable(const std::string& name, const char* marker, int n
     }
     char text[100];
     if (type == COLCMP_TYPE_BINARY_FLOAT) {
-        if (!bytes || length == 0)
-            std::snprintf(text, sizeof text, "null");
-        else if (length == 4)
-            std::snprintf(text, sizeof text, "%g", double(COLCMP_getFloat(bytes, length)));
-        else if (length == 8)
-            std::snprintf(text, sizeof text, "%g", COLCMP_getDouble(bytes, length));
-        else
-            std::snprintf(text, sizeof text, "NAN");
+        std::snprintf(text, sizeof text, "%s", formatFloatValue(bytes, length).c_str());
     } else {
         const int n = length < 40 ? (length > 0 ? length : 0) : 40;
         bool printable = true;

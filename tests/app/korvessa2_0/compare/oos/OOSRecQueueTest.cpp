@@ -93,6 +93,25 @@ TEST(OOSRecQueue, RecordsComeOutInOrderWithTheirValuesAndTheEndLast)
     EXPECT_TRUE(input.close());
 }
 
+// A stopping producer discards what is queued and writes the end record: the
+// reader gets the end at once, the space of the discarded records is free
+// again, and the sink counted every record it took.
+TEST(OOSRecQueue, FlushDiscardsQueuedRecordsAndTheEndStillArrives)
+{
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    const std::string row(1000, 'r');
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(output.write(3, 1, 0, 0, RowBuffer(row.data(), int32_t(row.size()), 0), RowBuffer(), 0));
+    ASSERT_GT(output.getQueue().imp().blockCount(), 1);
+    output.flush();
+    EXPECT_EQ(0u, output.getQueue().imp().entries());
+    EXPECT_EQ(1, output.getQueue().imp().blockCount());
+    ASSERT_TRUE(output.write(1, 1, 0, 0, RowBuffer(), RowBuffer(), 1));
+    EXPECT_EQ(1, input.read().getFlag());
+    EXPECT_EQ(201u, output.getCount());
+}
+
 TEST(OOSRecQueue, RecordOneByteTooBigForTheRestOpensANewBlock)
 {
     LogCapture log;

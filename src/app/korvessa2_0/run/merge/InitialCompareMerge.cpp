@@ -1,0 +1,242 @@
+#include "app/korvessa2_0/run/merge/InitialCompareMerge.h"
+
+#include <ctime>
+
+#include "app/korvessa2_0/compare/RowComparator.h"
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/server/KorvessaServer.h"
+#include "app/korvessa2_0/run/InitialCompareDelta.h"
+#include "app/korvessa2_0/run/report/RecordCountReporter.h"
+#include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWDateTime.h"
+#include "platform/kit/RWRunnableSelf.h"
+
+namespace {
+
+const char* const WHO = "RunningWorkItemImp::initialCompare()";
+// Sides of the row dump and the report's row values, by turn state.
+const int DUMP_SIDES[] = {3, 3, 2, 1};
+const char* const MISSING[] = {"", "update", "delete", "insert"};
+const unsigned long MATCH_SLEEP_MS = 15000;
+
+// The server's cached clock (seconds); the system clock when no server runs.
+int64_t serverClock()
+{
+    const KorvessaServer* server = KorvessaServer::getInstance();
+    return server ? server->now() : int64_t(std::time(nullptr));
+}
+
+bool traceOn(uint32_t mask)
+{
+    const ServerConfig* config = ServerConfig::getInstance();
+    return config && config->isTraceOn(mask);
+}
+
+// A profile limit: a signed number widened to 64 bits and compared unsigned,
+// so a negative one is never reached; 0 is no limit.
+uint64_t limitOf(int32_t value)
+{
+    return uint64_t(int64_t(value));
+}
+
+} // namespace
+
+InitialCompareMerge::InitialCompareMerge(const WorkItem& workItem, RunState& runState, unsigned long threadId,
+                                         int32_t& errors, uint64_t& outOfSync, uint64_t& rowsCompared)
+    : workItem_(workItem), runState_(runState), threadId_(threadId), runIdText_(workItem.getRunId().asString()),
+      errors_(errors), outOfSync_(outOfSync), rowsCompared_(rowsCompared)
+{ }
+
+const char* InitialCompareMerge::turnName(int turn)
+{
+    switch (turn) {
+    case missingUpdate:
+        return "missing update";
+    case missingDelete:
+        return "missing delete";
+    case missingInsert:
+        return "missing insert";
+    default:
+        return "rows match";
+    }
+}
+
+int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS& target, const TableInfo& targetTable,
+                                 COOSOutput& output)
+{
+    const SessionParams& params = workItem_.getSessionParams();
+    ComparePairInfo& info = workItem_.getComparePairInfo();
+    Report& report = info.getReport();
+    RunningComparePairStatsHandle& stats = info.getStatsHandle();
+
+    const int32_t maxOosSetting = params.getInitMaxRecsOutOfSync();
+    const int32_t rowLimitSetting = params.getInitLimitInputRows();
+    const uint64_t maxOos = limitOf(maxOosSetting);
+    const uint64_t rowLimit = limitOf(rowLimitSetting);
+    const bool details = params.isInitOutputRecordDetails();
+    const bool reportInSync = params.isReportInSyncRows();
+    const bool sleepAfterMatch = workItem_.getRunOptions().isServerTraceSet(1);
+    const bool dumpRows = traceOn(ServerConfig::TRACE_COMPARE_ROWS);
+    const bool nullsHigh = workItem_.isNullsHigh();
+    const char* const runId = runIdText_.c_str();
+
+    RowComparator comparator(sourceTable, targetTable, false, false);
+    RecordCountReporter progress(params.getInitReportIntervalMinutes(), params.getInitReportIntervalSeconds(),
+                                 params.getInitReportIntervalRecords(), report, "initial compare step");
+    InitialCompareDelta delta;
+    RowBuffer sourceRow;
+    RowBuffer targetRow;
+    bool sourceAtEnd = false;
+    bool targetAtEnd = false;
+    int turn = rowsMatch;
+
+    for (;;) {
+        if (maxOos != 0 && outOfSync_ >= maxOos) {
+            report.printf("\nMaximum records out of sync %d reached in initial compare step\n", maxOosSetting);
+            break;
+        }
+        if (rowLimit != 0 && rowsCompared_ >= rowLimit) {
+            report.printf("\n*** Terminating initial comparison, row limit reached (%d) ***\n", rowLimitSetting);
+            break;
+        }
+        if (turn != missingDelete) {
+            sourceRow = source.nextRow();
+            bool malformed = false;
+            if (sourceRow.getFlag()) {
+                sourceAtEnd = true;
+                if (runState_.setState(RunState::state_running) == RunState::answerStop)
+                    break;
+            } else {
+                malformed = !comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0, COLCMP_SOURCE);
+            }
+            if (source.hasError()) {
+                ++errors_;
+                Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s)  source agent error (%s)", WHO, threadId_,
+                            runId, source.getErrorText().c_str());
+                break;
+            }
+            if (malformed) {
+                ++errors_;
+                Logger::log(logger, Logger::Error, 0, "%s (threadId=%lu, %s)  malformed source row image (%d bytes)",
+                            WHO, threadId_, runId, int(sourceRow.getLength()));
+                break;
+            }
+        }
+        if (turn != missingInsert) {
+            targetRow = target.nextRow();
+            bool malformed = false;
+            if (targetRow.getFlag()) {
+                targetAtEnd = true;
+                if (runState_.setState(RunState::state_running) == RunState::answerStop)
+                    break;
+            } else {
+                malformed = !comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(), COLCMP_TARGET);
+            }
+            if (target.hasError()) {
+                ++errors_;
+                Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s)  target agent error (%s)", WHO, threadId_,
+                            runId, target.getErrorText().c_str());
+                break;
+            }
+            if (malformed) {
+                ++errors_;
+                Logger::log(logger, Logger::Error, 0, "%s (threadId=%lu, %s)  malformed target row image (%d bytes)",
+                            WHO, threadId_, runId, int(targetRow.getLength()));
+                break;
+            }
+        }
+        if (sourceAtEnd && targetAtEnd)
+            break;
+
+        if (rowsCompared_++ == 0) {
+            info.setStatus(0, 0, false, 16);
+            const RWDateTime now = RWDateTime::now();
+            workItem_.setInitialCompareStart(now);
+            workItem_.setInitialCompareStop(now);
+            report.printf("Comparing first row at %04d-%02d-%02d %02d:%02d:%02d.\n", now.year(), now.month(),
+                          now.dayOfMonth(), now.hour(), now.minute(), now.second());
+            Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s) Comparing first row.", WHO, threadId_, runId);
+        }
+
+        if (sourceAtEnd) {
+            turn = missingDelete;
+        } else if (targetAtEnd) {
+            turn = missingInsert;
+        } else {
+            unsigned char isKey = 0;
+            const int order = comparator.compareRows(&isKey, nullsHigh);
+            turn = order == 0 ? rowsMatch : !isKey ? missingUpdate : order < 0 ? missingInsert : missingDelete;
+            if (turn == rowsMatch && sleepAfterMatch) {
+                rwRunnable().sleep(MATCH_SLEEP_MS);
+                rwServiceCancellation();
+            }
+        }
+
+        if (dumpRows) {
+            Logger::log(logger, Logger::Info, 0, "+++++ comparison status: %s", turnName(turn));
+            if (turn == missingUpdate || turn == missingInsert) {
+                Logger::log(logger, Logger::Info, 0, "+++++ source row: ");
+                RowComparator::dumpRow(sourceTable, targetTable, 1, comparator.getLocator());
+            }
+            if (turn == missingUpdate || turn == missingDelete) {
+                Logger::log(logger, Logger::Info, 0, "+++++ target row: ");
+                RowComparator::dumpRow(sourceTable, targetTable, 2, comparator.getLocator());
+            }
+        }
+
+        const uint64_t sourceLength = uint64_t(sourceRow.getLength());
+        const uint64_t targetLength = uint64_t(targetRow.getLength());
+        if (turn != rowsMatch) {
+            ++outOfSync_;
+            if (turn == missingUpdate) {
+                ++delta.updates;
+                delta.updateBytes += sourceLength > targetLength ? sourceLength : targetLength;
+            } else if (turn == missingDelete) {
+                ++delta.deletes;
+                delta.deleteBytes += targetLength;
+            } else {
+                ++delta.inserts;
+                delta.insertBytes += sourceLength;
+            }
+            if (!output.write(turn, 1, 0, serverClock(), sourceRow, targetRow, 0)) {
+                ++errors_;
+                Logger::log(logger, Logger::Error, 0, "%s (threadId=%lu, %s)  could not write MOOS record", WHO,
+                            threadId_, runId);
+                report.printf("Could not write MOOS record\n");
+                break;
+            }
+            if (details) {
+                report.printf("Mismatched row (missing %s):\n", MISSING[turn]);
+                report.writeRowValues(sourceTable, targetTable, DUMP_SIDES[turn], comparator, nullptr, nullptr);
+            }
+        } else {
+            ++delta.matches;
+            delta.matchBytes += sourceLength;
+            if (reportInSync) {
+                report.printf("Row in sync\n");
+                report.writeRowValues(sourceTable, targetTable, DUMP_SIDES[turn], comparator, nullptr, nullptr);
+            }
+        }
+
+        if (rowsCompared_ % 100 == 0) {
+            stats.addInitialCompareCounts(delta);
+            delta.clear();
+        }
+        progress.writeRecordCounts(rowsCompared_, int64_t(outOfSync_));
+    }
+
+    if (rowsCompared_ % 100 != 0)
+        stats.addInitialCompareCounts(delta);
+    if (!sourceAtEnd) {
+        Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s) stop source agent before EOF", WHO, threadId_,
+                    runId);
+        source.stop();
+    }
+    if (!targetAtEnd) {
+        Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s) stop target agent before EOF", WHO, threadId_,
+                    runId);
+        target.stop();
+    }
+    return errors_;
+}
