@@ -1,8 +1,20 @@
 #include "app/korvessa2_0/run/ExecuteWorkItem.h"
 
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/run/RunningWorkItem.h"
+#include "app/korvessa2_0/run/RunningWorkItemImp.h"
 
-void executeWorkItem(RunnerImp::runType, WorkItem&)
+void executeWorkItem(RunnerImp::runType type, WorkItem& item)
 {
-    throw KorvessaException("executeWorkItem", "Compare pairs cannot be compared yet.");
+    RunningWorkItem running(item, RunnerImp::operationName(type));
+    switch (type) {
+    case RunnerImp::runReviewOOS:
+        running.imp().doReviewOOS();
+        break;
+    case RunnerImp::runGenerateOOSXML:
+        running.imp().doGenerateOOSXML();
+        break;
+    case RunnerImp::runCompare:
+        running.imp().doCompare();
+        break;
+    }
 }

@@ -103,7 +103,8 @@ void RunJobImp::cancelPairs(const std::vector<WorkItem>& items, bool trace)
         if (previous == kScheduled) {
             if (trace) {
                 const RunID pairId = stats.getRunId();
-                Logger::log(logger, Logger::Info, 0, "RunJobImp::cancel() Marked compare pair (%d, %d, %d) as cancelled",
+                Logger::log(logger, Logger::Info, 0,
+                            "RunJobImp::cancel() Marked compare pair (%d, %d, %d) as cancelled",
                             static_cast<int>(pairId.getRunId()), static_cast<int>(pairId.getGroupNum()),
                             static_cast<int>(pairId.getComparePairNum()));
             }

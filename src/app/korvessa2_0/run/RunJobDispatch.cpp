@@ -104,8 +104,7 @@ void RunJobImp::run(RunJob* job)
             }
             try {
                 self.runner_.submit(items[i]);
-            } catch (const RWCancellation&) {
-            }
+            } catch (const RWCancellation&) { }
         }
         self.runner_.submitRetries();
         self.runner_.wait();
@@ -173,12 +172,14 @@ void RunJobImp::finishRun(const std::string& runId, const char* exitText)
     for (GroupInfo& group : work_.getGroupInfos())
         guarded(runId, "Closing a group report", [&] {
             Report& report = group.getReport();
+            report.writeGroupTotals(group);
             report.printf("Group terminated normally.\n");
             report.close();
         });
     guarded(runId, "Closing the job report", [&] {
         JobInfo& jobInfo = work_.getJobInfo();
         Report& report = jobInfo.getReport();
+        report.writeJobTotals(jobInfo);
         report.printf("Job terminated normally.\n");
         report.close();
     });

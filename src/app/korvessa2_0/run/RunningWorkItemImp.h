@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/korvessa2_0/agent/reply/MetaTableDescription.h"
 #include "app/korvessa2_0/compare/DeltaInfo.h"
@@ -73,6 +74,12 @@ public:
     // with the initial compare, or serial over a spool file beside the pair's
     // out-of-sync file.
     COOS mkCOOS(const TableInfo& source, const TableInfo& target);
+    // What mkCOOS makes: skipped, or the spool path (empty when concurrent).
+    struct COOSForm {
+        bool skip = false;
+        std::string spoolPath;
+    };
+    COOSForm coosForm() const;
     // The pair's out-of-sync file, open (first) or not (logged).
     std::pair<bool, COOSFileOutput> openOOSOutput();
     // Loads the pair's latest previous run into the record (on its connection).
@@ -158,6 +165,9 @@ private:
     // final run state, the final trace and a dangling cancellation.
     void complete(const char* operation);
     void finalExit(const char* operation);
+    // A connection of the repository pool; an unconnected one (whose record
+    // operations answer a failure) when there is no pool.
+    static DBConnection repositoryConnection();
 
 private:
     void vlogLine(int kind, const char* operation, const char* format, va_list args)

@@ -25,6 +25,11 @@ class TableInfo;
 class QVProfile;
 class RunOptions;
 class RWDateTime;
+// Summary writers of the run.
+class ComparePairInfo;
+class GroupInfo;
+class JobInfo;
+class Validation;
 class WorkItem;
 
 class Report : public RWHandleBase {
@@ -79,6 +84,21 @@ public:
                       const RWDateTime& deltaBaseTime);
     // The run's own switches and the overridden settings, marked where set.
     void writeRunOverrides(const RunOptions& options);
+
+    // Summary writers of the run (ReportSummaries.cpp).
+    // The initial compare's summary: its time, elapsed time, comparisons,
+    // rate and the out-of-sync counts by kind, from the pair's statistics.
+    void writeInitialCompareSummary(const ComparePairInfo& pairInfo, const WorkItem& workItem);
+    // The job's (group's) counts of pairs with errors, with and without
+    // out-of-sync rows, and cancelled.
+    void writeJobTotals(const JobInfo& jobInfo);
+    void writeGroupTotals(const GroupInfo& groupInfo);
+    // The pair's completion line into the job's and the group's reports (not
+    // into this one), with the outcome and what remains of each.
+    void writeCompletion(const JobInfo& jobInfo, const GroupInfo& groupInfo, const ComparePairInfo& pairInfo,
+                         int errors, bool cancelled);
+    // The validation's message (ReportValidationMessage.cpp).
+    void writeValidationMessage(const Validation& validation);
 
 protected:
     explicit Report(ReportImp* body);
