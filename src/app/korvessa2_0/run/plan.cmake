@@ -1,3 +1,4 @@
-# The run plan checks a compare pair against the run's settings with the
+# The run plan draws run ids and reads previous runs through the run-history
+# records, and checks a compare pair against the run's settings with the
 # service's error lists.
-target_link_libraries(korv_run PUBLIC korv_service)
+target_link_libraries(korv_run PUBLIC korv_run_history korv_service)

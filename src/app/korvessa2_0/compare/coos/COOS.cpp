@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/korvessa2_0/compare/coos/COOSAgentImp.h"
+#include "app/korvessa2_0/compare/oos/AgeOOS.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
@@ -308,6 +309,7 @@ bool COOSSerialImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput o
                 ++errors_;
             } else {
                 spooledInput.readHeader();
+                AgeOOS(workItem_).purge();
                 COOSAgent source(new COOSAgentImp(workItem_, 0));
                 COOSAgent target(new COOSAgentImp(workItem_, 1));
                 source->getTable().setSource(true);

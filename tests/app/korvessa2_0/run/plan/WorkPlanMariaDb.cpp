@@ -1,0 +1,3 @@
+#include "PlanFixture.h"
+
+INSTANTIATE_TEST_SUITE_P(MariaDb, PlanCases, ::testing::Values("mariadb"));
