@@ -106,6 +106,120 @@ void integerValue(Item& item, const col_def& col, int64_t value)
     item.bytes(field.data(), field.size());
 }
 
+// Datetime columns hold their value in the layout of the default datetime
+// text "1900-01-01:00:00:00.000000000 +00:00" from the column's first field
+// on; a year-first or hour-first value keeps its time-zone part at the fixed
+// place of that text (29 or 18), and the separators of that layout.
+const int16_t kYearField = 0;
+const int16_t kHourField = 3;
+const int16_t kSecondField = 6; // the fraction: fields beyond it are the zone
+
+// The default text of the column's fields, n characters (blanks past its end).
+std::string defaultDatetime(const col_def& col, size_t n)
+{
+    std::string work(n, ' ');
+    const size_t total = std::strlen(TIMECNV_DEFAULT_DATETIME);
+    const size_t offset = static_cast<size_t>(TIMECNV_qualifier_offset(col.most_sig_dt));
+    if (offset < total)
+        work.replace(0, std::min(n, total - offset), TIMECNV_DEFAULT_DATETIME + offset, std::min(n, total - offset));
+    return work;
+}
+
+// Where the zone part (its leading blank) sits in the column's layout; 0 when
+// the column's first field is neither year nor hour.
+size_t zonePlace(const col_def& col)
+{
+    return col.most_sig_dt == kYearField ? 29 : col.most_sig_dt == kHourField ? 18 : 0;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A text ending in a zone offset: a sign and two digits six from the end.
+bool endsInZoneOffset(const char* text, size_t length, size_t minimum)
+{
+    if (length <= minimum || length < 6)
+        return false;
+    const char* offset = text + length - 6;
+    return (offset[0] == '+' || offset[0] == '-') && isDigit(offset[1]) && isDigit(offset[2]);
+}
+
+// Standardises a datetime text for the column's qualifier: the separators of
+// the layout of its first field; false when that layout has none (a first
+// field other than year and hour).
+bool standardizeDatetime(const col_def& col, std::string& work)
+{
+    return TIMECNV_set_separators(&work[0], static_cast<int16_t>(std::min<size_t>(work.size(), INT16_MAX)),
+                                  col.most_sig_dt) == 1;
+}
+
+int standardizeFailure(char* error, const col_def& col, const char* text)
+{
+    std::snprintf(error, kErrorSize, "standardizing timestamp format for %s (input value %s)", nameOf(col), text);
+    return 0;
+}
+
+// A variable datetime text: the text's fields over the default text, its zone
+// offset (when the column has zone fields) at the end, counted; without an
+// offset the zone part is left off.
+int mapVariableDatetime(Item& item, const col_def& col, const char* text, size_t length, char* error)
+{
+    const size_t n = col.int_len;
+    std::string work = defaultDatetime(col, n);
+    const size_t minimum = col.most_sig_dt == kYearField ? 18 : 13;
+    const bool zone = col.least_sig_dt > kSecondField && endsInZoneOffset(text, length, minimum) && n >= 7;
+    if (isDigit(text[0])) {
+        // The offset goes to its own place, not over the fraction.
+        size_t fields = zone ? length - 6 : length;
+        while (zone && fields > 0 && text[fields - 1] == ' ')
+            --fields;
+        work.replace(0, std::min(fields, n), text, std::min(fields, n));
+    }
+    if (zone)
+        work.replace(n - 6, 6, text + length - 6, 6);
+    if (!standardizeDatetime(col, work))
+        return standardizeFailure(error, col, text);
+    const size_t value = col.least_sig_dt > kSecondField && !zone ? (n >= 7 ? n - 7 : 0) : n;
+    item.count(static_cast<uint16_t>(value));
+    item.bytes(work.data(), value);
+    return 1;
+}
+
+// A fixed datetime field: the text as it is when it already has the column's
+// layout; otherwise over the default text, with a zone part that follows a
+// shorter fraction moved to its fixed place.
+int mapFixedDatetime(Item& item, const col_def& col, const char* text, size_t length, bool isNull, char* error)
+{
+    const size_t n = col.int_len;
+    std::string work = defaultDatetime(col, n);
+    if (!isNull) {
+        col_def read = col;
+        const bool direct = TIMECNV_recognize_datetime(&read, text, static_cast<int>(length)) == 0 &&
+                            read.most_sig_dt == col.most_sig_dt && read.least_sig_dt == col.least_sig_dt;
+        work.replace(0, std::min(length, n), text, std::min(length, n));
+        const size_t place = zonePlace(col);
+        const size_t fraction = place == 29 ? 20 : 9;
+        if (!direct && place != 0 && col.least_sig_dt > kSecondField && length > fraction) {
+            const char* blank = static_cast<const char*>(std::memchr(text + fraction, ' ', length - fraction));
+            const size_t from = blank != nullptr ? size_t(blank - text) : length;
+            if (blank != nullptr && from != place && place < n) {
+                const std::string defaults = defaultDatetime(col, n);
+                // The fraction digits the zone part stood on are the default's.
+                for (size_t i = from; i < std::min(place, n); ++i)
+                    work[i] = defaults[i];
+                const size_t moved = std::min(length - from, n - place);
+                work.replace(place, moved, text + from, moved);
+            }
+        }
+        if (!standardizeDatetime(col, work))
+            return standardizeFailure(error, col, text);
+    }
+    item.bytes(work.data(), n);
+    return 1;
+}
+
 } // namespace
 
 int qvMapEmptyField(const file_def* table, char** position, int16_t column, char* error)
@@ -241,6 +355,15 @@ int qvMapAsciiField(const file_def* table, const char* text, char** position, in
         item.bytes(&value, 8);
     } else if (isDecimalText(type)) {
         item.padded(text, static_cast<size_t>(length), ' ', col.ext_len);
+    } else if (type == 191) {
+        if (isNull) {
+            item.count(0);
+        } else if (!mapVariableDatetime(item, col, text, static_cast<size_t>(length), error)) {
+            return 0;
+        }
+    } else if (type == 192) {
+        if (!mapFixedDatetime(item, col, text, static_cast<size_t>(length), isNull, error))
+            return 0;
     } else if (isInterval(type)) {
         std::vector<char> field(col.ext_len + 1, ' ');
         if (!isNull) {

@@ -265,6 +265,76 @@ TEST(Recutl, ColumnValuesMapIntoCompressedItems)
     }
 }
 
+TEST(Recutl, DatetimeTextMapsIntoTheColumnsLayout)
+{
+    auto col = [](int16_t type, int16_t first, int16_t last, uint32_t length) {
+        col_def c{};
+        c.data_type = type;
+        c.most_sig_dt = first;
+        c.least_sig_dt = last;
+        c.int_len = length;
+        c.ext_len = length;
+        c.bin_len = length;
+        return c;
+    };
+    col_def cols[] = {
+        col(191, 0, 5, 19), // 0 year to second
+        col(191, 0, 8, 36), // 1 year to zone minute
+        col(191, 3, 5, 8), // 2 hour to second
+        col(191, 1, 2, 5), // 3 month to day
+        col(192, 0, 2, 10), // 4 year to day
+        col(192, 0, 8, 36), // 5 year to zone minute
+        col(192, 3, 8, 25), // 6 hour to zone minute
+        col(192, 1, 2, 5), // 7 month to day
+    };
+    cols[4].null = 1;
+    char name[] = "D";
+    for (col_def& c : cols)
+        c.name = name;
+    auto table = std::make_unique<file_def>();
+    std::memset(table.get(), 0, sizeof(file_def));
+    std::strcpy(table->tandem_file, "S.T");
+    table->num_cols = 8;
+    table->cols = cols;
+    struct Case {
+        int16_t column;
+        const char* text;
+        std::string value; // after column number and length (and indicator)
+    } cases[] = {
+        {0, "2024-01-05 10:20:30", std::string("\x13\0", 2) + "2024-01-05:10:20:30"},
+        {0, "2024-01-05", std::string("\x13\0", 2) + "2024-01-05:00:00:00"},
+        {0, "now", std::string("\x13\0", 2) + "1900-01-01:00:00:00"},
+        {1, "2024-01-05 10:20:30.5 -08:00", std::string("\x24\0", 2) + "2024-01-05:10:20:30.500000000 -08:00"},
+        {1, "2024-01-05 10:20:30.5", std::string("\x1D\0", 2) + "2024-01-05:10:20:30.500000000"},
+        {2, "10:20", std::string("\x08\0", 2) + "10:20:00"},
+        {4, "2024-01-05", std::string("\0\0", 2) + "2024-01-05"},
+        {4, "2024/01/05", std::string("\0\0", 2) + "2024-01-05"},
+        {4, "", std::string("\xFF\xFF", 2) + "1900-01-01"},
+        {5, "2024-01-05 10:20:30.25 +05:30", "2024-01-05:10:20:30.250000000 +05:30"},
+        {5, "2024-01-05:10:20:30.123456789 -01:00", "2024-01-05:10:20:30.123456789 -01:00"},
+        {6, "10:20:30.5 -03:00", "10:20:30.500000000 -03:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " into column " + std::to_string(c.column));
+        char buffer[64];
+        char error[512] = "";
+        char* p = buffer;
+        ASSERT_EQ(qvMapAsciiField(table.get(), c.text, &p, c.column, error), 1) << error;
+        const int16_t length = int16_t(c.value.size());
+        std::string expected(reinterpret_cast<const char*>(&c.column), 2);
+        expected.append(reinterpret_cast<const char*>(&length), 2);
+        EXPECT_EQ(std::string(buffer, p), expected + c.value);
+    }
+    for (int16_t column : {3, 7}) {
+        char buffer[64];
+        char error[512] = "";
+        char* p = buffer;
+        EXPECT_EQ(qvMapAsciiField(table.get(), "01-05", &p, column, error), 0);
+        EXPECT_STREQ(error, "standardizing timestamp format for D (input value 01-05)");
+        EXPECT_EQ(p, buffer);
+    }
+}
+
 TEST(Recutl, KeyValuesOfARecordTakeTheMappedKeyColumnsPresent)
 {
     col_def cols[3] = {};
