@@ -1,9 +1,30 @@
 // Whole runs of the sample job J compared through two korvagent managers: the
 // running statistics, the finished and performance statistics, out-of-sync
 // XML on request, a held run refused twice and cancelled, and shutdowns.
+#include <libxml/parser.h>
+
 #include "RunJobTest.h"
 
 namespace e2etest {
+
+// The number of row-diff elements of an XML text read by libxml2; -1 when it
+// does not parse or its root is not `root` (any root when null).
+int rowDiffs(const std::string& text, const char* root = "rows")
+{
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "chunk.xml", nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return -1;
+    int count = -1;
+    xmlNodePtr top = xmlDocGetRootElement(doc);
+    if (top && (!root || xmlStrcmp(top->name, BAD_CAST root) == 0)) {
+        count = 0;
+        for (xmlNodePtr n = top->children; n; n = n->next)
+            if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST "row-diff") == 0)
+                ++count;
+    }
+    xmlFreeDoc(doc);
+    return count;
+}
 
 TEST_P(RunJobTest, FinishedRunHasItsStatisticsAndOutOfSyncXml)
 {
@@ -106,7 +127,8 @@ TEST_P(RunJobTest, FinishedRunHasItsStatisticsAndOutOfSyncXml)
     EXPECT_EQ(file, "p1.oosxml");
     EXPECT_TRUE(fileExists(directory + "/p1.oosxml"));
     std::string chunk = readFile(directory + "/p1.0");
-    EXPECT_EQ(countText(chunk, "<oos-rec") + countText(chunk, "<record"), 22) << chunk.substr(0, 400);
+    EXPECT_EQ(rowDiffs(chunk), 22) << chunk.substr(0, 400);
+    EXPECT_GE(rowDiffs(readFile(directory + "/p1.oosxml"), nullptr), 0) << "the control file parses";
     std::vector<Finished> again = finishedById({runId.run, 1, p1Num}, 1);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].oosxmlDirectory, directory);
