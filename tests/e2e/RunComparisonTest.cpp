@@ -2,6 +2,7 @@
 // running statistics, the finished and performance statistics, out-of-sync
 // XML on request, a held run refused twice and cancelled, and shutdowns.
 #include <libxml/parser.h>
+#include <sqlite3.h>
 
 #include "RunJobTest.h"
 
@@ -142,6 +143,28 @@ TEST_P(RunJobTest, FinishedRunHasItsStatisticsAndOutOfSyncXml)
     EXPECT_EQ(first.status, SOAP_OK);
     EXPECT_EQ(second.status, SOAP_OK);
     EXPECT_EQ(readFile(directory + "/p1.0"), chunk);
+
+    // A pair run whose out-of-sync file name is gone has nothing to export
+    // (the embedded repository is changed behind the server's back).
+    if (!GetParam()) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((root() + "/data/korvessa.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 30000);
+        sqlite3_stmt* clear = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "UPDATE COMPARE_PAIR_RUNS SET OOS_FILE_NAME = NULL "
+                                     "WHERE RUN_ID = ?1 AND GROUP_NUM = 1 AND COMPARE_PAIR_NUM = ?2",
+                                     -1, &clear, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_bind_int(clear, 1, runId.run);
+        sqlite3_bind_int(clear, 2, p1Num);
+        EXPECT_EQ(sqlite3_step(clear), SQLITE_DONE) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_finalize(clear);
+        sqlite3_close(db);
+        EXPECT_EQ(generate(1, p1Num, nullptr, nullptr).codes, std::vector<int>{182});
+    }
 }
 
 TEST_P(RunJobTest, HeldRunIsWatchedRefusedTwiceAndCancelled)
