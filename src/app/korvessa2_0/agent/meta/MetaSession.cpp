@@ -23,7 +23,7 @@ bool traceSessions()
 } // namespace
 
 MetaSessionImp::MetaSessionImp()
-    : connections_(kTableSlots, "meta session conn handles"), lists_(kTableSlots, "meta session list handles")
+    : connections_(kTableSlots, "meta session conn"), lists_(kTableSlots, "meta session list")
 { }
 
 void MetaSessionImp::dump()

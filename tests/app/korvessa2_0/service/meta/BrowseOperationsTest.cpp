@@ -643,7 +643,7 @@ TEST_P(BrowseTest, AFullListTableAnswers23ThenTheLookupsCode)
     ASSERT_EQ(full.errors[0].params.size(), 4u);
     EXPECT_EQ(full.errors[0].params[2], "HandleMgrNoMoreHandles");
     // The table's name filled into "No free %s handles: ".
-    EXPECT_EQ(full.errors[0].params[3].rfind("No free meta session list handles", 0), 0u) << full.errors[0].params[3];
+    EXPECT_EQ(full.errors[0].params[3].rfind("No free meta session list handles: ", 0), 0u) << full.errors[0].params[3];
     EXPECT_EQ(full.errors[1].params, (Names{"127.0.0.1", std::to_string(manager_->port())}));
 
     ASSERT_EQ(listClose(lists[42]).status, SOAP_OK);
