@@ -163,3 +163,8 @@ void RunJob::dump()
 {
     imp().dump();
 }
+
+RWMutexLock& RunJob::getMutex() const
+{
+    return body().mutex();
+}

@@ -78,6 +78,12 @@ public:
     // Writes the information line "\t======================================".
     void dump() override;
 
+    // ---- web-service calls
+    // The run job's own mutex (its body's): a call holds it while it uses the
+    // run job, so two calls on one handle take turns. Nothing of the run
+    // machinery takes it, so holding it across dispatch or cancel is safe.
+    RWMutexLock& getMutex() const;
+
 private:
     friend class RunJobFactory;
     friend class RunJobImp;

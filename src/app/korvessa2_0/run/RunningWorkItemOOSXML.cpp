@@ -9,6 +9,7 @@
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/run/RunningWorkItemImp.h"
 #include "app/korvessa2_0/run/oosxml/OOSXML.h"
+#include "app/korvessa2_0/run/oosxml/OOSXMLWriterLock.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWxmsg.h"
@@ -50,7 +51,14 @@ void RunningWorkItemImp::doGenerateOOSXML()
                     OOSXML xml(previous.getOOSFileName(), previous.getOOSXMLDirectory(), baseName,
                                sessionParams.getOosXmlChunkSize());
                     enterPhase(PHASE_COMPARE);
-                    const int64_t records = xml.generate();
+                    int64_t records;
+                    {
+                        // One writer at a time for a pair run's XML files:
+                        // FinishedStatsGenerateOOSXML writes the same ones.
+                        OOSXMLWriterLock writing(
+                            RunID(previous.getRunId(), previous.getGroupNum(), previous.getComparePairNum()));
+                        records = xml.generate();
+                    }
                     if (records < 0) {
                         ++errorCount;
                         Logger::log(logger, Logger::Error, 0, "RunningWorkItemImp::%s() (threadId=%lu, %s) %s", op,

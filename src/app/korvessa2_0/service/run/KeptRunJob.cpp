@@ -1,0 +1,28 @@
+#include "app/korvessa2_0/service/run/KeptRunJob.h"
+
+#include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
+#include "app/korvessa2_0/run/RunJobFactory.h"
+
+KeptRunJob::KeptRunJob(uint64_t handle, SoapError& errors) : handle_(handle), job_(std::string())
+{
+    try {
+        job_ = RunJobFactory::getInstance()->keepRunJob(handle);
+    } catch (const HandleMgrJanitorBadHandle&) {
+        errors.add(4, "Run Job");
+        return;
+    }
+    found_ = true;
+    calling_ = std::make_unique<RWMutexLock::LockGuard>(job_.getMutex());
+}
+
+KeptRunJob::~KeptRunJob()
+{
+    if (!found_)
+        return;
+    calling_.reset();
+    RunJobFactory* factory = RunJobFactory::getInstance();
+    if (remove_)
+        factory->deleteRunJob(handle_);
+    else
+        factory->unKeepRunJob(handle_);
+}
