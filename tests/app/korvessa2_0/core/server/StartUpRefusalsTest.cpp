@@ -136,10 +136,12 @@ TEST_F(ServerProcessTest, PasswordFileThatCannotServeEndsStartUpWithOneLineNamin
         EXPECT_EQ(out.find("Cannot use the service password file"), out.rfind("Cannot use the service password file"));
         EXPECT_FALSE(contains(out, "Starting listener")) << out;
     }
-    // No run read the large or endless files into memory.
+    // No run read the large or endless files into memory. A debug build of the
+    // whole server peaks near 70 MB before it reads anything; the bound sits
+    // well below the 200 MB file that a whole-file read would add.
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    EXPECT_LT(usage.ru_maxrss, 64L * 1024) << "kilobytes";
+    EXPECT_LT(usage.ru_maxrss, 150L * 1024) << "kilobytes";
 }
 
 TEST_F(ServerProcessTest, PasswordFileReadableByOthersIsUsedWithAWarning)
