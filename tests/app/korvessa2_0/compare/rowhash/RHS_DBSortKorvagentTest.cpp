@@ -197,9 +197,14 @@ TEST_F(DBSortStream, StopFreesAReaderWaitingOnTheFullQueue)
     ASSERT_EQ(0, stream.start()) << stream.getErrorText();
     ASSERT_EQ(0, stream.nextRow().getFlag());
     ASSERT_TRUE(queueFull(stream));
+    // A full queue is not yet a waiting reader: wait until the reader has
+    // tried its next block and said it is slowing down.
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (log.text().find("Slowing down queue.size==") == std::string::npos && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(std::string::npos, log.text().find("Slowing down queue.size==")) << log.text();
     EXPECT_EQ(0, stream.stop());
     EXPECT_NE(std::string::npos, log.text().find(") Stopped. queue.size==1")) << log.text();
-    EXPECT_NE(std::string::npos, log.text().find("Slowing down queue.size=="));
     EXPECT_LT(rowsFromSource(), 10000u);
 }
 
