@@ -1,14 +1,18 @@
 #include "app/korvessa2_0/run/RunningWorkItem.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/run/RunningWorkItemImp.h"
+#include "app/korvessa2_0/run/report/Report.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWThreadId.h"
+#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -121,4 +125,40 @@ void RunningWorkItemImp::endBothPhases()
 void RunningWorkItemImp::setStopTime()
 {
     workItem.setInitialCompareStop(RWDateTime::now());
+}
+
+void RunningWorkItemImp::caughtUnexpected(const char* operation, bool bothPhases, bool toReport)
+{
+    Report& report = comparePairInfo.getReport();
+    auto stop = [&] {
+        setStopTime();
+        if (bothPhases)
+            endBothPhases();
+        else
+            endPhase(ComparePairStatsCounters::phaseInitialCompare);
+    };
+    ++errorCount;
+    try {
+        throw;
+    } catch (const KorvessaException& e) {
+        logInfo(operation, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
+        stop();
+        if (toReport)
+            report.printf("Unexpected korvessa exception (%s) (%s),\n", e.getName(), e.getMessage());
+    } catch (const RWxmsg& e) {
+        logInfo(operation, " Caught RWxmsg (%s)", e.why());
+        stop();
+        if (toReport)
+            report.printf("Unexpected RW exception (%s),\n", e.why());
+    } catch (const std::exception& e) {
+        logInfo(operation, " Caught std::exception (%s)", e.what());
+        stop();
+        if (toReport)
+            report.printf("Unexpected std::exception (%s),\n", e.what());
+    } catch (...) {
+        logInfo(operation, " Caught '...' exception");
+        stop();
+        if (toReport)
+            report.printf("Unexpected '...' exception.\n");
+    }
 }

@@ -121,30 +121,8 @@ void RunningWorkItemImp::doCompare()
         runState.setState(RunState::state_cancelled);
         runState.clearThread();
         throw;
-    } catch (const KorvessaException& e) {
-        ++errorCount;
-        logInfo(OP, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
-        setStopTime();
-        endBothPhases();
-        report.printf("Unexpected korvessa exception (%s) (%s),\n", e.getName(), e.getMessage());
-    } catch (const RWxmsg& e) {
-        ++errorCount;
-        logInfo(OP, " Caught RWxmsg (%s)", e.why());
-        setStopTime();
-        endBothPhases();
-        report.printf("Unexpected RW exception (%s),\n", e.why());
-    } catch (const std::exception& e) {
-        ++errorCount;
-        logInfo(OP, " Caught std::exception (%s)", e.what());
-        setStopTime();
-        endBothPhases();
-        report.printf("Unexpected std::exception (%s),\n", e.what());
     } catch (...) {
-        ++errorCount;
-        logInfo(OP, " Caught '...' exception");
-        setStopTime();
-        endBothPhases();
-        report.printf("Unexpected '...' exception.\n");
+        caughtUnexpected(OP, true, true);
     }
 
     complete(OP);

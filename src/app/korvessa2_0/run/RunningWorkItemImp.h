@@ -96,6 +96,11 @@ public:
     void endBothPhases();
     // The work item's initial-compare stop time becomes now.
     void setStopTime();
+    // Called from a catch block: the exception being handled (cancellation
+    // aside) is logged and counted as one error, the stop time set and the
+    // initial-compare phase ended (the sorting phase too when asked); the
+    // report gets its "Unexpected ..." line when asked.
+    void caughtUnexpected(const char* operation, bool bothPhases, bool toReport);
 
     // Log lines of the item (see above); trace lines only when trace is set.
     void logInfo(const char* operation, const char* format, ...) __attribute__((format(printf, 3, 4)));

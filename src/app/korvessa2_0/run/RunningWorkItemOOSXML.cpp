@@ -88,26 +88,8 @@ void RunningWorkItemImp::doGenerateOOSXML()
         runState.setState(RunState::state_cancelled);
         runState.clearThread();
         throw;
-    } catch (const KorvessaException& e) {
-        ++errorCount;
-        logInfo(op, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
-        setStopTime();
-        endPhase(PHASE_COMPARE);
-    } catch (const RWxmsg& e) {
-        ++errorCount;
-        logInfo(op, " Caught RWxmsg (%s)", e.why());
-        setStopTime();
-        endPhase(PHASE_COMPARE);
-    } catch (const std::exception& e) {
-        ++errorCount;
-        logInfo(op, " Caught std::exception (%s)", e.what());
-        setStopTime();
-        endPhase(PHASE_COMPARE);
     } catch (...) {
-        ++errorCount;
-        logInfo(op, " Caught '...' exception");
-        setStopTime();
-        endPhase(PHASE_COMPARE);
+        caughtUnexpected(op, false, false);
     }
     runState.setState(errorCount != 0 ? RunState::state_error
                       : cancelled     ? RunState::state_cancelled

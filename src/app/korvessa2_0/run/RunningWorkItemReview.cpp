@@ -56,30 +56,8 @@ void RunningWorkItemImp::doReviewOOS()
         runState.setState(RunState::state_cancelled);
         runState.clearThread();
         throw;
-    } catch (const KorvessaException& e) {
-        ++errorCount;
-        logInfo(op, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
-        setStopTime();
-        endPhase(PHASE_COMPARE);
-        report.printf("Unexpected korvessa exception (%s) (%s),\n", e.getName(), e.getMessage());
-    } catch (const RWxmsg& e) {
-        ++errorCount;
-        logInfo(op, " Caught RWxmsg (%s)", e.why());
-        setStopTime();
-        endPhase(PHASE_COMPARE);
-        report.printf("Unexpected RW exception (%s),\n", e.why());
-    } catch (const std::exception& e) {
-        ++errorCount;
-        logInfo(op, " Caught std::exception (%s)", e.what());
-        setStopTime();
-        endPhase(PHASE_COMPARE);
-        report.printf("Unexpected std::exception (%s),\n", e.what());
     } catch (...) {
-        ++errorCount;
-        logInfo(op, " Caught '...' exception");
-        setStopTime();
-        endPhase(PHASE_COMPARE);
-        report.printf("Unexpected '...' exception.\n");
+        caughtUnexpected(op, false, true);
     }
     complete(op);
 }
