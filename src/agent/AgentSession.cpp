@@ -136,6 +136,12 @@ bool AgentSession::handle(const char* message, int32_t length)
     int32_t textLength = nul ? int32_t(static_cast<const char*>(nul) - message) : length;
     if (options_.trace)
         log_.line("request: %s", maskPasswords(std::string(message, size_t(textLength))).c_str());
+    // The confirm step's check comes once per record, always in this text:
+    // it is known without parsing.
+    static const char kCheckRow[] = "<IPC type=\"rqst-check-row-oos\"/>";
+    if (nul && size_t(textLength) == sizeof kCheckRow - 1 && memcmp(message, kCheckRow, sizeof kCheckRow - 1) == 0)
+        return checkRow(reinterpret_cast<const unsigned char*>(message) + textLength + 1,
+                        size_t(length - textLength - 1));
     XMLUTL_PARSE_ERROR parseError;
     DocHolder doc;
     doc.doc = XMLUTL_parseMemory(message, textLength, &parseError);
@@ -586,5 +592,6 @@ bool AgentSession::checkRow(const unsigned char* trailer, size_t length)
     int code = lookup_->check(rows[which], rowLengths[which], &payload_, &error);
     if (code)
         return fail(code, error);
-    return reply(ReplyXml().text(), payload_.data(), payload_.size());
+    static const std::string kDone = ReplyXml().text(); // the same for every check
+    return reply(kDone, payload_.data(), payload_.size());
 }

@@ -86,25 +86,40 @@ const ssize_t kTimedOut = -2;
 
 // One receive, an interrupted call repeated: >0 bytes, 0 peer closed, -1
 // failed, kTimedOut when nothing came before the deadline (microseconds on
-// the monotonic clock, kNoDeadline to wait without limit).
+// the monotonic clock, kNoDeadline to wait without limit). Bytes that are
+// already there are taken without a poll; only an empty socket is waited for.
 ssize_t recvSome(int s, void* buf, size_t n, int64_t deadline)
 {
     for (;;) {
-        if (deadline != kNoDeadline) {
-            int64_t left = deadline - nowMicros();
-            if (left < 0)
-                left = 0;
-            pollfd p{s, POLLIN, 0};
-            int ready = poll(&p, 1, int((left + 999) / 1000));
-            if (ready < 0 && errno == EINTR)
+        if (deadline == kNoDeadline) {
+            ssize_t r = recv(s, buf, n, 0);
+            if (r < 0 && errno == EINTR)
                 continue;
-            if (ready == 0)
-                return kTimedOut;
+            return r;
         }
-        ssize_t r = recv(s, buf, n, 0);
-        if (r < 0 && errno == EINTR)
+        ssize_t r = recv(s, buf, n, MSG_DONTWAIT);
+        if (r >= 0)
+            return r;
+        if (errno == EINTR)
             continue;
-        return r;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return r;
+        int64_t left = deadline - nowMicros();
+        if (left < 0)
+            left = 0;
+        pollfd p{s, POLLIN, 0};
+        int ready = poll(&p, 1, int((left + 999) / 1000));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return kTimedOut;
+        if (ready < 0) {
+            // The poll itself failed: the receive waits as it would without a deadline.
+            do
+                r = recv(s, buf, n, 0);
+            while (r < 0 && errno == EINTR);
+            return r;
+        }
     }
 }
 
@@ -450,15 +465,30 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     // One deadline covers the whole frame: a peer that starts a frame and
     // goes silent cannot hold the reader past the caller's time-out.
     const int64_t deadline = timeout < 0 ? kNoDeadline : nowMicros() + int64_t(timeout) * 10000;
-    int w = IPC_wait_sock_event(h, h->dataSocket, timeout);
-    if (w != 0)
-        return h->errorKind;
+    // A frame that has already begun to arrive is read without the wait.
+    unsigned char header[4];
+    int32_t early = 0;
+    if (h->readMode == IPC_MODE_4BYTE && timeout >= 0 && h->dataSocket >= 0) {
+        ssize_t r;
+        do
+            r = recv(h->dataSocket, header, sizeof header, MSG_DONTWAIT);
+        while (r < 0 && errno == EINTR);
+        if (r == 0)
+            return peerClosed(h, count);
+        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return receiveFailed(h, count);
+        early = r > 0 ? int32_t(r) : 0;
+    }
+    if (early == 0) {
+        int w = IPC_wait_sock_event(h, h->dataSocket, timeout);
+        if (w != 0)
+            return h->errorKind;
+    }
 
     if (h->readMode == IPC_MODE_4BYTE) {
         DYNBUF* rb = &h->receiveBuffer;
         rb->length = 0;
-        unsigned char header[4];
-        int r = recvAll(h->dataSocket, reinterpret_cast<char*>(header), 4, deadline);
+        int r = early == 4 ? 1 : recvAll(h->dataSocket, reinterpret_cast<char*>(header) + early, 4 - early, deadline);
         if (r == kTimedOut)
             return frameTimedOut(h, count);
         if (r == 0)

@@ -232,9 +232,22 @@ std::unique_ptr<MetaResult> RHSAgent::getDeltaInfo()
 
 std::unique_ptr<MetaResult> RHSAgent::checkRowOos(const OOSRec& record)
 {
-    IpcXml document;
-    document.buildCheckRowOos();
-    return imp().requestWithRecord(document, record);
+    return sendCheckRowOos(record) ? receiveCheckRowOos() : nullptr;
+}
+
+bool RHSAgent::sendCheckRowOos(const OOSRec& record)
+{
+    return imp().sendWithRecord(record);
+}
+
+std::unique_ptr<MetaResult> RHSAgent::receiveCheckRowOos()
+{
+    return imp().receiveWithPayload();
+}
+
+bool RHSAgent::receiveCheckRowOos(const unsigned char** payload, int32_t* payloadLength)
+{
+    return imp().receiveCheckAnswer(payload, payloadLength);
 }
 
 void RHSAgent::hangup()

@@ -8,7 +8,8 @@
 //          startRowHashQuery, getNextBlock until the empty block (getStats
 //          between), getDeltaInfo with delta processing, getStats, hangup;
 //   "coos" settings, start, startSession, logon, getAgentInfo,
-//          getTableMetadata, initLookup, checkRowOos per record, hangup;
+//          getTableMetadata, initLookup, checkRowOos per record (or
+//          sendCheckRowOos ahead and receiveCheckRowOos in turn), hangup;
 //   "meta" start, logon, listing and description requests, hangup.
 //
 //   RHSAgent agent(RHSAgent::KindRowHash, QVMgr(connection));
@@ -133,6 +134,17 @@ public:
     std::unique_ptr<MetaResult> getDeltaInfo();
     // Sends the record's rows behind the request; binary data: the answer.
     std::unique_ptr<MetaResult> checkRowOos(const OOSRec& record);
+    // The same in two halves, so that several checks can be in flight: each
+    // receive takes the reply of the oldest check sent and not yet received
+    // (the agent answers in order). While replies are outstanding no other
+    // request may be made. A send that fails has sent nothing: no reply
+    // follows it. Binary data points into the receive buffer and is valid
+    // until the next receive.
+    bool sendCheckRowOos(const OOSRec& record);
+    std::unique_ptr<MetaResult> receiveCheckRowOos();
+    // receiveCheckRowOos without a result object: true with the answer's
+    // bytes set, false with the error fields set.
+    bool receiveCheckRowOos(const unsigned char** payload, int32_t* payloadLength);
 
     // Ends the agent when started; nothing otherwise.
     void hangup();

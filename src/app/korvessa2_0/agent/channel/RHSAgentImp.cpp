@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "app/korvessa2_0/agent/channel/AgentTraceText.h"
@@ -26,6 +27,8 @@ const char kWriteFailed[] = "Failure sending command to the agent";
 const char kMalformed[] = "Agent reply is malformed";
 const char kUnexpected[] = "Unexpected contents in agent reply";
 const char kDbmsCheck[] = "Agent DBMS type check failed.";
+// An agent's reply of code 0 and nothing else, with its NUL.
+const char kPlainSuccess[] = "<IPC code=\"0\"/>";
 
 const int kConnectAttempts = 4;
 const int kAddressInUseWaitSeconds = 10;
@@ -199,8 +202,7 @@ bool RHSAgentImp::start()
     return true;
 }
 
-bool RHSAgentImp::exchangeLocked(int32_t textLength, IpcXml& reply, const unsigned char** payload,
-                                 int32_t* payloadLength)
+bool RHSAgentImp::sendLocked(int32_t textLength)
 {
     if (traceOn()) {
         std::string text = maskPasswordAttributes(requestBuffer_.data, textLength);
@@ -220,12 +222,26 @@ bool RHSAgentImp::exchangeLocked(int32_t textLength, IpcXml& reply, const unsign
         return false;
     }
     requestBuffer_.length = 0;
+    return true;
+}
+
+bool RHSAgentImp::receiveFrameLocked()
+{
     if (!channel.receive(replyTimeout_)) {
         setRemoteError(channel.getErrorKind(), channel.getErrorText());
         setError(RHSErrorIpcRead, kReadFailed);
         return false;
     }
+    return true;
+}
 
+bool RHSAgentImp::receiveLocked(IpcXml& reply, const unsigned char** payload, int32_t* payloadLength)
+{
+    return receiveFrameLocked() && parseFrameLocked(reply, payload, payloadLength);
+}
+
+bool RHSAgentImp::parseFrameLocked(IpcXml& reply, const unsigned char** payload, int32_t* payloadLength)
+{
     // The text ends at its NUL, which must lie inside the frame.
     const DYNBUF& frame = channel.reply();
     const int32_t frameLength = frame.data && frame.length > 0 ? frame.length : 0;
@@ -282,7 +298,8 @@ std::unique_ptr<MetaResult> RHSAgentImp::request(IpcXml& document, int replyKind
             setError(RHSErrorIpcWrite, kWriteFailed);
             return nullptr;
         }
-        if (!exchangeLocked(requestBuffer_.length - 1, reply, withPayload ? &payload : nullptr, &payloadLength))
+        if (!sendLocked(requestBuffer_.length - 1) ||
+            !receiveLocked(reply, withPayload ? &payload : nullptr, &payloadLength))
             return nullptr;
     }
     if (withPayload)
@@ -293,68 +310,111 @@ std::unique_ptr<MetaResult> RHSAgentImp::request(IpcXml& document, int replyKind
     return result;
 }
 
-std::unique_ptr<MetaResult> RHSAgentImp::requestWithRecord(IpcXml& document, const OOSRec& record)
+bool RHSAgentImp::sendWithRecord(const OOSRec& record)
 {
     const OOSRowBuffer source = record.getSourceRow();
     const OOSRowBuffer target = record.getTargetRow();
-    const int32_t sourceLength = source.getLength() > 0 ? source.getLength() : 0;
-    const int32_t targetLength = target.getLength() > 0 ? target.getLength() : 0;
+    const int32_t sourceLength = source.getLength() > 0 && source.getData() ? source.getLength() : 0;
+    const int32_t targetLength = target.getLength() > 0 && target.getData() ? target.getLength() : 0;
     const int64_t wholeBody =
         10 + (sourceLength ? 5 + int64_t(sourceLength) : 0) + (targetLength ? 5 + int64_t(targetLength) : 0);
     if (wholeBody > INT32_MAX / 2) {
         setRemoteError(0, "The record's rows are too long to send");
         setError(RHSErrorIpcWrite, kWriteFailed);
-        return nullptr;
+        return false;
     }
     const int32_t bodyLength = int32_t(wholeBody);
-    const int32_t trailerLength = 4 + bodyLength;
 
+    RWMutexLock::LockGuard exchange(requestLock_);
+    // The request's text never changes: it is built once.
+    if (checkRowText_.empty()) {
+        IpcXml document;
+        document.buildCheckRowOos();
+        requestBuffer_.length = 0;
+        if (!document.serialize(requestBuffer_, 0)) {
+            requestBuffer_.length = 0;
+            setRemoteError(0, std::string());
+            setError(RHSErrorIpcWrite, kWriteFailed);
+            return false;
+        }
+        checkRowText_.assign(requestBuffer_.data, size_t(requestBuffer_.length));
+    }
+    const int32_t textLength = int32_t(checkRowText_.size()) - 1;
+    requestBuffer_.length = 0;
+    unsigned char head[14];
+    putBigEndian(head, uint32_t(bodyLength), 4);
+    putBigEndian(head + 4, uint32_t(record.getOptype()), 2);
+    putBigEndian(head + 6, uint32_t(record.getStatus()), 2);
+    putBigEndian(head + 8, uint32_t(record.getReserved()), 2);
+    putBigEndian(head + 10, uint32_t(uint64_t(record.getTime())), 4);
+    bool appended = DYNBUF_reserve(&requestBuffer_, textLength + 1 + 4 + bodyLength) &&
+                    DYNBUF_append(&requestBuffer_, checkRowText_.data(), textLength + 1) >= 0 &&
+                    DYNBUF_append(&requestBuffer_, head, sizeof head) >= 0;
+    struct Side {
+        char tag;
+        const char* data;
+        int32_t length;
+    } sides[] = {{'S', source.getData(), sourceLength}, {'T', target.getData(), targetLength}};
+    for (const Side& side : sides) {
+        if (side.length == 0)
+            continue;
+        unsigned char block[5];
+        block[0] = uint8_t(side.tag);
+        putBigEndian(block + 1, uint32_t(side.length), 4);
+        appended = appended && DYNBUF_append(&requestBuffer_, block, sizeof block) >= 0 &&
+                   DYNBUF_append(&requestBuffer_, side.data, side.length) >= 0;
+    }
+    if (!appended) {
+        requestBuffer_.length = 0;
+        setRemoteError(0, "No room for the record's rows");
+        setError(RHSErrorIpcWrite, kWriteFailed);
+        return false;
+    }
+    return sendLocked(textLength);
+}
+
+std::unique_ptr<MetaResult> RHSAgentImp::receiveWithPayload()
+{
     IpcXml reply;
     const unsigned char* payload = nullptr;
     int32_t payloadLength = 0;
     {
         RWMutexLock::LockGuard exchange(requestLock_);
-        requestBuffer_.length = 0;
-        if (!document.serialize(requestBuffer_, trailerLength)) {
-            setRemoteError(0, std::string());
-            setError(RHSErrorIpcWrite, kWriteFailed);
-            return nullptr;
-        }
-        const int32_t textLength = requestBuffer_.length - 1;
-        unsigned char head[14];
-        putBigEndian(head, uint32_t(bodyLength), 4);
-        putBigEndian(head + 4, uint32_t(record.getOptype()), 2);
-        putBigEndian(head + 6, uint32_t(record.getStatus()), 2);
-        putBigEndian(head + 8, uint32_t(record.getReserved()), 2);
-        putBigEndian(head + 10, uint32_t(uint64_t(record.getTime())), 4);
-        bool appended = DYNBUF_append(&requestBuffer_, head, sizeof head) >= 0;
-        struct Side {
-            char tag;
-            const char* data;
-            int32_t length;
-        } sides[] = {{'S', source.getData(), sourceLength}, {'T', target.getData(), targetLength}};
-        for (const Side& side : sides) {
-            if (side.length == 0 || !side.data)
-                continue;
-            unsigned char block[5];
-            block[0] = uint8_t(side.tag);
-            putBigEndian(block + 1, uint32_t(side.length), 4);
-            appended = appended && DYNBUF_append(&requestBuffer_, block, sizeof block) >= 0 &&
-                       DYNBUF_append(&requestBuffer_, side.data, side.length) >= 0;
-        }
-        if (!appended) {
-            requestBuffer_.length = 0;
-            setRemoteError(0, "No room for the record's rows");
-            setError(RHSErrorIpcWrite, kWriteFailed);
-            return nullptr;
-        }
-        if (!exchangeLocked(textLength, reply, &payload, &payloadLength))
+        if (!receiveLocked(reply, &payload, &payloadLength))
             return nullptr;
     }
     std::unique_ptr<MetaResult> result = checkReply(reply, MetaResult::KindNone);
     if (result)
         result->setPayload(payload, payloadLength);
     return result;
+}
+
+bool RHSAgentImp::receiveCheckAnswer(const unsigned char** payload, int32_t* payloadLength)
+{
+    std::optional<IpcXml> reply;
+    {
+        RWMutexLock::LockGuard exchange(requestLock_);
+        if (!receiveFrameLocked())
+            return false;
+        // A check's answer is nearly always the plain success text: it needs
+        // no document. Any other text is parsed and checked as every reply.
+        const DYNBUF& frame = channel.reply();
+        const int32_t plainLength = int32_t(sizeof kPlainSuccess);
+        if (frame.data && frame.length >= plainLength &&
+            std::memcmp(frame.data, kPlainSuccess, sizeof kPlainSuccess) == 0) {
+            if (traceOn())
+                Logger::log(logger, Logger::Info, 0, "XML AGENT TRACE (RECV, 0x%016" PRIxPTR "): %s", address(this),
+                            kPlainSuccess);
+            *payload = reinterpret_cast<const unsigned char*>(frame.data) + plainLength;
+            *payloadLength = frame.length - plainLength;
+            lastError = RHSErrorNone;
+            return true;
+        }
+        reply.emplace();
+        if (!parseFrameLocked(*reply, payload, payloadLength))
+            return false;
+    }
+    return checkReply(*reply, MetaResult::KindNone) != nullptr;
 }
 
 bool RHSAgentImp::logonRequest(const char* user, const char* password, bool isSource)

@@ -36,8 +36,15 @@ public:
     // kind not 0, selects that part. Null on failure, with the error fields
     // set. withPayload attaches the bytes behind the reply's NUL.
     std::unique_ptr<MetaResult> request(IpcXml& document, int kind, bool withPayload);
-    // The same for a check-row request with the record's rows behind it.
-    std::unique_ptr<MetaResult> requestWithRecord(IpcXml& document, const OOSRec& record);
+    // A check-row request with the record's rows behind it, in two halves so
+    // that several can be in flight: sendWithRecord sends it (false with the
+    // error fields set), receiveWithPayload takes the oldest unanswered reply
+    // (null with the error fields set). The request text is built once.
+    bool sendWithRecord(const OOSRec& record);
+    std::unique_ptr<MetaResult> receiveWithPayload();
+    // The reply as receiveWithPayload checks it, without a result object:
+    // true with the payload set, else false with the error fields set.
+    bool receiveCheckAnswer(const unsigned char** payload, int32_t* payloadLength);
 
     void setError(RHSError error, const char* message);
     void setRemoteError(int code, const std::string& message);
@@ -66,14 +73,22 @@ public:
     AgentInfo agentInfo;
 
 private:
-    // Sends what the request buffer holds and parses the reply into reply;
-    // false with the error fields set. Runs under the request lock.
-    // textLength: the XML text's length in the buffer, without its NUL.
-    bool exchangeLocked(int32_t textLength, IpcXml& reply, const unsigned char** payload, int32_t* payloadLength);
+    // Sends what the request buffer holds; false with the error fields set.
+    // Runs under the request lock. textLength: the XML text's length in the
+    // buffer, without its NUL.
+    bool sendLocked(int32_t textLength);
+    // Reads the next reply and parses it into reply; false with the error
+    // fields set. Runs under the request lock.
+    bool receiveLocked(IpcXml& reply, const unsigned char** payload, int32_t* payloadLength);
+    // The halves of receiveLocked: the frame, then its document.
+    bool receiveFrameLocked();
+    bool parseFrameLocked(IpcXml& reply, const unsigned char** payload, int32_t* payloadLength);
     std::unique_ptr<MetaResult> checkReply(IpcXml& reply, int kind);
     bool traceOn() const;
 
     DynBuf requestBuffer_;
+    // The check-row request's text and its NUL, made by the first check.
+    std::string checkRowText_;
     RWMutexLock requestLock_;
     // Whether any start succeeded: a channel that never connected is not sent on.
     bool everStarted_ = false;

@@ -24,6 +24,9 @@ COOSAgentImp::COOSAgentImp(const WorkItem& workItem, int side)
 
 COOSAgentImp::~COOSAgentImp()
 {
+    // The agent must have answered every check before it reads the hang-up.
+    while (pendingCount_ > 0)
+        discardCheck();
     if (started_)
         agent_.hangup();
 }
@@ -134,14 +137,58 @@ bool COOSAgentImp::prepare()
 
 COOSReply COOSAgentImp::checkRow(const OOSRec& record)
 {
-    std::unique_ptr<MetaResult> result = agent_.checkRowOos(record);
-    if (!result) {
-        failRequest("Could not execute rqst-check-row-oos from Korvagt for %s COOS. Agent error (%d), (%s)\n",
-                    "Empty check-row-oos result from Korvagt for %s COOS.\n");
+    sendCheck(record);
+    return receiveCheck();
+}
+
+void COOSAgentImp::sendCheck(const OOSRec& record)
+{
+    // The caller keeps at most kMaxPending in flight; a check past that would
+    // have no place for its answer.
+    if (pendingCount_ == kMaxPending)
+        std::abort();
+    sendFailed_[size_t((pendingFirst_ + pendingCount_) % kMaxPending)] = !agent_.sendCheckRowOos(record);
+    ++pendingCount_;
+}
+
+COOSReply COOSAgentImp::receiveCheck()
+{
+    const bool sendFailed = pendingCount_ > 0 && sendFailed_[size_t(pendingFirst_)];
+    if (pendingCount_ > 0) {
+        pendingFirst_ = (pendingFirst_ + 1) % kMaxPending;
+        --pendingCount_;
+    }
+    // A failed send is never answered: its message is the one an empty
+    // answer gets.
+    const unsigned char* payload = nullptr;
+    int32_t length = 0;
+    if (sendFailed || !agent_.receiveCheckRowOos(&payload, &length)) {
+        if (sendFailed) {
+            fail("Empty check-row-oos result from Korvagt for %s COOS.\n", sideName_.c_str());
+        } else {
+            receiveBroken_ = receiveBroken_ || agent_.getLastError() == RHSErrorIpcRead;
+            failRequest("Could not execute rqst-check-row-oos from Korvagt for %s COOS. Agent error (%d), (%s)\n",
+                        "Empty check-row-oos result from Korvagt for %s COOS.\n");
+        }
         return COOSReply(new COOSReplyImp());
     }
-    COOSReply reply(new COOSReplyImp(*result, result->getPayload(), result->getPayloadLength()));
+    COOSReply reply(new COOSReplyImp(payload, length));
     if (reply->isMalformed())
         fail("Malformed check-row-oos result from Korvagt for %s COOS.\n", sideName_.c_str());
     return reply;
+}
+
+void COOSAgentImp::discardCheck()
+{
+    if (pendingCount_ == 0)
+        return;
+    const bool sendFailed = sendFailed_[size_t(pendingFirst_)];
+    pendingFirst_ = (pendingFirst_ + 1) % kMaxPending;
+    --pendingCount_;
+    if (sendFailed || receiveBroken_)
+        return;
+    const unsigned char* payload = nullptr;
+    int32_t length = 0;
+    if (!agent_.receiveCheckRowOos(&payload, &length) && agent_.getLastError() == RHSErrorIpcRead)
+        receiveBroken_ = true;
 }

@@ -2,16 +2,23 @@
 // One side's agent connection of the confirm step: starts an agent of kind
 // "coos" through the side's manager, opens its session and logs it on, reads
 // the side's table description and has the agent prepare its key lookups,
-// then re-reads one row at a time by the key of an out-of-sync record.
+// then re-reads rows by the key of an out-of-sync record. Up to kMaxPending
+// row checks may be in flight: sendCheck sends one, receiveCheck takes the
+// answers in the order of the sends.
 //
 // Every failure is logged with its message and, when the line was logged,
 // written into the compare pair's report; connect and prepare then answer
-// false and checkRow a failed reply. An agent that was started is hung up
-// when the connection goes. Used by the confirm step's thread only.
+// false and receiveCheck a failed reply. The message of a send that failed
+// is written by the receiveCheck that answers it, so that messages keep the
+// order of the records. An agent that was started has its outstanding
+// answers read and dropped, then is hung up, when the connection goes. Used
+// by the confirm step's thread only.
 //
 //   COOSAgent source(new COOSAgentImp(workItem, 0));
 //   if (!source->connect() || !source->prepare()) ...count one error...
-//   COOSReply reply = source->checkRow(record);
+//   source->sendCheck(record);
+//   COOSReply reply = source->receiveCheck();
+#include <array>
 #include <string>
 
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
@@ -30,9 +37,24 @@ public:
     COOSAgentImp(const WorkItem& workItem, int side);
     ~COOSAgentImp() override;
 
+    // Checks in flight at most.
+    static constexpr int kMaxPending = 16;
+
     bool connect();
     bool prepare();
+    // One check: sendCheck, then receiveCheck.
     COOSReply checkRow(const OOSRec& record);
+    // Sends the row check of the record (at most kMaxPending outstanding).
+    void sendCheck(const OOSRec& record);
+    // The answer to the oldest check outstanding; a failed reply, with its
+    // message written, when it failed. The row image it holds is valid until
+    // the next receive on this agent.
+    COOSReply receiveCheck();
+    // Takes the oldest outstanding answer and drops it, writing nothing.
+    // Once a receive failed the connection is out of step: the answers left
+    // are dropped unread.
+    void discardCheck();
+    int getPending() const { return pendingCount_; }
 
     TableInfo& getTable() { return table_; }
     const std::string& getSideName() const { return sideName_; }
@@ -54,6 +76,11 @@ private:
     std::string sideName_;
     WorkItem workItem_;
     bool started_ = false;
+    // Outstanding checks, oldest first: whether each send failed.
+    std::array<bool, kMaxPending> sendFailed_{};
+    int pendingFirst_ = 0;
+    int pendingCount_ = 0;
+    bool receiveBroken_ = false;
 };
 
 class COOSAgent : public RWHandleBase {

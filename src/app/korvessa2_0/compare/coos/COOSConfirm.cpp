@@ -1,6 +1,7 @@
 // The confirm loop of the confirm-out-of-sync step, its header and error
 // writers, the confirm delay and the closing summary.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <ctime>
@@ -32,6 +33,16 @@ RowBuffer rowOf(const COOSReply& reply)
     return reply->isRowPresent() && reply->getRow().getData() ? reply->getRow() : RowBuffer();
 }
 
+// One record whose checks are in flight, and which sides were asked.
+struct InFlight {
+    OOSRec record{static_cast<OOSRecImp*>(nullptr)};
+    int32_t op = 0;
+    bool sourceAsked = false;
+    bool targetAsked = false;
+    bool translated = true; // false: the row image could not be translated
+    int64_t bytes = 0;
+};
+
 // Rewrites the column numbers of one of the record's rows in place. The
 // record is this step's alone (taken from its input), so its bytes may change.
 bool translateRow(const COOSKeyTranslation& translation, const OOSRowBuffer& row, bool fromSource)
@@ -39,6 +50,63 @@ bool translateRow(const COOSKeyTranslation& translation, const OOSRowBuffer& row
     unsigned char* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(row.getData()));
     return translation.translate(bytes, row.getLength(), fromSource);
 }
+
+// The records whose checks are in flight, oldest first: at most
+// COOSAgentImp::kMaxPending, and more than one only while the requests not
+// yet answered stay within kBytes. Sends that small always fit into the
+// connection's buffers, so the server never waits in a send while an agent
+// waits for the server to read its answers.
+class InFlightWindow {
+public:
+    static constexpr int kSize = COOSAgentImp::kMaxPending;
+    static constexpr int64_t kBytes = 32 * 1024;
+
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return size_t(count_); }
+    bool full() const { return count_ == kSize || bytes_ >= kBytes; }
+    bool fits(const OOSRec& record) const
+    {
+        return count_ == 0 || (count_ < kSize && bytes_ + bytesOf(record) <= kBytes);
+    }
+    InFlight& oldest() { return entries_[size_t(first_)]; }
+
+    InFlight& push(const OOSRec& record)
+    {
+        InFlight& entry = entries_[size_t((first_ + count_) % kSize)];
+        ++count_;
+        entry.record = record;
+        entry.op = record.getOptype();
+        entry.sourceAsked = false;
+        entry.targetAsked = false;
+        entry.translated = true;
+        entry.bytes = bytesOf(record);
+        bytes_ += entry.bytes;
+        return entry;
+    }
+
+    // Drops the oldest record (its queue space goes back).
+    void pop()
+    {
+        InFlight& entry = entries_[size_t(first_)];
+        entry.record = OOSRec(static_cast<OOSRecImp*>(nullptr));
+        bytes_ -= entry.bytes;
+        first_ = (first_ + 1) % kSize;
+        --count_;
+    }
+
+private:
+    // Both rows go to both sides, with the request's text and header.
+    static int64_t bytesOf(const OOSRec& record)
+    {
+        return 2 * (int64_t(std::max(record.getSourceRow().getLength(), 0)) +
+                    std::max(record.getTargetRow().getLength(), 0) + 64);
+    }
+
+    std::array<InFlight, kSize> entries_;
+    int first_ = 0;
+    int count_ = 0;
+    int64_t bytes_ = 0;
+};
 
 } // namespace
 
@@ -87,77 +155,67 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     RecordCountReporter progress(params.getCoosReportIntervalMinutes(), params.getCoosReportIntervalSeconds(),
                                  params.getCoosReportIntervalRecords(), report, "confirm out of sync step");
     bool maximumWritten = false;
+    InFlightWindow window;
 
-    for (;;) {
+    const auto checkMaximum = [&]() {
         if (maximum != 0 && outOfSync_ >= uint64_t(maximum)) {
             if (!maximumWritten)
                 report.printf("\nMaximum records out of sync %d reached in confirm-out-of-sync step\n", maximum);
             maximumWritten = true;
             confirmingEnded_ = true;
         }
-        rwServiceCancellation();
-        if (isStopRequested())
-            break;
-        OOSRec record = input.read();
-        if (record.getFlag())
-            break;
-        if (confirmingEnded_)
-            continue;
-        if (processed_ == 0) {
-            const RWDateTime now = RWDateTime::now();
-            workItem_.setCOOSStart(now);
-            workItem_.setCOOSStop(now);
-        }
-        // A record is confirmed once it is as old as the delay; a record
-        // from the future waits the whole delay.
-        const int64_t now = int64_t(std::time(nullptr));
-        const int64_t made = std::min(record.getTime(), now);
-        if (now - made < delay && !sleepDelay((delay - (now - made)) * 1000))
-            break;
-        if (runState_.setState(RunState::state_running) == RunState::answerStop)
-            break;
+    };
 
-        if (processed_ == 0) {
-            if (!source->connect() || !target->connect() || !source->prepare() || !target->prepare()) {
-                ++errors_;
-                runState_.setState(RunState::state_error);
-                confirmingEnded_ = true;
-                continue;
+    // Sends the record's checks: one per side, the other side's agent gets
+    // the row with its own column numbers. Each request is sent before the
+    // row it carries is translated for the other side.
+    const auto begin = [&](const OOSRec& record) {
+        InFlight& entry = window.push(record);
+        const int32_t op = entry.op;
+        if (op != 2) {
+            source->sendCheck(record);
+            entry.sourceAsked = true;
+        }
+        if (op == 3)
+            entry.translated = translateRow(translation, record.getSourceRow(), true);
+        if (entry.translated) {
+            target->sendCheck(record);
+            entry.targetAsked = true;
+        }
+        if (op == 2 && entry.translated) {
+            entry.translated = translateRow(translation, record.getTargetRow(), false);
+            if (entry.translated) {
+                source->sendCheck(record);
+                entry.sourceAsked = true;
             }
-            comparator = RowComparator(source->getTable(), target->getTable(), false, false);
-            if (comparator.getLocator())
-                translation = COOSKeyTranslation(*comparator.getLocator());
-            if (!writeHeader(output, source->getTable(), target->getTable())) {
-                writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
-                ++errors_;
-                runState_.setState(RunState::state_error);
-                confirmingEnded_ = true;
-                continue;
-            }
-            if (details) {
-                sourceHash.build(source->getTable(), true, workItem_.getComparePair());
-                targetHash.build(target->getTable(), false, workItem_.getComparePair());
-            }
+        }
+    };
+
+    // Takes the answers of the oldest record in flight, in the order its
+    // requests went, decides and writes its outcome. Once confirming has
+    // ended the answers are dropped and the record is not counted.
+    const auto finishOldest = [&]() {
+        InFlight& entry = window.oldest();
+        if (confirmingEnded_) {
+            if (entry.sourceAsked)
+                source->discardCheck();
+            if (entry.targetAsked)
+                target->discardCheck();
+            window.pop();
+            return;
         }
         ++processed_;
-
-        // One request per side; the other side's agent gets the row with its
-        // own column numbers.
-        const int32_t op = record.getOptype();
+        const OOSRec& record = entry.record;
+        const int32_t op = entry.op;
         COOSReply sourceReply(nullptr);
         COOSReply targetReply(nullptr);
-        bool translated = true;
-        if (op != 2)
-            sourceReply = source->checkRow(record);
-        if (op == 3)
-            translated = translateRow(translation, record.getSourceRow(), true);
-        if (translated)
-            targetReply = target->checkRow(record);
-        if (op == 2 && translated) {
-            translated = translateRow(translation, record.getTargetRow(), false);
-            if (translated)
-                sourceReply = source->checkRow(record);
-        }
+        if (op == 2 && entry.targetAsked)
+            targetReply = target->receiveCheck();
+        if (entry.sourceAsked)
+            sourceReply = source->receiveCheck();
+        if (op != 2 && entry.targetAsked)
+            targetReply = target->receiveCheck();
+        const bool translated = entry.translated;
         if (!translated)
             Logger::log(logger, Logger::Error, 0,
                         "Malformed row image in an out-of-sync record of the %s side for COOS.",
@@ -166,7 +224,8 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             ++errors_;
             runState_.setState(RunState::state_error);
             confirmingEnded_ = true;
-            continue;
+            window.pop();
+            return;
         }
 
         const COOSSideReply s = sideOf(sourceReply);
@@ -227,19 +286,92 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             }
             break;
         }
+        window.pop();
         if (!written) {
             writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
             ++errors_;
             runState_.setState(RunState::state_error);
             confirmingEnded_ = true;
-            continue;
+            return;
         }
         if (processed_ % 100 == 0) {
             pairInfo.getStatsHandle().addConfirmCounts(delta);
             delta.clear();
         }
         progress.writeRecordCounts(processed_, int64_t(outOfSync_));
+        checkMaximum();
+    };
+    const auto finishAll = [&]() {
+        while (!window.empty())
+            finishOldest();
+    };
+
+    for (;;) {
+        checkMaximum();
+        rwServiceCancellation();
+        if (isStopRequested())
+            break;
+        // Records in flight are finished first when no more may go out or the
+        // next record is not there yet.
+        if (!window.empty() && (window.full() || !input.isReady())) {
+            finishOldest();
+            continue;
+        }
+        OOSRec record = input.read();
+        if (record.getFlag())
+            break;
+        if (confirmingEnded_)
+            continue;
+        while (!window.fits(record))
+            finishOldest();
+        if (confirmingEnded_)
+            continue;
+        // Records taken so far: those finished and those in flight.
+        if (processed_ + window.size() == 0) {
+            const RWDateTime now = RWDateTime::now();
+            workItem_.setCOOSStart(now);
+            workItem_.setCOOSStop(now);
+        }
+        // A record is confirmed once it is as old as the delay; a record
+        // from the future waits the whole delay. The records in flight are
+        // finished before the wait.
+        const int64_t now = int64_t(std::time(nullptr));
+        const int64_t made = std::min(record.getTime(), now);
+        if (now - made < delay) {
+            finishAll();
+            if (confirmingEnded_)
+                continue;
+            if (!sleepDelay((delay - (now - made)) * 1000))
+                break;
+        }
+        if (runState_.setState(RunState::state_running) == RunState::answerStop)
+            break;
+
+        if (processed_ + window.size() == 0) {
+            if (!source->connect() || !target->connect() || !source->prepare() || !target->prepare()) {
+                ++errors_;
+                runState_.setState(RunState::state_error);
+                confirmingEnded_ = true;
+                continue;
+            }
+            comparator = RowComparator(source->getTable(), target->getTable(), false, false);
+            if (comparator.getLocator())
+                translation = COOSKeyTranslation(*comparator.getLocator());
+            if (!writeHeader(output, source->getTable(), target->getTable())) {
+                writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
+                ++errors_;
+                runState_.setState(RunState::state_error);
+                confirmingEnded_ = true;
+                continue;
+            }
+            if (details) {
+                sourceHash.build(source->getTable(), true, workItem_.getComparePair());
+                targetHash.build(target->getTable(), false, workItem_.getComparePair());
+            }
+        }
+        begin(record);
     }
+    finishAll();
     if (processed_ % 100 != 0)
         pairInfo.getStatsHandle().addConfirmCounts(delta);
 }

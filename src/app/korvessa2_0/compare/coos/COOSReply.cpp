@@ -1,12 +1,16 @@
 #include "app/korvessa2_0/compare/coos/COOSReply.h"
 
-#include "app/korvessa2_0/agent/xml/IpcXml.h"
-
-COOSReplyImp::COOSReplyImp() : reply_(IpcXml()), row_(nullptr, 0, 1), failed_(true)
+COOSReplyImp::COOSReplyImp() : row_(nullptr, 0, 1), failed_(true)
 { }
 
 COOSReplyImp::COOSReplyImp(const MetaResult& reply, const unsigned char* payload, int32_t length)
-    : reply_(reply), hasReply_(true), payload_(length > 0 ? payload : nullptr), length_(length > 0 ? length : 0)
+    : COOSReplyImp(payload, length)
+{
+    reply_.emplace(reply);
+}
+
+COOSReplyImp::COOSReplyImp(const unsigned char* payload, int32_t length)
+    : payload_(length > 0 ? payload : nullptr), length_(length > 0 ? length : 0)
 {
     const int32_t n = length_;
     inFlight_ = n >= 1 && payload_[0] == 'Y';

@@ -12,6 +12,7 @@
 // row image point into the agent's receive buffer and are valid until the
 // agent's next request. Copies share one body.
 #include <cstdint>
+#include <optional>
 
 #include "app/korvessa2_0/agent/reply/MetaResult.h"
 #include "app/korvessa2_0/compare/oos/RowBuffer.h"
@@ -24,8 +25,11 @@ public:
     COOSReplyImp();
     // A reply and its payload (which may be empty).
     COOSReplyImp(const MetaResult& reply, const unsigned char* payload, int32_t length);
+    // A successful answer's payload, taken without a reply object.
+    COOSReplyImp(const unsigned char* payload, int32_t length);
 
-    const MetaResult* getReply() const { return hasReply_ ? &reply_ : nullptr; }
+    // The reply object, when the answer was made with one.
+    const MetaResult* getReply() const { return reply_ ? &*reply_ : nullptr; }
     const unsigned char* getPayload() const { return payload_; }
     int32_t getPayloadLength() const { return length_; }
     const RowBuffer& getRow() const { return row_; }
@@ -36,8 +40,7 @@ public:
     bool isMalformed() const { return malformed_; }
 
 private:
-    MetaResult reply_;
-    bool hasReply_ = false;
+    std::optional<MetaResult> reply_;
     const unsigned char* payload_ = nullptr;
     int32_t length_ = 0;
     RowBuffer row_;

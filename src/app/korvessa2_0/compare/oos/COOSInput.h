@@ -1,7 +1,8 @@
 #pragma once
 // A source of out-of-sync records. The consumer calls read until it gets a
 // record whose flag is set and does not treat that record as data; read
-// blocks until a record is there. open and close answer true and readHeader
+// blocks until a record is there, isReady tells whether one is there now
+// (a consumer with work in hand reads on only when it is). open and close answer true and readHeader
 // an empty header unless the variant reads a file. The last error text is
 // kept for the variant that fails. Copies share one source; a COOSInput can
 // be made as a copy of any variant. Variants: COOSQueueInput and the
@@ -19,6 +20,8 @@ public:
     virtual bool close() { return true; }
     virtual COOSInputFileHeader readHeader() { return COOSInputFileHeader(); }
     virtual OOSRec read() = 0;
+    // Whether read answers without waiting; a file always does.
+    virtual bool isReady() { return true; }
 
     int getErrorCode() const { return errorCode_; }
     std::string getErrorText() const { return errorText_; }
@@ -42,6 +45,7 @@ public:
     ~COOSInput() override = default;
 
     virtual OOSRec read() { return imp().read(); }
+    virtual bool isReady() { return imp().isReady(); }
     virtual bool open() { return imp().open(); }
     virtual bool close() { return imp().close(); }
     virtual COOSInputFileHeader readHeader() { return imp().readHeader(); }

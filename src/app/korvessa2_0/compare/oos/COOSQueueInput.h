@@ -12,6 +12,7 @@ public:
     explicit COOSQueueInputImp(const OOSRecQueue& queue) : queue_(queue) { }
 
     OOSRec read() override { return queue_.imp().get(); }
+    bool isReady() override { return queue_.imp().entries() > 0; }
 
 private:
     OOSRecQueue queue_;

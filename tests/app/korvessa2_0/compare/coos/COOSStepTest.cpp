@@ -295,6 +295,70 @@ TEST_F(COOSStepTest, SkipVariantCopiesEveryRecordUnchanged)
     }
 }
 
+// A record that fails at one agent while the checks of the records after it
+// are in flight: the records before it are written, it counts as the one
+// error with its messages in order, and the records after it are neither
+// written nor counted.
+TEST_F(COOSStepTest, AFailedCheckEndsConfirmingWhateverIsInFlight)
+{
+    const std::string lacksKey = image({{1, "x"}});
+    const std::string cutShort = be16(5) + "xx";
+    const struct {
+        const char* name;
+        Difference bad;
+        std::vector<std::string> messages; // in the order they are logged
+    } cases[] = {
+        {"source answers an error",
+         {1, lacksKey, row(5, "value 5")},
+         {"Could not execute rqst-check-row-oos from Korvagt for source COOS. Agent error (1), (Row image lacks the "
+          "key column k)"}},
+        {"target answers an error",
+         {1, row(5, "value 5"), lacksKey},
+         {"Could not execute rqst-check-row-oos from Korvagt for target COOS. Agent error (1), (Row image lacks the "
+          "key column k)"}},
+        {"insert row cannot be translated",
+         {3, cutShort, ""},
+         {"Could not execute rqst-check-row-oos from Korvagt for source COOS. Agent error (1), (Row image header runs "
+          "past its length)",
+          "Malformed row image in an out-of-sync record of the source side for COOS."}},
+        {"delete row cannot be translated",
+         {2, "", cutShort},
+         {"Could not execute rqst-check-row-oos from Korvagt for target COOS. Agent error (1), (Row image header runs "
+          "past its length)",
+          "Malformed row image in an out-of-sync record of the target side for COOS."}},
+    };
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three updates that stay out of sync, the bad record, then the rest.
+        std::vector<Difference> records(differences.begin(), differences.begin() + 3);
+        records.push_back(c.bad);
+        records.insert(records.end(), differences.begin() + 3, differences.end());
+        const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+        LogCapture log;
+        const COOS step = run(item, records);
+
+        EXPECT_EQ(step.getErrorCount(), 1);
+        EXPECT_EQ(step.getCounts(), 4u);
+        EXPECT_EQ(step.getTotals(), 3u);
+        const std::vector<OOSRec> written = readBack();
+        ASSERT_EQ(written.size(), 3u) << log.text();
+        for (const OOSRec& rec : written)
+            EXPECT_EQ(rec.getOptype(), 1);
+        const std::string text = log.text();
+        size_t at = 0;
+        for (const std::string& message : c.messages) {
+            const size_t found = text.find(message, at);
+            EXPECT_NE(found, std::string::npos) << message << "\n" << text;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_EQ(countText(text, "rqst-check-row-oos from Korvagt"), 1u) << text;
+        EXPECT_EQ(countText(readFile(reportPath), "rqst-check-row-oos from Korvagt"), 1u);
+        EXPECT_NE(text.find("state_error"), std::string::npos) << text;
+    }
+}
+
 // Starts a step whose confirm delay keeps the first record waiting, and
 // hands it to the caller to stop or cancel.
 TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
