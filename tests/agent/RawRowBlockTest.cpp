@@ -62,7 +62,7 @@ TEST(RawRowBlock, EveryTypeReadsBackAsStepped)
 
 TEST(RawRowBlock, AFirstRowLargerThanTheBlockGrowsItAndTheNextWaits)
 {
-    Statement s("VALUES (1, hex(zeroblob(3000))), (2, 'small')");
+    Statement s("VALUES (1, hex(zeroblob(3000))), (2, hex(zeroblob(4000)))");
     RawRowBlock block(100);
     ASSERT_TRUE(s.step());
     ASSERT_TRUE(block.append(s.stmt, 2)); // 6000 characters in a 100-byte block
@@ -80,9 +80,9 @@ TEST(RawRowBlock, AFirstRowLargerThanTheBlockGrowsItAndTheNextWaits)
     EXPECT_EQ(next.rows(), 2u);
     size_t at = next.read(0, 2, v);
     EXPECT_EQ(v[1].length, 6000);
-    next.read(at, 2, v);
+    EXPECT_EQ(next.read(at, 2, v), next.used());
     EXPECT_EQ(v[0].integer, 2);
-    EXPECT_EQ(bytesOf(v[1]), "small");
+    EXPECT_EQ(v[1].length, 8000);
 }
 
 } // namespace
