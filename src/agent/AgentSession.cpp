@@ -462,6 +462,9 @@ bool AgentSession::startQuery(xmlNodePtr root)
     auto readerDb = std::make_unique<AgentDatabase>();
     if (!readerDb->open(options_.database))
         return fail(2, readerDb->error());
+    // The whole table is read once, in order: mapping the file saves a copy
+    // of every page the scan reads.
+    sqlite3_exec(readerDb->handle(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(readerDb->handle(), sql.c_str(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
@@ -479,7 +482,7 @@ bool AgentSession::startQuery(xmlNodePtr root)
     for (const TableColumn& c : shape.columns)
         names.push_back(c.name);
     reader_ = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh, names,
-                                              shape.name);
+                                              shape.name, ReplyXml().text());
     reader_->start(std::move(readerDb), stmt);
     if (options_.trace)
         log_.line("row-hash query: %s", sql.c_str());
@@ -495,16 +498,21 @@ bool AgentSession::nextBlock()
         channel_.close();
         return false;
     }
-    RowBlock* block = reader_->next();
-    if (block->last) {
-        if (block->code)
-            return fail(block->code, block->message);
+    const StreamReply& block = reader_->next();
+    if (block.last) {
+        if (block.code)
+            return fail(block.code, block.message);
         return reply(ReplyXml().text(), nullptr, 0);
     }
-    bool ok = reply(ReplyXml().text(), block->data.get(), block->used);
-    rowHashBytes_ += int64_t(block->used);
+    // The reply frame was built and compressed by the reader's workers.
+    int64_t started = nowMicros();
+    std::string error;
+    bool ok = channel_.writeFrame(block.frame, block.frameLength, block.messageLength, &error);
+    ipcMicros_ += nowMicros() - started;
+    if (!ok)
+        log_.line("reply not sent: %s", error.c_str());
+    rowHashBytes_ += int64_t(block.payloadBytes);
     ++blocksSent_;
-    reader_->release(block);
     return ok;
 }
 

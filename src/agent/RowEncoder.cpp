@@ -60,11 +60,11 @@ bool RowEncoder::refuse(const RowSlot& slot, const char* why)
 
 // Encodes slot (image slot index) and writes its id and length into the header
 // of an image of n values; the value itself is appended by the caller's order.
-bool RowEncoder::put(size_t n, size_t index, size_t store, const RowSlot& slot, sqlite3_stmt* stmt)
+bool RowEncoder::put(size_t n, size_t index, size_t store, const RowSlot& slot, const SqlValue* values)
 {
     bool isNull = false;
     std::string& value = slotValue_[store];
-    if (!encodeValue(sqlValueOf(stmt, slot.selectIndex), slot.format, truncate_, value, &isNull))
+    if (!encodeValue(values[slot.selectIndex], slot.format, truncate_, value, &isNull))
         return refuse(slot, "cannot be encoded");
     // A row image holds at most 32767 bytes per value.
     if (value.size() > 32767)
@@ -78,6 +78,14 @@ bool RowEncoder::put(size_t n, size_t index, size_t store, const RowSlot& slot, 
 
 bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues)
 {
+    values_.resize(layout_.selected.size());
+    for (size_t i = 0; i < values_.size(); ++i)
+        values_[i] = sqlValueOf(stmt, int(i));
+    return encode(values_.data(), withHashValues);
+}
+
+bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
+{
     const size_t imageCount = layout_.image.size();
     const bool hashed = !layout_.hash.empty();
     const size_t extraCount = withHashValues ? layout_.extra.size() : 0;
@@ -85,14 +93,14 @@ bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues)
     image_.resize(2 + 4 * n);
     putU16(&image_[0], uint16_t(n));
     for (size_t i = 0; i < imageCount; ++i)
-        if (!put(n, i, i, layout_.image[i], stmt))
+        if (!put(n, i, i, layout_.image[i], values))
             return false;
     uint64_t hash = 0;
     if (hashed) {
         hashInput_.clear();
         for (const RowSlot& slot : layout_.hash) {
             bool isNull = false;
-            if (!encodeValue(sqlValueOf(stmt, slot.selectIndex), slot.format, truncate_, scratch_, &isNull))
+            if (!encodeValue(values[slot.selectIndex], slot.format, truncate_, scratch_, &isNull))
                 return refuse(slot, "cannot be encoded");
             hashInput_ += char(isNull ? 0 : 1);
             appendU32(hashInput_, uint32_t(scratch_.size()));
@@ -104,7 +112,7 @@ bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues)
         putU16(header + 2 * n + 2 * imageCount, 8);
     }
     for (size_t i = 0; i < extraCount; ++i)
-        if (!put(n, imageCount + (hashed ? 1 : 0) + i, imageCount + i, layout_.extra[i], stmt))
+        if (!put(n, imageCount + (hashed ? 1 : 0) + i, imageCount + i, layout_.extra[i], values))
             return false;
     // Values in the ids' order.
     for (size_t i = 0; i < imageCount; ++i)

@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "agent/ValueEncoder.h"
 #include "app/korvessa2_0/defs/format/QVFormat.h"
 
 struct RowSlot {
@@ -40,13 +41,15 @@ public:
     // Encodes the current row. withHashValues adds the extra hash columns (the
     // confirm reply). False with error() set when a value cannot be encoded.
     bool encode(sqlite3_stmt* stmt, bool withHashValues);
+    // The same for a row already read: values in the SELECT list's order.
+    bool encode(const SqlValue* values, bool withHashValues);
     const std::string& image() const { return image_; }
     const std::string& error() const { return error_; }
     // Key slot i of the last row: its encoded bytes, or null for a null value.
     const std::string* keyValue(size_t i) const { return slotNull_[i] ? nullptr : &slotValue_[i]; }
 
 private:
-    bool put(size_t n, size_t index, size_t store, const RowSlot& slot, sqlite3_stmt* stmt);
+    bool put(size_t n, size_t index, size_t store, const RowSlot& slot, const SqlValue* values);
     bool refuse(const RowSlot& slot, const char* why);
 
     const RowLayout& layout_;
@@ -59,6 +62,7 @@ private:
     std::string scratch_;
     std::string hashInput_;
     std::string error_;
+    std::vector<SqlValue> values_; // the stepped row of encode(stmt)
 };
 
 // XXH3-64 of the hash input; the one row hash function of every agent.
