@@ -137,9 +137,9 @@ public:
     // The same in two halves, so that several checks can be in flight: each
     // receive takes the reply of the oldest check sent and not yet received
     // (the agent answers in order). While replies are outstanding no other
-    // request may be made. A send that fails has sent nothing: no reply
-    // follows it. Binary data points into the receive buffer and is valid
-    // until the next receive.
+    // request may be made. A send that fails gets no reply (the caller
+    // receives nothing for it). Binary data points into the receive buffer
+    // and is valid until the next receive.
     bool sendCheckRowOos(const OOSRec& record);
     std::unique_ptr<MetaResult> receiveCheckRowOos();
     // receiveCheckRowOos without a result object: true with the answer's

@@ -507,6 +507,40 @@ TEST(RHSAgentRequest, CheckRowWithBothRows)
     EXPECT_EQ(trailer, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
+// Checks sent ahead are answered in order; the plain success answer, an
+// answer with more text and an error answer each come out as one answer.
+TEST(RHSAgentRequest, ChecksInFlightAreAnsweredInOrder)
+{
+    // The host's thread answers the requests one after the other.
+    int answered = 0;
+    ScriptedAgentHost host([&answered](const std::string&) {
+        switch (++answered) {
+        case 1:
+            return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + "one"};
+        case 2:
+            return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\" note=\"x\"/>") + '\0' + "two"};
+        default:
+            return ScriptedAgentHost::text("<IPC code=\"5\" msg=\"no such key\"/>");
+        }
+    });
+    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    for (const char* row : {"1", "2", "3"})
+        ASSERT_TRUE(agent.sendCheckRowOos(OOSRec(1, 1, 0, 0, RowBuffer(row, 1, 0), RowBuffer(), 0)));
+    for (const char* expected : {"one", "two"}) {
+        const unsigned char* payload = nullptr;
+        int32_t length = 0;
+        ASSERT_TRUE(agent.receiveCheckRowOos(&payload, &length)) << agent.getErrorText();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload), size_t(length)), expected);
+    }
+    const unsigned char* payload = nullptr;
+    int32_t length = 0;
+    EXPECT_FALSE(agent.receiveCheckRowOos(&payload, &length));
+    EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
+    EXPECT_EQ(agent.getLastRemoteError(), 5);
+    EXPECT_STREQ(agent.getLastRemoteErrorMessage(), "no such key");
+}
+
 TEST(RHSAgentDump, NamesEveryLastError)
 {
     for (int error = 0; error <= 7; ++error)
