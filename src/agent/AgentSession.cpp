@@ -462,9 +462,6 @@ bool AgentSession::startQuery(xmlNodePtr root)
     auto readerDb = std::make_unique<AgentDatabase>();
     if (!readerDb->open(options_.database))
         return fail(2, readerDb->error());
-    // The whole table is read once, in order: mapping the file saves a copy
-    // of every page the scan reads.
-    sqlite3_exec(readerDb->handle(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(readerDb->handle(), sql.c_str(), int(sql.size()), &stmt, &tail) != SQLITE_OK)

@@ -20,9 +20,12 @@ public:
     bool next(const RowEncoder& encoder);
 
 private:
+    int compareIntegerKeys(const RowEncoder& encoder) const;
+
     size_t keyCount_;
     bool nullsHigh_;
     std::vector<int> compareTypes_;
+    std::vector<char> numeric_; // keys of the number format
     std::vector<std::string> previous_;
     std::vector<char> previousNull_;
     bool havePrevious_ = false;

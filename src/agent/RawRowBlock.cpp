@@ -31,9 +31,14 @@ bool RawRowBlock::reserve(size_t need)
 
 bool RawRowBlock::append(sqlite3_stmt* stmt, int columns)
 {
+    // One column call per value, then the value's own accessors: each
+    // sqlite3_column_* call costs a lookup of its own. The values are read
+    // only on this statement's thread (its connection is never shared), as
+    // the column value's unprotected form requires.
     const size_t rowStart = used_;
     for (int i = 0; i < columns; ++i) {
-        const int type = sqlite3_column_type(stmt, i);
+        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        const int type = sqlite3_value_type(value);
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
             if (!reserve(9)) {
                 used_ = rowStart;
@@ -42,17 +47,17 @@ bool RawRowBlock::append(sqlite3_stmt* stmt, int columns)
             unsigned char* p = data_.get() + used_;
             p[0] = uint8_t(type);
             if (type == SQLITE_INTEGER) {
-                const int64_t v = sqlite3_column_int64(stmt, i);
+                const int64_t v = sqlite3_value_int64(value);
                 memcpy(p + 1, &v, 8);
             } else {
-                const double v = sqlite3_column_double(stmt, i);
+                const double v = sqlite3_value_double(value);
                 memcpy(p + 1, &v, 8);
             }
             used_ += 9;
         } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-            const void* bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                                    : sqlite3_column_blob(stmt, i);
-            const int32_t length = sqlite3_column_bytes(stmt, i);
+            const void* bytes =
+                type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
+            const int32_t length = sqlite3_value_bytes(value);
             if (!reserve(6 + size_t(length))) {
                 used_ = rowStart;
                 return false;
