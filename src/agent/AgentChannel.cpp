@@ -102,3 +102,14 @@ bool AgentChannel::write(const std::string& text, const void* payload, size_t pa
     }
     return true;
 }
+
+bool AgentChannel::writeFrame(const void* frame, size_t length, size_t messageLength, std::string* error)
+{
+    if (!conn_.compress || length > size_t(IPC_MAX_FRAME_LENGTH))
+        return *error = "frame cannot be sent on this connection", false;
+    if (!IPCLONG_writeFrame(&conn_, frame, int32_t(length), int32_t(messageLength))) {
+        *error = conn_.connection.errorText;
+        return false;
+    }
+    return true;
+}

@@ -25,6 +25,9 @@ public:
     bool read(int acceptSeconds, const char** message, int32_t* length, std::string* error);
     // Sends text and its NUL, then the payload, as one message.
     bool write(const std::string& text, const void* payload, size_t payloadLength, std::string* error);
+    // Sends a whole frame built elsewhere (see FrameCompressor) that carries
+    // a message of messageLength bytes.
+    bool writeFrame(const void* frame, size_t length, size_t messageLength, std::string* error);
     void close();
     const IPCLONG_CONN& connection() const { return conn_; }
 

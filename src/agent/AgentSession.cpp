@@ -473,7 +473,7 @@ bool AgentSession::startQuery(xmlNodePtr root)
     for (const TableColumn& c : shape.columns)
         names.push_back(c.name);
     reader_ = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh, names,
-                                              shape.name);
+                                              shape.name, ReplyXml().text());
     reader_->start(std::move(readerDb), stmt);
     if (options_.trace)
         log_.line("row-hash query: %s", sql.c_str());
@@ -489,16 +489,21 @@ bool AgentSession::nextBlock()
         channel_.close();
         return false;
     }
-    RowBlock* block = reader_->next();
-    if (block->last) {
-        if (block->code)
-            return fail(block->code, block->message);
+    const StreamReply& block = reader_->next();
+    if (block.last) {
+        if (block.code)
+            return fail(block.code, block.message);
         return reply(ReplyXml().text(), nullptr, 0);
     }
-    bool ok = reply(ReplyXml().text(), block->data.get(), block->used);
-    rowHashBytes_ += int64_t(block->used);
+    // The reply frame was built and compressed by the reader's workers.
+    int64_t started = nowMicros();
+    std::string error;
+    bool ok = channel_.writeFrame(block.frame, block.frameLength, block.messageLength, &error);
+    ipcMicros_ += nowMicros() - started;
+    if (!ok)
+        log_.line("reply not sent: %s", error.c_str());
+    rowHashBytes_ += int64_t(block.payloadBytes);
     ++blocksSent_;
-    reader_->release(block);
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "agent/RowEncoder.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #define XXH_INLINE_ALL
@@ -15,12 +17,6 @@ void putU16(char* p, uint16_t v)
 {
     p[0] = char(v >> 8);
     p[1] = char(v);
-}
-
-void appendU32(std::string& s, uint32_t v)
-{
-    char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    s.append(b, 4);
 }
 
 } // namespace
@@ -45,10 +41,13 @@ uint64_t rowHash(const void* data, size_t length)
 
 RowEncoder::RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector<std::string> columnNames,
                        std::string tableName)
-    : layout_(layout), truncate_(truncateSpaces), columnNames_(std::move(columnNames)),
-      tableName_(std::move(tableName)), slotValue_(layout.image.size() + layout.extra.size()),
-      slotNull_(layout.image.size() + layout.extra.size(), 0)
-{ }
+    : layout_(layout), truncate_(truncateSpaces), columnNames_(std::move(columnNames)), tableName_(std::move(tableName))
+{
+    const size_t stores = layout.image.size() + layout.extra.size() + layout.hash.size();
+    views_.resize(stores);
+    slotValue_.resize(stores);
+    numberBytes_.resize(stores);
+}
 
 bool RowEncoder::refuse(const RowSlot& slot, const char* why)
 {
@@ -58,67 +57,143 @@ bool RowEncoder::refuse(const RowSlot& slot, const char* why)
     return false;
 }
 
-// Encodes slot (image slot index) and writes its id and length into the header
-// of an image of n values; the value itself is appended by the caller's order.
-bool RowEncoder::put(size_t n, size_t index, size_t store, const RowSlot& slot, sqlite3_stmt* stmt)
+bool RowEncoder::encodeSlot(const RowSlot& slot, const SqlValue& value, size_t store)
 {
+    EncodedValue& view = views_[store];
+    view.isNull = false;
+    const bool isNumber = value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT;
+    if (value.type == SQLITE_NULL) {
+        view = EncodedValue{nullptr, 0, true};
+        return true;
+    }
+    // The forms most rows hold, encoded exactly as encodeValue does.
+    if (slot.format == QVFormat::Number && value.type == SQLITE_INTEGER) {
+        char* bytes = numberBytes_[store].data();
+        std::to_chars_result r = std::to_chars(bytes, bytes + 32, value.integer);
+        view.data = bytes;
+        view.length = size_t(r.ptr - bytes);
+        return true;
+    }
+    if (slot.format == QVFormat::Float && isNumber) {
+        double d = value.type == SQLITE_INTEGER ? double(value.integer) : value.real;
+        if (!std::isfinite(d))
+            return refuse(slot, "cannot be encoded");
+        if (d == 0)
+            d = 0; // -0.0 encodes as 0
+        uint64_t bits;
+        memcpy(&bits, &d, 8);
+        char* bytes = numberBytes_[store].data();
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = char(bits >> (56 - 8 * i));
+        view.data = bytes;
+        view.length = 8;
+        return true;
+    }
+    const bool isText =
+        slot.format == QVFormat::String || slot.format == QVFormat::StringEn || slot.format == QVFormat::Clob;
+    if (isText && value.type == SQLITE_TEXT) {
+        int32_t n = value.length;
+        if (truncate_)
+            while (n > 0 && value.bytes[n - 1] == ' ')
+                --n;
+        view.data = value.bytes;
+        view.length = size_t(n);
+        view.isNull = slot.format == QVFormat::StringEn && n == 0;
+        return true;
+    }
+    std::string& out = slotValue_[store];
     bool isNull = false;
-    std::string& value = slotValue_[store];
-    if (!encodeValue(sqlValueOf(stmt, slot.selectIndex), slot.format, truncate_, value, &isNull))
+    if (!encodeValue(value, slot.format, truncate_, out, &isNull))
         return refuse(slot, "cannot be encoded");
-    // A row image holds at most 32767 bytes per value.
-    if (value.size() > 32767)
-        return refuse(slot, "is longer than 32767 bytes");
-    slotNull_[store] = isNull;
-    char* header = &image_[2];
-    putU16(header + 2 * index, uint16_t(slot.position));
-    putU16(header + 2 * n + 2 * index, isNull ? uint16_t(0x8000) : uint16_t(value.size()));
+    view = EncodedValue{out.data(), out.size(), isNull};
     return true;
 }
 
 bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues)
 {
+    values_.resize(layout_.selected.size());
+    for (size_t i = 0; i < values_.size(); ++i)
+        values_[i] = sqlValueOf(stmt, int(i));
+    return encode(values_.data(), withHashValues);
+}
+
+bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
+{
     const size_t imageCount = layout_.image.size();
     const bool hashed = !layout_.hash.empty();
     const size_t extraCount = withHashValues ? layout_.extra.size() : 0;
+    const size_t hashStore = imageCount + layout_.extra.size();
     const size_t n = imageCount + (hashed ? 1 : 0) + extraCount;
-    image_.resize(2 + 4 * n);
-    putU16(&image_[0], uint16_t(n));
-    for (size_t i = 0; i < imageCount; ++i)
-        if (!put(n, i, i, layout_.image[i], stmt))
+    size_t size = 2 + 4 * n + (hashed ? 8 : 0);
+    // A row image holds at most 32767 bytes per value.
+    for (size_t i = 0; i < imageCount; ++i) {
+        const RowSlot& slot = layout_.image[i];
+        if (!encodeSlot(slot, values[slot.selectIndex], i))
             return false;
+        if (views_[i].length > 32767)
+            return refuse(slot, "is longer than 32767 bytes");
+        size += views_[i].length;
+    }
     uint64_t hash = 0;
     if (hashed) {
-        hashInput_.clear();
-        for (const RowSlot& slot : layout_.hash) {
-            bool isNull = false;
-            if (!encodeValue(sqlValueOf(stmt, slot.selectIndex), slot.format, truncate_, scratch_, &isNull))
-                return refuse(slot, "cannot be encoded");
-            hashInput_ += char(isNull ? 0 : 1);
-            appendU32(hashInput_, uint32_t(scratch_.size()));
-            hashInput_ += scratch_;
+        // Each hash column as a null flag byte, a u32 big-endian length and
+        // the encoded bytes.
+        size_t hashBytes = 0;
+        for (size_t h = 0; h < layout_.hash.size(); ++h) {
+            const RowSlot& slot = layout_.hash[h];
+            if (!encodeSlot(slot, values[slot.selectIndex], hashStore + h))
+                return false;
+            hashBytes += 5 + views_[hashStore + h].length;
         }
-        hash = rowHash(hashInput_.data(), hashInput_.size());
-        char* header = &image_[2];
-        putU16(header + 2 * imageCount, uint16_t(COLCMP_ROW_HASH_COLUMN));
-        putU16(header + 2 * n + 2 * imageCount, 8);
-    }
-    for (size_t i = 0; i < extraCount; ++i)
-        if (!put(n, imageCount + (hashed ? 1 : 0) + i, imageCount + i, layout_.extra[i], stmt))
-            return false;
-    // Values in the ids' order.
-    for (size_t i = 0; i < imageCount; ++i)
-        if (!slotNull_[i])
-            image_ += slotValue_[i];
-    if (hashed) {
-        char b[8];
-        for (int i = 0; i < 8; ++i)
-            b[i] = char(hash >> (56 - 8 * i));
-        image_.append(b, 8);
+        hashInput_.resize(hashBytes);
+        char* p = &hashInput_[0];
+        for (size_t h = 0; h < layout_.hash.size(); ++h) {
+            const EncodedValue& v = views_[hashStore + h];
+            const uint32_t length = uint32_t(v.length);
+            p[0] = char(v.isNull ? 0 : 1);
+            p[1] = char(length >> 24);
+            p[2] = char(length >> 16);
+            p[3] = char(length >> 8);
+            p[4] = char(length);
+            if (v.length)
+                memcpy(p + 5, v.data, v.length);
+            p += 5 + v.length;
+        }
+        hash = rowHash(hashInput_.data(), hashBytes);
     }
     for (size_t i = 0; i < extraCount; ++i) {
-        if (!slotNull_[imageCount + i])
-            image_ += slotValue_[imageCount + i];
+        const RowSlot& slot = layout_.extra[i];
+        if (!encodeSlot(slot, values[slot.selectIndex], imageCount + i))
+            return false;
+        if (views_[imageCount + i].length > 32767)
+            return refuse(slot, "is longer than 32767 bytes");
+        size += views_[imageCount + i].length;
     }
+
+    image_.resize(size);
+    char* header = &image_[0];
+    putU16(header, uint16_t(n));
+    char* ids = header + 2;
+    char* lengths = ids + 2 * n;
+    char* out = lengths + 2 * n;
+    auto place = [&](size_t index, int id, const EncodedValue& v) {
+        putU16(ids + 2 * index, uint16_t(id));
+        putU16(lengths + 2 * index, v.isNull ? uint16_t(0x8000) : uint16_t(v.length));
+        if (!v.isNull && v.length) {
+            memcpy(out, v.data, v.length);
+            out += v.length;
+        }
+    };
+    for (size_t i = 0; i < imageCount; ++i)
+        place(i, layout_.image[i].position, views_[i]);
+    if (hashed) {
+        putU16(ids + 2 * imageCount, uint16_t(COLCMP_ROW_HASH_COLUMN));
+        putU16(lengths + 2 * imageCount, 8);
+        for (int i = 0; i < 8; ++i)
+            *out++ = char(hash >> (56 - 8 * i));
+    }
+    for (size_t i = 0; i < extraCount; ++i)
+        place(imageCount + (hashed ? 1 : 0) + i, layout_.extra[i].position, views_[imageCount + i]);
+    image_.resize(size_t(out - header));
     return true;
 }

@@ -5,15 +5,18 @@
 // the row hash (XXH3-64 over the hash columns, see RowHash).
 //
 // Contract: encode neither allocates (once its buffers have grown), locks nor
-// logs; image() stays valid until the next encode.
+// logs; image() and keyValue() stay valid until the next encode and, for
+// encode(values), while the values' bytes do.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
 
+#include "agent/ValueEncoder.h"
 #include "app/korvessa2_0/defs/format/QVFormat.h"
 
 struct RowSlot {
@@ -33,6 +36,13 @@ struct RowLayout {
     void add(std::vector<RowSlot>* list, int position, QVFormat::Format format);
 };
 
+// One encoded value: its bytes, or a null.
+struct EncodedValue {
+    const char* data = nullptr;
+    size_t length = 0;
+    bool isNull = false;
+};
+
 class RowEncoder {
 public:
     RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector<std::string> columnNames,
@@ -40,13 +50,17 @@ public:
     // Encodes the current row. withHashValues adds the extra hash columns (the
     // confirm reply). False with error() set when a value cannot be encoded.
     bool encode(sqlite3_stmt* stmt, bool withHashValues);
+    // The same for a row already read: values in the SELECT list's order.
+    bool encode(const SqlValue* values, bool withHashValues);
     const std::string& image() const { return image_; }
     const std::string& error() const { return error_; }
-    // Key slot i of the last row: its encoded bytes, or null for a null value.
-    const std::string* keyValue(size_t i) const { return slotNull_[i] ? nullptr : &slotValue_[i]; }
+    // Key slot i of the last row.
+    const EncodedValue& keyValue(size_t i) const { return views_[i]; }
 
 private:
-    bool put(size_t n, size_t index, size_t store, const RowSlot& slot, sqlite3_stmt* stmt);
+    // Encodes value by slot's format into views_[store]; the common forms
+    // without copying, the rest through encodeValue.
+    bool encodeSlot(const RowSlot& slot, const SqlValue& value, size_t store);
     bool refuse(const RowSlot& slot, const char* why);
 
     const RowLayout& layout_;
@@ -54,11 +68,14 @@ private:
     std::vector<std::string> columnNames_;
     std::string tableName_;
     std::string image_;
+    // Per store (image slots, extra slots, then hash slots): the view, and
+    // what backs it when the value is not used in place.
+    std::vector<EncodedValue> views_;
     std::vector<std::string> slotValue_;
-    std::vector<char> slotNull_;
-    std::string scratch_;
+    std::vector<std::array<char, 32>> numberBytes_;
     std::string hashInput_;
     std::string error_;
+    std::vector<SqlValue> values_; // the stepped row of encode(stmt)
 };
 
 // XXH3-64 of the hash input; the one row hash function of every agent.

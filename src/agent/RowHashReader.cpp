@@ -1,16 +1,22 @@
 #include "agent/RowHashReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
-#include "app/korvessa/colcmp.h"
-#include "app/korvessa2_0/defs/format/FormatNames.h"
 #include "platform/kit/RWTHRClosedException.h"
 
 namespace {
 
 const unsigned long kWaitSliceMs = 200;
 const char kKeyFunctionError[] = "a key value cannot be encoded by its format";
+const char kOutOfOrder[] = "Rows out of key order: the database does not sort the key as the comparator does";
+
+// Workers per reader: stepping the statement costs about as much as encoding
+// and compressing its rows on two threads; a third keeps up when rows are wide.
+const size_t kWorkers = 3;
+// Frame batches per worker: one being filled while the last one is sent.
+const size_t kBatchesPerWorker = 2;
 
 int64_t nowMicros()
 {
@@ -18,24 +24,65 @@ int64_t nowMicros()
         .count();
 }
 
+size_t workerCount()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max<size_t>(1, std::min<size_t>(kWorkers, cores > 1 ? cores - 1 : 1));
+}
+
 } // namespace
 
-RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder,
-                             bool nullsHigh, std::vector<std::string> columnNames, std::string tableName)
-    : blockBytes_(blockBytes), layout_(layout),
-      encoder_(layout_, truncateSpaces, std::move(columnNames), std::move(tableName)), checkOrder_(checkOrder),
-      nullsHigh_(nullsHigh), previous_(layout.keyCount), previousNull_(layout.keyCount, 0), full_(kBlocksAhead)
+void RowHashReader::Batch::clear()
 {
-    for (size_t i = 0; i < layout_.keyCount; ++i)
-        compareTypes_.push_back(compTypeOfFormat(layout_.image[i].format));
-    for (size_t i = 0; i < kBlocksAhead + 1; ++i) {
-        blocks_.push_back(std::make_unique<RowBlock>());
-        RowBlock* b = blocks_.back().get();
-        b->data.reset(new unsigned char[blockBytes_]);
-        b->capacity = blockBytes_;
-        free_.write(b);
+    frames.clear();
+    spans.clear();
+    last = false;
+    code = 0;
+    message.clear();
+}
+
+void RowHashReader::Batch::end(int endCode, const std::string& text)
+{
+    last = true;
+    code = endCode;
+    message = text;
+}
+
+RowHashReader::Worker::Worker(const RowLayout& layout, bool truncateSpaces, bool nullsHigh,
+                              const std::vector<std::string>& names, const std::string& table, size_t blockBytes,
+                              size_t batchCount)
+    : encoder(layout, truncateSpaces, names, table), order(layout, nullsHigh), values(layout.selected.size()),
+      rows(new unsigned char[blockBytes]), capacity(blockBytes), inbox(1), freeBatches(batchCount), ready(batchCount)
+{
+    for (size_t i = 0; i < batchCount; ++i) {
+        batches.push_back(std::make_unique<Batch>());
+        batches.back()->frames.reserve(blockBytes + blockBytes / 2);
+        batches.back()->spans.reserve(8);
+        freeBatches.write(batches.back().get());
     }
-    lastBlock_.last = true;
+}
+
+RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder,
+                             bool nullsHigh, std::vector<std::string> columnNames, std::string tableName,
+                             std::string replyText)
+    : blockBytes_(blockBytes), layout_(layout), checkOrder_(checkOrder), replyText_(std::move(replyText)),
+      columns_(int(layout.selected.size()))
+{
+    const size_t workers = workerCount();
+    for (size_t i = 0; i < workers; ++i) {
+        workers_.push_back(std::make_unique<Worker>(layout_, truncateSpaces, nullsHigh, columnNames, tableName,
+                                                    blockBytes_, kBatchesPerWorker));
+        for (auto& batch : workers_.back()->batches)
+            batch->worker = i;
+    }
+    // Raw values take more room than their row images: two row-hash blocks'
+    // worth per raw block. Each worker may hold one and have one waiting; the
+    // fetch thread fills one and starts the next.
+    for (size_t i = 0; i < 2 * workers + 2; ++i) {
+        rawBlocks_.push_back(std::make_unique<RawRowBlock>(2 * blockBytes_));
+        rawFree_.write(rawBlocks_.back().get());
+    }
+    lastReply_.last = true;
 }
 
 RowHashReader::~RowHashReader()
@@ -47,189 +94,226 @@ void RowHashReader::start(std::unique_ptr<AgentDatabase> db, sqlite3_stmt* stmt)
 {
     db_ = std::move(db);
     stmt_ = stmt;
-    thread_ = std::thread([this] { run(); });
+    for (size_t i = 0; i < workers_.size(); ++i)
+        workers_[i]->thread = std::thread([this, i] { work(i); });
+    fetchThread_ = std::thread([this] { fetch(); });
 }
 
 void RowHashReader::stop()
 {
     stopping_ = true;
-    full_.close();
-    free_.close();
-    if (thread_.joinable())
-        thread_.join();
+    rawFree_.close();
+    for (auto& w : workers_) {
+        w->inbox.close();
+        w->freeBatches.close();
+        w->ready.close();
+    }
+    if (fetchThread_.joinable())
+        fetchThread_.join();
+    for (auto& w : workers_)
+        if (w->thread.joinable())
+            w->thread.join();
     if (stmt_)
         sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     db_.reset();
 }
 
-RowBlock* RowHashReader::next()
+// Waits in slices for a value; false once stopping or closed.
+template <class T> bool RowHashReader::take(RWTPCValQueue<T>& queue, T& value)
 {
-    if (ended_)
-        return &lastBlock_;
-    RowBlock* b = nullptr;
     try {
-        while (!full_.read(b, kWaitSliceMs)) { }
+        while (!queue.read(value, kWaitSliceMs))
+            if (stopping_)
+                return false;
+        return true;
     } catch (const RWTHRClosedException&) {
-        lastBlock_.code = 2;
-        lastBlock_.message = "row-hash query stopped";
-        ended_ = true;
-        return &lastBlock_;
+        return false;
     }
-    if (b->last) {
-        // The stream's last answer is kept, so that later requests get it again.
-        lastBlock_.code = b->code;
-        lastBlock_.message = b->message;
-        ended_ = true;
-        return &lastBlock_;
-    }
-    return b;
 }
 
-void RowHashReader::release(RowBlock* block)
+template <class T> bool RowHashReader::put(RWTPCValQueue<T>& queue, T value)
 {
-    if (block == &lastBlock_ || block->last)
-        return;
-    block->used = 0;
     try {
-        free_.write(block);
-    } catch (const RWTHRClosedException&) { }
+        while (!queue.write(value, kWaitSliceMs))
+            if (stopping_)
+                return false;
+        return true;
+    } catch (const RWTHRClosedException&) {
+        return false;
+    }
 }
 
-RowBlock* RowHashReader::freeBlock()
+void RowHashReader::endWith(int code, const std::string& message)
 {
-    RowBlock* b = nullptr;
-    while (!free_.read(b, kWaitSliceMs))
-        if (stopping_)
-            return nullptr;
-    return b;
+    lastReply_.code = code;
+    lastReply_.message = message;
+    ended_ = true;
 }
 
-bool RowHashReader::deliver(RowBlock* block)
+const StreamReply& RowHashReader::next()
 {
-    while (!full_.write(block, kWaitSliceMs))
-        if (stopping_)
-            return false;
+    while (!ended_) {
+        if (current_ && frameIndex_ < current_->spans.size()) {
+            const Batch::Span& span = current_->spans[frameIndex_++];
+            reply_.frame = current_->frames.data() + span.offset;
+            reply_.frameLength = span.length;
+            reply_.messageLength = span.messageLength;
+            reply_.payloadBytes = span.payloadBytes;
+            return reply_;
+        }
+        if (current_) {
+            // Every frame of the batch has been sent.
+            if (current_->last)
+                endWith(current_->code, current_->message);
+            put(workers_[current_->worker]->freeBatches, current_);
+            current_ = nullptr;
+            continue;
+        }
+        Worker& from = *workers_[nextSequence_ % workers_.size()];
+        if (!take(from.ready, current_)) {
+            current_ = nullptr;
+            endWith(2, "row-hash query stopped");
+            break;
+        }
+        ++nextSequence_;
+        frameIndex_ = 0;
+    }
+    return lastReply_;
+}
+
+void RowHashReader::fetch()
+{
+    uint64_t sequence = 0;
+    RawRowBlock* block = nullptr;
+    if (!take(rawFree_, block))
+        return;
+    block->clear();
+    int64_t started = nowMicros();
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+        if (block->append(stmt_, columns_))
+            continue;
+        RawRowBlock* following = nullptr;
+        if (!take(rawFree_, following))
+            return;
+        following->clear();
+        if (checkOrder_)
+            following->appendLastRowOf(*block);
+        block->sequence = sequence;
+        counters_.fetchMicros += nowMicros() - started;
+        if (!put(workers_[sequence % workers_.size()]->inbox, block))
+            return;
+        started = nowMicros();
+        ++sequence;
+        block = following;
+        if (halted_ || stopping_)
+            return;
+        block->append(stmt_, columns_); // always fits: the block holds no row of its own yet
+    }
+    counters_.fetchMicros += nowMicros() - started;
+    block->sequence = sequence;
+    block->last = true;
+    if (rc != SQLITE_DONE) {
+        const char* text = sqlite3_errmsg(db_->handle());
+        const bool encoding = strcmp(text, kKeyFunctionError) == 0;
+        block->code = encoding ? 4 : 2;
+        block->message = std::string(encoding ? "A key value cannot be encoded: " : "Database error: ") + text;
+    }
+    put(workers_[sequence % workers_.size()]->inbox, block);
+}
+
+void RowHashReader::work(size_t index)
+{
+    Worker& me = *workers_[index];
+    for (;;) {
+        RawRowBlock* raw = nullptr;
+        Batch* batch = nullptr;
+        if (!take(me.inbox, raw))
+            return;
+        if (!take(me.freeBatches, batch))
+            return;
+        batch->clear();
+        encodeBlock(me, *raw, *batch);
+        if (raw->last && !batch->last)
+            batch->end(raw->code, raw->message);
+        put(rawFree_, raw);
+        const bool last = batch->last;
+        if (last)
+            halted_ = true;
+        if (!put(me.ready, batch) || last)
+            return;
+    }
+}
+
+// Compresses the rows gathered so far into one frame of the batch.
+bool RowHashReader::flushFrame(Worker& worker, Batch& batch)
+{
+    if (worker.used == 0)
+        return true;
+    const size_t offset = batch.frames.size();
+    std::string error;
+    if (!worker.compressor.build(replyText_, worker.rows.get(), worker.used, batch.frames, &error)) {
+        batch.end(2, "Cannot compress a row-hash block: " + error);
+        return false;
+    }
+    batch.spans.push_back(
+        Batch::Span{offset, batch.frames.size() - offset, replyText_.size() + 1 + worker.used, worker.used});
     counters_.blocks += 1;
+    worker.used = 0;
     return true;
 }
 
-// The current row's keys against the previous row's, by the server's
-// comparator; then the current keys become the previous ones.
-bool RowHashReader::keysInOrder()
+void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch)
 {
-    const size_t n = layout_.keyCount;
-    bool inOrder = true;
-    if (havePrevious_) {
-        C_ColumnValue source[64], target[64];
-        int types[64];
-        int slots = int(n < 64 ? n : 64);
-        for (int i = 0; i < slots; ++i) {
-            const std::string* current = encoder_.keyValue(size_t(i));
-            source[i] = C_ColumnValue{previousNull_[i] || previous_[i].empty()
-                                          ? nullptr
-                                          : reinterpret_cast<const unsigned char*>(previous_[i].data()),
-                                      previousNull_[i] ? int(COLCMP_NULL_LENGTH) : int(previous_[i].size()), 1, i};
-            target[i] = C_ColumnValue{
-                !current || current->empty() ? nullptr : reinterpret_cast<const unsigned char*>(current->data()),
-                current ? int(current->size()) : int(COLCMP_NULL_LENGTH), 1, i};
-            types[i] = compareTypes_[i];
+    SqlValue* values = me.values.data();
+    size_t offset = 0;
+    size_t row = 0;
+    me.order.reset();
+    if (raw.firstRowIsContext) {
+        // Encoded in its own block already; here it only sets the previous keys.
+        offset = raw.read(0, columns_, values);
+        if (me.encoder.encode(values, false))
+            me.order.next(me.encoder);
+        row = 1;
+    }
+    int64_t rows = 0, rowBytes = 0;
+    for (; row < raw.rows(); ++row) {
+        offset = raw.read(offset, columns_, values);
+        if (!me.encoder.encode(values, false)) {
+            if (flushFrame(me, batch))
+                batch.end(4, me.encoder.error());
+            break;
         }
-        C_ColumnLocator locator{};
-        locator.count = slots;
-        locator.sourceValues = source;
-        locator.targetValues = target;
-        locator.compareTypes = types;
-        locator.rowHashSlot = -1;
-        inOrder = COLCMP_compareRows(&locator, nullptr, nullsHigh_ ? 1 : 0) <= 0;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        const std::string* current = encoder_.keyValue(i);
-        previousNull_[i] = current == nullptr;
-        if (current)
-            previous_[i].assign(*current);
-    }
-    havePrevious_ = true;
-    return inOrder;
-}
-
-void RowHashReader::finish(int code, const std::string& message, RowBlock* partial)
-{
-    if (partial && partial->used > 0) {
-        if (!deliver(partial))
-            return;
-    }
-    RowBlock* last = partial && partial->used == 0 ? partial : freeBlock();
-    if (!last)
-        return;
-    last->used = 0;
-    last->last = true;
-    last->code = code;
-    last->message = message;
-    deliver(last);
-}
-
-void RowHashReader::run()
-{
-    try {
-        RowBlock* block = freeBlock();
-        if (!block)
-            return;
-        int64_t started = nowMicros();
-        int64_t rows = 0, rowBytes = 0;
-        int rc;
-        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-            if (!encoder_.encode(stmt_, false)) {
-                finish(4, encoder_.error(), block);
-                return;
-            }
-            if (checkOrder_ && !keysInOrder()) {
-                finish(2, "Rows out of key order: the database does not sort the key as the comparator does", block);
-                return;
-            }
-            const std::string& image = encoder_.image();
-            size_t need = 4 + image.size();
-            if (block->used + need > block->capacity) {
-                if (block->used > 0) {
-                    counters_.fetchMicros += nowMicros() - started;
-                    counters_.rows += rows;
-                    counters_.rowBytes += rowBytes;
-                    rows = rowBytes = 0;
-                    if (!deliver(block))
-                        return;
-                    block = freeBlock();
-                    if (!block)
-                        return;
-                    started = nowMicros();
-                }
-                if (need > block->capacity) { // one row larger than a block: grow this buffer once
-                    block->data.reset(new unsigned char[need]);
-                    block->capacity = need;
-                }
-            }
-            unsigned char* p = block->data.get() + block->used;
-            uint32_t length = uint32_t(image.size());
-            p[0] = uint8_t(length >> 24);
-            p[1] = uint8_t(length >> 16);
-            p[2] = uint8_t(length >> 8);
-            p[3] = uint8_t(length);
-            memcpy(p + 4, image.data(), image.size());
-            block->used += need;
-            ++rows;
-            rowBytes += int64_t(image.size());
+        if (checkOrder_ && !me.order.next(me.encoder)) {
+            if (flushFrame(me, batch))
+                batch.end(2, kOutOfOrder);
+            break;
         }
-        counters_.fetchMicros += nowMicros() - started;
-        counters_.rows += rows;
-        counters_.rowBytes += rowBytes;
-        if (rc != SQLITE_DONE) {
-            const char* text = sqlite3_errmsg(db_->handle());
-            bool encoding = strcmp(text, kKeyFunctionError) == 0;
-            finish(encoding ? 4 : 2,
-                   std::string(encoding ? "A key value cannot be encoded: " : "Database error: ") + text, block);
-            return;
+        const std::string& image = me.encoder.image();
+        const size_t need = 4 + image.size();
+        if (me.used + need > me.capacity) {
+            if (!flushFrame(me, batch))
+                break;
+            if (need > me.capacity) { // one row larger than a block: grow this buffer once
+                me.rows.reset(new unsigned char[need]);
+                me.capacity = need;
+            }
         }
-        finish(0, std::string(), block);
-    } catch (const RWTHRClosedException&) {
-        // stopped while waiting for room or a free block
+        unsigned char* p = me.rows.get() + me.used;
+        const uint32_t length = uint32_t(image.size());
+        p[0] = uint8_t(length >> 24);
+        p[1] = uint8_t(length >> 16);
+        p[2] = uint8_t(length >> 8);
+        p[3] = uint8_t(length);
+        memcpy(p + 4, image.data(), image.size());
+        me.used += need;
+        ++rows;
+        rowBytes += int64_t(image.size());
     }
+    if (!batch.last)
+        flushFrame(me, batch);
+    me.used = 0;
+    counters_.rows += rows;
+    counters_.rowBytes += rowBytes;
 }

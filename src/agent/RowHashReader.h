@@ -1,17 +1,24 @@
-// The reader of one row-hash query: a thread of its own steps one prepared
-// SELECT on its own read-only connection, encodes each row straight into a
-// reused block buffer and keeps up to kBlocksAhead full blocks queued ahead of
-// the requests. The requesting thread takes a block, sends it, and gives it
-// back to be filled again.
+// The reader of one row-hash query, as a pipeline of threads so that stepping
+// the statement is the only work on the critical path:
+// - the fetch thread steps one prepared SELECT on its own read-only
+//   connection and copies each row's values into recycled raw blocks;
+// - worker threads take the raw blocks in turn (block n goes to worker
+//   n % workers), encode and hash the rows, check their key order and
+//   compress the row-hash blocks into whole reply frames;
+// - the requesting thread takes the frames in block order and sends them.
 //
 // Contract:
-// - Blocks are preallocated and recycled: nothing is allocated, locked or
-//   logged per row (the queues are touched once per block).
-// - The stream ends with exactly one last block: an end block (no rows) or an
-//   error block (code and message); next() then keeps answering it.
+// - Raw blocks and frame batches are preallocated and recycled: nothing is
+//   allocated, locked or logged per row (queues are touched once per block).
+// - Row-hash blocks hold whole rows and at most blockBytes bytes unless one
+//   row is larger.
+// - The stream ends with exactly one last reply: the end (code 0) or an error
+//   (code and message); next() then keeps answering it.
 // - With a key order check, a row whose encoded keys sort before its
-//   predecessor's by the server's comparator ends the stream with code 2.
-// - stop() (and the destructor) ends the thread even while it waits for room.
+//   predecessor's by the server's comparator ends the stream with code 2; each
+//   raw block after the first starts with its predecessor's last row so that
+//   the check spans blocks.
+// - stop() (and the destructor) ends every thread, even while one waits.
 #pragma once
 
 #include <atomic>
@@ -22,15 +29,20 @@
 #include <vector>
 
 #include "agent/AgentDatabase.h"
+#include "agent/FrameCompressor.h"
+#include "agent/KeyOrderCheck.h"
+#include "agent/RawRowBlock.h"
 #include "agent/RowEncoder.h"
 #include "platform/kit/RWTPCValQueue.h"
 
-struct RowBlock {
-    std::unique_ptr<unsigned char[]> data;
-    size_t capacity = 0;
-    size_t used = 0;
-    bool last = false; // end or error block
-    int code = 0; // error code of an error block
+// One reply of the stream: a whole wire frame, or the stream's last answer.
+struct StreamReply {
+    const unsigned char* frame = nullptr;
+    size_t frameLength = 0;
+    size_t messageLength = 0; // what the frame carries once inflated
+    size_t payloadBytes = 0; // row-hash bytes in it
+    bool last = false;
+    int code = 0; // error code of the last answer, 0 for the end
     std::string message;
 };
 
@@ -43,46 +55,81 @@ struct ReaderCounters {
 
 class RowHashReader {
 public:
-    static const size_t kBlocksAhead = 3;
-
+    // replyText is the document every block reply carries before its rows.
     RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder, bool nullsHigh,
-                  std::vector<std::string> columnNames, std::string tableName);
+                  std::vector<std::string> columnNames, std::string tableName, std::string replyText);
     ~RowHashReader();
 
-    // Takes over a prepared statement of its own connection and starts the thread.
+    // Takes over a prepared statement of its own connection and starts the threads.
     void start(std::unique_ptr<AgentDatabase> db, sqlite3_stmt* stmt);
-    // The next block; the same last block again once the stream has ended.
-    RowBlock* next();
-    // Gives a block with rows back for refilling.
-    void release(RowBlock* block);
+    // The next reply; valid until the next call. The same last reply again
+    // once the stream has ended.
+    const StreamReply& next();
     void stop();
     const ReaderCounters& counters() const { return counters_; }
 
 private:
-    void run();
-    RowBlock* freeBlock();
-    bool deliver(RowBlock* block);
-    bool keysInOrder();
-    void finish(int code, const std::string& message, RowBlock* partial);
+    // Compressed frames of one raw block's rows, with where each lies.
+    struct Batch {
+        struct Span {
+            size_t offset, length, messageLength, payloadBytes;
+        };
+        std::vector<unsigned char> frames;
+        std::vector<Span> spans;
+        bool last = false;
+        int code = 0;
+        std::string message;
+        size_t worker = 0;
+        void clear();
+        void end(int endCode, const std::string& text);
+    };
+    struct Worker {
+        Worker(const RowLayout& layout, bool truncateSpaces, bool nullsHigh, const std::vector<std::string>& names,
+               const std::string& table, size_t blockBytes, size_t batches);
+        RowEncoder encoder;
+        KeyOrderCheck order;
+        FrameCompressor compressor;
+        std::vector<SqlValue> values;
+        std::unique_ptr<unsigned char[]> rows; // the row-hash block being filled
+        size_t capacity;
+        size_t used = 0;
+        std::vector<std::unique_ptr<Batch>> batches;
+        RWTPCValQueue<RawRowBlock*> inbox;
+        RWTPCValQueue<Batch*> freeBatches;
+        RWTPCValQueue<Batch*> ready;
+        std::thread thread;
+    };
 
-    size_t blockBytes_;
+    void fetch();
+    void work(size_t index);
+    void encodeBlock(Worker& worker, const RawRowBlock& raw, Batch& batch);
+    bool flushFrame(Worker& worker, Batch& batch);
+    template <class T> bool take(RWTPCValQueue<T>& queue, T& value);
+    template <class T> bool put(RWTPCValQueue<T>& queue, T value);
+    void endWith(int code, const std::string& message);
+
+    const size_t blockBytes_;
     const RowLayout layout_;
-    RowEncoder encoder_;
-    bool checkOrder_;
-    bool nullsHigh_;
-    std::vector<int> compareTypes_;
-    std::vector<std::string> previous_;
-    std::vector<char> previousNull_;
-    bool havePrevious_ = false;
+    const bool checkOrder_;
+    const std::string replyText_;
+    const int columns_;
 
-    std::vector<std::unique_ptr<RowBlock>> blocks_;
-    RowBlock lastBlock_;
+    std::vector<std::unique_ptr<RawRowBlock>> rawBlocks_;
+    RWTPCValQueue<RawRowBlock*> rawFree_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+
+    // The requesting thread's side.
+    Batch* current_ = nullptr;
+    size_t frameIndex_ = 0;
+    uint64_t nextSequence_ = 0;
+    StreamReply reply_;
+    StreamReply lastReply_;
     bool ended_ = false;
-    RWTPCValQueue<RowBlock*> full_;
-    RWTPCValQueue<RowBlock*> free_;
+
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> halted_{false}; // a worker ended the stream early: stop fetching
     std::unique_ptr<AgentDatabase> db_;
     sqlite3_stmt* stmt_ = nullptr;
-    std::thread thread_;
+    std::thread fetchThread_;
     ReaderCounters counters_;
 };

@@ -1,5 +1,6 @@
 // Row-hash queries: key order, the end of the rows, encodings and row hashes.
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
@@ -227,6 +228,63 @@ TEST_F(RowHashTest, RowsOutOfKeyOrderEndTheReadWithCode2)
     for (int i = 0; i < 3 && r.code == 0 && !r.payload.empty(); ++i)
         r = client.request(simpleRequest("rqst-get-next-block"));
     EXPECT_EQ(r.code, 2) << r.text;
+}
+
+TEST_F(RowHashTest, ManySmallBlocksComeInKeyOrderWithNothingLost)
+{
+    // Small blocks spread the rows over every worker of the reader: the
+    // blocks must still come back in key order.
+    const int n = 20000;
+    std::string sql = "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT); BEGIN;";
+    for (int i = 0; i < n; ++i)
+        sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'value " + std::to_string(i % 97) + "');";
+    sqliteExec(db, sql + "COMMIT;");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.hashes = {{"v", "string"}};
+    ManagerProcess manager(db, dir.path(), {"--block-bytes", "4096"});
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+    std::vector<std::string> blocks;
+    std::vector<RowImage> got = readAllRows(client, &blocks);
+    EXPECT_GT(blocks.size(), 20u);
+    for (const std::string& b : blocks)
+        EXPECT_LE(b.size(), 4096u);
+    ASSERT_EQ(got.size(), size_t(n));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(got[size_t(i)].values[0], std::to_string(i)) << "row " << i;
+}
+
+TEST_F(RowHashTest, RowsOutOfKeyOrderAcrossABlockBoundaryEndTheRead)
+{
+    // Text keys of 7 bytes, then a blob SQLite sorts after them but the
+    // comparator before. Over this range of row counts the blob falls at the
+    // start of a block at least once (a raw block holds about 630 such rows
+    // with 4096-byte blocks); each read must still end with code 2.
+    std::string sql = "BEGIN;";
+    for (int n = 600; n <= 660; n += 2) {
+        const std::string table = "t" + std::to_string(n);
+        sql += "CREATE TABLE " + table + " (k);";
+        for (int i = 0; i < n; ++i) {
+            char key[16];
+            snprintf(key, sizeof key, "k%06d", i);
+            sql += "INSERT INTO " + table + " VALUES ('" + key + "');";
+        }
+        sql += "INSERT INTO " + table + " VALUES (x'30');";
+    }
+    sqliteExec(db, sql + "COMMIT;");
+    ManagerProcess manager(db, dir.path(), {"--block-bytes", "4096"});
+    AgentClient client(manager.port());
+    for (int n = 600; n <= 660; n += 2) {
+        ASSERT_EQ(client.request(rhQueryRequest(keyedOn("t" + std::to_string(n), "k", "string"))).code, 0);
+        size_t rows = 0;
+        AgentReply r = client.request(simpleRequest("rqst-get-next-block"));
+        for (int i = 0; i < 10 && r.code == 0 && !r.payload.empty(); ++i) {
+            rows += splitBlock(r.payload).size();
+            r = client.request(simpleRequest("rqst-get-next-block"));
+        }
+        EXPECT_EQ(r.code, 2) << "table of " << n << " rows: " << r.text;
+        EXPECT_LE(rows, size_t(n)) << "table of " << n << " rows";
+    }
 }
 
 TEST_F(RowHashTest, AValueTheFormatCannotEncodeAnswers4NamingTheColumn)

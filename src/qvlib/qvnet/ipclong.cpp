@@ -181,6 +181,26 @@ int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length)
     return 1;
 }
 
+int IPCLONG_writeFrame(IPCLONG_CONN* conn, const void* frame, int32_t length, int32_t messageLength)
+{
+    IPC_HANDLE* h = &conn->connection;
+    IPC_init_err(h);
+    conn->ok = 0;
+    if (length < 4 || length > IPC_MAX_FRAME_LENGTH + 4) {
+        snprintf(h->errorText, sizeof h->errorText, "Frame of %ld bytes cannot be sent", long(length));
+        h->errorKind = IPC_ERR_SOCKET;
+        return 0;
+    }
+    conn->sent.messages += 1;
+    conn->sent.payloadBytes += messageLength;
+    conn->sent.wireBytes += length - 4 - (conn->compress ? IPCLONG_HEADER_LENGTH : 0);
+    IPC_write_TCP(h, static_cast<const char*>(frame), length);
+    if (h->errorKind != IPC_ERR_NONE || !h->connected)
+        return terminated(conn);
+    conn->ok = 1;
+    return 1;
+}
+
 int unpack_msg(IPCLONG_CONN* conn)
 {
     DYNBUF* rb = &conn->connection.receiveBuffer;

@@ -44,6 +44,9 @@ int IPCLONG_init(IPCLONG_CONN* conn);
 int IPCLONG_open(IPCLONG_CONN* conn);
 int IPCLONG_read(IPCLONG_CONN* conn, int32_t timeout);
 int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length);
+// Sends a frame built elsewhere (length prefix included) that carries a
+// message of messageLength bytes; counted like IPCLONG_write's frames.
+int IPCLONG_writeFrame(IPCLONG_CONN* conn, const void* frame, int32_t length, int32_t messageLength);
 int IPCLONG_close(IPCLONG_CONN* conn);
 int IPCLONG_serverOpen(IPCLONG_CONN* conn);
 int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length);
