@@ -33,7 +33,7 @@ class QBuffer : public RWHandleBase {
 public:
     static constexpr int kCapacity = 40;
     // A single block bigger than this still passes into an empty queue.
-    static constexpr size_t kByteBound = size_t(4) << 20;
+    static constexpr size_t kByteBound = size_t(2) << 20;
     static constexpr unsigned long kReadSliceMs = 5000;
 
     QBuffer(const std::string& name, int capacity);
