@@ -20,11 +20,26 @@
 // succeeded since. Callbacks run without the queue's lock held.
 // Values are moved in by the rvalue writes and always moved out by the reads,
 // so a single-owner value (a guard that must never be copied) can travel.
+// A weight bound (setWeightBound) also limits the summed weight of the queued
+// values, for queues whose values differ much in size: the queue is then
+// full for a value whose weight would take the sum past the bound, unless
+// the queue is empty, so a value heavier than the bound still passes alone.
 template <class T> class RWTPCValQueue {
 public:
     explicit RWTPCValQueue(size_t capacity = 0) : capacity_(capacity) { }
     RWTPCValQueue(const RWTPCValQueue&) = delete;
     RWTPCValQueue& operator=(const RWTPCValQueue&) = delete;
+
+    using Weigh = size_t (*)(const T&);
+
+    // Set before the queue is used; a bound of 0 or no weigh function leaves
+    // only the capacity. A value's weight must not change while it is queued.
+    void setWeightBound(size_t bound, Weigh weigh)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        weightBound_ = weigh ? bound : 0;
+        weigh_ = weigh;
+    }
 
     void write(const T& value) { writeUntil(T(value), Clock::time_point::max()); }
     void write(T&& value) { writeUntil(std::move(value), Clock::time_point::max()); }
@@ -60,6 +75,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         values_.clear();
+        weight_ = 0;
         changed_.notify_all();
     }
 
@@ -103,7 +119,15 @@ private:
         return Clock::now() + std::chrono::milliseconds(milliseconds);
     }
 
-    bool isFull() const { return capacity_ != 0 && values_.size() >= capacity_; }
+    size_t weightOf(const T& value) const { return weightBound_ != 0 ? weigh_(value) : 0; }
+
+    // Full for a value of the given weight.
+    bool isFull(size_t weight) const
+    {
+        if (capacity_ != 0 && values_.size() >= capacity_)
+            return true;
+        return weightBound_ != 0 && !values_.empty() && weight_ + weight > weightBound_;
+    }
 
     // One slice of waiting; false when the deadline has passed.
     bool waitSlice(std::unique_lock<std::mutex>& held, Clock::time_point deadline)
@@ -124,20 +148,22 @@ private:
         std::unique_lock<std::mutex> held(mutex_);
         if (!open_)
             throw RWTHRClosedException();
-        if (isFull() && !fullReported_) {
+        const size_t weight = weightOf(value);
+        if (isFull(weight) && !fullReported_) {
             fullReported_ = true;
             RWFunctor0 callback = fullCallback_;
             held.unlock();
             callback();
             held.lock();
         }
-        while (isFull()) {
+        while (isFull(weight)) {
             if (!waitSlice(held, deadline))
                 return false;
             if (!open_)
                 throw RWTHRClosedException();
         }
         values_.push_back(std::move(value));
+        weight_ += weight;
         fullReported_ = false;
         changed_.notify_all();
         return true;
@@ -165,11 +191,15 @@ private:
         }
         value = std::move(values_.front());
         values_.pop_front();
+        weight_ -= weightOf(value);
         changed_.notify_all();
         return true;
     }
 
     const size_t capacity_;
+    size_t weightBound_ = 0;
+    Weigh weigh_ = nullptr;
+    size_t weight_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<T> values_;

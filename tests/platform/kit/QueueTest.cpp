@@ -119,6 +119,30 @@ TEST(RWTPCValQueue, FullCallbackRunsOncePerFullSpellAndEmptyCallbackPerEmptyRead
     EXPECT_EQ(empty.load(), 1);
 }
 
+TEST(RWTPCValQueue, WeightBoundRefusesWhatWouldPassItUnlessTheQueueIsEmpty)
+{
+    RWTPCValQueue<std::string> queue(10);
+    queue.setWeightBound(10, [](const std::string& value) { return value.size(); });
+    std::atomic<int> full{0};
+    queue.setFullCallback(RWFunctor0([&] { ++full; }));
+
+    EXPECT_TRUE(queue.write(std::string(12, 'a'), 10)); // heavier than the bound, but alone
+    EXPECT_FALSE(queue.write(std::string(1, 'b'), 10));
+    EXPECT_EQ(full.load(), 1);
+    EXPECT_EQ(queue.read().size(), 12u);
+
+    EXPECT_TRUE(queue.write(std::string(6, 'c'), 10));
+    EXPECT_TRUE(queue.write(std::string(4, 'd'), 10)); // exactly at the bound
+    EXPECT_FALSE(queue.write(std::string(1, 'e'), 10));
+    EXPECT_EQ(queue.read().size(), 6u); // a read frees its value's weight
+    EXPECT_TRUE(queue.write(std::string(6, 'f'), 10));
+    EXPECT_FALSE(queue.write(std::string(1, 'g'), 10));
+    queue.flush(); // a flush frees all of it
+    EXPECT_TRUE(queue.write(std::string(10, 'h'), 10));
+    EXPECT_EQ(queue.entries(), 1u);
+    EXPECT_EQ(full.load(), 3);
+}
+
 TEST(RWTPCValQueue, ClosedQueueRefusesWritesAndEmptyReads)
 {
     RWTPCValQueue<int> queue(2);

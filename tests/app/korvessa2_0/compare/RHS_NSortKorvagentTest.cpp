@@ -4,6 +4,7 @@
 // unread output queue, and cancel before start.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/korvessa2_0/compare/RHSFactory.h"
 #include "app/korvessa2_0/compare/RHS_NSort.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
+#include "platform/kit/RWFunctor0.h"
 
 namespace {
 
@@ -168,15 +170,19 @@ TEST_F(NSortStream, StopDuringTheSubmissionSkipsTheBreakAndLeavesTheEnd)
 
 TEST_F(NSortStream, StopWithAFullUnreadOutputQueueDoesNotBlock)
 {
+    std::atomic<bool> outputFull{false}; // outlives the stream that may still call back
     WorkItem item = makeItem("server");
     NSortResources resources(item);
     resources.acquire();
     ASSERT_EQ(0, resources.getStatus()) << resources.getMessage();
     RHS_NSort stream(0, item, resources.getReservation());
     auto& body = static_cast<RHS_NSortImp&>(stream.imp());
+    // Full by its block count or its byte bound, whichever the sorted blocks reach.
+    QBuffer output = body.getOutputQueue();
+    output.setFullCallback(RWFunctor0([&outputFull] { outputFull = true; }));
     ASSERT_EQ(0, stream.connect()) << stream.getErrorText();
     ASSERT_EQ(0, stream.start()) << stream.getErrorText();
-    ASSERT_TRUE(waitFor([&] { return body.getOutputQueue().entries() == QBuffer::kCapacity; }));
+    ASSERT_TRUE(waitFor([&] { return outputFull.load(); }));
     EXPECT_EQ(0, stream.stop());
     // Whatever stayed queued, the stream ends with the end row.
     size_t rows = 0;

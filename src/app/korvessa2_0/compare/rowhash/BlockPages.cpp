@@ -39,12 +39,34 @@ bool fits(size_t capacity, size_t rounded)
     return capacity >= rounded && capacity - rounded <= rounded / 4;
 }
 
+// The kept mapping nearest in size to rounded, taken off the list; none when
+// the list is empty.
+Pages takeNearest(FreeList& list, size_t rounded)
+{
+    if (list.count == 0)
+        return Pages{};
+    size_t nearest = 0;
+    size_t nearestDistance = size_t(-1);
+    for (size_t i = 0; i < list.count; ++i) {
+        const size_t capacity = list.pages[i].capacity;
+        const size_t distance = capacity > rounded ? capacity - rounded : rounded - capacity;
+        if (distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    const Pages found = list.pages[nearest];
+    list.pages[nearest] = list.pages[--list.count];
+    return found;
+}
+
 } // namespace
 
 Pages take(size_t bytes)
 {
     const size_t page = pageSize();
     const size_t rounded = (bytes + page - 1) / page * page;
+    Pages other;
     {
         FreeList& list = freeList();
         std::lock_guard<std::mutex> held(list.lock);
@@ -55,6 +77,16 @@ Pages take(size_t bytes)
                 return found;
             }
         }
+        other = takeNearest(list, rounded);
+    }
+    // Blocks vary in size: a kept mapping that does not fit is resized rather
+    // than left kept beside a new one, so the kept memory follows the blocks
+    // in flight instead of collecting one mapping per size ever seen.
+    if (other.data) {
+        void* resized = mremap(other.data, other.capacity, rounded, MREMAP_MAYMOVE);
+        if (resized != MAP_FAILED)
+            return Pages{static_cast<char*>(resized), rounded};
+        munmap(other.data, other.capacity);
     }
     void* mapped = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)

@@ -2,7 +2,9 @@
 // Page-aligned memory for row-hash blocks. Blocks are large and come and go
 // at the rate of the agent's replies, so freed mappings are kept in a small
 // bounded list and handed out again to a block of about the same size: a
-// steady stream makes no system call and takes no page fault per block.
+// steady stream makes no system call and takes no page fault per block. A
+// block that fits no kept mapping resizes one (mremap), so the kept mappings
+// never outnumber the blocks that were in flight at once.
 // Failure to map throws std::bad_alloc.
 #include <cstddef>
 

@@ -67,6 +67,7 @@ QBufferImp::QBufferImp(const std::string& queueName, int queueCapacity)
       threshold40(queueCapacity / 10 * 4), threshold60(queueCapacity / 10 * 6), threshold80(queueCapacity / 10 * 8),
       capacity(queueCapacity), name(queueName)
 {
+    queue.setWeightBound(QBuffer::kByteBound, [](const QBufferBase& block) { return size_t(block.getSize()); });
     // The queue lives as long as this body, so the callbacks may hold it raw.
     queue.setEmptyCallback(RWFunctor0([this] { onEmpty(); }));
     queue.setFullCallback(RWFunctor0([this] { onFull(); }));

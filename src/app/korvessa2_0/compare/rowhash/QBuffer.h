@@ -3,6 +3,10 @@
 // threads (one writer, one reader at a time), with fill statistics that
 // dumpStatistics logs when the owning stream ends. Copies share the queue.
 //
+// The queue holds at most its capacity in blocks and, unless it is empty, at
+// most kByteBound bytes of blocks: agents may send blocks of a megabyte or
+// more, and a side that reads ahead of the other must not hold tens of them.
+//
 // What callers may rely on:
 // - write blocks without a time-out while the queue is full and services no
 //   cancellation; a reader or a drain frees it.
@@ -15,6 +19,7 @@
 // - drain, entries and dumpStatistics may be called from any thread.
 // - The full callback runs on the writer's thread, inside write, when a write
 //   first finds the queue full; no lock of the queue is held then.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +32,8 @@ class QBufferImp;
 class QBuffer : public RWHandleBase {
 public:
     static constexpr int kCapacity = 40;
+    // A single block bigger than this still passes into an empty queue.
+    static constexpr size_t kByteBound = size_t(2) << 20;
     static constexpr unsigned long kReadSliceMs = 5000;
 
     QBuffer(const std::string& name, int capacity);

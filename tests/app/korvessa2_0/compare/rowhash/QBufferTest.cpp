@@ -168,6 +168,30 @@ TEST(QBuffer, DrainFreesAWriterBlockedOnTheFullQueue)
     EXPECT_EQ(1, statistic(log, "Number of times queue was full"));
 }
 
+TEST(QBuffer, BigBlocksAreHeldUpToTheByteBoundNotTheBlockCapacity)
+{
+    LogCapture log;
+    const int32_t megabyte = 1 << 20;
+    QBuffer queue("q", QBuffer::kCapacity);
+    // Alone, a block above the bound passes.
+    queue.write(block(int32_t(QBuffer::kByteBound) + 1));
+    EXPECT_EQ(int32_t(QBuffer::kByteBound) + 1, queue.read().getSize());
+
+    std::atomic<bool> fullSeen{false};
+    queue.setFullCallback(RWFunctor0([&] { fullSeen = true; }));
+    const int blocks = QBuffer::kCapacity;
+    RWThreadFunction writer = RWThreadFunction::make([&] {
+        for (int i = 0; i < blocks; ++i)
+            queue.write(block(megabyte));
+    });
+    writer.start();
+    ASSERT_TRUE(eventually(fullSeen));
+    EXPECT_EQ(int(QBuffer::kByteBound / size_t(megabyte)), queue.entries());
+    for (int i = 0; i < blocks; ++i)
+        EXPECT_EQ(megabyte, queue.read().getSize());
+    writer.join();
+}
+
 TEST(QBuffer, CancelledReaderLeavesWithCancellationAndTheQueueUnchanged)
 {
     LogCapture log;
