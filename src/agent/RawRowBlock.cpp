@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-RawRowBlock::RawRowBlock(size_t capacity) : data_(new unsigned char[capacity]), capacity_(capacity)
+RawRowBlock::RawRowBlock(size_t capacity) : data_(new unsigned char[capacity]), capacity_(capacity), limit_(capacity)
 { }
 
 void RawRowBlock::clear()
 {
     used_ = rows_ = lastRow_ = 0;
+    limit_ = capacity_;
     firstRowIsContext = last = false;
     code = 0;
     message.clear();
@@ -17,15 +18,16 @@ void RawRowBlock::clear()
 // the context row may grow the block; any later row goes to the next block.
 bool RawRowBlock::reserve(size_t need)
 {
-    if (used_ + need <= capacity_)
+    const bool firstOwnRow = rows_ <= (firstRowIsContext ? 1u : 0u);
+    if (used_ + need <= (firstOwnRow ? capacity_ : limit_))
         return true;
-    if (rows_ > (firstRowIsContext ? 1u : 0u))
+    if (!firstOwnRow)
         return false;
-    size_t grown = (used_ + need) * 2;
+    const size_t grown = (used_ + need) * 2;
     std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown]);
     memcpy(bigger.get(), data_.get(), used_);
     data_ = std::move(bigger);
-    capacity_ = grown;
+    capacity_ = limit_ = grown;
     return true;
 }
 

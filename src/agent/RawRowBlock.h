@@ -23,6 +23,9 @@ public:
     explicit RawRowBlock(size_t capacity);
 
     void clear();
+    // Rows after the first stop at bytes (at most the capacity) until the
+    // next clear: small first blocks start a read's pipeline sooner.
+    void limitFill(size_t bytes) { limit_ = bytes < capacity_ ? bytes : capacity_; }
     // Appends the current row's first columns values of stmt. False, with the
     // block unchanged, when the row does not fit a block that holds rows.
     bool append(sqlite3_stmt* stmt, int columns);
@@ -48,6 +51,7 @@ private:
 
     std::unique_ptr<unsigned char[]> data_;
     size_t capacity_;
+    size_t limit_;
     size_t used_ = 0;
     size_t rows_ = 0;
     size_t lastRow_ = 0;

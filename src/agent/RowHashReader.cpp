@@ -17,6 +17,10 @@ const char kOutOfOrder[] = "Rows out of key order: the database does not sort th
 const size_t kWorkers = 3;
 // Frame batches per worker: one being filled while the last one is sent.
 const size_t kBatchesPerWorker = 2;
+// The first raw blocks are small, so that the first rows reach the server
+// after a fraction of a full block's fetch, encoding and compression.
+const size_t kFirstBlockBytes = 64 * 1024;
+const size_t kSecondBlockBytes = 256 * 1024;
 
 int64_t nowMicros()
 {
@@ -182,6 +186,26 @@ const StreamReply& RowHashReader::next()
     return lastReply_;
 }
 
+// Sizes a raw block so that its rows make about one full row-hash block:
+// raw values and row images differ in size by table, so the ratio seen so
+// far decides. The first blocks are small.
+void RowHashReader::limitFill(RawRowBlock& block, uint64_t sequence) const
+{
+    if (sequence == 0) {
+        block.limitFill(kFirstBlockBytes);
+        return;
+    }
+    if (sequence == 1) {
+        block.limitFill(kSecondBlockBytes);
+        return;
+    }
+    const int64_t raw = rawBytesEncoded_.load(std::memory_order_relaxed);
+    const int64_t images =
+        counters_.rowBytes.load(std::memory_order_relaxed) + 4 * counters_.rows.load(std::memory_order_relaxed);
+    if (raw > 0 && images > 0)
+        block.limitFill(size_t(double(blockBytes_) * 0.97 * double(raw) / double(images)));
+}
+
 void RowHashReader::fetch()
 {
     uint64_t sequence = 0;
@@ -189,6 +213,7 @@ void RowHashReader::fetch()
     if (!take(rawFree_, block))
         return;
     block->clear();
+    limitFill(*block, sequence);
     int64_t started = nowMicros();
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
@@ -198,6 +223,7 @@ void RowHashReader::fetch()
         if (!take(rawFree_, following))
             return;
         following->clear();
+        limitFill(*following, sequence + 1);
         if (checkOrder_)
             following->appendLastRowOf(*block);
         block->sequence = sequence;
@@ -316,4 +342,5 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
     me.used = 0;
     counters_.rows += rows;
     counters_.rowBytes += rowBytes;
+    rawBytesEncoded_ += int64_t(raw.used());
 }

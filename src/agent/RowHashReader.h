@@ -100,6 +100,7 @@ private:
         std::thread thread;
     };
 
+    void limitFill(RawRowBlock& block, uint64_t sequence) const;
     void fetch();
     void work(size_t index);
     void encodeBlock(Worker& worker, const RawRowBlock& raw, Batch& batch);
@@ -132,4 +133,5 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     std::thread fetchThread_;
     ReaderCounters counters_;
+    std::atomic<int64_t> rawBytesEncoded_{0}; // raw bytes behind counters_.rows
 };

@@ -85,4 +85,20 @@ TEST(RawRowBlock, AFirstRowLargerThanTheBlockGrowsItAndTheNextWaits)
     EXPECT_EQ(v[1].length, 8000);
 }
 
+TEST(RawRowBlock, AFillLimitStopsLaterRowsButNeverTheFirst)
+{
+    Statement s("VALUES ('first row of forty characters, or close'), ('second'), ('third')");
+    RawRowBlock block(4096);
+    block.limitFill(20);
+    ASSERT_TRUE(s.step());
+    EXPECT_TRUE(block.append(s.stmt, 1)) << "the first row goes in whatever the limit";
+    ASSERT_TRUE(s.step());
+    EXPECT_FALSE(block.append(s.stmt, 1));
+    block.clear(); // and the limit with it
+    EXPECT_TRUE(block.append(s.stmt, 1));
+    ASSERT_TRUE(s.step());
+    EXPECT_TRUE(block.append(s.stmt, 1));
+    EXPECT_EQ(block.rows(), 2u);
+}
+
 } // namespace
