@@ -299,6 +299,16 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         cancelled = true;
         logInfo(OP, " Caught RWCancellation  START CANCELLATION.");
         parts.coos->cancel();
+        // A confirm thread waiting for its next record sees the cancellation
+        // only after its wait: the end record wakes it at once.
+        if (parts.queue) {
+            parts.queue->flush();
+            try {
+                writeEndRecord(*parts.queue);
+            } catch (RWCancellation&) {
+                // already cancelling
+            }
+        }
         logInfo(OP, " Caught RWCancellation  will cancel target RHS");
         target.cancel();
         logInfo(OP, " Caught RWCancellation  will cancel source RHS");

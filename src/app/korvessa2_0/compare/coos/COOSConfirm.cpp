@@ -318,6 +318,9 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             continue;
         }
         OOSRec record = input.read();
+        // A cancellation that came while the read waited (the end record
+        // then wakes it) ends the step as cancelled.
+        rwServiceCancellation();
         if (record.getFlag())
             break;
         if (confirmingEnded_)

@@ -397,4 +397,27 @@ TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
     }
 }
 
+// A step waiting for its next record sees a cancellation only once its read
+// returns; the end record that wakes it must still end it as cancelled, not
+// as finished.
+TEST_F(COOSStepTest, ACancelWhileWaitingForARecordEndsCancelledWhenTheEndRecordWakesIt)
+{
+    const WorkItem item = makeItem(1, 1, profileOf({}));
+    LogCapture log;
+    COOSQueueOutput queue;
+    COOSFileOutput output(oosPath, false);
+    ASSERT_TRUE(output.open());
+    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
+    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+    // Give the thread time to reach its read of the empty queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(step.cancel());
+    ASSERT_TRUE(queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
+    step.wait();
+    EXPECT_EQ(step.getCounts(), 0u);
+    EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("state_finished"), std::string::npos) << log.text();
+}
+
 } // namespace
