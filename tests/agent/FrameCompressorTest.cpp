@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IpclongRelease.h"
 #include "qvlib/qvnet/ipclong.h"
 
 namespace {
@@ -21,17 +22,7 @@ struct Conn {
         c.compress = 1;
         IPCLONG_init(&c);
     }
-    ~Conn()
-    {
-        ZSTREAM_compressEnd(c.compression.compress);
-        ZSTREAM_free(c.compression.compress);
-        ZSTREAM_decompressEnd(c.compression.decompress);
-        ZSTREAM_free(c.compression.decompress);
-        DYNBUF_free(&c.inflateBuffer, 0);
-        DYNBUF_free(&c.deflateBuffer, 0);
-        DYNBUF_free(&c.connection.receiveBuffer, 0);
-        DYNBUF_free(&c.sendBuffer, 0);
-    }
+    ~Conn() { releaseIpclong(c); }
     // A frame of the connection's own stream, length prefix included.
     std::vector<unsigned char> ownFrame(const std::string& message)
     {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "IpclongRelease.h"
 #include "loopback_peer.h"
 #include "qvlib/qvlog/msgContext.h"
 
@@ -73,20 +74,7 @@ struct Channel {
         c.compress = compress;
         IPCLONG_init(&c);
     }
-    ~Channel()
-    {
-        IPCLONG_close(&c);
-        if (c.compress) {
-            ZSTREAM_compressEnd(c.compression.compress);
-            ZSTREAM_free(c.compression.compress);
-            ZSTREAM_decompressEnd(c.compression.decompress);
-            ZSTREAM_free(c.compression.decompress);
-            DYNBUF_free(&c.inflateBuffer, 0);
-            DYNBUF_free(&c.deflateBuffer, 0);
-        }
-        DYNBUF_free(&c.connection.receiveBuffer, 0);
-        DYNBUF_free(&c.sendBuffer, 0);
-    }
+    ~Channel() { releaseIpclong(c); }
     std::string message() const { return std::string(c.message.data, size_t(c.message.length)); }
 };
 
