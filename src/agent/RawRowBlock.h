@@ -40,7 +40,6 @@ public:
     size_t rows() const { return rows_; }
 
     // Filled by the stepping thread for whoever reads the block.
-    uint64_t sequence = 0;
     bool firstRowIsContext = false; // the previous block's last row
     bool last = false; // the statement ended (code 0) or failed
     int code = 0;

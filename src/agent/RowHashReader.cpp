@@ -226,7 +226,6 @@ void RowHashReader::fetch()
         limitFill(*following, sequence + 1);
         if (checkOrder_)
             following->appendLastRowOf(*block);
-        block->sequence = sequence;
         counters_.fetchMicros += nowMicros() - started;
         if (!put(workers_[sequence % workers_.size()]->inbox, block))
             return;
@@ -238,7 +237,6 @@ void RowHashReader::fetch()
         block->append(stmt_, columns_); // always fits: the block holds no row of its own yet
     }
     counters_.fetchMicros += nowMicros() - started;
-    block->sequence = sequence;
     block->last = true;
     if (rc != SQLITE_DONE) {
         const char* text = sqlite3_errmsg(db_->handle());
