@@ -18,13 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         volatile char last = c.message.data[c.message.length - 1];
         (void)last;
     }
-    ZSTREAM_compressEnd(c.compression.compress);
-    ZSTREAM_free(c.compression.compress);
-    ZSTREAM_decompressEnd(c.compression.decompress);
-    ZSTREAM_free(c.compression.decompress);
-    DYNBUF_free(&c.inflateBuffer, 0);
-    DYNBUF_free(&c.deflateBuffer, 0);
-    DYNBUF_free(&c.connection.receiveBuffer, 0);
-    DYNBUF_free(&c.sendBuffer, 0);
+    IPCLONG_release(&c);
     return 0;
 }

@@ -16,7 +16,7 @@ AgentChannel::AgentChannel()
 
 AgentChannel::~AgentChannel()
 {
-    close();
+    IPCLONG_release(&conn_);
 }
 
 void AgentChannel::close()

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "qvlib/qvnet/ipclong.h"
-#include "qvlib/qvstd/dynbuf.h"
 
 namespace {
 
@@ -75,10 +74,7 @@ bool FrameCompressor::build(const std::string& text, const void* payload, size_t
         *error = stream_.msg ? stream_.msg : "compression failed";
         return false;
     }
-    unsigned char* frame = out.data() + start;
-    DYNBUF_putInt32(frame, int32_t(at - start - 4), 1);
-    frame[4] = IPCLONG_COMPRESSED_FLAG;
-    DYNBUF_putInt32(frame + 5, int32_t(messageLength), 1);
+    IPCLONG_putCompressedHead(out.data() + start, int32_t(at - start - header), int32_t(messageLength));
     out.resize(at);
     return true;
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "IpclongRelease.h"
 #include "qvlib/qvnet/ipclong.h"
 
 namespace {
@@ -22,7 +21,7 @@ struct Conn {
         c.compress = 1;
         IPCLONG_init(&c);
     }
-    ~Conn() { releaseIpclong(c); }
+    ~Conn() { IPCLONG_release(&c); }
     // A frame of the connection's own stream, length prefix included.
     std::vector<unsigned char> ownFrame(const std::string& message)
     {

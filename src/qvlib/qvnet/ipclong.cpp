@@ -149,8 +149,6 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length)
         h->errorKind = IPC_ERR_SOCKET;
         return 0;
     }
-    b->data[4] = char(IPCLONG_COMPRESSED_FLAG);
-    DYNBUF_putInt32(b->data + 5, length, 1);
     int32_t produced = 0;
     if (!COMPUTL_pack(&conn->compression, message, length, b->data + 9, &produced, b->capacity - 9)) {
         post1109(length, conn->compression.errorText);
@@ -161,7 +159,7 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length)
         return 0;
     }
     conn->sent.wireBytes += produced;
-    DYNBUF_putInt32(b->data, produced + IPCLONG_HEADER_LENGTH, 1);
+    IPCLONG_putCompressedHead(b->data, produced, length);
     b->length = produced + 9;
     DYNBUF_point(&conn->message, b->data, b->length);
     return 1;
@@ -274,6 +272,34 @@ int IPCLONG_close(IPCLONG_CONN* conn)
 {
     IPC_close_handle(&conn->connection);
     return 1;
+}
+
+void IPCLONG_release(IPCLONG_CONN* conn)
+{
+    IPCLONG_close(conn);
+    COMPUTL_CTX& z = conn->compression;
+    if (z.compress) {
+        ZSTREAM_compressEnd(z.compress);
+        ZSTREAM_free(z.compress);
+        z.compress = nullptr;
+    }
+    if (z.decompress) {
+        ZSTREAM_decompressEnd(z.decompress);
+        ZSTREAM_free(z.decompress);
+        z.decompress = nullptr;
+    }
+    DYNBUF_free(&conn->inflateBuffer, 0);
+    DYNBUF_free(&conn->deflateBuffer, 0);
+    DYNBUF_free(&conn->sendBuffer, 0);
+    DYNBUF_free(&conn->connection.receiveBuffer, 0);
+}
+
+void IPCLONG_putCompressedHead(void* frame, int32_t compressedLength, int32_t messageLength)
+{
+    char* p = static_cast<char*>(frame);
+    DYNBUF_putInt32(p, compressedLength + IPCLONG_HEADER_LENGTH, 1);
+    p[4] = char(IPCLONG_COMPRESSED_FLAG);
+    DYNBUF_putInt32(p + 5, messageLength, 1);
 }
 
 int IPCLONG_serverOpen(IPCLONG_CONN* conn)

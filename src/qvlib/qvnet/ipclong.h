@@ -48,6 +48,12 @@ int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length);
 // message of messageLength bytes; counted like IPCLONG_write's frames.
 int IPCLONG_writeFrame(IPCLONG_CONN* conn, const void* frame, int32_t length, int32_t messageLength);
 int IPCLONG_close(IPCLONG_CONN* conn);
+// Closes the connection and frees what IPCLONG_init set up (streams and
+// buffers); the text fields stay the caller's.
+void IPCLONG_release(IPCLONG_CONN* conn);
+// Writes the head of a compressed frame: the 4-byte frame length, the flag
+// and the message length, for compressedLength bytes of deflate after it.
+void IPCLONG_putCompressedHead(void* frame, int32_t compressedLength, int32_t messageLength);
 int IPCLONG_serverOpen(IPCLONG_CONN* conn);
 int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length);
 int unpack_msg(IPCLONG_CONN* conn);

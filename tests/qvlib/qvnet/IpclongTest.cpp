@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "IpclongRelease.h"
 #include "loopback_peer.h"
 #include "qvlib/qvlog/msgContext.h"
 
@@ -74,7 +73,7 @@ struct Channel {
         c.compress = compress;
         IPCLONG_init(&c);
     }
-    ~Channel() { releaseIpclong(c); }
+    ~Channel() { IPCLONG_release(&c); }
     std::string message() const { return std::string(c.message.data, size_t(c.message.length)); }
 };
 

@@ -16,23 +16,10 @@ QVIpcImp::QVIpcImp() : emptyReply_(1)
 
 QVIpcImp::~QVIpcImp()
 {
-    if (open_)
+    if (initialised_)
+        IPCLONG_release(&conn_);
+    else if (open_)
         IPCLONG_close(&conn_);
-    if (initialised_) {
-        COMPUTL_CTX& z = conn_.compression;
-        if (z.compress) {
-            ZSTREAM_compressEnd(z.compress);
-            ZSTREAM_free(z.compress);
-        }
-        if (z.decompress) {
-            ZSTREAM_decompressEnd(z.decompress);
-            ZSTREAM_free(z.decompress);
-        }
-        DYNBUF_free(&conn_.inflateBuffer, 0);
-        DYNBUF_free(&conn_.deflateBuffer, 0);
-        DYNBUF_free(&conn_.sendBuffer, 0);
-        DYNBUF_free(&conn_.connection.receiveBuffer, 0);
-    }
     std::free(conn_.host);
     std::free(conn_.program);
     std::free(conn_.agentName);
