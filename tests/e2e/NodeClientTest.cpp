@@ -57,8 +57,8 @@ TEST_P(NodeClientTest, SessionMetaSessionGroupListAndEnd)
     ChildOptions options;
     options.setEnv = {nodePath_};
     options.mergeErrors = false;
-    ChildResult ran =
-        runChild(node_, {KORV_NODE_CLIENT, KORV_WSDL, url_ + "/", root() + "/shared/conf/password.txt", "G1"}, options, 60000);
+    ChildResult ran = runChild(
+        node_, {KORV_NODE_CLIENT, KORV_WSDL, url_ + "/", root() + "/shared/conf/password.txt", "G1"}, options, 60000);
     EXPECT_EQ(ran.status, 0) << ran.errors;
     EXPECT_EQ(ran.output, "session\nmeta-session\ngroup G1\nsession stopped\n") << ran.errors;
 }
