@@ -42,6 +42,9 @@ std::string systemdUnitText(const ServiceRecord& record)
     text += "Type=simple\n";
     text += "ExecStart=" + escapeCommandLine(record.binaryPathName) + "\n";
     text += "KillSignal=SIGTERM\n";
+    // A crash leaves a memory image beside its text dump: services start
+    // with a core size limit of 0 unless the unit lifts it.
+    text += "LimitCORE=infinity\n";
     if (record.autoStart)
         text += "\n[Install]\nWantedBy=multi-user.target\n";
     return text;

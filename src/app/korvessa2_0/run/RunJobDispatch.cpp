@@ -57,8 +57,9 @@ int RunJobImp::dispatch()
     RWThreadAttribute attribute = threads == 1 ? threadAttribute_ : RWThreadAttribute();
     attribute.setStartPolicy(RW_THR_START_INTERRUPTED);
     RunJob* job = threadJob.get();
-    RWThreadFunction thread = RWThreadFunction::make([job] { RunJobImp::run(job); }, attribute);
+    RWThreadFunction thread;
     try {
+        thread = RWThreadFunction::make([job] { RunJobImp::run(job); }, attribute);
         runner_ = Runner();
         runner_ = Runner(threads, items, threadAttribute_, executeWorkItem);
         setRunning();

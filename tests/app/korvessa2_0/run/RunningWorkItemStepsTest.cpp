@@ -238,8 +238,17 @@ TEST_F(RunningSteps, NullOrdering)
         bool nullsHigh;
     };
     const Case cases[] = {
-        {&low_, &low_, "database", false},  {&high_, &low_, "database", true}, {&high_, &high_, "database", true},
-        {&none_, &none_, "database", true}, {&high_, &low_, "server", false},  {&high_, &high_, "server", false},
+        {&low_, &low_, "database", false},
+        {&high_, &low_, "database", true},
+        {&high_, &high_, "database", true},
+        {&none_, &none_, "database", true},
+        {&high_, &low_, "server", false},
+        {&high_, &high_, "server", false},
+        // An agent that says nothing counts as "high": against "low" the two
+        // differ, against "high" they agree; nulls sort high either way.
+        {&none_, &low_, "database", true},
+        {&low_, &none_, "database", true},
+        {&none_, &high_, "database", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));

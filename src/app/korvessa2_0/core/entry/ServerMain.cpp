@@ -24,6 +24,7 @@
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/core/repository/RepositoryUpgrade.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "app/korvessa2_0/core/server/RandomSeed.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
@@ -236,6 +237,10 @@ bool ServerMain::connectPersistence(int32_t maxConnections, ServerConfig* config
         Logger::log(logger, Logger::Error, 0, "Your persistence database needs to be upgraded.");
         return false;
     }
+    // A repository made by an older schema script gets what the scripts now
+    // seed. A failure is logged and leaves it as it was: the server still
+    // runs on it, as it did before.
+    RepositoryUpgrade::run(*persistence);
     return true;
 }
 

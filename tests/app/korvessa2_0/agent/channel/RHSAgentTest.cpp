@@ -437,6 +437,24 @@ TEST(RHSAgentRequest, TraceShowsRequestsWithTheLogonPasswordMasked)
     EXPECT_NE(host.agentRequests()[0].find("password=\"tiger@inst\""), std::string::npos);
 }
 
+// An agent whose logon reply carries agent information without "SortNull"
+// is taken to sort nulls high, as the agent information itself answers for a
+// missing item; the run then orders nulls high on both sides.
+TEST(RHSAgentRequest, AnAgentThatOmitsSortNullIsTakenToSortNullsHigh)
+{
+    ScriptedAgentHost host([](const std::string& request) {
+        if (request.find("rqst-type-info") != std::string::npos)
+            return ScriptedAgentHost::text("<IPC code=\"7\" msg=\"no types\"/>");
+        return ScriptedAgentHost::text(
+            "<IPC code=\"0\"><agent-info><info-item name=\"Version\" value=\"1\"/></agent-info></IPC>");
+    });
+    RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    EXPECT_TRUE(agent.logon("u", "p", false));
+    EXPECT_EQ(agent.getAgentInfo().getValue("Version"), "1") << "the reply's items were read";
+    EXPECT_EQ(agent.getAgentInfo().getValue("SortNull"), "high");
+}
+
 TEST(RHSAgentRequest, LogonSucceedsWhenTheTypeInfoRequestFails)
 {
     ScriptedAgentHost host([](const std::string& request) {
