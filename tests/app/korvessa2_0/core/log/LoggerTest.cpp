@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "FileText.h"
 #include "TempDir.h"
 #include "app/korvessa2_0/core/log/Logger.h"
@@ -208,6 +209,46 @@ TEST_F(LoggerTest, ConcurrentEntriesNeverMix)
         ++count;
     }
     EXPECT_EQ(count, threads * entries);
+}
+
+// Two writers on one console (two loggers, or two servers started in one
+// terminal) whose stream flushes at every line feed: each entry still comes
+// out whole, never half of it on another entry's line.
+TEST_F(LoggerTest, EntriesOfTwoLoggersOnALineBufferedConsoleStayWhole)
+{
+    const int entries = 300;
+    ChildResult result = runInChild([&] {
+        setvbuf(stdout, nullptr, _IOLBF, 0);
+        Logger first;
+        Logger second;
+        RWThreadFunction a = RWThreadFunction::make([&] {
+            for (int i = 0; i < entries; ++i)
+                Logger::log(&first, Logger::Info, 1, "first entry %d", i);
+        });
+        RWThreadFunction b = RWThreadFunction::make([&] {
+            for (int i = 0; i < entries; ++i)
+                Logger::log(&second, Logger::Info, 2, "second entry %d", i);
+        });
+        a.start();
+        b.start();
+        a.join();
+        b.join();
+        return 0;
+    });
+    ASSERT_EQ(result.status, 0);
+    std::istringstream lines(result.output);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "");
+    const std::regex entry(std::string(stampPattern) + R"( KORVESSA INFO    00000([12]) (first|second) entry \d+)");
+    int count = 0;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
+        EXPECT_EQ(m[1] == "1", m[2] == "first") << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * entries);
 }
 
 TEST(LoggerInstance, OneProcessWideLoggerUntilItIsDeleted)
