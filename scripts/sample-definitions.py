@@ -28,8 +28,8 @@ The order of calls, as the service wants them:
      then RunStatsClose. A reader opened after the run has ended answers
      "RunId (r, 0, 0) does not exist": running statistics live only while the
      run runs or a reader keeps them.
-  5. FinishedStatsGetById (r, 0, 0) with depth 3: the job, its groups and their
-     compare pairs, each with its own run id (r, g, p).
+  5. FinishedStatsGetById (r, 0, 0): with depth 1 the job's item, with depth 3
+     the items of its compare pairs, each with its own run id (r, g, p).
   6. FinishedStatsGenerateOOSXML with a compare pair's run id (r, g, p), never
      the job's (r, 0, 0): the XML files are written on the server's disk, below
      its data folder; the answer names the folder and the control file.
@@ -97,10 +97,9 @@ def table(name):
 
 
 def body(answer):
-    """The response body: zeep answers {body, header} when a header came back."""
-    if answer is not None and "body" in answer and "header" in answer:
-        return answer["body"]
-    return answer
+    """The response's elements by name: the service answers every call with the
+    handles in the SOAP header, so zeep answers {header, body}."""
+    return answer["body"] if answer is not None else None
 
 
 def run_id(run, group=0, pair=0):
@@ -157,13 +156,15 @@ class Sample:
         print("job %s: groups %s" % (job, ", ".join(g for g, _ in groups)))
 
     def run(self, job):
-        handle = self.call("RunJobPrepare", name=job)
-        run = self.call("RunJob", **{"run-job-handle": handle})
-        number = run["run-id"]
+        handle = self.call("RunJobPrepare", name=job)["run-job-handle"]
+        number = self.call("RunJob", **{"run-job-handle": handle})["run-id"]["run-id"]
         print("run %d of job %s started" % (number, job))
         self.watch(number)
-        finished = self.call("FinishedStatsGetById", **{"run-id": run_id(number), "depth": 3})
-        items = finished["item"] if finished is not None else []
+        # Depth 1 answers the job's own item, depth 3 the items of its compare pairs.
+        items = []
+        for depth in (1, 3):
+            finished = self.call("FinishedStatsGetById", **{"run-id": run_id(number), "depth": depth})["stats"]
+            items += finished["item"] if finished is not None else []
         for item in items:
             kind = item["type"]
             if kind == "qvFinishedStatsJob":
@@ -181,25 +182,30 @@ class Sample:
                     item["name"], text_of(item["run-id"]), xml["oosxml-directory"], xml["oosxml-filename"]))
         history = self.call("FinishedStatsGet", selector={
             "type": "FinishedStatsSelectorTypeCount", "count": 5, "must-use-delta-processing": False},
-            view="FinishedStatsViewJobs", names={"item": [job]})
+            view="FinishedStatsViewJobs", names={"item": [job]})["stats"]
         for item in history["item"] if history is not None else []:
             print("history of job %s: run %d %s" % (item["name"], item["run-id"]["run-id"], item["status"]))
 
     def watch(self, number):
         """Running statistics of the job while it runs."""
         try:
-            reader = self.call("RunStatsOpen", type="qvRunningStatsJob", depth=2, **{"run-id": run_id(number)})
+            reader = self.call("RunStatsOpen", type="qvRunningStatsJob", depth=2,
+                               **{"run-id": run_id(number)})["run-stats-handle"]
         except Fault as fault:
             # The run ended before the reader was opened.
             print("running statistics: %s" % fault_text(fault))
             reader = None
+        seen = {}
         while True:
-            running = self.call("RunJobRunning", **{"run-id": run_id(number)})
+            running = self.call("RunJobRunning", **{"run-id": run_id(number)})["status"]
             if reader is not None:
-                stats = self.call("RunStatsNext", **{"run-stats-handle": reader})
+                stats = self.call("RunStatsNext", **{"run-stats-handle": reader})["stats"]
                 for item in stats["item"] if stats is not None else []:
-                    print("running %s %s: %s %s" % (item["name"], text_of(item["run-id"]), item["status"],
-                                                     item["compare-status"]))
+                    # The reader answers what is still running at every read: say what changed.
+                    state = (item["status"], item["compare-status"])
+                    if seen.get(text_of(item["run-id"])) != state:
+                        seen[text_of(item["run-id"])] = state
+                        print("running %s %s: %s %s" % ((item["name"], text_of(item["run-id"])) + state))
             if not running:
                 break
             time.sleep(0.2)
