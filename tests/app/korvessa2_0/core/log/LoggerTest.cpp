@@ -53,6 +53,23 @@ TEST_F(LoggerTest, EntryLayoutIsLineFeedStampLabelCodeAndText)
     EXPECT_LE(stamp, std::string(high));
 }
 
+TEST_F(LoggerTest, EntriesOfAnyLengthComeOutWhole)
+{
+    // 4048 fills the stack buffer to its last byte; 4049 is the first that does not fit.
+    const std::vector<size_t> lengths = {0, 1, 4048, 4049, 20000};
+    {
+        Logger log(path("long.log").c_str(), Logger::ToFile);
+        for (size_t length : lengths)
+            Logger::log(&log, Logger::Info, 1, "<%s>", std::string(length, 'x').c_str());
+    }
+    std::string expected;
+    for (size_t length : lengths)
+        expected += "<" + std::string(length, 'x') + ">";
+    const std::string text = std::regex_replace(
+        readFile(path("long.log")), std::regex(std::string("\n") + stampPattern + " KORVESSA INFO    000001 "), "");
+    EXPECT_EQ(text, expected);
+}
+
 TEST_F(LoggerTest, KindsHaveTheirSixteenCharacterLabels)
 {
     {
