@@ -110,6 +110,54 @@ TEST(SystemdUnit, DescriptionEscapesSpecifiers)
     EXPECT_NE(unit.find("\nLimitCORE=infinity\n"), std::string::npos) << "crashes leave a memory image";
 }
 
+// What systemd itself says of the unit the installer writes: every key known,
+// the command line readable, the program found.
+TEST(SystemdUnit, PassesSystemdAnalyzeVerify)
+{
+    if (system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    TempDir dir("korv-unit");
+    const std::string program = dir.write("korvessa", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    for (bool autoStart : {true, false}) {
+        ServiceRecord r;
+        r.serviceName = "Korv_1";
+        r.displayName = "Korv 1 100%";
+        r.description = "Korvessa 3.0 Server";
+        r.binaryPathName = "\"" + program + "\" -name \"Korv 1\" -root \"" + dir.path() + "\" -start_service";
+        r.autoStart = autoStart;
+        const std::string unit = dir.write("Korv_1.service", systemdUnitText(r));
+        const std::string command = "systemd-analyze verify '" + unit + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            said += buffer;
+        EXPECT_EQ(pclose(pipe), 0) << said;
+        EXPECT_EQ(said, "") << systemdUnitText(r);
+    }
+}
+
+TEST(SystemdUnit, OrdersAfterTheNetworkAndRestartsOnFailure)
+{
+    ServiceRecord r;
+    r.serviceName = "S";
+    r.displayName = "S";
+    r.description = "Korvessa 3.0 Server";
+    r.binaryPathName = "\"/k\" -start_service";
+    const std::string unit = systemdUnitText(r);
+    const size_t service = unit.find("[Service]");
+    ASSERT_NE(service, std::string::npos);
+    // Ordering only: the local database service is neither required nor pulled in.
+    EXPECT_LT(unit.find("\nAfter=network-online.target mariadb.service\n"), service) << unit;
+    EXPECT_LT(unit.find("\nWants=network-online.target\n"), service) << unit;
+    EXPECT_EQ(unit.find("Requires="), std::string::npos) << unit;
+    EXPECT_GT(unit.find("\nRestart=on-failure\n"), service) << unit;
+    // The service runs under the account the service manager gives it.
+    EXPECT_EQ(unit.find("User="), std::string::npos) << unit;
+}
+
 } // namespace
 
 #include "platform/os/EventLog.h"

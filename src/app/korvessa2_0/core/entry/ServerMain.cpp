@@ -12,6 +12,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/compare/NSortLibrary.h"
+#include "app/korvessa2_0/defs/connection/ConnectionKeyCheck.h"
 #include "app/korvessa2_0/defs/connection/ConnectionPasswordCipher.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
@@ -284,10 +285,17 @@ bool ServerMain::loadDefaultProfile()
 bool ServerMain::prepareConnectionKey()
 {
     std::string error;
-    if (ConnectionPasswordCipher::prepareKey(error))
-        return true;
-    Logger::log(logger, Logger::Error, 0, "%s", error.c_str());
-    return false;
+    if (!ConnectionPasswordCipher::prepareKey(error)) {
+        Logger::log(logger, Logger::Error, 0, "%s", error.c_str());
+        return false;
+    }
+    // A key that cannot read the stored passwords is said once, here; the
+    // server still starts, so that the passwords can be set again.
+    DBConnection pooled(*Persistence::instance());
+    const ConnectionKeyCheck check = ConnectionKeyCheck::run(pooled);
+    if (!check.unreadable.empty())
+        Logger::log(logger, Logger::Error, 0, "%s", check.message().c_str());
+    return true;
 }
 
 void ServerMain::installMessageHooks()

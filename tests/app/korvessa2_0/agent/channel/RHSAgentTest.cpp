@@ -14,6 +14,7 @@
 
 #include "LogCapture.h"
 #include "ScriptedAgentHost.h"
+#include "ScriptedManager.h"
 #include "app/korvessa2_0/agent/channel/AgentTraceText.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSession.h"
@@ -201,6 +202,20 @@ TEST(RHSAgentStart, UnreachableManagerCannotStart)
     EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
     EXPECT_STREQ(agent.getLastErrorMessage(), "Cannot start agent");
     EXPECT_EQ(agent.getLastRemoteError(), 1);
+}
+
+// A manager that answers, but not as a manager does: the reason is in the
+// agent's error text, not an empty "Cannot start agent ".
+TEST(RHSAgentStart, MalformedManagerReplyIsTheReason)
+{
+    for (const char* reply : {"ERR\tx", "OK\tA\t\tsarvex\tC\t0000000100030019\t"}) {
+        SCOPED_TRACE(reply);
+        ScriptedManager script(reply);
+        RHSAgent agent(RHSAgent::KindMeta, QVMgr("127.0.0.1", script.port(), "sarvex"));
+        EXPECT_FALSE(agent.start());
+        EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
+        EXPECT_EQ(agent.getErrorText(), "Cannot start agent Malformed MGR response");
+    }
 }
 
 TEST(RHSAgentStart, ManagerOfAnotherDatabaseKindFailsTheKindCheck)
