@@ -573,6 +573,12 @@ bool AgentSession::checkRow(const unsigned char* trailer, size_t length)
 {
     if (!lookup_)
         return fail(1, "rqst-check-row-oos before rqst-init-lookup");
+    if (options_.testEndAfterChecks >= 0 && checksAnswered_ >= options_.testEndAfterChecks) {
+        log_.line("test switch: ending after %d checks", checksAnswered_);
+        channel_.close();
+        return false;
+    }
+    ++checksAnswered_;
     // u32 bodyLen, then u16 optype, u16 status, u16 reserved, u32 time and
     // the optional 'S' and 'T' rows, each u32 length and image.
     if (length < 4)

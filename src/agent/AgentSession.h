@@ -60,6 +60,7 @@ private:
     std::unique_ptr<ConfirmLookup> lookup_;
     bool isSourceSide_ = true;
     int blocksSent_ = 0;
+    int checksAnswered_ = 0;
     int64_t rowHashBytes_ = 0;
     int64_t requests_ = 0;
     int64_t requestMicros_ = 0;

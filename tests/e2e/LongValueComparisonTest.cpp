@@ -220,6 +220,16 @@ TEST_P(LongValueTest, EveryPairIsComparedWholeAndItsFiguresAgree)
         EXPECT_EQ(fromReport(report), expected) << report;
         EXPECT_NE(report.find("Comparison terminated normally."), std::string::npos) << report;
         EXPECT_EQ(report.find("Could not execute rqst-check-row-oos"), std::string::npos) << report;
+        // Both sides' row-hash statistics: the agent's fetch and send times
+        // are parts of its query's time.
+        const std::regex percent("pct time (fetching|waiting): (\\d+\\.\\d+)");
+        int percents = 0;
+        for (auto it = std::sregex_iterator(report.begin(), report.end(), percent); it != std::sregex_iterator();
+             ++it) {
+            ++percents;
+            EXPECT_LE(std::stod((*it)[2]), 100.0) << (*it)[0];
+        }
+        EXPECT_EQ(percents, 4) << report;
 
         std::string chunks;
         EXPECT_EQ(fromXml(id, &chunks), expected) << chunks.substr(0, 2000);

@@ -237,6 +237,17 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         return written;
     };
 
+    // After each record written: the statistics every 100 records, the
+    // progress line and the maximum.
+    const auto finished = [&]() {
+        if (processed_ % 100 == 0) {
+            pairInfo.getStatsHandle().addConfirmCounts(delta);
+            delta.clear();
+        }
+        progress.writeRecordCounts(processed_, int64_t(outOfSync_));
+        checkMaximum();
+    };
+
     // Takes the answers of the oldest record in flight, in the order its
     // requests went, decides and writes its outcome. Once confirming has
     // ended the answers are dropped and the record is not counted.
@@ -276,12 +287,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
                 confirmingEnded_ = true;
                 return;
             }
-            if (processed_ % 100 == 0) {
-                pairInfo.getStatsHandle().addConfirmCounts(delta);
-                delta.clear();
-            }
-            progress.writeRecordCounts(processed_, int64_t(outOfSync_));
-            checkMaximum();
+            finished();
             return;
         }
 
@@ -351,12 +357,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             confirmingEnded_ = true;
             return;
         }
-        if (processed_ % 100 == 0) {
-            pairInfo.getStatsHandle().addConfirmCounts(delta);
-            delta.clear();
-        }
-        progress.writeRecordCounts(processed_, int64_t(outOfSync_));
-        checkMaximum();
+        finished();
     };
     const auto finishAll = [&]() {
         while (!window.empty())

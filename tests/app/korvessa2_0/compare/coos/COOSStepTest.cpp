@@ -378,6 +378,39 @@ TEST_F(COOSStepTest, AFailedCheckIsAnErrorRowAndTheRestIsConfirmed)
     }
 }
 
+// An agent that goes away after five checks: the records it answered are
+// confirmed, every later one is an error row written as found, and nothing
+// is lost from the file or the counts.
+TEST_F(COOSStepTest, ALostAgentLeavesTheRestWrittenUnconfirmed)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path(), {"--test-end-after-checks", "5"});
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+    LogCapture log;
+    const COOS step = run(item, differences);
+
+    EXPECT_EQ(step.getErrorCount(), 5) << log.text();
+    EXPECT_EQ(step.getErrorRows(), 5u);
+    EXPECT_EQ(step.getCounts(), 10u);
+    EXPECT_EQ(step.getTotals(), 10u);
+    const std::vector<OOSRec> written = readBack();
+    ASSERT_EQ(written.size(), 10u) << log.text();
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(written[i].getStatus(), 1);
+        EXPECT_EQ(written[i].getOptype(), differences[i].optype);
+    }
+    // Written as found: the rows the records came with.
+    EXPECT_EQ(rowText(written[9].getTargetRow()), differences[9].target);
+    const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
+    EXPECT_EQ(uint64_t(counters.updatesOOS), 3u);
+    EXPECT_EQ(uint64_t(counters.insertsOOS), 4u);
+    EXPECT_EQ(uint64_t(counters.deletesOOS), 3u);
+    const std::string report = readFile(reportPath);
+    EXPECT_NE(report.find("Korvagt for target COOS"), std::string::npos) << report;
+    EXPECT_NE(report.find("            Rows not confirmed: 5\n"), std::string::npos) << report;
+    EXPECT_NE(log.text().find("state_error"), std::string::npos);
+}
+
 // Starts a step whose confirm delay keeps the first record waiting, and
 // hands it to the caller to stop or cancel.
 TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
