@@ -64,6 +64,9 @@ protected:
     virtual std::vector<std::string> layout() const { return {"J", "G1=p1:T,p2:U"}; }
     // Extra options of the definitions script (a profile).
     virtual std::vector<std::string> definitionOptions() const { return {}; }
+    // The manager port a side's connection definition names (a test may put
+    // a proxy in front of the manager).
+    virtual int definitionPort(bool /*source*/, int managerPort) { return managerPort; }
 
     Call call() { return Call(url_, session_, meta_); }
     static Answer answerOf(int status, const Call& call);

@@ -221,6 +221,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
                         "Malformed row image in an out-of-sync record of the %s side for COOS.",
                         op == 3 ? "source" : "target");
         if (!translated || sourceReply->isFailed() || targetReply->isFailed()) {
+            rwServiceCancellation(); // a cancel ended the wait on an agent
             ++errors_;
             runState_.setState(RunState::state_error);
             confirmingEnded_ = true;
