@@ -76,29 +76,20 @@ protected:
         EXPECT_TRUE(waitForEnd(run, 60000));
         return msSince(start);
     }
-    const Finished* item(const std::vector<Finished>& items, int type)
-    {
-        for (const Finished& f : items)
-            if (f.type == type)
-                return &f;
-        return nullptr;
-    }
-    // The job, group and pair of the run all ended with this status.
+    // The job, its group and its pair (levels 1, 2 and 3) all ended with
+    // this status.
     void expectStatuses(const RunNumbers& run, int status)
     {
-        const std::vector<Finished> items = finishedById({run.run, 0, 0}, 2);
-        for (int type = 0; type < 3; ++type) {
-            const Finished* f = item(items, type);
-            ASSERT_NE(f, nullptr) << "no finished item of type " << type;
-            EXPECT_EQ(f->status, status) << "type " << type;
+        for (int level = 1; level <= 3; ++level) {
+            const std::vector<Finished> items = finishedById({run.run, 0, 0}, level);
+            ASSERT_EQ(items.size(), 1u) << "level " << level;
+            EXPECT_EQ(items[0].status, status) << "level " << level;
         }
     }
     std::string pairReport(const RunNumbers& run)
     {
-        const Finished* pair = nullptr;
-        const std::vector<Finished> items = finishedById({run.run, 0, 0}, 2);
-        pair = item(items, 2);
-        return pair ? readFile(pair->reportFile) : std::string();
+        const std::vector<Finished> pairs = finishedById({run.run, 0, 0}, 3);
+        return pairs.empty() ? std::string() : readFile(pairs[0].reportFile);
     }
     // A call answered at all (RunJobRunning needs no agent).
     long long msToAnswer()
@@ -224,10 +215,10 @@ TEST_P(AgentFaultTest, RowsOutOfKeyOrderEndThePairWithAnError)
         const char* pattern;
     } cases[] = {
         {"two rows swapped", Fault::SwappedRows,
-         "Rows from the source agent at 127\\.0\\.0\\.1:[0-9]+ break the key order: key \\(ID=1\\) after key "
-         "\\(ID=2\\)"},
+         "Rows from the source agent at 127\\.0\\.0\\.1:[0-9]+ break the key order: key \\(id=1\\) after key "
+         "\\(id=2\\)"},
         {"a row repeated", Fault::DuplicatedRow,
-         "Rows from the source agent at 127\\.0\\.0\\.1:[0-9]+ break the key order: duplicate key \\(ID=1\\)"},
+         "Rows from the source agent at 127\\.0\\.0\\.1:[0-9]+ break the key order: duplicate key \\(id=1\\)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +244,7 @@ TEST_P(AgentFaultTest, ARunCutShortByAKillIsRecordedAsInterrupted)
     server_.reset();
     proxy_->setFault(Fault::None);
     restart();
-    const std::vector<Finished> items = finishedById({run.run, 0, 0}, 0);
+    const std::vector<Finished> items = finishedById({run.run, 0, 0}, 1);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].status, kStatusCancelled);
     EXPECT_EQ(items[0].name, "J");
