@@ -267,8 +267,8 @@ std::string RHSAgentImp::readFailureText() const
     const std::string awaited = awaiting_.empty() ? "a reply" : "the reply to " + awaiting_;
     char text[400];
     if (channel.getErrorKind() == IPC_ERR_TIMEOUT)
-        std::snprintf(text, sizeof text, "(agent %s sent no complete reply within %d s, awaiting %s)", where.c_str(),
-                      int(replyTimeout_ / 100), awaited.c_str());
+        std::snprintf(text, sizeof text, "%s (agent %s sent no complete reply within %d s, awaiting %s)",
+                      channel.getErrorText(), where.c_str(), int(replyTimeout_ / 100), awaited.c_str());
     else
         std::snprintf(text, sizeof text, "%s (agent %s, awaiting %s)", channel.getErrorText(), where.c_str(),
                       awaited.c_str());

@@ -25,7 +25,8 @@ public:
 
     // The rows of a well-framed block (4-byte big-endian length, then the
     // image, repeated): false at the first row whose key does not sort after
-    // the previous row's, with problem() saying which.
+    // the previous row's, with problem() saying which. A row image that
+    // cannot be read is passed over: the merge reports it as malformed.
     bool checkBlock(const unsigned char* data, int32_t length);
     // "key (ID=7) after key (ID=9)" or "duplicate key (ID=7)".
     const std::string& problem() const { return problem_; }
