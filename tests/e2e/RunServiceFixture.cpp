@@ -58,8 +58,8 @@ void RunServiceTest::SetUp()
                                      KORV_WSDL,
                                      url_ + "/",
                                      root() + "/shared/conf/password.txt",
-                                     std::to_string(sourcePort_),
-                                     std::to_string(targetPort_)};
+                                     std::to_string(definitionPort(true, sourcePort_)),
+                                     std::to_string(definitionPort(false, targetPort_))};
     for (const std::string& part : layout())
         args.push_back(part);
     for (const std::string& option : definitionOptions())

@@ -67,6 +67,9 @@ protected:
     // Writes the source and target files (sourceDb_, targetDb_) before the
     // managers start: the sample tables unless a test has its own.
     virtual void makeTables();
+    // The manager port a side's connection definition names (a test may put
+    // a proxy in front of the manager).
+    virtual int definitionPort(bool /*source*/, int managerPort) { return managerPort; }
 
     Call call() { return Call(url_, session_, meta_); }
     static Answer answerOf(int status, const Call& call);

@@ -19,3 +19,9 @@ private:
 // runnable that runs on the calling thread, the request is consumed and
 // RWCancellation is thrown. Otherwise it returns at once.
 void rwServiceCancellation();
+
+// True when a cancellation was requested for a runnable that runs on the
+// calling thread. The request stays pending: waits outside this folder (a
+// socket read) use it to end early, and the caller's next cancellation point
+// takes it.
+bool rwCancellationPending();

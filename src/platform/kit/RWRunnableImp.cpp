@@ -49,6 +49,11 @@ void rwServiceCancellation()
     RWRunnableImp::serviceCancellationOfCurrentThread();
 }
 
+bool rwCancellationPending()
+{
+    return RWRunnableImp::cancellationPendingOnCurrentThread();
+}
+
 RWRunnableImp::~RWRunnableImp() = default;
 
 void RWRunnableImp::start()
@@ -251,6 +256,20 @@ bool RWRunnableImp::takeCancellationRequest()
     if (pending)
         stateChanged_.notify_all();
     return pending;
+}
+
+bool RWRunnableImp::isCancellationRequested() const
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return cancelRequested_;
+}
+
+bool RWRunnableImp::cancellationPendingOnCurrentThread()
+{
+    for (RWRunnableImp* runnable : runningHere)
+        if (runnable->isCancellationRequested())
+            return true;
+    return false;
 }
 
 RWRunnableImp* RWRunnableImp::current()

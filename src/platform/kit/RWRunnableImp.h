@@ -49,12 +49,16 @@ public:
 
     // Consumes this runnable's cancellation request; true when one was pending.
     bool takeCancellationRequest();
+    // True while a cancellation request is pending; it stays pending.
+    bool isCancellationRequested() const;
     // The innermost runnable running on the calling thread, or null.
     static RWRunnableImp* current();
     // True when target is a runnable running on the calling thread.
     static bool isOnCurrentThread(const void* target);
     // Services pending requests of every runnable on the calling thread.
     static void serviceCancellationOfCurrentThread();
+    // True when a runnable on the calling thread has a pending request.
+    static bool cancellationPendingOnCurrentThread();
 
 protected:
     virtual void run() = 0;

@@ -70,6 +70,25 @@ public:
         return queue_.size();
     }
 
+    bool addThread()
+    {
+        if (getExecutionState() != RW_THR_SERVER_WAIT)
+            return false;
+        RWRunnable self(this);
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (stopping_)
+            return false;
+        try {
+            RWThreadFunction worker =
+                RWThreadFunction::make([self] { static_cast<RWServerPoolImp&>(self.runnable()).serve(); }, attribute_);
+            worker.start();
+            workers_.push_back(worker);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
     void requestCancellation() override
     {
         std::vector<RWRunnable> tasks;
@@ -164,4 +183,9 @@ RWServerPool::RWServerPool(RWRunnableServerImp* body) : RWRunnableServer(body)
 RWServerPool RWServerPool::make(size_t threads, const RWThreadAttribute& attribute)
 {
     return RWServerPool(new RWServerPoolImp(threads, attribute));
+}
+
+bool RWServerPool::addThread()
+{
+    return isValid() && static_cast<RWServerPoolImp&>(runnable()).addThread();
 }

@@ -11,5 +11,7 @@ enum RWWaitStatus {
 };
 
 // No blocking wait of the kit lasts longer than this in one piece, so that
-// stop and cancellation requests are seen while a thread waits.
-constexpr unsigned long RW_THR_WAIT_SLICE_MS = 5000;
+// stop and cancellation requests are seen while a thread waits. A request
+// does not wake a wait: the slice bounds how late it is seen, and a run must
+// end within a few seconds of a cancel through a chain of such waits.
+constexpr unsigned long RW_THR_WAIT_SLICE_MS = 500;

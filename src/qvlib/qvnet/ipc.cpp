@@ -22,6 +22,7 @@
 #include "qvlib/qvnet/wsacodes.h"
 #include "qvlib/qvstd/timecnv.h"
 #include "qvlib/qvstd/ptrace.h"
+#include "platform/kit/RWCancellation.h"
 
 namespace {
 
@@ -83,20 +84,43 @@ int64_t nowMicros()
 
 const int64_t kNoDeadline = -1;
 const ssize_t kTimedOut = -2;
+const ssize_t kAbandoned = -3;
+
+// Waits until the socket is ready for events, in slices so that a pending
+// cancellation of the calling thread is seen: 1 ready, 0 the deadline passed
+// (microseconds on the monotonic clock, kNoDeadline for none), -1 the poll
+// failed, kAbandoned when the thread was asked to cancel.
+int waitReady(int s, short events, int64_t deadline)
+{
+    for (;;) {
+        if (rwCancellationPending())
+            return int(kAbandoned);
+        int slice = IPC_WAIT_SLICE_MS;
+        if (deadline != kNoDeadline) {
+            int64_t left = deadline - nowMicros();
+            if (left < 0)
+                left = 0;
+            if (left / 1000 < slice)
+                slice = int((left + 999) / 1000);
+        }
+        pollfd p{s, events, 0};
+        int ready = poll(&p, 1, slice);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0)
+            return ready > 0 ? 1 : -1;
+        if (deadline != kNoDeadline && nowMicros() >= deadline)
+            return 0;
+    }
+}
 
 // One receive, an interrupted call repeated: >0 bytes, 0 peer closed, -1
-// failed, kTimedOut when nothing came before the deadline (microseconds on
-// the monotonic clock, kNoDeadline to wait without limit). Bytes that are
-// already there are taken without a poll; only an empty socket is waited for.
+// failed, kTimedOut when nothing came before the deadline, kAbandoned when
+// the thread was asked to cancel. Bytes that are already there are taken
+// without a poll; only an empty socket is waited for.
 ssize_t recvSome(int s, void* buf, size_t n, int64_t deadline)
 {
     for (;;) {
-        if (deadline == kNoDeadline) {
-            ssize_t r = recv(s, buf, n, 0);
-            if (r < 0 && errno == EINTR)
-                continue;
-            return r;
-        }
         ssize_t r = recv(s, buf, n, MSG_DONTWAIT);
         if (r >= 0)
             return r;
@@ -104,15 +128,11 @@ ssize_t recvSome(int s, void* buf, size_t n, int64_t deadline)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return r;
-        int64_t left = deadline - nowMicros();
-        if (left < 0)
-            left = 0;
-        pollfd p{s, POLLIN, 0};
-        int ready = poll(&p, 1, int((left + 999) / 1000));
-        if (ready < 0 && errno == EINTR)
-            continue;
+        int ready = waitReady(s, POLLIN, deadline);
         if (ready == 0)
             return kTimedOut;
+        if (ready == int(kAbandoned))
+            return kAbandoned;
         if (ready < 0) {
             // The poll itself failed: the receive waits as it would without a deadline.
             do
@@ -155,7 +175,19 @@ int frameTimedOut(IPC_HANDLE* h, int32_t* count)
     return IPC_ERR_TIMEOUT;
 }
 
-// Reads exactly n bytes: 1 done, 0 peer closed, -1 failed, kTimedOut.
+// The thread was asked to cancel while it waited for the peer: what arrived
+// of a frame cannot be matched with what follows, so the connection is closed.
+int waitAbandoned(IPC_HANDLE* h, int32_t* count)
+{
+    if (count)
+        *count = 0;
+    setError(h, IPC_ERR_CANCELLED, "Cancelled while waiting for the peer");
+    h->connected = 0;
+    IPC_closesocket(&h->dataSocket);
+    return IPC_ERR_CANCELLED;
+}
+
+// Reads exactly n bytes: 1 done, 0 peer closed, -1 failed, kTimedOut, kAbandoned.
 int recvAll(int s, char* buf, int32_t n, int64_t deadline)
 {
     int32_t got = 0;
@@ -172,9 +204,19 @@ int sendAll(IPC_HANDLE* h, const char* data, int32_t length)
 {
     int32_t sent = 0;
     while (sent < length) {
-        ssize_t r = send(h->dataSocket, data + sent, size_t(length - sent), MSG_NOSIGNAL);
+        ssize_t r = send(h->dataSocket, data + sent, size_t(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (r < 0 && errno == EINTR)
             continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A peer that does not read holds the sender only until a cancel.
+            int ready = waitReady(h->dataSocket, POLLOUT, kNoDeadline);
+            if (ready == int(kAbandoned)) {
+                waitAbandoned(h, nullptr);
+                return 1;
+            }
+            if (ready > 0)
+                continue;
+        }
         if (r <= 0) {
             IPC_geterror(h, IPC_OP_SEND);
             return 1;
@@ -344,6 +386,40 @@ int IPC_bind_socket(IPC_HANDLE* h)
     return 0;
 }
 
+namespace {
+
+// Connects without blocking, so that a host that never answers holds the
+// caller only until a cancel: 0 connected, -1 failed (errno set), kAbandoned.
+int connectSliced(int s, const sockaddr_in* address)
+{
+    const int flags = fcntl(s, F_GETFL);
+    if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0)
+        return -1;
+    int r;
+    do
+        r = connect(s, reinterpret_cast<const sockaddr*>(address), sizeof *address);
+    while (r != 0 && errno == EINTR);
+    if (r != 0 && errno == EINPROGRESS) {
+        int ready = waitReady(s, POLLOUT, kNoDeadline);
+        if (ready == int(kAbandoned))
+            return ready;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (ready < 0 || getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return -1;
+        r = error == 0 ? 0 : -1;
+        errno = error;
+    }
+    if (r != 0)
+        return -1;
+    const int saved = errno;
+    fcntl(s, F_SETFL, flags);
+    errno = saved;
+    return 0;
+}
+
+} // namespace
+
 int IPC_client_open(IPC_HANDLE* h, const char* destination)
 {
     IPC_init_err(h);
@@ -388,10 +464,12 @@ int IPC_client_open(IPC_HANDLE* h, const char* destination)
     h->dataSocket = s;
 
     if (h->protocol == IPC_PROTOCOL_TCP) {
-        int r;
-        do {
-            r = connect(s, reinterpret_cast<sockaddr*>(&h->address), sizeof h->address);
-        } while (r != 0 && errno == EINTR);
+        int r = connectSliced(s, &h->address);
+        if (r == int(kAbandoned)) {
+            setError(h, IPC_ERR_CANCELLED, "Cancelled while connecting");
+            IPC_closesocket(&h->dataSocket);
+            return IPC_ERR_CANCELLED;
+        }
         if (r != 0) {
             IPC_geterror(h, IPC_OP_CONNECT);
             IPC_closesocket(&h->dataSocket);
@@ -410,27 +488,22 @@ int IPC_wait_sock_event(IPC_HANDLE* h, int sock, int32_t timeout)
         setError(h, IPC_ERR_DEST, "socket cannot be negative");
         return -1;
     }
-    if (timeout < 0)
-        return 0;
     // poll instead of select: a descriptor above FD_SETSIZE must still work.
-    int64_t deadline = nowMicros() + int64_t(timeout) * 10000;
-    for (;;) {
-        int64_t left = deadline - nowMicros();
-        if (left < 0)
-            left = 0;
-        pollfd p{sock, POLLIN, 0};
-        int r = poll(&p, 1, int((left + 999) / 1000));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            IPC_geterror(h, IPC_OP_SELECT);
-            return 1;
-        }
-        if (r > 0)
-            return 0;
-        setError(h, IPC_ERR_TIMEOUT, "Timeout waiting for message");
-        return IPC_ERR_TIMEOUT;
+    // Without a time-out the wait still ends on a cancel.
+    const int64_t deadline = timeout < 0 ? kNoDeadline : nowMicros() + int64_t(timeout) * 10000;
+    int r = waitReady(sock, POLLIN, deadline);
+    if (r == int(kAbandoned)) {
+        setError(h, IPC_ERR_CANCELLED, "Cancelled while waiting for the peer");
+        return IPC_ERR_CANCELLED;
     }
+    if (r < 0) {
+        IPC_geterror(h, IPC_OP_SELECT);
+        return 1;
+    }
+    if (r > 0)
+        return 0;
+    setError(h, IPC_ERR_TIMEOUT, "Timeout waiting for message");
+    return IPC_ERR_TIMEOUT;
 }
 
 int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout)
@@ -481,6 +554,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     }
     if (early == 0) {
         int w = IPC_wait_sock_event(h, h->dataSocket, timeout);
+        if (w == IPC_ERR_CANCELLED)
+            return waitAbandoned(h, count);
         if (w != 0)
             return h->errorKind;
     }
@@ -491,6 +566,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
         int r = early == 4 ? 1 : recvAll(h->dataSocket, reinterpret_cast<char*>(header) + early, 4 - early, deadline);
         if (r == kTimedOut)
             return frameTimedOut(h, count);
+        if (r == kAbandoned)
+            return waitAbandoned(h, count);
         if (r == 0)
             return peerClosed(h, count);
         if (r < 0)
@@ -525,6 +602,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
                 r = recvAll(h->dataSocket, rb->data + got, upTo - got, deadline);
                 if (r == kTimedOut)
                     return frameTimedOut(h, count);
+                if (r == kAbandoned)
+                    return waitAbandoned(h, count);
                 if (r == 0)
                     return peerClosed(h, count);
                 if (r < 0)
@@ -545,6 +624,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
             ssize_t r = recvSome(h->dataSocket, buffer + got, size_t(capacity - got), deadline);
             if (r == kTimedOut)
                 return frameTimedOut(h, count);
+            if (r == kAbandoned)
+                return waitAbandoned(h, count);
             if (r == 0)
                 return peerClosed(h, count);
             if (r < 0)
@@ -569,6 +650,8 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
         ssize_t r = recvSome(h->dataSocket, frame + got, size_t(limit - got), deadline);
         if (r == kTimedOut)
             return frameTimedOut(h, count);
+        if (r == kAbandoned)
+            return waitAbandoned(h, count);
         if (r == 0)
             return peerClosed(h, count);
         if (r < 0)

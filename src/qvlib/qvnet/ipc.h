@@ -19,6 +19,7 @@ enum {
     IPC_ERR_SOCKET = 1,
     IPC_ERR_DEST = 2,
     IPC_ERR_TIMEOUT = 3,
+    IPC_ERR_CANCELLED = 4, // the calling thread was asked to cancel while it waited
 
     IPC_OP_ACCEPT = 21,
     IPC_OP_RECV = 23,
@@ -75,6 +76,12 @@ struct IPC_DYNAMIC_PORT_LIST {
     int64_t minimumAge; // microseconds
     IPC_DYNAMIC_PORT entries[256];
 };
+
+// Every wait on a peer (connect, send, receive) is cut into slices of this
+// many milliseconds; between slices a pending cancellation of the calling
+// thread (platform/kit) ends the wait with IPC_ERR_CANCELLED and closes the
+// socket, and leaves the request for the caller's next cancellation point.
+const int32_t IPC_WAIT_SLICE_MS = 200;
 
 void IPC_init_sockets();
 

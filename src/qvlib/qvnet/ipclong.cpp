@@ -8,6 +8,7 @@
 #include "qvlib/qvlog/qvmsg.h"
 #include "qvlib/qvnet/wsacodes.h"
 #include "qvlib/qvstd/timeutl.h"
+#include "platform/kit/RWCancellation.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ int IPCLONG_open(IPCLONG_CONN* conn)
     snprintf(dest, sizeof dest, "%s.%hu", host, conn->agentPort);
     conn->openRetries = 0;
     while (IPC_client_open(h, dest) != 0) {
-        if (conn->openRetries >= kConnectAttempts - 1)
+        if (conn->openRetries >= kConnectAttempts - 1 || h->errorKind == IPC_ERR_CANCELLED)
             return 0;
         pause(kRetryPause);
         ++conn->openRetries;
@@ -356,9 +357,12 @@ void takeKeptError(IPC_HANDLE* h)
     ec->ClearMessages();
 }
 
+// Sleeps in short steps; a cancel of the calling thread ends the pause.
 void pause(int32_t hundredths)
 {
-    qvSleep(hundredths);
+    const int32_t step = IPC_WAIT_SLICE_MS / 10;
+    for (int32_t left = hundredths; left > 0 && !rwCancellationPending(); left -= step)
+        qvSleep(left < step ? left : step);
 }
 
 } // namespace

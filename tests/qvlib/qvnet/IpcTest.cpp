@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include "platform/kit/RWCancellation.h"
+#include "platform/kit/RWThreadFunction.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvnet/wsacodes.h"
 #include "loopback_peer.h"
@@ -344,6 +347,50 @@ TEST(IpcRead, FrameStartedThenSilentTimesOutWithinTheDeadline)
         EXPECT_EQ(t.h.errorKind, IPC_ERR_TIMEOUT) << c.what;
         EXPECT_STREQ(t.h.errorText, "Timeout waiting for message") << c.what;
         EXPECT_EQ(t.h.connected, 0) << c.what;
+        EXPECT_EQ(t.h.dataSocket, -1) << c.what;
+    }
+}
+
+// A cancel of the reading thread ends a wait on a silent peer within a slice,
+// whatever the time-out, closes the connection and leaves the request pending
+// for the thread's next cancellation point.
+TEST(IpcRead, ACancelOfTheReadingThreadEndsTheWait)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        int32_t timeout; // hundredths of a second; -1 none
+        std::vector<unsigned char> sent;
+    } cases[] = {
+        {"4-byte mode, nothing sent, 100 minutes", IPC_MODE_4BYTE, 600000, {}},
+        {"4-byte mode, nothing sent, no time-out", IPC_MODE_4BYTE, -1, {}},
+        {"4-byte mode, half a frame", IPC_MODE_4BYTE, 600000, {0, 0, 0, 8, 'a', 'b'}},
+        {"4-byte mode, 200 MB announced, little sent", IPC_MODE_4BYTE, 600000, {0x0C, 0x80, 0, 0, 'a', 'b'}},
+        {"2-byte mode, nothing sent", IPC_MODE_2BYTE, 6000, {}},
+    };
+    for (const Case& c : cases) {
+        LoopbackPeer peer([&](int fd) {
+            writeAll(fd, c.sent);
+            waitForClose(fd, 10000);
+        });
+        Handle t(c.mode);
+        ASSERT_EQ(IPC_client_open(&t.h, peer.destination().c_str()), 0);
+        int result = -1;
+        bool stillPending = false;
+        RWThreadFunction reader = RWThreadFunction::make([&] {
+            char buffer[100];
+            int32_t count = -1;
+            result = IPC_read(&t.h, buffer, sizeof buffer, &count, c.timeout);
+            stillPending = rwCancellationPending();
+        });
+        reader.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto asked = std::chrono::steady_clock::now();
+        reader.requestCancellation();
+        ASSERT_EQ(reader.join(5000), RW_THR_COMPLETED) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000)) << c.what;
+        EXPECT_EQ(result, IPC_ERR_CANCELLED) << c.what;
+        EXPECT_TRUE(stillPending) << c.what;
         EXPECT_EQ(t.h.dataSocket, -1) << c.what;
     }
 }

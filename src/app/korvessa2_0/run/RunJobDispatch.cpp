@@ -7,6 +7,7 @@
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/run/ExecuteWorkItem.h"
+#include "app/korvessa2_0/run/RunJobFactory.h"
 #include "app/korvessa2_0/run/RunJobImp.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadFunction.h"
@@ -48,6 +49,8 @@ int RunJobImp::dispatch()
         Logger::log(logger, Logger::Info, 0, "Max concurrent job or max concurrent threads limit reached.");
         return 2;
     }
+    // From here a crash leaves a trace of the run for the next start.
+    work_.markUnderWay();
     const int32_t threads = getConcurrentThreads();
     const int32_t items = static_cast<int32_t>(work_.getWorkItems().size());
     if (traceOn())
@@ -58,6 +61,9 @@ int RunJobImp::dispatch()
     attribute.setStartPolicy(RW_THR_START_INTERRUPTED);
     RunJob* job = threadJob.get();
     RWThreadFunction thread;
+    RunJobFactory* factory = RunJobFactory::getInstance();
+    if (factory)
+        factory->runThreadStarting();
     try {
         thread = RWThreadFunction::make([job] { RunJobImp::run(job); }, attribute);
         runner_ = Runner();
@@ -65,12 +71,15 @@ int RunJobImp::dispatch()
         setRunning();
         thread.start();
     } catch (...) {
+        if (factory)
+            factory->runThreadEnded();
         // The runner's threads or the run thread could not be made. Nothing
         // of the run stays behind: not booked, not registered, not running,
         // and its heap handle goes.
         Logger::log(logger, Logger::Error, 999, "RunJob::run thread failed to start.");
         runner_ = Runner();
         running_.store(false, std::memory_order_release);
+        work_.clearUnderWay();
         slot_.unregisterRun();
         return 3;
     }
@@ -130,6 +139,10 @@ void RunJobImp::run(RunJob* job)
     }
     self.finishRun(runId, exitText);
     delete job;
+    // Nothing of the run is touched after this: a stop may now delete the
+    // singletons the run used.
+    if (RunJobFactory* factory = RunJobFactory::getInstance())
+        factory->runThreadEnded();
 }
 
 void RunJobImp::delayAfterLastItem()
@@ -170,6 +183,7 @@ void RunJobImp::finishRun(const std::string& runId, const char* exitText)
                 Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) The run history was not saved.",
                             runId.c_str());
         });
+    guarded(runId, "Clearing the run's start record", [&] { work_.clearUnderWay(); });
     for (GroupInfo& group : work_.getGroupInfos())
         guarded(runId, "Closing a group report", [&] {
             Report& report = group.getReport();

@@ -192,7 +192,23 @@ bool RunJobFactory::stopRunningJobs(bool cancel)
             result = false;
         job.getRunThread().join();
     }
+    while (runThreads_ > 0)
+        runThreadsChanged_.wait();
     return result;
+}
+
+void RunJobFactory::runThreadStarting()
+{
+    RWMutexLock::LockGuard guard(lock_);
+    ++runThreads_;
+}
+
+void RunJobFactory::runThreadEnded()
+{
+    RWMutexLock::LockGuard guard(lock_);
+    --runThreads_;
+    assert(runThreads_ >= 0);
+    runThreadsChanged_.signalAll();
 }
 
 // ---- thread budget and sort waiters

@@ -6,6 +6,7 @@
 #include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "app/korvessa2_0/run/RunID.h"
 #include "app/korvessa2_0/run/RunJob.h"
+#include "platform/kit/RWCondition.h"
 #include "platform/kit/RWMutexLock.h"
 
 // The process-wide owner of run jobs, three things under one object:
@@ -73,6 +74,14 @@ public:
     // (without a time limit). Returns once none is left; false when a
     // cancellation answered false.
     bool stopRunningJobs(bool cancel);
+    // Run threads count from just before their start to the last statement
+    // of their body, after the job's last references have gone (the run's
+    // statistics are given back to the statistics manager then). A stop
+    // waits in stopRunningJobs until none is left, also for a run that ended
+    // and left the registry just before: the singletons the server deletes
+    // after the stop outlive every run thread.
+    void runThreadStarting();
+    void runThreadEnded();
 
     // ---- thread budget and sort waiters
     // Books `threads` comparison threads: refused, changing nothing, when the
@@ -104,4 +113,6 @@ private:
     std::map<int32_t, RunJob> jobsByJobId_;
     int32_t threadsInUse_ = 0;
     int32_t sortWaiters_ = 0;
+    int32_t runThreads_ = 0;
+    RWCondition runThreadsChanged_{lock_};
 };

@@ -9,11 +9,15 @@
 #include "app/korvessa2_0/compare/mapping/Validation.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
 #include "app/korvessa2_0/run/RunningWorkItemImp.h"
+#include "platform/kit/RWCancellation.h"
 
 bool RunningWorkItemImp::startRHSAgent(int side, RHS& stream)
 {
-    if (stream.connect() != 0)
+    if (stream.connect() != 0) {
+        // A cancel ends the wait on the agent: the pair is cancelled, not failed.
+        rwServiceCancellation();
         return fail("Could not start %s RHS agent.\nAgent error (%s)\n", sideName(side), stream.getErrorText().c_str());
+    }
     return true;
 }
 
@@ -28,9 +32,11 @@ bool RunningWorkItemImp::getTableDescriptions(int side, RHS& stream, const QVCom
     RHSAgent& agent = stream.getAgent();
     std::unique_ptr<MetaResult> reply =
         agent.getTableDescription(catalog.c_str(), schema.c_str(), table.c_str(), &settings, isSource);
-    if (agent.getLastError() != RHSErrorNone || !reply)
+    if (agent.getLastError() != RHSErrorNone || !reply) {
+        rwServiceCancellation();
         return fail("Could not get table description from %s RHS agent.\nAgent error (%s)\n", sideName(side),
                     agent.getErrorText().c_str());
+    }
     description = reply->getTableDescription();
     return true;
 }

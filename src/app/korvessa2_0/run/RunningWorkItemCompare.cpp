@@ -222,6 +222,7 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
     for (int side = 0; side < 2; ++side) {
         RHS& stream = side == 0 ? source : target;
         if (stream.start() != 0) {
+            rwServiceCancellation(); // a cancel ended the wait on the agent
             comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
             comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_SORTING));
             fail("Could not start %s RHS. (%s)\n", sideName(side), stream.getErrorText().c_str());
@@ -251,6 +252,9 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
 
     try {
         initialCompare(source, sourceInfo, target, targetInfo, *parts.queue);
+        // A stream that ended because its wait on the agent was cancelled.
+        if (source.hasError() || target.hasError())
+            rwServiceCancellation();
         if (source.hasError())
             fail("Error from source RHS. (%s)\n", source.getErrorText().c_str());
         if (target.hasError())

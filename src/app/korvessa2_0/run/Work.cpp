@@ -38,6 +38,16 @@ bool Work::saveRunHistory()
     return imp().saveRunHistory();
 }
 
+bool Work::markUnderWay()
+{
+    return imp().markUnderWay();
+}
+
+bool Work::clearUnderWay()
+{
+    return imp().clearUnderWay();
+}
+
 RunID Work::getRunId() const
 {
     return imp().runId_;

@@ -80,6 +80,11 @@ public:
     // history written to the repository (true when committed).
     bool publishStats();
     bool saveRunHistory();
+    // The run's trace in the repository while it is under way (see
+    // stats/history/RunsUnderWay.h): written when the run starts, deleted
+    // when it ends. Each logs and answers false when the repository refused.
+    bool markUnderWay();
+    bool clearUnderWay();
 
     RunID getRunId() const;
     QVJob& getJob() const;

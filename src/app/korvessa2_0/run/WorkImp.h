@@ -34,6 +34,8 @@ public:
     int createRunFiles();
     bool publishStats();
     bool saveRunHistory();
+    bool markUnderWay();
+    bool clearUnderWay();
 
     RunID runId_;
     std::vector<WorkItem> workItems_;

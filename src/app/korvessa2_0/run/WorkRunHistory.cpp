@@ -9,6 +9,8 @@
 #include "app/korvessa2_0/stats/history/QVComparePairStats.h"
 #include "app/korvessa2_0/stats/history/QVGroupRuns.h"
 #include "app/korvessa2_0/stats/history/QVJobRuns.h"
+#include "app/korvessa2_0/stats/history/RunsUnderWay.h"
+#include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"
 
 namespace {
@@ -253,4 +255,33 @@ bool WorkImp::saveRunHistory()
     if (!ok)
         transaction.rollback();
     return ok;
+}
+
+bool WorkImp::markUnderWay()
+{
+    Persistence* persistence = Persistence::getInstance();
+    if (!persistence)
+        return false;
+    DBConnection connection(*persistence);
+    const uint32_t runId = jobInfo_.getStatsHandle().getRunId().getRunId();
+    if (RunsUnderWay::mark(connection, runId, static_cast<uint32_t>(job_.getId()), RWDateTime::now(),
+                           static_cast<int32_t>(workItems_.size())))
+        return true;
+    Logger::log(logger, Logger::Error, 0,
+                "Run %u: its start could not be recorded; a crash would leave no trace of it.", runId);
+    return false;
+}
+
+bool WorkImp::clearUnderWay()
+{
+    Persistence* persistence = Persistence::getInstance();
+    if (!persistence)
+        return false;
+    DBConnection connection(*persistence);
+    const uint32_t runId = jobInfo_.getStatsHandle().getRunId().getRunId();
+    if (RunsUnderWay::clear(connection, runId))
+        return true;
+    Logger::log(logger, Logger::Error, 0,
+                "Run %u: its start record could not be removed; the next start reports it as interrupted.", runId);
+    return false;
 }

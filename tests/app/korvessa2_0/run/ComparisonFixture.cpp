@@ -129,6 +129,9 @@ void ComparisonFixture::TearDownTestSuite()
 
 void ComparisonFixture::SetUp()
 {
+    // A thread sanitizer starts a thread of its own with the process's first
+    // thread: that one is made here, so that it is counted at the start.
+    std::thread([] {}).join();
     threadsAtStart_ = threadCount();
 }
 

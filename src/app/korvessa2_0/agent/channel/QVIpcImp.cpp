@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
+#include "app/korvessa2_0/core/server/ServingThreadLoan.h"
 #include "qvlib/qvnet/wsacodes.h"
 
 QVIpcImp::QVIpcImp() : emptyReply_(1)
@@ -50,6 +51,8 @@ int QVIpcImp::connect(QVMgr& manager)
         initialised_ = true;
     }
     IPC_HANDLE& h = conn_.connection;
+    // The manager's handshake and the agent's start may wait long on the peer.
+    ServingThreadLoan loan;
 
     if (!manager.handshake()) {
         IPC_HANDLE failed;

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
+#include "app/korvessa2_0/core/server/ServingThreadLoan.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool QVMgrImp::handshake()
 
     char address[100];
     std::snprintf(address, sizeof address, "%s.%hu", host_.c_str(), port_);
+    ServingThreadLoan loan; // a silent manager may hold this thread long
     IPC_HANDLE rec;
     std::memset(&rec, 0, sizeof rec);
     rec.protocol = IPC_PROTOCOL_TCP;

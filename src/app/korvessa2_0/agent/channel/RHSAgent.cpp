@@ -105,6 +105,11 @@ std::string RHSAgent::getErrorText() const
     return imp().lastErrorMessage + " " + imp().lastRemoteErrorMessage;
 }
 
+std::string RHSAgent::getAddressText() const
+{
+    return imp().manager.getHost() + ":" + std::to_string(imp().channel.getAgentPort());
+}
+
 AgentInfo RHSAgent::getAgentInfo() const
 {
     return imp().agentInfo;

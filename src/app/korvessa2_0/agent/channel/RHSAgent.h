@@ -93,6 +93,8 @@ public:
     void clearErrors();
     // The last error message, one blank, the remote message.
     std::string getErrorText() const;
+    // "host:port" of the agent (its manager's host, the agent's own port).
+    std::string getAddressText() const;
 
     // The information items of the last logon reply.
     AgentInfo getAgentInfo() const;

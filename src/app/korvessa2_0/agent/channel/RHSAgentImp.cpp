@@ -17,6 +17,8 @@
 #include "app/korvessa2_0/compare/oos/OOSRec.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/server/ServingThreadLoan.h"
+#include "qvlib/qvnet/ipc.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ const char kDbmsCheck[] = "Agent DBMS type check failed.";
 const char kPlainSuccess[] = "<IPC code=\"0\"/>";
 
 const int kConnectAttempts = 4;
+// A hangup is a courtesy to an agent that is ending anyway: its answer is
+// awaited at most this long (hundredths of a second), so that a silent agent
+// cannot hold the end of a pair for the whole reply time-out.
+const int32_t kHangupReplyTimeout = 200;
 const int kAddressInUseWaitSeconds = 10;
 const size_t kStartOptionsMax = 1023;
 const size_t kStartOptionMax = 119;
@@ -56,6 +62,18 @@ bool configTraceOn(uint32_t mask)
 uintptr_t address(const void* p)
 {
     return reinterpret_cast<uintptr_t>(p);
+}
+
+// The type attribute of a request text ("rqst-get-next-block"), empty when
+// it has none near its start.
+std::string requestType(const char* text, int32_t length)
+{
+    const std::string head(text, size_t(length < 200 ? (length > 0 ? length : 0) : 200));
+    const size_t at = head.find("type=\"");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t end = head.find('"', at + 6);
+    return end == std::string::npos ? std::string() : head.substr(at + 6, end - at - 6);
 }
 
 void appendOption(std::string& options, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -176,8 +194,12 @@ bool RHSAgentImp::start()
             Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") static port: %d", address(this), port);
     }
 
+    broken_ = false;
     int result;
     {
+        // Waiting for the manager's exclusive access and for the manager
+        // itself may last long: a serving thread lends its place meanwhile.
+        ServingThreadLoan loan;
         RHSAgentSync::AccessGuard access(companion, this);
         for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
             result = channel.connect(manager);
@@ -215,8 +237,10 @@ bool RHSAgentImp::sendLocked(int32_t textLength)
         setError(RHSErrorIpcWrite, kWriteFailed);
         return false;
     }
+    awaiting_ = requestType(requestBuffer_.data, textLength);
     if (!channel.send(requestBuffer_.data, requestBuffer_.length)) {
         requestBuffer_.length = 0;
+        broken_ = true;
         setRemoteError(channel.getErrorKind(), channel.getErrorText());
         setError(RHSErrorIpcWrite, kWriteFailed);
         return false;
@@ -227,12 +251,28 @@ bool RHSAgentImp::sendLocked(int32_t textLength)
 
 bool RHSAgentImp::receiveFrameLocked()
 {
-    if (!channel.receive(replyTimeout_)) {
-        setRemoteError(channel.getErrorKind(), channel.getErrorText());
+    const int32_t timeout = hangingUp_ && replyTimeout_ > kHangupReplyTimeout ? kHangupReplyTimeout : replyTimeout_;
+    if (!channel.receive(timeout)) {
+        broken_ = true;
+        setRemoteError(channel.getErrorKind(), readFailureText());
         setError(RHSErrorIpcRead, kReadFailed);
         return false;
     }
     return true;
+}
+
+std::string RHSAgentImp::readFailureText() const
+{
+    const std::string where = manager.getHost() + ":" + std::to_string(channel.getAgentPort());
+    const std::string awaited = awaiting_.empty() ? "a reply" : "the reply to " + awaiting_;
+    char text[400];
+    if (channel.getErrorKind() == IPC_ERR_TIMEOUT)
+        std::snprintf(text, sizeof text, "%s (agent %s sent no complete reply within %d s, awaiting %s)",
+                      channel.getErrorText(), where.c_str(), int(replyTimeout_ / 100), awaited.c_str());
+    else
+        std::snprintf(text, sizeof text, "%s (agent %s, awaiting %s)", channel.getErrorText(), where.c_str(),
+                      awaited.c_str());
+    return text;
 }
 
 bool RHSAgentImp::receiveLocked(IpcXml& reply, const unsigned char** payload, int32_t* payloadLength)
@@ -449,9 +489,15 @@ void RHSAgentImp::hangup()
     if (!started)
         return;
     const int socket = channel.getSocket();
-    IpcXml document;
-    document.buildHangup();
-    request(document, MetaResult::KindNone, false);
+    if (broken_) {
+        channel = QVIpc(); // closes the connection: the agent ends when it sees the close
+    } else {
+        IpcXml document;
+        document.buildHangup();
+        hangingUp_ = true;
+        request(document, MetaResult::KindNone, false);
+        hangingUp_ = false;
+    }
     Logger::log(logger, Logger::Info, 0, "Agent (0x%016" PRIxPTR ") stopped on socket %d", address(this), socket);
     started = false;
 }

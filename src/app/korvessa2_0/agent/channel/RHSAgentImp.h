@@ -85,6 +85,9 @@ private:
     bool parseFrameLocked(IpcXml& reply, const unsigned char** payload, int32_t* payloadLength);
     std::unique_ptr<MetaResult> checkReply(IpcXml& reply, int kind);
     bool traceOn() const;
+    // The remote error text of a failed read: the channel's text, the agent's
+    // host and port and the reply that was awaited.
+    std::string readFailureText() const;
 
     DynBuf requestBuffer_;
     // The check-row request's text and its NUL, made by the first check.
@@ -93,4 +96,11 @@ private:
     // Whether any start succeeded: a channel that never connected is not sent on.
     bool everStarted_ = false;
     const int32_t replyTimeout_; // hundredths of a second
+    // A send or read failed (time-out, cancel, broken frame): a late reply
+    // could still come, so the stream is out of step and the hangup only
+    // closes the connection.
+    bool broken_ = false;
+    bool hangingUp_ = false;
+    // The type of the last request sent, for the message of a read that fails.
+    std::string awaiting_;
 };

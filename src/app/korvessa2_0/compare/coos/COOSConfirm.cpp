@@ -278,6 +278,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
                         "Malformed row image in an out-of-sync record of the %s side for COOS.",
                         op == 3 ? "source" : "target");
         if (!translated || entry.agentLost || sourceReply->isFailed() || targetReply->isFailed()) {
+            rwServiceCancellation(); // a cancel ended the wait on an agent
             const bool written = writeUnconfirmed(entry);
             window.pop();
             if (!written) {
@@ -410,6 +411,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
 
         if (processed_ + window.size() == 0) {
             if (!source->connect() || !target->connect() || !source->prepare() || !target->prepare()) {
+                rwServiceCancellation(); // a cancel ended the wait on an agent
                 ++errors_;
                 runState_.setState(RunState::state_error);
                 confirmingEnded_ = true;

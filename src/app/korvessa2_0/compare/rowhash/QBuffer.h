@@ -10,7 +10,7 @@
 // What callers may rely on:
 // - write blocks without a time-out while the queue is full and services no
 //   cancellation; a reader or a drain frees it.
-// - read blocks until a block is there; every 5000 ms, and once before the
+// - read blocks until a block is there; every 500 ms, and once before the
 //   first wait, it checks the thread's cancellation and leaves with
 //   RWCancellation, the queue unchanged.
 // - drain(writeEOF) discards the queued blocks (which frees a blocked writer)
@@ -34,7 +34,7 @@ public:
     static constexpr int kCapacity = 40;
     // A single block bigger than this still passes into an empty queue.
     static constexpr size_t kByteBound = size_t(2) << 20;
-    static constexpr unsigned long kReadSliceMs = 5000;
+    static constexpr unsigned long kReadSliceMs = 500;
 
     QBuffer(const std::string& name, int capacity);
 

@@ -51,8 +51,9 @@ RHS_DBSortImp::RHS_DBSortImp(int side, const WorkItem& workItem)
     : RHSImp("RHS_DBSort", "reader", side, workItem),
       connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
       queue_(getName() + "::rowhash_queue", QBuffer::kCapacity), rows_(queue_), manager_(connection_),
-      agent_(RHSAgent::KindRowHash, manager_),
-      tableInfo_(side == 0 ? workItem.getComparePair().getSrcTableName() : workItem.getComparePair().getTargTableName())
+      agent_(RHSAgent::KindRowHash, manager_), tableInfo_(side == 0 ? workItem.getComparePair().getSrcTableName()
+                                                                    : workItem.getComparePair().getTargTableName()),
+      checkKeyOrder_(true)
 {
     init();
 }
@@ -163,6 +164,8 @@ int RHS_DBSortImp::start()
     }
     tableMetadata_ = std::move(reply);
     tableInfo_.load(getSide() == 0, item.getComparePair());
+    if (checkKeyOrder_)
+        keyOrder_.reset(new KeyOrderCheck(tableInfo_, item.isNullsHigh()));
 
     RWThreadAttribute attribute = threadAttribute_;
     attribute.setStartPolicy(RW_THR_START_INTERRUPTED);
@@ -261,6 +264,7 @@ bool RHS_DBSortImp::getStats()
         getWorkItem().getComparePairInfo().getReport().writeRowHashStatistics(stats);
         return true;
     }
+    rwServiceCancellation();
     setError(agent_.getErrorText());
     Logger::log(
         logger, Logger::Info, 0, "\tgetStats: %s (side=%s) Failed getting stats from agent queue.size==%d, error=%s",
@@ -273,6 +277,7 @@ bool RHS_DBSortImp::getDeltaInfo()
     std::unique_ptr<MetaResult> reply = agent_.getDeltaInfo();
     if (reply && reply->getPartitions(tableInfo_.getDeltaInfo()))
         return true;
+    rwServiceCancellation();
     setError(agent_.getErrorText());
     Logger::log(logger, Logger::Info, 0,
                 "\tgetDeltaInfo: %s (side=%s) Failed getting delta info from agent queue.size==%d, error=%s",
@@ -321,6 +326,8 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
             continue;
         }
         if (!reply) {
+            // A cancel ends the wait on the agent: the reader leaves as cancelled.
+            rwServiceCancellation();
             error = true;
             setError(agent_.getErrorText());
             Logger::log(logger, Logger::Info, 0,
@@ -346,6 +353,15 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
                 Logger::log(logger, Logger::Info, 0,
                             "%s (parent=%lu, threadId=%lu) Error from agent queue.size==%d, error=%s", name, parent(),
                             self(), queue_.entries(), kMalformedBlock);
+                break;
+            }
+            if (count > 0 && keyOrder_ && !keyOrder_->checkBlock(data, length)) {
+                // Nothing of this block is queued: the merge relies on the order.
+                error = true;
+                setError(std::string("Rows from the ") + getSideName() + " agent at " + agent_.getAddressText() +
+                         " break the key order: " + keyOrder_->problem());
+                Logger::log(logger, Logger::Error, 0, "%s (parent=%lu, threadId=%lu) %s", name, parent(), self(),
+                            getErrorText().c_str());
                 break;
             }
             if (count > 0) {
@@ -426,6 +442,13 @@ void RHS_DBSortImp::reader()
         return;
     }
     if (!agent_.startRowHashQuery(getWorkItem(), getSide())) {
+        if (rwCancellationPending()) {
+            queue_.drain(true);
+            runState.setState(RunState::state_cancelled);
+            setState(stateCancelled);
+            runState.clearThread();
+            rwServiceCancellation();
+        }
         setError(agent_.getErrorText());
         Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Error from agent: %s", name, parent(),
                     self(), getErrorText().c_str());

@@ -12,6 +12,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/agent/reply/MetaResult.h"
 #include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
 #include "app/korvessa2_0/compare/rowhash/RHSImp.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
@@ -69,6 +70,10 @@ private:
     RWThreadFunction reader_;
     std::unique_ptr<MetaResult> tableMetadata_;
     TableInfo tableInfo_;
+    // The database sorts: each block is checked for key order before the
+    // merge sees it. Not for a stream that feeds the server's sort.
+    bool checkKeyOrder_ = false;
+    std::unique_ptr<KeyOrderCheck> keyOrder_;
     bool slowedDown_ = false;
     uint32_t resumeCount_ = 0;
     int32_t statsIntervalSeconds_ = 0;

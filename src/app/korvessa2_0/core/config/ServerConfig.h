@@ -173,6 +173,10 @@ private:
     int32_t nsortCompareFunctionPoolSize_ = 100;
     uint64_t availableMemory_ = 0;
     int32_t defaultComparisonThreads_ = 0;
+    // Why the sizing lowered the file's comparison-thread count; empty when
+    // it did not. The runtime listing repeats it, so that the server's own
+    // log (opened after the sizing) says it too.
+    std::string threadsLowered_;
     uint64_t defaultNsortMemory_ = 0;
     uint64_t sortMemoryPerComparison_ = SORT_MEMORY_PER_COMPARISON;
     uint64_t memoryPerComparisonThread_ = MEMORY_PER_COMPARISON_THREAD;

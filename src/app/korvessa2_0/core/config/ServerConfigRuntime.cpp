@@ -41,6 +41,8 @@ void ServerConfig::dump()
     configLog(Logger::Info, "%40s: %d", "server.max_concurrent_jobs", getMaxConcurrentJobs());
     configLog(Logger::Info, "%40s: %d%s", "server.max_concurrent_comparison_threads", threads,
               threads == defaultComparisonThreads_ ? " (default)" : "");
+    if (!threadsLowered_.empty())
+        configLog(Logger::Warning, "%s", threadsLowered_.c_str());
     configLog(Logger::Info, "%40s: %u", "server.worker_stack_size", workerStackSize_);
     configLog(Logger::Info, "%40s: %u", "server.runner_stack_size", runnerStackSize_);
     configLog(Logger::Info, "%40s: %u", "server.rowhash_stack_size", rowhashStackSize_);

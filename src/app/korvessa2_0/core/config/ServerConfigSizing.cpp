@@ -4,6 +4,8 @@
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 
 #include <cinttypes>
+#include <cstdio>
+#include <string>
 
 #include "app/korvessa2_0/core/config/ConfigLog.h"
 
@@ -23,6 +25,25 @@ uint64_t remainder(uint64_t a, uint64_t b)
 int64_t kb(uint64_t bytes)
 {
     return static_cast<int64_t>(bytes / 1024);
+}
+
+// Why a thread count from the file was lowered, in figures.
+std::string loweredReason(int32_t from, int32_t to, uint64_t available, uint64_t perThread, uint64_t sortMemory,
+                          bool sortMemorySet)
+{
+    char text[400];
+    if (sortMemorySet)
+        std::snprintf(text, sizeof text,
+                      "%s lowered from %d to %d: %d comparison threads of %" PRId64 "K bytes each and %s of %" PRId64
+                      "K bytes do not fit the available virtual memory of %" PRId64 "K bytes",
+                      KEY_THREADS, from, to, from, kb(perThread), KEY_SORT_MEMORY, kb(sortMemory), kb(available));
+    else
+        std::snprintf(text, sizeof text,
+                      "%s lowered from %d to %d: without %s in the file, no more than the default of %d comparison "
+                      "threads (%" PRId64 "K bytes each) is used with the available virtual memory of %" PRId64
+                      "K bytes",
+                      KEY_THREADS, from, to, KEY_SORT_MEMORY, to, kb(perThread), kb(available));
+    return text;
 }
 
 } // namespace
@@ -126,6 +147,8 @@ bool ServerConfig::sizeResources()
     if (newThreads) {
         configLog(Logger::Info, "%s was recalculated from %d to %d to better fit available virtual memory resources.",
                   KEY_THREADS, N, static_cast<int32_t>(N2));
+        if (static_cast<int64_t>(N2) < N)
+            threadsLowered_ = loweredReason(N, static_cast<int32_t>(N2), A, T, M, memoryChanged);
         maxComparisonThreads_ = static_cast<int32_t>(N2);
     }
     if (newMemory) {

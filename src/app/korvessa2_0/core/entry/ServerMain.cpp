@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -24,12 +25,14 @@
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/core/repository/RepositoryUpgrade.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "app/korvessa2_0/core/server/RandomSeed.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
 #include "app/korvessa2_0/service/session/SessionMgr.h"
+#include "app/korvessa2_0/stats/history/RunsUnderWay.h"
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"
 #include "app/korvessa2_0/stats/readers/StatsReaderFactory.h"
 #include "platform/kit/RWZone.h"
@@ -89,6 +92,18 @@ void holdStartUpForTests()
         return;
     Logger::log(logger, Logger::Info, 0, "Start-up held for %d ms before the listener", milliseconds);
     waitForServiceStopFor(milliseconds);
+}
+
+// A date-time as local "YYYY-MM-DD hh:mm:ss", "unknown" when not set.
+std::string localText(const RWDateTime& when)
+{
+    if (!when.isValid())
+        return "unknown";
+    std::tm fields{};
+    when.extract(&fields);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
+    return text;
 }
 
 } // namespace
@@ -271,6 +286,23 @@ bool ServerMain::createStatsReaderFactory()
                                         kHandleJanitorTicks, kHandleIdleSeconds) != nullptr;
 }
 
+void ServerMain::recordInterruptedRuns()
+{
+    Persistence* persistence = Persistence::getInstance();
+    if (!persistence)
+        return;
+    DBConnection connection(*persistence);
+    const RWDateTime now = RWDateTime::now();
+    std::vector<RunsUnderWay::Interrupted> runs;
+    if (!RunsUnderWay::recordInterrupted(connection, now, runs))
+        Logger::log(logger, Logger::Error, 0, "The runs left under way by the last server could not all be recorded.");
+    for (const RunsUnderWay::Interrupted& run : runs)
+        Logger::log(logger, Logger::Warning, 0,
+                    "Run %u of job id %u, started %s, was interrupted: the server ended before the run did. It is "
+                    "recorded as a cancelled run that stopped at %s.",
+                    run.runId, run.jobId, localText(run.start).c_str(), localText(now).c_str());
+}
+
 bool ServerMain::createRunJobFactory()
 {
     return RunJobFactory::instance(KorvessaServer::getInstance()->getHouseKeeper(), kHandleTableSize,
@@ -358,6 +390,7 @@ ServerMain::StartUp ServerMain::startServer(bool asService)
     if (!loadSortLibrary() || !createStatsMgr(kStatsMgrCount) || !createStatsReaderFactory() ||
         !createRunJobFactory() || !loadDefaultProfile())
         return StartUp::Failed;
+    recordInterruptedRuns();
     KorvessaServer* server = KorvessaServer::getInstance();
     if (!server->start() || !server->startHousekeeper())
         return StartUp::Failed;

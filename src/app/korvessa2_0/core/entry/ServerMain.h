@@ -32,6 +32,9 @@ public:
     bool createStatsMgr(int32_t count);
     bool createStatsReaderFactory();
     bool createRunJobFactory();
+    // Runs that were under way when the server last ended without finishing
+    // them: recorded as interrupted, each named in the log.
+    void recordInterruptedRuns();
     bool loadDefaultProfile();
     // Reads (or at first start creates) the key of the stored logon passwords.
     bool prepareConnectionKey();

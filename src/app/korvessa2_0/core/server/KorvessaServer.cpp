@@ -23,11 +23,12 @@ KorvessaServer::KorvessaServer(int poolSize)
     host.othersWaiting = [this] { return pool_.entries() > 0; };
     host.stopping = [this] { return stopping_.load(); };
     host.gate = &gate_;
-    for (int i = 0; i < poolSize_; ++i) {
+    const int objects = poolSize_ + ServingLimits::kMaxSpareThreads;
+    for (int i = 0; i < objects; ++i) {
         servingThreads_.push_back(KorvessaThread(i));
         guards_.emplace_back(new ServingGuard(servingThreads_.back().service().context(), host));
     }
-    nextBinding_ = poolSize_;
+    nextBinding_ = objects;
     int64_t t = static_cast<int64_t>(time(nullptr));
     timeSlots_[0] = t;
     timeSlots_[1] = t;

@@ -55,6 +55,13 @@ public:
     // many were inside an operation. The server object must then outlive the
     // process's clean-up, as they still use it.
     bool servingThreadsLeft() const { return servingThreadsLeft_; }
+    // A long wait on a peer begins or ends on the calling thread (see
+    // ServingThreadLoan). On a serving thread, the pool gets a spare thread
+    // when waiting threads outnumber the spares made so far (at most
+    // ServingLimits::kMaxSpareThreads): beginLongWait answers whether the
+    // wait was counted, and only a counted wait is ended.
+    bool beginLongWait();
+    void endLongWait();
     int operationsLeft() const { return operationsLeft_; }
     // What shutdown calls after the listener and the housekeeper have stopped:
     // ends the running jobs (cancelling them when the stop does not wait) and
@@ -137,6 +144,11 @@ private:
     std::map<unsigned, RunnableInfo> activities_;
     RWMutexLock bindingLock_;
     int nextBinding_;
+    // Serving threads in a long wait, and the spare pool threads made for
+    // them; both under bindingLock_. The serving-thread objects and guards
+    // are made for the spares too at construction, so the vectors never grow.
+    int longWaits_ = 0;
+    int spareThreads_ = 0;
     std::vector<KorvessaThread> servingThreads_;
     std::map<unsigned, KorvessaThread> boundThreads_;
     RWMutexLock connectionsLock_;

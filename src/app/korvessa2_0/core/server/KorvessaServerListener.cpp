@@ -142,6 +142,30 @@ KorvessaThread KorvessaServer::bindServingThread()
     return thread;
 }
 
+bool KorvessaServer::beginLongWait()
+{
+    const unsigned hash = rwThreadId().hash();
+    RWMutexLock::LockGuard guard(bindingLock_);
+    if (boundThreads_.find(hash) == boundThreads_.end())
+        return false;
+    ++longWaits_;
+    if (longWaits_ > spareThreads_ && spareThreads_ < ServingLimits::kMaxSpareThreads && state_ == Started &&
+        !stopping_ && pool_.addThread()) {
+        ++spareThreads_;
+        Logger::log(logger, Logger::Info, 0,
+                    "%d serving threads wait on agent managers: the serving pool has %d spare threads now", longWaits_,
+                    spareThreads_);
+    }
+    return true;
+}
+
+void KorvessaServer::endLongWait()
+{
+    RWMutexLock::LockGuard guard(bindingLock_);
+    --longWaits_;
+    assert(longWaits_ >= 0);
+}
+
 void KorvessaServer::soap_serve(SOAP_SOCKET socket, int64_t acceptedMs)
 {
     seedRandomOnce();

@@ -26,6 +26,10 @@ const unsigned kMaxDepth = 256;
 // How long the serving threads have to come back once a stop is requested;
 // the clean-up goes on without those that have not.
 const int kStopGraceMs = 3000;
+// Serving threads that wait on an agent manager (handshake, agent start) lend
+// their places: the pool gets one more thread per such wait, up to this many
+// in all, so that other clients are still answered (ServingThreadLoan).
+const int kMaxSpareThreads = 16;
 // The longest a serving thread waits in one go, so that it sees a stop or
 // waiting connections.
 const int kWaitSliceMs = 200;

@@ -388,7 +388,10 @@ TEST(RHSAgentRequest, SilentAgentTimesOut)
     EXPECT_EQ(agent.getLastError(), RHSErrorIpcRead);
     EXPECT_STREQ(agent.getLastErrorMessage(), "Failure receiving command from the agent");
     EXPECT_EQ(agent.getLastRemoteError(), 3);
-    EXPECT_STREQ(agent.getLastRemoteErrorMessage(), "Timeout waiting for message");
+    // The text names the agent and the reply it owes.
+    EXPECT_EQ(std::string(agent.getLastRemoteErrorMessage()),
+              "Timeout waiting for message (agent 127.0.0.1:" + std::to_string(host.agentPort()) +
+                  " sent no complete reply within 2 s, awaiting the reply to rqst-stats)");
 }
 
 TEST(RHSAgentRequest, NeverStartedAgentFailsAtSending)

@@ -189,4 +189,40 @@ TEST(ServerConfigSizing, BadOverrideIsIgnoredWithAWarning)
     unsetenv("KORVESSA_AVAILABLE_MEMORY");
 }
 
+// The sizing runs before the server's own log is opened: a thread count it
+// lowered is repeated, with the figures that made it, in the runtime listing
+// that goes to that log.
+TEST(ServerConfigSizing, ALoweredThreadCountIsExplainedInTheRuntimeListing)
+{
+    struct {
+        const char* name;
+        const char* text;
+        std::string expected; // empty: no such line
+    } cases[] = {
+        {"threads 64", "server.max_concurrent_comparison_threads 64\n",
+         THREADS + " lowered from 64 to 9: without " + SORT +
+             " in the file, no more than the default of 9 comparison threads (78432K bytes each) is used with the "
+             "available virtual memory of 2068480K bytes"},
+        {"threads 30, sort memory 500M", "server.max_concurrent_comparison_threads 30\nserver.max_nsort_memory 500M\n",
+         THREADS + " lowered from 30 to 19: 30 comparison threads of 78432K bytes each and " + SORT +
+             " of 512000K bytes do not fit the available virtual memory of 2068480K bytes"},
+        {"threads 4 kept", "server.max_concurrent_comparison_threads 4\n", ""},
+        {"sort memory 1G raises the threads", "server.max_nsort_memory 1G\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        bool ok = false;
+        auto cfg = readConfig(dir, c.text, &ok, TWO_GB);
+        ASSERT_TRUE(ok);
+        const size_t mark = logMark();
+        cfg->dump();
+        std::vector<std::string> lowered;
+        for (const std::string& line : logTextsSince(mark))
+            if (line.find(" lowered from ") != std::string::npos)
+                lowered.push_back(line);
+        EXPECT_EQ(c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected}, lowered);
+    }
+}
+
 } // namespace

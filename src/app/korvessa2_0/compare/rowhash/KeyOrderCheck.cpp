@@ -1,0 +1,97 @@
+#include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
+
+#include <cctype>
+
+namespace {
+
+uint32_t readLength(const unsigned char* at)
+{
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+}
+
+// A value as the report shows it: its text when printable, else hexadecimal;
+// at most 40 bytes of it.
+std::string valueText(const C_ColumnValue& value)
+{
+    if (value.length == COLCMP_NULL_LENGTH)
+        return "null";
+    const int n = value.length < 40 ? (value.length > 0 ? value.length : 0) : 40;
+    bool printable = true;
+    for (int i = 0; i < n && value.data; ++i)
+        printable = printable && std::isprint(value.data[i]);
+    if (!value.data || n == 0)
+        return std::string();
+    if (printable)
+        return std::string(reinterpret_cast<const char*>(value.data), size_t(n));
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int i = 0; i < n && i < 20; ++i) {
+        text += digits[value.data[i] >> 4];
+        text += digits[value.data[i] & 0xF];
+    }
+    return text;
+}
+
+} // namespace
+
+KeyOrderCheck::KeyOrderCheck(const TableInfo& table, bool nullsHigh)
+    : table_(table), comparator_(table, table, true, false), nullsHigh_(nullsHigh)
+{ }
+
+bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
+{
+    const unsigned char* previous = haveLast_ ? last_.data() : nullptr;
+    int32_t previousLength = int32_t(last_.size());
+    int32_t at = 0;
+    while (length - at >= 4) {
+        const int32_t rowLength = int32_t(readLength(data + at));
+        const unsigned char* row = data + at + 4;
+        if (previous && !inOrder(previous, previousLength, row, rowLength))
+            return false;
+        previous = row;
+        previousLength = rowLength;
+        at += 4 + rowLength;
+    }
+    if (previous && previous != last_.data()) {
+        last_.assign(previous, previous + previousLength);
+        haveLast_ = true;
+    }
+    return true;
+}
+
+bool KeyOrderCheck::inOrder(const unsigned char* previous, int32_t previousLength, const unsigned char* row,
+                            int32_t length)
+{
+    // A row image the comparator cannot read is the merge's to report.
+    if (!comparator_.loadRows(previous, previousLength, row, length, COLCMP_BOTH))
+        return true;
+    const int order = comparator_.compareRows(nullptr, nullsHigh_);
+    if (order < 0)
+        return true;
+    problem_ = order == 0 ? "duplicate key " + keyText(false) : "key " + keyText(false) + " after key " + keyText(true);
+    return false;
+}
+
+std::string KeyOrderCheck::keyText(bool sourceSide) const
+{
+    const C_ColumnLocator* locator = comparator_.getLocator();
+    std::string text = "(";
+    if (!locator)
+        return text + ")";
+    const C_ColumnValue* values = sourceSide ? locator->sourceValues : locator->targetValues;
+    const std::vector<ColumnInfo>& columns = table_.getColumns();
+    bool first = true;
+    for (int slot = 0; slot < locator->count; ++slot) {
+        const C_ColumnValue& value = values[slot];
+        if (!value.isKey || value.length == COLCMP_NO_VALUE)
+            continue;
+        if (!first)
+            text += ", ";
+        first = false;
+        const std::string name = value.column >= 0 && size_t(value.column) < columns.size()
+                                     ? columns[size_t(value.column)].getName()
+                                     : std::string("?");
+        text += name + "=" + valueText(value);
+    }
+    return text + ")";
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Checks that one agent's row-hash blocks come in strictly ascending key
+// order, as the merge needs: a row whose key sorts before the previous row's
+// would make the merge report rows as missing that are not, and a repeated
+// key would pair one row twice.
+//
+// Block by block: the rows of a block are compared in place with the row
+// before them, and the last row of each block is copied once into a kept
+// buffer to be compared with the first row of the next block. Nothing per row
+// allocates, locks or logs. One thread at a time (the stream's reader).
+//
+//   KeyOrderCheck check(tableInfo, workItem.isNullsHigh());
+//   if (!check.checkBlock(data, length)) fail(check.problem());
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/korvessa2_0/compare/RowComparator.h"
+#include "app/korvessa2_0/compare/TableInfo.h"
+
+class KeyOrderCheck {
+public:
+    // table: the side's table, fitted to the compare pair (key columns first).
+    KeyOrderCheck(const TableInfo& table, bool nullsHigh);
+
+    // The rows of a well-framed block (4-byte big-endian length, then the
+    // image, repeated): false at the first row whose key does not sort after
+    // the previous row's, with problem() saying which. A row image that
+    // cannot be read is passed over: the merge reports it as malformed.
+    bool checkBlock(const unsigned char* data, int32_t length);
+    // "key (ID=7) after key (ID=9)" or "duplicate key (ID=7)".
+    const std::string& problem() const { return problem_; }
+
+private:
+    // Compares a row with the one before it; false with the problem set.
+    bool inOrder(const unsigned char* previous, int32_t previousLength, const unsigned char* row, int32_t length);
+    // The key values of one side of the loaded locator, as text.
+    std::string keyText(bool sourceSide) const;
+
+    const TableInfo& table_;
+    RowComparator comparator_;
+    bool nullsHigh_;
+    std::vector<unsigned char> last_; // the last row of the previous block
+    bool haveLast_ = false;
+    std::string problem_;
+};
