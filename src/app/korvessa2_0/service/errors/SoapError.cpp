@@ -3,10 +3,24 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/korvessa2_0/core/handles/HandleValue.h"
+#include "app/korvessa2_0/core/handles/RefusedHandleLog.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/service/errors/ErrorCodeNames.h"
 #include "app/korvessa2_0/service/errors/ErrorParamText.h"
 #include "app/korvessa2_0/service/errors/SoapErrorExceptions.h"
+
+namespace {
+
+// Codes that answer a handle naming nothing the caller may use: counted per
+// minute instead of one log line each (invalid handle, bad authorization
+// handle, bad metadata-session handle).
+bool isRefusedHandleCode(int code)
+{
+    return code == 4 || code == 8 || code == 164;
+}
+
+} // namespace
 
 SoapError::SoapError(const char* operationName) : RWHandleBase(new SoapErrorImp())
 {
@@ -33,7 +47,10 @@ void SoapError::add(int code, ...)
     for (const std::string& text : texts)
         element.addParam(false, text.c_str());
     std::string message = substituteErrorParams(entry->messageFormat, texts);
-    Logger::log(logger, Logger::Info, 0, "%s", message.c_str());
+    if (isRefusedHandleCode(code))
+        RefusedHandleLog::note(message.c_str(), kNoHandle);
+    else
+        Logger::log(logger, Logger::Info, 0, "%s", message.c_str());
     snprintf(imp().message_, sizeof imp().message_, "%s", message.c_str());
     imp().elements_.push_back(element);
 }
