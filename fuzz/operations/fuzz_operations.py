@@ -214,8 +214,13 @@ def main():
     # Session A makes handles; session B (the caller) is offered them. The
     # sessions replaced are stopped, so the session table never fills.
     current = []
+    prepared = {}
 
     def new_sessions():
+        if "handle" in prepared:
+            soapwire.post(args.port, "<qv:RunJob><qv:run-job-handle>%d</qv:run-job-handle></qv:RunJob>" %
+                          prepared["handle"], prepared["auth"], 0)
+            prepared.clear()
         for old in current:
             auth, meta = old
             if meta:
@@ -229,6 +234,34 @@ def main():
         made = (a, soapwire.meta_session_start(args.port, a), b, soapwire.meta_session_start(args.port, b))
         current.extend([(made[0], made[1]), (made[2], made[3])])
         return made
+
+    # What a successful call made is given back at once, so that the
+    # server-wide tables (sessions, metadata sessions, run jobs, readers; a
+    # few hundred entries that expire only after an hour idle) never fill and
+    # later calls still reach the operations.
+    def cleanup(operation, answer, auth, meta):
+        if answer.status != 200:
+            return
+        if operation == "SessionStart":
+            made = answer.value("authorization-handle")
+            if made and made != "0":
+                soapwire.post(args.port, "<qv:SessionStop/>", int(made), 0)
+        elif operation == "MetaSessionStart":
+            made = answer.value("metaSession-handle")
+            if made and made != "0":
+                soapwire.post(args.port, "<qv:MetaSessionStop/>", auth, int(made))
+        elif operation == "RunJobPrepare":
+            made = answer.value("run-job-handle")
+            if made:
+                # RunJob always removes the run job; a plan of the fuzzer's
+                # names has nothing to run or fails at its agents.
+                soapwire.post(args.port, "<qv:RunJob><qv:run-job-handle>%s</qv:run-job-handle></qv:RunJob>" % made,
+                              auth, meta)
+        elif operation == "RunStatsOpen":
+            made = answer.value("run-stats-handle")
+            if made:
+                soapwire.post(args.port, "<qv:RunStatsClose><qv:run-stats-handle>%s</qv:run-stats-handle>"
+                              "</qv:RunStatsClose>" % made, auth, meta)
 
     foreign = []
     sessions = new_sessions()
@@ -249,9 +282,14 @@ def main():
             sessions = refreshed
             # Session A lists and prepares so that there are handles to borrow.
             a, meta_a = sessions[0], sessions[1]
-            for body in ("<qv:ConnectionListOpen/>", "<qv:RunJobPrepare><qv:name>J</qv:name></qv:RunJobPrepare>",
-                         "<qv:RunStatsOpen><qv:type>qvRunningStatsAll</qv:type><qv:depth>0</qv:depth></qv:RunStatsOpen>"):
-                foreign.extend(handles_in(soapwire.post(args.port, body, a, meta_a).text))
+            foreign.extend(handles_in(soapwire.post(args.port, "<qv:ConnectionListOpen/>", a, meta_a).text))
+            # One run job of session A at a time, offered to session B.
+            made = handles_in(soapwire.post(args.port, "<qv:RunJobPrepare><qv:name>J</qv:name></qv:RunJobPrepare>",
+                                            a, meta_a).text)
+            made = [h for h in made if h not in (a, meta_a)]
+            if made:
+                prepared.update(handle=made[0], auth=a)
+                foreign.append(made[0])
             foreign.extend([a, meta_a])
             foreign = foreign[-32:]
         gen = Generator(schema, rng, foreign)
@@ -265,9 +303,12 @@ def main():
             auth, meta = b, meta_a
         else:
             auth, meta = rng.choice([(None, None), (0, 0), (a, meta_b)])
-        if operation in ("SessionStop", "MetaSessionStop"):
-            # Stopping the fuzzer's own sessions is allowed; they are renewed.
-            pass
+        throwaway = None
+        if operation == "SessionStop" and auth not in (None, 0):
+            # A stopped session's metadata sessions serve nobody until they
+            # expire: stop a session made for the purpose instead.
+            throwaway = soapwire.session_start(args.port, password)
+            auth, meta = throwaway, 0
         try:
             answer = soapwire.post(args.port, body, auth, meta, timeout=60.0)
         except OSError as e:
@@ -290,6 +331,7 @@ def main():
                 print(body[:2000], flush=True)
         if "-Response" in body:
             pass
+        cleanup(operation, answer, auth, meta)
         if operation in ("SessionStop", "MetaSessionStop") or "ErrBadAuthHandle" in answer.text:
             sessions = new_sessions() or sessions
         if calls % 1000 == 0:
