@@ -179,6 +179,24 @@ TEST_P(RunJobTest, HeldRunIsWatchedRefusedTwiceAndCancelled)
     const std::string r = std::to_string(runId.run);
     EXPECT_EQ(readStats(reader), (std::vector<std::string>{"J (" + r + ", 0, 0) 2", "G1 (" + r + ", 1, 0) 4",
                                                            "p1 (" + r + ", 1, 1) 8", "p2 (" + r + ", 1, 2) 8"}));
+    // The reader serves only the session that opened it: another session's
+    // read is refused and its close leaves the reader open.
+    {
+        Call start(url_, 0, 0);
+        qv__SessionStartResponse started;
+        ASSERT_EQ(soap_call_qv__SessionStart(start.soap(), url_.c_str(), nullptr, &password_[0], started), SOAP_OK);
+        const uint64_t other = start.receivedSession();
+        Call read(url_, other, 0);
+        qv__RunStatsNextResponse next;
+        EXPECT_EQ(soap_call_qv__RunStatsNext(read.soap(), read.url(), nullptr, reader, next), SOAP_FAULT);
+        EXPECT_EQ(read.faultCodes(), std::vector<int>{4});
+        Call close(url_, other, 0);
+        qv__RunStatsCloseResponse closed;
+        EXPECT_EQ(soap_call_qv__RunStatsClose(close.soap(), close.url(), nullptr, reader, closed), SOAP_OK);
+        Call own = call();
+        qv__RunStatsNextResponse mine;
+        EXPECT_EQ(soap_call_qv__RunStatsNext(own.soap(), own.url(), nullptr, reader, mine), SOAP_OK);
+    }
     Answer a;
     const qv__RunId later = wireRunId(runId.run + 100, 0, 0);
     openReader(2, 2, &later, &a);
@@ -208,7 +226,9 @@ TEST_P(RunJobTest, HeldRunIsWatchedRefusedTwiceAndCancelled)
         EXPECT_TRUE(waitForText(root() + "/shared/logs/korvessa.log", "==== End of stacktrace ====", 20000));
     }
 
-    ASSERT_EQ(cancel(runId).status, SOAP_OK);
+    const Answer cancelled = cancel(runId);
+    ASSERT_EQ(cancelled.status, SOAP_OK);
+    EXPECT_TRUE(cancelled.statusElement) << "the running run took the cancel";
     ASSERT_TRUE(waitForEnd(runId.run));
     EXPECT_FALSE(isRunning(runId.run));
     std::vector<std::string> finished = readStats(reader);
@@ -222,7 +242,9 @@ TEST_P(RunJobTest, HeldRunIsWatchedRefusedTwiceAndCancelled)
     std::vector<Finished> job1 = finishedById(runId, 1);
     ASSERT_EQ(job1.size(), 1u);
     EXPECT_EQ(job1[0].status, 3);
-    EXPECT_EQ(cancel(runId).status, SOAP_OK) << "a finished run is no error";
+    const Answer again = cancel(runId);
+    EXPECT_EQ(again.status, SOAP_OK) << "a finished run is no error";
+    EXPECT_FALSE(again.statusElement) << "nothing was running to cancel";
 }
 
 TEST_P(RunJobTest, ShutdownWithoutWaitingCancelsAHeldRun)

@@ -154,7 +154,10 @@ Answer RunServiceTest::cancel(const RunNumbers& runId)
     Call c = call();
     qv__RunId id = wireRunId(runId.run, runId.group, runId.pair);
     qv__RunJobCancelResponse r;
-    return answerOf(soap_call_qv__RunJobCancel(c.soap(), c.url(), nullptr, &id, r), c);
+    r.status = false;
+    Answer a = answerOf(soap_call_qv__RunJobCancel(c.soap(), c.url(), nullptr, &id, r), c);
+    a.statusElement = r.status;
+    return a;
 }
 
 std::vector<Finished> RunServiceTest::finishedById(const RunNumbers& runId, int depth, Answer* answer)

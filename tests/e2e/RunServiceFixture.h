@@ -43,6 +43,7 @@ struct Answer {
     int status = SOAP_OK;
     std::vector<int> codes;
     std::vector<std::string> params;
+    bool statusElement = false; // the response's boolean status, where it has one
 };
 
 // Finished statistics of one item, copied out of the reply.

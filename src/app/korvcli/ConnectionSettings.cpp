@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/korvcli/ConfigPairReader.h"
@@ -63,6 +64,15 @@ bool findConfigDirectory(std::string& directory)
     return found;
 }
 
+// Digits only (at most five), 1 to 65535.
+bool isTcpPort(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long port = strtol(text.c_str(), nullptr, 10);
+    return port >= 1 && port <= 65535;
+}
+
 // The endpoint "localhost:<port>" from the configuration's listening port.
 void readUrl(const std::string& directory, std::string& url)
 {
@@ -73,14 +83,22 @@ void readUrl(const std::string& directory, std::string& url)
         return;
     }
     std::string key, value;
-    while (url.empty() && readConfigPair(path.c_str(), file, key, value) == 1) {
-        if (key == kPortKey)
+    bool found = false;
+    while (!found && readConfigPair(path.c_str(), file, key, value) == 1) {
+        if (key != kPortKey)
+            continue;
+        found = true;
+        // A number outside the TCP range would reach some other port, or none.
+        if (isTcpPort(value))
             url = "localhost:" + value;
     }
     fclose(file);
-    if (url.empty()) {
+    if (!found) {
         cannotDetermine();
         printf("'%s' missing from %s\n", kPortKey, path.c_str());
+    } else if (url.empty()) {
+        cannotDetermine();
+        printf("'%s' in %s is '%s', not a port from 1 to 65535\n", kPortKey, path.c_str(), value.c_str());
     }
 }
 

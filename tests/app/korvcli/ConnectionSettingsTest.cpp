@@ -139,7 +139,11 @@ TEST(ConnectionSettings, FailureMessages)
              d.write("korvessa.cfg", "server.listen_port\n");
              d.write("password.txt", "pw");
          },
-         [](const WorkDir&) { return std::string(); }, "localhost:"},
+         [](const WorkDir&) {
+             return std::string("Cannot determine runtime environment.\n"
+                                "'server.listen_port' in ./korvessa.cfg is '', not a port from 1 to 65535\n");
+         },
+         nullptr},
         {"empty password file",
          [](const WorkDir& d) {
              d.write("korvessa.cfg", "server.listen_port 1\n");
@@ -173,6 +177,28 @@ TEST(ConnectionSettings, FailureMessages)
         EXPECT_EQ(out.printed, c.expected(dir));
         EXPECT_EQ(out.url, c.url ? c.url : "");
         EXPECT_EQ(out.resolved, !out.url.empty() && !out.password.empty());
+    }
+}
+
+TEST(ConnectionSettings, PortsOutsideTheTcpRangeAreRefused)
+{
+    for (const char* port : {"99999999", "65536", "0", "-5", "2147483648", "12ab", "0x50"}) {
+        SCOPED_TRACE(port);
+        WorkDir dir;
+        dir.write("korvessa.cfg", std::string("server.listen_port ") + port + "\n");
+        dir.write("password.txt", "pw");
+        Outcome out = resolve(nullptr, nullptr);
+        EXPECT_FALSE(out.resolved);
+        EXPECT_EQ(out.url, "");
+        EXPECT_EQ(out.printed, std::string("Cannot determine runtime environment.\n'server.listen_port' in "
+                                           "./korvessa.cfg is '") +
+                                   port + "', not a port from 1 to 65535\n");
+    }
+    for (const char* port : {"1", "65535", "4150"}) {
+        WorkDir dir;
+        dir.write("korvessa.cfg", std::string("server.listen_port ") + port + "\n");
+        dir.write("password.txt", "pw");
+        EXPECT_EQ(resolve(nullptr, nullptr).url, std::string("localhost:") + port);
     }
 }
 

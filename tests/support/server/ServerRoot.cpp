@@ -59,14 +59,53 @@ void Client::close()
 
 bool Client::post(const std::string& operation)
 {
-    const std::string body = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                             "xmlns:qv=\"http://korvessa.local/ws/2.0\"><SOAP-ENV:Body><qv:" +
-                             operation + "><password>x</password></qv:" + operation +
-                             "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    const std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
-                                "Content-Type: text/xml; charset=utf-8\r\n"
-                                "Content-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    return postEnvelope("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                        "xmlns:qv=\"http://korvessa.local/ws/2.0\"><SOAP-ENV:Body><qv:" +
+                        operation + "><password>x</password></qv:" + operation +
+                        "></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+}
+
+bool Client::postEnvelope(const std::string& body)
+{
+    return sendRaw("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
+                   "Content-Type: text/xml; charset=utf-8\r\n"
+                   "Content-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+std::string Client::readToEnd(int timeoutMs)
+{
+    std::string text = pending_;
+    pending_.clear();
+    // Whole once the headers and as many body bytes as they announce are in.
+    auto whole = [&text] {
+        const size_t headEnd = text.find("\r\n\r\n");
+        if (headEnd == std::string::npos)
+            return false;
+        const size_t at = text.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd)
+            return false;
+        const size_t length = std::stoul(text.substr(at + 16));
+        return text.size() >= headEnd + 4 + length;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (fd_ >= 0 && !whole()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd waiting{fd_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+bool Client::sendRaw(const std::string& request)
+{
     size_t sent = 0;
     while (fd_ >= 0 && sent < request.size()) {
         const ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

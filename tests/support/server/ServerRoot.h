@@ -30,6 +30,13 @@ public:
     bool connected() const { return fd_ >= 0; }
     // Posts one SOAP request for the operation on the connection (HTTP/1.1, kept alive).
     bool post(const std::string& operation);
+    // Posts the envelope as it stands (HTTP/1.1, kept alive).
+    bool postEnvelope(const std::string& envelope);
+    // Sends the bytes as they stand.
+    bool sendRaw(const std::string& bytes);
+    // One whole HTTP answer (by its Content-Length), or what came before the
+    // server closed the connection or the bound passed.
+    std::string readToEnd(int timeoutMs);
     // Waits for a whole SOAP envelope, the end of the connection, or the bound.
     Reply read(int timeoutMs, std::string* text = nullptr);
     void close();

@@ -98,7 +98,10 @@ public:
 
     // Runtime values: log them all; change one of the resettable ones.
     void dump();
-    bool setValue(const std::string& text);
+    // False when nothing changed; *why (when given) then says why: a line
+    // that is no "key value", a key that cannot change while the server runs,
+    // or a value that cannot be read.
+    bool setValue(const std::string& text, std::string* why = nullptr);
     // Told the new byte count when a reset changes server.max_nsort_memory,
     // after the configuration's lock is released: the start-up passes it on to
     // the external sort library, which the core does not know.

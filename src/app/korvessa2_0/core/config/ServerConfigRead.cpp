@@ -2,6 +2,7 @@
 // getter, numbers with automatic base and, for sizes, a K, M or G letter.
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/handles/HandleValue.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/korvessa2_0/core/config/ConfigLine.h"
 #include "app/korvessa2_0/core/config/ConfigLog.h"
@@ -329,6 +331,13 @@ bool ServerConfig::readFileLocked()
     const bool portGiven = portEntry != map.end();
     const int portLine = portGiven ? portEntry->second.first : 0;
     const std::string portText = portGiven ? portEntry->second.second : std::string();
+    // So are the handle-table sizes: a slot must fit the 16 bits a handle keeps for it.
+    std::vector<std::pair<std::string, int>> tableSizeLines;
+    for (const char* key : {"server.number_authorization_handles", "server.number_meta_session_handles"}) {
+        const auto entry = map.find(key);
+        if (entry != map.end())
+            tableSizeLines.emplace_back(key, entry->second.first);
+    }
 
     int32_t jobs = maxConcurrentJobs_, threads = maxComparisonThreads_, waiting = nsortWaitingThreshold_;
     uint32_t trace = traceFlags_;
@@ -376,6 +385,17 @@ bool ServerConfig::readFileLocked()
         setErrorText(format200("File %s, Line %d: Port '%s' is outside 0 to 65535", configFilePath_.c_str(), portLine,
                                portText.c_str()));
         return false;
+    }
+
+    for (const auto& sized : tableSizeLines) {
+        const int32_t size = sized.first == "server.number_authorization_handles" ? numberAuthorizationHandles_
+                                                                                  : numberMetaSessionHandles_;
+        if (size > kMaxHandleTableSize) {
+            setErrorText(format200("File %s, Line %d: '%s' is %d, more than the %d handles a table holds",
+                                   configFilePath_.c_str(), sized.second, sized.first.c_str(), size,
+                                   kMaxHandleTableSize));
+            return false;
+        }
     }
 
     if (!map.empty()) {

@@ -58,11 +58,14 @@ void ServerConfig::dump()
     configLog(Logger::Info, "%40s: %d", "server.nsort_compare_function_pool_size", nsortCompareFunctionPoolSize_);
 }
 
-bool ServerConfig::setValue(const std::string& text)
+bool ServerConfig::setValue(const std::string& text, std::string* why)
 {
     std::string key, value;
-    if (!splitConfigLine(text, &key, &value))
+    if (!splitConfigLine(text, &key, &value)) {
+        if (why)
+            *why = "'" + text + "' is no key and value";
         return false;
+    }
     const EntryMap::value_type entry(key, std::make_pair(0, value));
     const bool isDefault = entry.second.second == "default";
 
@@ -74,8 +77,11 @@ bool ServerConfig::setValue(const std::string& text)
     std::function<void(uint64_t)> listener;
     {
         RWMutexLock::LockGuard guard(mutex_);
+        errorText_.clear();
         stored = storeValue(key, entry, isDefault, &newSortLimit, &sortLimit);
         listener = sortLimitListener_;
+        if (!stored && why)
+            *why = errorText_.empty() ? "'" + key + "' cannot be changed while the server runs" : errorText_;
     }
     // The listener takes its own locks; it gets the limit after ours is released.
     if (newSortLimit && listener)

@@ -41,11 +41,13 @@ uint32_t HandleMgrImp::nextKey()
 
 namespace {
 
-uint16_t randomBits()
+// 48 bits from the kernel's random source (getrandom, which blocks only until
+// the pool is first seeded at boot).
+uint64_t randomBits()
 {
-    uint16_t bits = 0;
+    uint64_t bits = 0;
     while (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) { }
-    return bits;
+    return bits >> (64 - kHandleRandomBits);
 }
 
 } // namespace
@@ -67,7 +69,11 @@ uint64_t HandleMgrImp::insert(HandleObj* obj)
     assert(slot >= 0 && static_cast<size_t>(slot) < table_.size() && table_[slot] == nullptr);
     table_[slot] = obj;
     obj->setKey(static_cast<int32_t>(key));
-    obj->setHandle(makeHandle(key, static_cast<uint32_t>(slot), randomBits()));
+    uint64_t handle;
+    do
+        handle = makeHandle(static_cast<uint32_t>(slot), randomBits());
+    while (handle == kNoHandle);
+    obj->setHandle(handle);
     obj->touch(clock_());
     return obj->getHandle();
 }
@@ -91,7 +97,6 @@ HandleObj* HandleMgrImp::lookup(uint64_t handle) const
 void HandleMgrImp::remove(uint64_t handle)
 {
     const uint32_t slot = handleSlot(handle);
-    const uint32_t key = handleKey(handle);
     HandleObj* obj = slot < table_.size() ? table_[slot] : nullptr;
     if (obj != nullptr && obj->getHandle() == handle) {
         table_[slot] = nullptr;
@@ -100,14 +105,10 @@ void HandleMgrImp::remove(uint64_t handle)
         delete obj;
         return;
     }
-    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). Not removed because %s", handle,
-                obj != nullptr ? "keys don't match" : "handle object is NULL");
-    Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). handle object = " KORV_PTR_FMT,
-                handle, ptrArg(obj));
-    if (obj != nullptr) {
-        Logger::log(logger, Logger::Info, 0, "HandleMgrImp::remove(" KORV_HANDLE_FMT "). key1 = 0x%.8x, key2 = 0x%.8x",
-                    handle, key, static_cast<uint32_t>(obj->getKey()));
-    }
+    // One line: a client sending made-up handles must not multiply the log.
+    Logger::log(logger, Logger::Info, 0,
+                "HandleMgrImp::remove(" KORV_HANDLE_FMT "). Not removed because %s, handle object = " KORV_PTR_FMT,
+                handle, obj != nullptr ? "handles don't match" : "handle object is NULL", ptrArg(obj));
 }
 
 void HandleMgrImp::dumpAll()

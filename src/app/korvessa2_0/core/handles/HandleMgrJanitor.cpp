@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/handles/RefusedHandleLog.h"
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
 #include "app/korvessa2_0/core/handles/HandleObj.h"
 #include "app/korvessa2_0/core/handles/HandleValue.h"
@@ -130,8 +131,7 @@ HandleObj* HandleMgrJanitor::keep(uint64_t handle)
         kept = kept_.size();
     }
     if (obj == nullptr) {
-        Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::keep(" KORV_HANDLE_FMT ") bad handle",
-                    name_.c_str(), handle);
+        RefusedHandleLog::note(name_.c_str(), handle);
         throw HandleMgrJanitorBadHandle(KorvessaException::formatted, "No such handle: " KORV_HANDLE_FMT, handle);
     }
     if (verbose_) {

@@ -28,6 +28,8 @@ public:
     int64_t touch(int64_t now) { return body().touch(now); }
     int64_t getLastAccessTime() const { return body().getLastAccessTime(); }
     int64_t getCreationTime() const { return body().getCreationTime(); }
+    uint64_t getOwner() const { return body().getOwner(); }
+    void setOwner(uint64_t owner) { body().setOwner(owner); }
 
 protected:
     HandleObjImp& body() const;

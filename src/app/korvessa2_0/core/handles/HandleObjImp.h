@@ -26,6 +26,10 @@ public:
     int64_t touch(int64_t now);
     int64_t getLastAccessTime() const { return lastAccessTime_.load(); }
     int64_t getCreationTime() const { return creationTime_; }
+    // The handle of the client session that made the object (0: none). Calls
+    // of other sessions are refused as if the handle named nothing.
+    uint64_t getOwner() const { return owner_.load(); }
+    void setOwner(uint64_t owner) { owner_ = owner; }
 
 private:
     HandleObjImp(const HandleObjImp&) = delete;
@@ -36,4 +40,5 @@ private:
     // Stamped by callers on any thread while others read it.
     std::atomic<int64_t> lastAccessTime_;
     int64_t creationTime_;
+    std::atomic<uint64_t> owner_{0};
 };

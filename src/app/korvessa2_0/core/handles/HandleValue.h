@@ -3,10 +3,13 @@
 #include <cinttypes>
 #include <cstdint>
 
-// A handle: the table's key (insertion second, strictly increasing) in the high
-// 32 bits, 16 random bits, and the slot in the low 16 bits. Handles are bearer
-// credentials of clients: the random bits keep a live one from being guessed
-// from the time and a slot number. All ones means "no handle".
+// A handle: 48 random bits from the kernel's random source in the high bits
+// and the table slot in the low 16 bits. Handles are bearer credentials of
+// clients: with the slot known, a guess is right once in 2^48 tries, so a
+// client trying a hundred thousand handles a second for a year (about 2^41.5
+// tries) hits a live one with odds of about 1 in 90. The table key (insertion
+// second) stays on the object but is not part of the value. All ones means
+// "no handle"; no table issues it.
 constexpr uint64_t kNoHandle = ~static_cast<uint64_t>(0);
 
 // printf formats of a handle and of an object address in log lines and messages.
@@ -21,19 +24,16 @@ inline uint32_t handleSlot(uint64_t handle)
     return static_cast<uint32_t>(handle & 0xFFFFu);
 }
 
-inline uint32_t handleKey(uint64_t handle)
+constexpr int kHandleRandomBits = 48;
+
+inline uint64_t handleRandom(uint64_t handle)
 {
-    return static_cast<uint32_t>(handle >> 32);
+    return handle >> 16;
 }
 
-inline uint16_t handleRandom(uint64_t handle)
+inline uint64_t makeHandle(uint32_t slot, uint64_t random)
 {
-    return static_cast<uint16_t>((handle >> 16) & 0xFFFFu);
-}
-
-inline uint64_t makeHandle(uint32_t key, uint32_t slot, uint16_t random)
-{
-    return (static_cast<uint64_t>(key) << 32) | (static_cast<uint64_t>(random) << 16) | (slot & 0xFFFFu);
+    return (random << 16) | (slot & 0xFFFFu);
 }
 
 inline uintptr_t ptrArg(const void* p)

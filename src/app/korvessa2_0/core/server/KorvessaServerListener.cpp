@@ -197,6 +197,7 @@ void KorvessaServer::soap_serve(SOAP_SOCKET socket, int64_t acceptedMs)
         endConnection(soap, socket);
         throw;
     }
+    guard.answerUnreadRequest();
     const std::string failure = guard.failure();
     guard.endConnection();
     endConnection(soap, socket);

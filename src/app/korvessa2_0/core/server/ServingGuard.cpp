@@ -24,6 +24,18 @@ std::string formatted(const char* format, long long value)
     return text;
 }
 
+// The start of an HTTP request line: a method name made of capitals and a
+// blank (what the block holds of it when it is shorter).
+bool startsWithMethod(const char* data, size_t length)
+{
+    size_t i = 0;
+    while (i < length && i < 16 && data[i] >= 'A' && data[i] <= 'Z')
+        ++i;
+    if (i == length)
+        return i > 0 || length == 0;
+    return i > 0 && data[i] == ' ';
+}
+
 } // namespace
 
 ServingGuard::ServingGuard(struct soap* soap, Host host)
@@ -39,6 +51,8 @@ ServingGuard::ServingGuard(struct soap* soap, Host host)
     soap->fsend = send;
     runtimeShutdown_ = soap->fshutdownsocket;
     soap->fshutdownsocket = shutdownSocket;
+    runtimeResponse_ = soap->fresponse;
+    soap->fresponse = respond;
     // A client that leaves before its answer must not end the process.
     soap->socket_flags = MSG_NOSIGNAL;
     soap->maxlevel = kMaxDepth;
@@ -94,6 +108,7 @@ void ServingGuard::startRequest(int64_t now)
     headersDone_ = false;
     answered_ = false;
     refused_ = false;
+    clientGone_ = false;
     contentLength_ = 0;
     sawFirstBlock_ = false;
     bodyBytes_ = 0;
@@ -145,6 +160,8 @@ size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
         // request is already there.
         const bool pollOnce = limit == 0 && guard.phase_ == Waiting && guard.requestsServed_ == 0;
         if (!pollOnce && now >= limit) {
+            // A request that ran out of time still gets its fault (the
+            // client waits for one); see shutdownSocket.
             if (guard.phase_ == Reading)
                 guard.failure_ =
                     now >= guard.firstByteMs_ + kRequestSeconds * 1000LL
@@ -166,6 +183,7 @@ size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (got <= 0) {
+            guard.clientGone_ = true;
             if (guard.phase_ == Reading)
                 guard.failure_ = "The client closed the connection during its request";
             return 0;
@@ -194,8 +212,13 @@ int ServingGuard::prepareReceive(struct soap* soap, const char* data, size_t len
         // The runtime reads XML sent without HTTP headers as it is; with
         // headers, it hands the body over again once they are parsed.
         const unsigned char first = length > 0 ? static_cast<unsigned char>(data[0]) : 0;
-        const bool bare = !guard.sawFirstBlock_ && (first == '<' || first >= 0xEF);
+        const bool firstBlock = !guard.sawFirstBlock_;
+        const bool bare = firstBlock && (first == '<' || first >= 0xEF);
         guard.sawFirstBlock_ = true;
+        // Bytes that start neither an HTTP request nor XML are refused before
+        // the runtime waits for the rest of something it cannot read.
+        if (firstBlock && !bare && !startsWithMethod(data, length))
+            return guard.refuse("The request is no HTTP request");
         if (!bare)
             return SOAP_OK;
         guard.headersDone_ = true;
@@ -229,24 +252,53 @@ int ServingGuard::send(struct soap* soap, const char* data, size_t length)
 int ServingGuard::shutdownSocket(struct soap* soap, SOAP_SOCKET socket, int how)
 {
     ServingGuard& guard = of(soap);
-    // Where the runtime gave up on a refused request without answering (it
-    // met the end of the input inside a value), the fault goes out here.
-    if (guard.refused_ && !guard.answered_ && soap_valid_socket(socket)) {
-        guard.answered_ = true;
-        std::string text;
-        for (char c : guard.failure_)
-            text += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
-        const std::string body =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope "
-            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault>"
-            "<faultcode>SOAP-ENV:Client</faultcode><faultstring>" +
-            text + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-        const std::string answer = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                                   "Content-Length: " +
-                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL);
+    // Where the runtime gave up on a request without answering (it met the
+    // end of the input inside a value, the bytes were no HTTP it could read,
+    // or the request ran out of time), the fault goes out here. A client
+    // that left gets none.
+    const bool unread = guard.phase_ == Reading && !guard.clientGone_;
+    if ((guard.refused_ || unread) && !guard.answered_ && soap_valid_socket(socket)) {
+        if (guard.failure_.empty())
+            guard.failure_ = "The request is no HTTP request with a SOAP envelope";
+        guard.sendFault(socket);
     }
     return guard.runtimeShutdown_(soap, socket, how);
+}
+
+void ServingGuard::sendFault(SOAP_SOCKET socket)
+{
+    answered_ = true;
+    std::string text;
+    for (char c : failure_)
+        text += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault>"
+        "<faultcode>SOAP-ENV:Client</faultcode><faultstring>" +
+        text + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    const std::string answer = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                               "Content-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL);
+}
+
+void ServingGuard::answerUnreadRequest()
+{
+    if (phase_ != Reading || answered_ || clientGone_ || !soap_valid_socket(soap_->socket))
+        return;
+    if (failure_.empty())
+        failure_ = "The request is no HTTP request with a SOAP envelope";
+    sendFault(soap_->socket);
+}
+
+int ServingGuard::respond(struct soap* soap, int status, ULONG64 count)
+{
+    // A request refused for its shape is the client's fault in any case; the
+    // runtime may have met the end of it in a state it reports otherwise.
+    ServingGuard& guard = of(soap);
+    if (guard.refused_ && status != SOAP_OK && status != SOAP_HTML && status != SOAP_FILE)
+        status = SOAP_FAULT;
+    return guard.runtimeResponse_(soap, status, count);
 }
 
 int ServingGuard::requestComplete(struct soap* soap)

@@ -23,8 +23,10 @@ class ServingGate;
 // wait for one. While reading, the request has kRequestSeconds from its first
 // byte and kIdleSeconds between bytes (kStallWhileOthersWaitMs when others
 // wait or the server stops), its body is held to kMaxRequestBytes and watched
-// by a RequestScan. A request refused for its size or shape gets a SOAP fault;
-// one that ran out of time, or a client that went quiet, is closed.
+// by a RequestScan. A request refused for its size or shape, one that is no
+// HTTP or SOAP the runtime can read and one that ran out of time get an HTTP
+// 500 answer with a SOAP fault; a client that went quiet between requests,
+// or left, is closed.
 //
 // Receives wait in slices of kWaitSliceMs, so a stop or a waiting connection
 // is seen within one. Each context is used by one thread at a time.
@@ -44,6 +46,10 @@ public:
     void beginConnection(int64_t acceptedMs);
     // Leaves the gate when the connection ended inside an operation.
     void endConnection();
+    // After the runtime gave up on the connection: a request that began
+    // (bytes came, the client did not leave) but got no answer gets the HTTP
+    // 500 fault now.
+    void answerUnreadRequest();
     // Why the last request of the connection failed, for one log line; empty
     // when it did not, or when the client only went quiet between requests.
     std::string failure() const;
@@ -61,6 +67,9 @@ private:
     static int afterResponse(struct soap* soap);
     static int send(struct soap* soap, const char* data, size_t length);
     static int shutdownSocket(struct soap* soap, SOAP_SOCKET socket, int how);
+    static int respond(struct soap* soap, int status, ULONG64 count);
+    // Sends the HTTP 500 answer with a SOAP fault whose text is failure_.
+    void sendFault(SOAP_SOCKET socket);
 
     // The receive's time limit at this moment, or 0 to give up at once.
     int64_t receiveLimit(int64_t now) const;
@@ -72,6 +81,8 @@ private:
     int (*runtimeParse_)(struct soap*);
     int (*runtimeSend_)(struct soap*, const char*, size_t);
     int (*runtimeShutdown_)(struct soap*, SOAP_SOCKET, int);
+    int (*runtimeResponse_)(struct soap*, int, ULONG64);
+    bool clientGone_ = false; // the client closed its side during the request
     bool refused_ = false; // a fault is owed for this request
     bool answered_ = false; // something was sent for it
     Phase phase_ = Waiting;

@@ -8,11 +8,13 @@ QVConnectionListImp::QVConnectionListImp(const DBConnection& connection)
 
 QVConnectionListImp::~QVConnectionListImp() = default;
 
-RWDBSelector QVConnectionListImp::query()
+RWDBSelector QVConnectionListImp::query(const std::string* after)
 {
     RWDBTable t = connection_.table("CONNECTIONS");
     RWDBSelector select = connection_.selector();
     select << t["NAME"] << t["CONNECTION_ID"] << t["TYPE"] << t["MGR_NAME"] << t["PORT"] << t["DESCRIPTION"];
+    if (after)
+        select.where(t["NAME"] > *after);
     select.orderBy(t["NAME"]);
     return select;
 }

@@ -14,7 +14,8 @@ public:
     std::list<QVConnection> fetch(int n);
 
 protected:
-    RWDBSelector query() override;
+    RWDBSelector query(const std::string* after) override;
+    const std::string& rowName() const override { return rowName_; }
     void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:

@@ -7,11 +7,13 @@ QVFavoriteListImp::QVFavoriteListImp(const DBConnection& connection) : Definitio
 
 QVFavoriteListImp::~QVFavoriteListImp() = default;
 
-RWDBSelector QVFavoriteListImp::query()
+RWDBSelector QVFavoriteListImp::query(const std::string* after)
 {
     RWDBTable t = connection_.table("FAVORITES");
     RWDBSelector select = connection_.selector();
     select << t["NAME"];
+    if (after)
+        select.where(t["NAME"] > *after);
     select.orderBy(t["NAME"]);
     return select;
 }

@@ -13,7 +13,8 @@ public:
     std::list<std::string> fetch(int n);
 
 protected:
-    RWDBSelector query() override;
+    RWDBSelector query(const std::string* after) override;
+    const std::string& rowName() const override { return nameBuffer_; }
     void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:

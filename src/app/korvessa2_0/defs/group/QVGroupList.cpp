@@ -35,7 +35,7 @@ QVGroupListImp::QVGroupListImp(const DBConnection& connection)
 
 QVGroupListImp::~QVGroupListImp() = default;
 
-RWDBSelector QVGroupListImp::query()
+RWDBSelector QVGroupListImp::query(const std::string* after)
 {
     RWDBTable g = connection_.table("GROUPS");
     RWDBTable s = connection_.table("CONNECTIONS");
@@ -49,6 +49,8 @@ RWDBSelector QVGroupListImp::query()
     for (const RWDBTable* side : {&s, &t})
         select << (*side)["NAME"] << (*side)["TYPE"] << (*side)["MGR_NAME"] << (*side)["PORT"] << (*side)["DESCRIPTION"]
                << (*side)["CREATE_DATE"] << (*side)["MODIFY_DATE"];
+    if (after)
+        select.where(g["NAME"] > *after);
     select.orderBy(g["NAME"]);
     return select;
 }

@@ -17,7 +17,8 @@ public:
     std::list<QVGroup> fetch(int n);
 
 protected:
-    RWDBSelector query() override;
+    RWDBSelector query(const std::string* after) override;
+    const std::string& rowName() const override { return groupName_; }
     void bindBuffers(DBSelectorCursor& cursor) override;
 
 private:

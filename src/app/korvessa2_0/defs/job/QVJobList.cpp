@@ -8,11 +8,13 @@ QVJobListImp::QVJobListImp(const DBConnection& connection) : DefinitionListImp(c
 
 QVJobListImp::~QVJobListImp() = default;
 
-RWDBSelector QVJobListImp::query()
+RWDBSelector QVJobListImp::query(const std::string* after)
 {
     RWDBTable t = connection_.table("JOBS");
     RWDBSelector select = connection_.selector();
     select << t["NAME"] << t["JOB_ID"] << t["DESCRIPTION"] << t["NUM_GROUPS"];
+    if (after)
+        select.where(t["NAME"] > *after);
     select.orderBy(t["NAME"]);
     return select;
 }

@@ -7,11 +7,13 @@ QVProfileListImp::QVProfileListImp(const DBConnection& connection) : DefinitionL
 
 QVProfileListImp::~QVProfileListImp() = default;
 
-RWDBSelector QVProfileListImp::query()
+RWDBSelector QVProfileListImp::query(const std::string* after)
 {
     RWDBTable t = connection_.table("PROFILES");
     RWDBSelector select = connection_.selector();
     select << t["NAME"] << t["PROFILE_ID"] << t["DESCRIPTION"];
+    if (after)
+        select.where(t["NAME"] > *after);
     select.orderBy(t["NAME"]);
     return select;
 }

@@ -16,7 +16,8 @@ DefinitionListImp::DefinitionListImp(const DBConnection& connection, std::string
 { }
 
 DefinitionListImp::DefinitionListImp(const DBConnection& connection, std::string className, StateCodes codes)
-    : connection_(connection), className_(std::move(className)), codes_(codes)
+    : connection_(connection), persistence_(connection.getPersistence()), className_(std::move(className)),
+      codes_(codes)
 { }
 
 DefinitionListImp::~DefinitionListImp() = default;
@@ -27,58 +28,70 @@ int DefinitionListImp::open()
         return codes_.notOpen;
     if (!connection_.isValid())
         return codes_.noRepository;
-    cursor_ = connection_.cursor(query());
-    bindBuffers(cursor_);
     open_ = true;
+    // Nothing is read until the first batch; the connection goes back now.
+    endBatch();
     return 0;
+}
+
+void DefinitionListImp::endBatch()
+{
+    cursor_ = DBSelectorCursor();
+    connection_ = DBConnection();
 }
 
 int DefinitionListImp::close()
 {
-    if (!RecordSteps::isSet(connection_) || !open_)
+    if (!open_)
         return codes_.notOpen;
-    if (!connection_.isValid())
-        return codes_.noRepository;
     open_ = false;
     return 0;
 }
 
 void DefinitionListImp::fetchRows(int n, const std::function<RowResult()>& onRow)
 {
-    if (!RecordSteps::isSet(connection_) || !open_) {
+    if (!open_) {
         lastStatus_ = codes_.notOpen;
         return;
     }
+    if (done_ || n <= 0)
+        return;
+    connection_ = DBConnection(persistence_);
     if (!connection_.isValid()) {
         lastStatus_ = codes_.noRepository;
+        endBatch();
         return;
     }
-    if (done_)
-        return;
+    cursor_ = connection_.cursor(query(positioned_ ? &lastName_ : nullptr));
+    bindBuffers(cursor_);
     int taken = 0;
     while (taken < n) {
         const int fetched = connection_.fetch(cursor_);
         if (fetched == 1) {
             done_ = true;
-            return;
+            break;
         }
         if (fetched < 0) {
             lastStatus_ = codes_.noRepository;
-            return;
+            break;
         }
         if (schema_.isEmpty())
             schema_ = cursor_.schema();
-        switch (onRow()) {
-        case Take:
-            ++taken;
-            break;
-        case Skip:
-            break;
-        case Stop:
-            lastStatus_ = kNullColumn;
-            return;
+        const RowResult result = onRow();
+        // The next batch starts after this row, taken, passed over or not
+        // readable (NAME, the first column of every list, is never NULL).
+        if (!cursor_.isNull(static_cast<size_t>(0))) {
+            lastName_ = rowName();
+            positioned_ = true;
         }
+        if (result == Stop) {
+            lastStatus_ = kNullColumn;
+            break;
+        }
+        if (result == Take)
+            ++taken;
     }
+    endBatch();
 }
 
 void DefinitionListImp::dump()

@@ -1,8 +1,11 @@
 #pragma once
 // The shape every definition list shares (connections, profiles, groups,
-// jobs, favourites): a cursor over the main table in NAME order, opened once
-// and read onward in batches by fetch, on one pooled repository connection
-// that the list keeps for its whole life.
+// jobs, favourites): the main table in NAME order, read onward in batches by
+// fetch. A list holds a pooled repository connection only while it opens or
+// reads a batch: each batch takes one from the pool, selects the rows whose
+// NAME follows the last one read (names are unique), and gives it back. So
+// lists a client leaves open cost no connection, and no client can drain the
+// pool by opening lists.
 //
 // Status of open and close: 0 done, 2 no repository connection or the list
 // is not in the right open state, 3 the repository connection is not valid.
@@ -18,6 +21,7 @@
 
 #include "app/korvessa2_0/core/handles/HandleObjImp.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
+#include "app/korvessa2_0/core/repository/Persistence.h"
 #include "platform/db/RWDBSchema.h"
 
 class DefinitionListImp : public HandleObjImp {
@@ -47,8 +51,12 @@ protected:
     // does not count), or the end of the batch (a required column is NULL).
     enum RowResult { Take, Skip, Stop };
 
-    // The select of the list's columns on its main table, ordered by NAME.
-    virtual RWDBSelector query() = 0;
+    // The select of the list's columns on its main table, NAME first and
+    // ordered by it;
+    // with `after`, only the rows whose NAME is greater.
+    virtual RWDBSelector query(const std::string* after) = 0;
+    // The NAME of the row last fetched into the buffers.
+    virtual const std::string& rowName() const = 0;
     // Binds the list's row buffers to the open cursor.
     virtual void bindBuffers(DBSelectorCursor& cursor) = 0;
 
@@ -58,9 +66,17 @@ protected:
     bool isNull(const std::string& column) const { return cursor_.isNull(column); }
     bool isNull(size_t position) const { return cursor_.isNull(position); }
 
+    // The connection of the open or the batch being read; empty otherwise.
+    // Objects made from a batch keep it until they go.
     DBConnection connection_;
 
 private:
+    // Ends a batch: the cursor closes and the connection goes back to the pool.
+    void endBatch();
+
+    Persistence persistence_;
+    std::string lastName_;
+    bool positioned_ = false; // lastName_ holds the NAME of a row already read
     std::string className_;
     StateCodes codes_;
     DBSelectorCursor cursor_;

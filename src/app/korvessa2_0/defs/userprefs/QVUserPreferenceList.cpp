@@ -8,11 +8,13 @@ QVUserPreferenceListImp::QVUserPreferenceListImp(const DBConnection& connection)
 
 QVUserPreferenceListImp::~QVUserPreferenceListImp() = default;
 
-RWDBSelector QVUserPreferenceListImp::query()
+RWDBSelector QVUserPreferenceListImp::query(const std::string* after)
 {
     RWDBTable t = connection_.table("USER_PREFERENCES");
     RWDBSelector select = connection_.selector();
     select << t["NAME"] << t["USER_PREFERENCE_ID"];
+    if (after)
+        select.where(t["NAME"] > *after);
     select.orderBy(t["NAME"]);
     return select;
 }

@@ -31,7 +31,7 @@ bool startsWith(const char* text, const char* prefix)
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-// Runs the command; false only for the test fault.
+// Runs the command; false for the test fault and for a reset that changed nothing.
 bool runAdminCommand(const char* cmd, SoapError& errors)
 {
     if (strcmp(cmd, "show processes") == 0) {
@@ -50,8 +50,14 @@ bool runAdminCommand(const char* cmd, SoapError& errors)
                (cmd[11] == '(' || (cmd[11] && isspace(static_cast<unsigned char>(cmd[11]))))) {
         listThreadsOfJob(cmd + 11);
     } else if (startsWith(cmd, "reset config ")) {
-        if (ServerConfig* config = ServerConfig::getInstance())
-            config->setValue(cmd + 13);
+        // A reset that changes nothing says why instead of answering success.
+        std::string why;
+        ServerConfig* config = ServerConfig::getInstance();
+        if (config && !config->setValue(cmd + 13, &why)) {
+            const std::string text = "reset config: " + why;
+            errors.add(170, text.c_str());
+            return false;
+        }
     }
     return true;
 }

@@ -7,10 +7,10 @@
 //         "Connection list", response.connections.__ptr, response.connections.__size,
 //         [](struct soap* soap, const QVConnection& from, qv__ConnectionLite& to) { ... });
 //
-// ListOpen reserves one of the server's open-list places, takes a pooled
-// repository connection, opens the list on it and registers it in the
-// caller's metadata session (the session's list table owns it from then on;
-// a full table deletes it and answers code 23). ListNext hands out the next
+// ListOpen opens the list (a pooled repository connection is held only while
+// it opens and while each ListNext reads) and registers it in the caller's
+// metadata session (the session's list table owns it from then on; a full
+// table deletes it and answers code 23). ListNext hands out the next
 // at most nrecs entries (none for nrecs of 0 or less); a handle that names
 // no list answers code 4 with the family's text, one that names a list of
 // another kind answers code 25 (the reference cast throws). ListClose
@@ -27,7 +27,6 @@
 #include "app/korvessa2_0/core/handles/HandleValue.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
-#include "app/korvessa2_0/service/common/DefinitionListPlace.h"
 #include "app/korvessa2_0/service/errors/SoapFault.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"
 
@@ -47,9 +46,8 @@ int definitionListOpen(struct soap* soap, const char* operation, int unusableSta
 {
     return runServiceOperation(soap, operation, kDefinitionListFlags, [&](ServiceContext& context, SoapError& errors) {
         handle = kNoHandle;
-        std::unique_ptr<DefinitionListPlace> place(new DefinitionListPlace());
         DBConnection connection(*Persistence::instance());
-        std::unique_ptr<List> list(new PlacedDefinitionList<List>(std::move(place), connection));
+        std::unique_ptr<List> list(new List(connection));
         int status = list->open();
         if (status != 0) {
             addListOpenError(errors, status, unusableStatus, connection);

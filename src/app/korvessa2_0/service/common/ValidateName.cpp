@@ -33,6 +33,10 @@ bool validateName(SoapError& errors, const char* kind, const char* name, unsigne
     const std::array<bool, 256>& allowed = allowedBytes();
     const char* text = name ? name : "";
     const size_t length = std::strlen(text);
+    if (length == 0 && name) {
+        errors.add(177, kind, text);
+        return false;
+    }
     if (length > maximumLength) {
         errors.add(179, kind, static_cast<int>(maximumLength), text);
         return false;

@@ -4,6 +4,7 @@
 
 #include "app/korvessa2_0/compare/mapping/SystemMapping.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
+#include "app/korvessa2_0/service/common/NameLength.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/comparepair/ComparePairFromSoap.h"
 #include "app/korvessa2_0/service/comparepair/ComparePairStatusAnswers.h"
@@ -35,7 +36,7 @@ bool describeTable(SoapError& errors, RHSAgent& agent, const QVComparePair& pair
 bool loadComparePairById(SoapError& errors, const qv__GroupLite& group, unsigned id, int32_t flags, QVComparePair& pair,
                          const DBConnection& connection)
 {
-    if (!requireText(errors, group.name, "name"))
+    if (!requireText(errors, group.name, "name") || !checkNameNotEmpty(errors, "Group", group.name))
         return false;
     pair.setGroupName(group.name);
     pair.setId(static_cast<int32_t>(id));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/korvessa2_0/defs/format/FormatNames.h"
+#include "app/korvessa2_0/service/common/NameLength.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/common/ValidateName.h"
 #include "app/korvessa2_0/service/errors/SoapError.h"
@@ -59,8 +60,10 @@ template <class Visit> bool eachPartitionName(const qv__PartitionInfo* info, Vis
 
 bool validateSidePartitionNames(SoapError& errors, const qv__PartitionInfo* info)
 {
-    return eachPartitionName(
-        info, [&errors](const char* name) { return validateName(errors, "Partition", name, kMaxPartitionNameLength); });
+    return eachPartitionName(info, [&errors](const char* name) {
+        // An empty partition name is an unnamed partition, as before.
+        return !*name || validateName(errors, "Partition", name, kMaxPartitionNameLength);
+    });
 }
 
 bool checkSideDuplicates(SoapError& errors, const qv__PartitionInfo* info)
@@ -268,7 +271,8 @@ bool fromSoapComparePair(SoapError& errors, const qv__GroupLite& group, const qv
 {
     const qv__ComparePairLite& lite = from.compare_pair;
     if (!requireText(errors, lite.name, "name") || !requireText(errors, lite.src_table.table_name, "table-name") ||
-        !requireText(errors, lite.targ_table.table_name, "table-name"))
+        !requireText(errors, lite.targ_table.table_name, "table-name") ||
+        !checkTableName(errors, lite.src_table.table_name) || !checkTableName(errors, lite.targ_table.table_name))
         return false;
     to.setGroupName(textOf(group.name));
     if (lite.profile && lite.profile->name)

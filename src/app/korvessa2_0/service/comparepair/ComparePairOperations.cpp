@@ -3,6 +3,7 @@
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/service/common/DefinitionListOperations.h"
+#include "app/korvessa2_0/service/common/NameLength.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/common/ValidateName.h"
 #include "app/korvessa2_0/service/comparepair/ComparePairFromSoap.h"
@@ -19,8 +20,10 @@ const unsigned kMaxComparePairNameLength = 240;
 // after its tables).
 bool checkNames(SoapError& errors, const qv__GroupLite& group, const qv__ComparePair& pair)
 {
-    return requireText(errors, group.name, "name") && requireText(errors, pair.compare_pair.name, "name") &&
-           validateName(errors, "ComparePair", pair.compare_pair.name, kMaxComparePairNameLength);
+    return requireText(errors, group.name, "name") && checkNameNotEmpty(errors, "Group", group.name) &&
+           requireText(errors, pair.compare_pair.name, "name") &&
+           (!*pair.compare_pair.name ||
+            validateName(errors, "ComparePair", pair.compare_pair.name, kMaxComparePairNameLength));
 }
 
 // A connection of the group, loaded with its type mappings. The create names
@@ -51,7 +54,8 @@ bool fromSoapUpdate(SoapError& errors, const qv__GroupLite& group, unsigned id, 
 {
     const qv__ComparePairLite& lite = from.compare_pair;
     if (!requireText(errors, lite.src_table.table_name, "table-name") ||
-        !requireText(errors, lite.targ_table.table_name, "table-name"))
+        !requireText(errors, lite.targ_table.table_name, "table-name") ||
+        !checkTableName(errors, lite.src_table.table_name) || !checkTableName(errors, lite.targ_table.table_name))
         return false;
     to.setGroupName(group.name);
     to.setId(static_cast<int32_t>(id));
@@ -163,36 +167,36 @@ int qv__ComparePairDeleteById(struct soap* soap, struct qv__GroupLite* group, un
                               struct qv__ComparePairDeleteByIdResponse& response)
 {
     KORV_NULL_GUARD(group, "group");
-    return runServiceOperation(soap, "qv:ComparePairDeleteById", kDefinitionListFlags,
-                               [&](ServiceContext&, SoapError& errors) {
-                                   soap_default_qv__ComparePairDeleteByIdResponse(soap, &response);
-                                   if (!requireText(errors, group->name, "name"))
-                                       return false;
-                                   DBConnection connection(*Persistence::instance());
-                                   QVComparePair pair(connection);
-                                   pair.setGroupName(group->name);
-                                   pair.setId(static_cast<int32_t>(compare_pair_id));
-                                   return answerComparePairStatus(errors, pair.remove(), kOnDelete, pair, connection);
-                               });
+    return runServiceOperation(
+        soap, "qv:ComparePairDeleteById", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__ComparePairDeleteByIdResponse(soap, &response);
+            if (!requireText(errors, group->name, "name") || !checkNameNotEmpty(errors, "Group", group->name))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVComparePair pair(connection);
+            pair.setGroupName(group->name);
+            pair.setId(static_cast<int32_t>(compare_pair_id));
+            return answerComparePairStatus(errors, pair.remove(), kOnDelete, pair, connection);
+        });
 }
 
 int qv__ComparePairGetById(struct soap* soap, struct qv__GroupLite* group, unsigned int compare_pair_id,
                            struct qv__ArrayOfCPGetFlags* inFlags, struct qv__ComparePairGetByIdResponse& response)
 {
     KORV_NULL_GUARD(group, "group");
-    return runServiceOperation(soap, "qv:ComparePairGetById", kDefinitionListFlags,
-                               [&](ServiceContext&, SoapError& errors) {
-                                   soap_default_qv__ComparePairGetByIdResponse(soap, &response);
-                                   if (!requireText(errors, group->name, "name"))
-                                       return false;
-                                   DBConnection connection(*Persistence::instance());
-                                   QVComparePair pair(connection);
-                                   pair.setGroupName(group->name);
-                                   pair.setId(static_cast<int32_t>(compare_pair_id));
-                                   const int32_t flags = combineGetFlags(inFlags);
-                                   if (!answerComparePairStatus(errors, pair.load(flags), kOnGet, pair, connection))
-                                       return false;
-                                   response.compare_pair = toSoapComparePair(soap, pair, flags);
-                                   return true;
-                               });
+    return runServiceOperation(
+        soap, "qv:ComparePairGetById", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
+            soap_default_qv__ComparePairGetByIdResponse(soap, &response);
+            if (!requireText(errors, group->name, "name") || !checkNameNotEmpty(errors, "Group", group->name))
+                return false;
+            DBConnection connection(*Persistence::instance());
+            QVComparePair pair(connection);
+            pair.setGroupName(group->name);
+            pair.setId(static_cast<int32_t>(compare_pair_id));
+            const int32_t flags = combineGetFlags(inFlags);
+            if (!answerComparePairStatus(errors, pair.load(flags), kOnGet, pair, connection))
+                return false;
+            response.compare_pair = toSoapComparePair(soap, pair, flags);
+            return true;
+        });
 }

@@ -6,6 +6,7 @@
 #include "app/korvessa2_0/defs/format/FormatNames.h"
 #include "app/korvessa2_0/service/common/DefinitionListOperations.h"
 #include "app/korvessa2_0/service/common/NameLength.h"
+#include "app/korvessa2_0/service/common/PortRange.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/common/SoapDateTime.h"
 #include "app/korvessa2_0/service/common/StatusAnswers.h"
@@ -29,7 +30,7 @@ const StatusAnswer<QVConnection> kConnectionAnswers[] = {
 bool checkRequest(SoapError& errors, const qv__Connection& conn)
 {
     if (!requireText(errors, conn.conn.name, "name") || !checkNameLength(errors, "Connection", conn.conn.name) ||
-        !requireText(errors, conn.conn.mgr_name, "mgr-name"))
+        !requireText(errors, conn.conn.mgr_name, "mgr-name") || !checkManagerPort(errors, conn.conn.port))
         return false;
     if (conn.datatypes) {
         for (int i = 0; i < conn.datatypes->__size; ++i)

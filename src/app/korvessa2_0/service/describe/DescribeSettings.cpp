@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
@@ -22,16 +23,20 @@ struct DefaultSlot {
     char text[101] = {};
 };
 
-// Everything the responses point into; built once, never freed.
+// Everything the responses point into; built once, never freed. The generated
+// serializers read an array as __ptr[0 .. __size-1], so every array the
+// responses point at is a vector filled whole before its address is taken; the
+// outer deques only keep those vectors (and single values) in place while more
+// are added.
 struct DescribeTables {
     std::deque<DefaultSlot> slots;
     std::map<int, DefaultSlot*> slotOfSetting;
     std::deque<int> limits;
     std::deque<qv__ArrayOfConfigItemPair> pairArrays;
-    std::deque<std::deque<qv__ConfigItemPair>> pairs;
-    std::deque<std::deque<qv__ConfigItem>> items;
-    std::deque<std::deque<qv__ConfigSubGroup>> subGroups;
-    std::deque<std::deque<qv__ConfigGroup>> groups;
+    std::deque<std::vector<qv__ConfigItemPair>> pairs;
+    std::deque<std::vector<qv__ConfigItem>> items;
+    std::deque<std::vector<qv__ConfigSubGroup>> subGroups;
+    std::deque<std::vector<qv__ConfigGroup>> groups;
     qv__ArrayOfConfigGroup byType[5] = {};
     int nameOfType[5] = {};
 };
@@ -87,7 +92,7 @@ qv__ConfigItem makeItem(DescribeTables& tables, const DescribeItemSpec& spec)
             tables.pairs.back().push_back(pair);
         }
         qv__ArrayOfConfigItemPair array;
-        array.__ptr = &tables.pairs.back()[0];
+        array.__ptr = tables.pairs.back().data();
         array.__size = spec.pairCount;
         tables.pairArrays.push_back(array);
         item.enumeration_values = &tables.pairArrays.back();
@@ -111,17 +116,17 @@ void build(DescribeTables& tables)
                     tables.items.back().push_back(makeItem(tables, subSpec.items[i]));
                 qv__ConfigSubGroup sub;
                 sub.name = static_cast<qv__ErrorCode>(subSpec.label);
-                sub.configItems.__ptr = &tables.items.back()[0];
+                sub.configItems.__ptr = tables.items.back().data();
                 sub.configItems.__size = subSpec.itemCount;
                 tables.subGroups.back().push_back(sub);
             }
             qv__ConfigGroup group;
             group.name = static_cast<qv__ErrorCode>(groupSpec.label);
-            group.subGroups.__ptr = &tables.subGroups.back()[0];
+            group.subGroups.__ptr = tables.subGroups.back().data();
             group.subGroups.__size = groupSpec.subGroupCount;
             tables.groups.back().push_back(group);
         }
-        tables.byType[type].__ptr = &tables.groups.back()[0];
+        tables.byType[type].__ptr = tables.groups.back().data();
         tables.byType[type].__size = typeSpec.groupCount;
     }
 }

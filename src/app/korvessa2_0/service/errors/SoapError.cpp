@@ -4,10 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/korvessa2_0/core/handles/HandleValue.h"
+#include "app/korvessa2_0/core/handles/RefusedHandleLog.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/service/errors/ErrorCodeNames.h"
 #include "app/korvessa2_0/service/errors/ErrorParamText.h"
 #include "app/korvessa2_0/service/errors/SoapErrorExceptions.h"
+
+namespace {
+
+// Codes that answer a handle naming nothing the caller may use: counted per
+// minute instead of one log line each (invalid handle, bad authorization
+// handle, bad metadata-session handle).
+bool isRefusedHandleCode(int code)
+{
+    return code == 4 || code == 8 || code == 164;
+}
+
+} // namespace
 
 SoapError::SoapError(const char* operationName) : RWHandleBase(new SoapErrorImp())
 {
@@ -34,11 +48,15 @@ void SoapError::add(int code, ...)
     for (const std::string& text : texts)
         element.addParam(false, text.c_str());
     std::string message = substituteErrorParams(entry->messageFormat, texts);
+    // A refused handle is counted per minute, not logged per call: a client
+    // guessing handles would otherwise fill the log.
     // An error of a service operation becomes the caller's fault: the line
     // names the operation and the code. Others (the run's formatting of
     // report texts, validation findings) stay plain information.
     const char* codeName = errorCodeName(code);
-    if (std::strncmp(imp().name_, "qv:", 3) == 0)
+    if (isRefusedHandleCode(code))
+        RefusedHandleLog::note(message.c_str(), kNoHandle);
+    else if (std::strncmp(imp().name_, "qv:", 3) == 0)
         Logger::log(logger, Logger::Warning, 0, "%s fault %s: %s", imp().name_, codeName ? codeName : "",
                     message.c_str());
     else

@@ -3,6 +3,7 @@
 #include "app/korvessa2_0/agent/meta/MetaSession.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
+#include "app/korvessa2_0/core/handles/RefusedHandleLog.h"
 #include "app/korvessa2_0/service/session/Session.h"
 #include "app/korvessa2_0/service/session/SessionMgr.h"
 #include "soapH.h"
@@ -78,6 +79,13 @@ bool ServiceContext::keepMetaSession(uint64_t handle)
     try {
         metaSession_.reset(new MetaSession(factory->keepMetaSession(handle)));
     } catch (const HandleMgrJanitorBadHandle&) {
+        return false;
+    }
+    // A metadata session serves only the authorization session that started it.
+    if (metaSession_->getOwner() != authorizationHandle_ || authorizationHandle_ == kNoHandle) {
+        metaSession_.reset();
+        factory->unKeepMetaSession(handle);
+        RefusedHandleLog::note("Meta Session Factory: another session's handle", handle);
         return false;
     }
     metaSessionHandle_ = handle;

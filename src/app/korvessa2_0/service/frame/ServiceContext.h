@@ -41,6 +41,9 @@ public:
     Session getSession() const;
     MetaSession getMetaSession() const;
     struct soap* soap() const { return soap_; }
+    // The caller's authorization handle while its session is kept; all ones
+    // otherwise. Objects a session made carry it as their owner.
+    uint64_t authorizationHandle() const { return authorizationHandle_; }
     const char* operationName() const { return operationName_.c_str(); }
 
     void releaseSession();

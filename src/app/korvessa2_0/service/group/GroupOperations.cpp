@@ -3,6 +3,7 @@
 // and are read back here by GroupGet.
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/service/common/DefinitionListOperations.h"
+#include "app/korvessa2_0/service/common/NameLength.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/common/SoapDateTime.h"
 #include "app/korvessa2_0/service/common/ValidateName.h"
@@ -74,7 +75,7 @@ int qv__GroupUpdate(struct soap* soap, struct qv__Group* group, struct qv__Group
     KORV_NULL_GUARD(group, "group");
     return runServiceOperation(soap, "qv:GroupUpdate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
         soap_default_qv__GroupUpdateResponse(soap, &response);
-        if (!requireText(errors, group->group.name, "name"))
+        if (!requireText(errors, group->group.name, "name") || !checkNameNotEmpty(errors, "Group", group->group.name))
             return false;
         DBConnection connection(*Persistence::instance());
         QVGroup stored(connection);
@@ -89,7 +90,7 @@ int qv__GroupDelete(struct soap* soap, char* name, struct qv__GroupDeleteRespons
 {
     return runServiceOperation(soap, "qv:GroupDelete", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
         soap_default_qv__GroupDeleteResponse(soap, &response);
-        if (!requireText(errors, name, "name"))
+        if (!requireText(errors, name, "name") || !checkNameNotEmpty(errors, "Group", name))
             return false;
         DBConnection connection(*Persistence::instance());
         QVGroup stored(connection);
@@ -102,7 +103,7 @@ int qv__GroupGet(struct soap* soap, char* name, struct qv__GroupGetResponse& res
 {
     return runServiceOperation(soap, "qv:GroupGet", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
         soap_default_qv__GroupGetResponse(soap, &response);
-        if (!requireText(errors, name, "name"))
+        if (!requireText(errors, name, "name") || !checkNameNotEmpty(errors, "Group", name))
             return false;
         DBConnection connection(*Persistence::instance());
         QVGroup stored(connection);

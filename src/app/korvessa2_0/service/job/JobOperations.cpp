@@ -4,6 +4,7 @@
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/defs/job/QVJob.h"
 #include "app/korvessa2_0/service/common/DefinitionListOperations.h"
+#include "app/korvessa2_0/service/common/NameLength.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/common/SoapDateTime.h"
 #include "app/korvessa2_0/service/common/StatusAnswers.h"
@@ -131,7 +132,7 @@ int qv__JobUpdate(struct soap* soap, struct qv__Job* job, struct qv__JobUpdateRe
     KORV_NULL_GUARD(job, "job");
     return runServiceOperation(soap, "qv:JobUpdate", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
         soap_default_qv__JobUpdateResponse(soap, &response);
-        if (!requireText(errors, job->job.name, "name"))
+        if (!requireText(errors, job->job.name, "name") || !checkNameNotEmpty(errors, "Job", job->job.name))
             return false;
         DBConnection connection(*Persistence::instance());
         QVJob stored(connection);
@@ -144,7 +145,7 @@ int qv__JobDelete(struct soap* soap, char* name, struct qv__JobDeleteResponse& r
 {
     return runServiceOperation(soap, "qv:JobDelete", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
         soap_default_qv__JobDeleteResponse(soap, &response);
-        if (!requireText(errors, name, "name"))
+        if (!requireText(errors, name, "name") || !checkNameNotEmpty(errors, "Job", name))
             return false;
         DBConnection connection(*Persistence::instance());
         QVJob stored(connection);
@@ -157,7 +158,7 @@ int qv__JobGet(struct soap* soap, char* name, struct qv__JobGetResponse& respons
 {
     return runServiceOperation(soap, "qv:JobGet", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
         soap_default_qv__JobGetResponse(soap, &response);
-        if (!requireText(errors, name, "name"))
+        if (!requireText(errors, name, "name") || !checkNameNotEmpty(errors, "Job", name))
             return false;
         DBConnection connection(*Persistence::instance());
         QVJob stored(connection);

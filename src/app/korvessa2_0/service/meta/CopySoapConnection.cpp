@@ -3,6 +3,7 @@
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
+#include "app/korvessa2_0/service/common/PortRange.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "soapH.h"
 
@@ -62,7 +63,8 @@ bool copySoapConnection(QVConnection& connection, const qv__Connection& conn)
 
 bool checkSoapConnection(SoapError& errors, const qv__Connection& conn)
 {
-    return requireText(errors, conn.conn.name, "name") && requireText(errors, conn.conn.mgr_name, "mgr-name");
+    return requireText(errors, conn.conn.name, "name") && requireText(errors, conn.conn.mgr_name, "mgr-name") &&
+           checkManagerPort(errors, conn.conn.port);
 }
 
 void takeStoredPassword(QVConnection& connection)

@@ -7,6 +7,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/agent/meta/MetaSession.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
+#include "app/korvessa2_0/service/common/PortRange.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"
 #include "app/korvessa2_0/service/meta/CopySoapConnection.h"
@@ -33,7 +34,7 @@ int qv__CheckMgrConnection(struct soap* soap, char* name, int port, struct qv__C
 {
     return runServiceOperation(soap, "qv:CheckMgrConnection", kMetaFlags, [&](ServiceContext&, SoapError& errors) {
         soap_default_qv__CheckMgrConnectionResponse(soap, &response);
-        if (!requireText(errors, name, "name"))
+        if (!requireText(errors, name, "name") || !checkManagerPort(errors, port))
             return false;
         QVConnection connection;
         connection.setMgrName(name);

@@ -1,5 +1,6 @@
 // MetaSessionStart and MetaSessionStop: a client's metadata session, beside its
 // authorization session.
+#include "app/korvessa2_0/agent/meta/MetaSession.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"
 #include "soapH.h"
@@ -9,7 +10,10 @@ int qv__MetaSessionStart(struct soap* soap, struct qv__MetaSessionStartResponse&
     return runServiceOperation(soap, "qv:MetaSessionStart", kCheckAuthorization | kCheckNoMetaSession,
                                [&](ServiceContext& context, SoapError&) {
                                    soap_default_qv__MetaSessionStartResponse(soap, &response);
-                                   uint64_t handle = MetaSessionFactory::getInstance()->newMetaSession();
+                                   MetaSessionFactory* factory = MetaSessionFactory::getInstance();
+                                   uint64_t handle = factory->newMetaSession();
+                                   // New entries start kept; the context unkeeps it at the end.
+                                   factory->keepMetaSession(handle).setOwner(context.authorizationHandle());
                                    soap->header->qv__metaSession_handle = handle;
                                    context.setMetaSessionHandle(handle);
                                    return true;

@@ -3,11 +3,18 @@
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
 
-KeptRunJob::KeptRunJob(uint64_t handle, SoapError& errors) : handle_(handle), job_(std::string())
+KeptRunJob::KeptRunJob(uint64_t handle, uint64_t caller, SoapError& errors) : handle_(handle), job_(std::string())
 {
+    RunJobFactory* factory = RunJobFactory::getInstance();
     try {
-        job_ = RunJobFactory::getInstance()->keepRunJob(handle);
+        job_ = factory->keepRunJob(handle);
     } catch (const HandleMgrJanitorBadHandle&) {
+        errors.add(4, "Run Job");
+        return;
+    }
+    if (job_.getOwner() != caller) {
+        factory->unKeepRunJob(handle);
+        job_ = RunJob(std::string());
         errors.add(4, "Run Job");
         return;
     }

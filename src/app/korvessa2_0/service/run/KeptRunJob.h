@@ -6,7 +6,7 @@
 // goes back to the idle set, or is removed from the table when the call asked
 // for it (RunJob).
 //
-//   KeptRunJob kept(handle, errors);
+//   KeptRunJob kept(handle, context.authorizationHandle(), errors);
 //   if (!kept.found())
 //       return false;                 // code 4 "Run Job" is in the list
 //   kept.job().getWork() ...
@@ -19,9 +19,10 @@
 
 class KeptRunJob {
 public:
-    // An unknown or expired handle adds code 4 with "Run Job"; found() is
-    // false then and nothing is kept.
-    KeptRunJob(uint64_t handle, SoapError& errors);
+    // An unknown or expired handle, or one that another session prepared
+    // (its owner is not `caller`, the caller's authorization handle), adds
+    // code 4 with "Run Job"; found() is false then and nothing is kept.
+    KeptRunJob(uint64_t handle, uint64_t caller, SoapError& errors);
     ~KeptRunJob();
     KeptRunJob(const KeptRunJob&) = delete;
     KeptRunJob& operator=(const KeptRunJob&) = delete;

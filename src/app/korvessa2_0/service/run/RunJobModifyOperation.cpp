@@ -95,67 +95,69 @@ int qv__RunJobModify(struct soap* soap, ULONG64 run_job_handle, struct qv__Array
                      struct qv__ArrayOfRunFlags* compare_pair_flags, struct qv__ArrayOfRunPair* compare_pairs,
                      bool delta_processing_enabled, struct qv__RunJobModifyResponse& response)
 {
-    return runServiceOperation(soap, "qv:RunJobModify", kCheckAuthorization, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__RunJobModifyResponse(soap, &response);
-        KeptRunJob kept(run_job_handle, errors);
-        if (!kept.found())
-            return false;
-        RunJob& job = kept.job();
-        // A list opened before goes past its end; clients open it again.
-        job.setCursor(job.getComparePairs().end());
-        bool commandLinePossible = true;
-
-        const int32_t flags = runFlagsOf(compare_pair_flags);
-        if (compare_pair_flags && compare_pair_flags->__size > 0 && (flags & kOutcomeFlags) != kOutcomeFlags)
-            commandLinePossible = false;
-        Work::RunPairs chosen;
-        if (flags & kRunPairs) {
-            chosen = runPairsOf(compare_pairs);
-            commandLinePossible = false;
-        }
-        const Work::PartitionOverrides overrides = overridesOf(partition_overrides);
-        if (partition_overrides && partition_overrides->__size > 0)
-            commandLinePossible = false;
-
-        std::string profileName;
-        if (run_options && run_options->__size > 0) {
-            RunOptions options;
-            for (int i = 0; i < run_options->__size; ++i) {
-                const qv__NameValuePair& entry = run_options->__ptr[i];
-                if (entry.is_default && *entry.is_default)
-                    continue;
-                const std::string value = entry.value ? entry.value : "";
-                if (entry.name == kProfileOverride) {
-                    profileName = value;
-                } else {
-                    options.setOption(entry.name, value);
-                    commandLinePossible = false;
-                }
-            }
-            job.setRunOptions(options);
-        }
-
-        QVProfile profile;
-        if (!profileName.empty()) {
-            DBConnection connection(*Persistence::instance());
-            profile = QVProfile(connection);
-            profile.setName(profileName);
-            if (!loadProfile(errors, profile, connection))
+    return runServiceOperation(
+        soap, "qv:RunJobModify", kCheckAuthorization, [&](ServiceContext& context, SoapError& errors) {
+            soap_default_qv__RunJobModifyResponse(soap, &response);
+            KeptRunJob kept(run_job_handle, context.authorizationHandle(), errors);
+            if (!kept.found())
                 return false;
-        }
+            RunJob& job = kept.job();
+            // A list opened before goes past its end; clients open it again.
+            job.setCursor(job.getComparePairs().end());
+            bool commandLinePossible = true;
 
-        if (job.selectComparePairs(chosen, flags, overrides, profile, delta_processing_enabled) != 0) {
-            errors.add(232, job.getWork().getPlanError().c_str());
-            return false;
-        }
-        // The profile override stays with the run job until another replaces
-        // it, so the line names the one in effect, not only one sent now.
-        const std::string line = commandLinePossible ? offeredCommandLine(job.getJob().getName(),
-                                                                          job.getWork().getOverrideProfile().getName())
-                                                     : "This execution cannot be done on the command line";
-        response.command_line.__ptr = static_cast<char**>(soap_malloc(soap, sizeof(char*)));
-        response.command_line.__ptr[0] = soap_strdup(soap, line.c_str());
-        response.command_line.__size = 1;
-        return true;
-    });
+            const int32_t flags = runFlagsOf(compare_pair_flags);
+            if (compare_pair_flags && compare_pair_flags->__size > 0 && (flags & kOutcomeFlags) != kOutcomeFlags)
+                commandLinePossible = false;
+            Work::RunPairs chosen;
+            if (flags & kRunPairs) {
+                chosen = runPairsOf(compare_pairs);
+                commandLinePossible = false;
+            }
+            const Work::PartitionOverrides overrides = overridesOf(partition_overrides);
+            if (partition_overrides && partition_overrides->__size > 0)
+                commandLinePossible = false;
+
+            std::string profileName;
+            if (run_options && run_options->__size > 0) {
+                RunOptions options;
+                for (int i = 0; i < run_options->__size; ++i) {
+                    const qv__NameValuePair& entry = run_options->__ptr[i];
+                    if (entry.is_default && *entry.is_default)
+                        continue;
+                    const std::string value = entry.value ? entry.value : "";
+                    if (entry.name == kProfileOverride) {
+                        profileName = value;
+                    } else {
+                        options.setOption(entry.name, value);
+                        commandLinePossible = false;
+                    }
+                }
+                job.setRunOptions(options);
+            }
+
+            QVProfile profile;
+            if (!profileName.empty()) {
+                DBConnection connection(*Persistence::instance());
+                profile = QVProfile(connection);
+                profile.setName(profileName);
+                if (!loadProfile(errors, profile, connection))
+                    return false;
+            }
+
+            if (job.selectComparePairs(chosen, flags, overrides, profile, delta_processing_enabled) != 0) {
+                errors.add(232, job.getWork().getPlanError().c_str());
+                return false;
+            }
+            // The profile override stays with the run job until another replaces
+            // it, so the line names the one in effect, not only one sent now.
+            const std::string line =
+                commandLinePossible
+                    ? offeredCommandLine(job.getJob().getName(), job.getWork().getOverrideProfile().getName())
+                    : "This execution cannot be done on the command line";
+            response.command_line.__ptr = static_cast<char**>(soap_malloc(soap, sizeof(char*)));
+            response.command_line.__ptr[0] = soap_strdup(soap, line.c_str());
+            response.command_line.__size = 1;
+            return true;
+        });
 }

@@ -40,58 +40,63 @@ RunID wholeRunOf(const qv__RunId& runId)
 
 int qv__RunJobPrepare(struct soap* soap, char* name, struct qv__RunJobPrepareResponse& response)
 {
-    return runServiceOperation(soap, "qv:RunJobPrepare", kCheckAuthorization, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__RunJobPrepareResponse(soap, &response);
-        if (!requireText(errors, name, "name"))
-            return false;
-        const uint64_t handle = RunJobFactory::getInstance()->newRunJob(name);
-        KeptRunJob kept(handle, errors);
-        if (!kept.found())
-            return false;
-        kept.job().prepare();
-        response.run_job_handle = handle;
-        return true;
-    });
+    return runServiceOperation(soap, "qv:RunJobPrepare", kCheckAuthorization,
+                               [&](ServiceContext& context, SoapError& errors) {
+                                   soap_default_qv__RunJobPrepareResponse(soap, &response);
+                                   if (!requireText(errors, name, "name"))
+                                       return false;
+                                   RunJobFactory* factory = RunJobFactory::getInstance();
+                                   const uint64_t handle = factory->newRunJob(name);
+                                   // The new entry starts kept; KeptRunJob unkeeps it at the end.
+                                   factory->keepRunJob(handle).setOwner(context.authorizationHandle());
+                                   KeptRunJob kept(handle, context.authorizationHandle(), errors);
+                                   if (!kept.found())
+                                       return false;
+                                   kept.job().prepare();
+                                   response.run_job_handle = handle;
+                                   return true;
+                               });
 }
 
 int qv__RunJobDescribe(struct soap* soap, ULONG64 run_job_handle, struct qv__RunJobDescribeResponse& response)
 {
-    return runServiceOperation(soap, "qv:RunJobDescribe", kCheckAuthorization, [&](ServiceContext&, SoapError& errors) {
-        soap_default_qv__RunJobDescribeResponse(soap, &response);
-        KeptRunJob kept(run_job_handle, errors);
-        if (!kept.found())
-            return false;
-        const QVJob& job = kept.job().getJob();
-        response.job.job = soap_new_qv__JobLite(soap);
-        soap_default_qv__JobLite(soap, response.job.job);
-        response.job.job->name = soapText(soap, job.getName());
-        response.job.job->description = soapTextOrNull(soap, job.getDescription());
-        response.job.job->num_groups = job.getNumGroups();
-        response.job.job_id = job.getId();
-        if (job.groupsSize() == 0)
+    return runServiceOperation(
+        soap, "qv:RunJobDescribe", kCheckAuthorization, [&](ServiceContext& context, SoapError& errors) {
+            soap_default_qv__RunJobDescribeResponse(soap, &response);
+            KeptRunJob kept(run_job_handle, context.authorizationHandle(), errors);
+            if (!kept.found())
+                return false;
+            const QVJob& job = kept.job().getJob();
+            response.job.job = soap_new_qv__JobLite(soap);
+            soap_default_qv__JobLite(soap, response.job.job);
+            response.job.job->name = soapText(soap, job.getName());
+            response.job.job->description = soapTextOrNull(soap, job.getDescription());
+            response.job.job->num_groups = job.getNumGroups();
+            response.job.job_id = job.getId();
+            if (job.groupsSize() == 0)
+                return true;
+            qv__ArrayOfRunCompareGroup* groups = soap_new_qv__ArrayOfRunCompareGroup(soap);
+            soap_default_qv__ArrayOfRunCompareGroup(soap, groups);
+            groups->__ptr = soap_new_qv__RunCompareGroup(soap, static_cast<int>(job.groupsSize()));
+            for (auto group = job.groupsBegin(); group != job.groupsEnd(); ++group) {
+                qv__RunCompareGroup& entry = groups->__ptr[groups->__size++];
+                soap_default_qv__RunCompareGroup(soap, &entry);
+                entry.name = soapText(soap, group->getName());
+                entry.group_id = group->getId();
+                entry.num_compare_pairs = group->getNumComparePairs();
+                entry.source_conn = toSoapConnectionLite(soap, group->getSrcConnection());
+                entry.target_conn = toSoapConnectionLite(soap, group->getTargConnection());
+            }
+            response.job.groups = groups;
             return true;
-        qv__ArrayOfRunCompareGroup* groups = soap_new_qv__ArrayOfRunCompareGroup(soap);
-        soap_default_qv__ArrayOfRunCompareGroup(soap, groups);
-        groups->__ptr = soap_new_qv__RunCompareGroup(soap, static_cast<int>(job.groupsSize()));
-        for (auto group = job.groupsBegin(); group != job.groupsEnd(); ++group) {
-            qv__RunCompareGroup& entry = groups->__ptr[groups->__size++];
-            soap_default_qv__RunCompareGroup(soap, &entry);
-            entry.name = soapText(soap, group->getName());
-            entry.group_id = group->getId();
-            entry.num_compare_pairs = group->getNumComparePairs();
-            entry.source_conn = toSoapConnectionLite(soap, group->getSrcConnection());
-            entry.target_conn = toSoapConnectionLite(soap, group->getTargConnection());
-        }
-        response.job.groups = groups;
-        return true;
-    });
+        });
 }
 
 int qv__RunJobListOpen(struct soap* soap, ULONG64 run_job_handle, struct qv__RunJobListOpenResponse& response)
 {
-    return runServiceOperation(soap, "qv:RunJobListOpen", kListFlags, [&](ServiceContext&, SoapError& errors) {
+    return runServiceOperation(soap, "qv:RunJobListOpen", kListFlags, [&](ServiceContext& context, SoapError& errors) {
         soap_default_qv__RunJobListOpenResponse(soap, &response);
-        KeptRunJob kept(run_job_handle, errors);
+        KeptRunJob kept(run_job_handle, context.authorizationHandle(), errors);
         if (!kept.found())
             return false;
         kept.job().setCursor(kept.job().getComparePairs().begin());
@@ -101,9 +106,9 @@ int qv__RunJobListOpen(struct soap* soap, ULONG64 run_job_handle, struct qv__Run
 
 int qv__RunJobListClose(struct soap* soap, ULONG64 run_job_handle, struct qv__RunJobListCloseResponse& response)
 {
-    return runServiceOperation(soap, "qv:RunJobListClose", kListFlags, [&](ServiceContext&, SoapError& errors) {
+    return runServiceOperation(soap, "qv:RunJobListClose", kListFlags, [&](ServiceContext& context, SoapError& errors) {
         soap_default_qv__RunJobListCloseResponse(soap, &response);
-        KeptRunJob kept(run_job_handle, errors);
+        KeptRunJob kept(run_job_handle, context.authorizationHandle(), errors);
         if (!kept.found())
             return false;
         kept.job().setCursor(kept.job().getComparePairs().end());
@@ -114,9 +119,9 @@ int qv__RunJobListClose(struct soap* soap, ULONG64 run_job_handle, struct qv__Ru
 int qv__RunJobListNext(struct soap* soap, ULONG64 run_job_handle, int nrecs,
                        struct qv__RunJobListNextResponse& response)
 {
-    return runServiceOperation(soap, "qv:RunJobListNext", kListFlags, [&](ServiceContext&, SoapError& errors) {
+    return runServiceOperation(soap, "qv:RunJobListNext", kListFlags, [&](ServiceContext& context, SoapError& errors) {
         soap_default_qv__RunJobListNextResponse(soap, &response);
-        KeptRunJob kept(run_job_handle, errors);
+        KeptRunJob kept(run_job_handle, context.authorizationHandle(), errors);
         if (!kept.found())
             return false;
         RunJob& job = kept.job();
@@ -137,9 +142,9 @@ int qv__RunJobListNext(struct soap* soap, ULONG64 run_job_handle, int nrecs,
 
 int qv__RunJob(struct soap* soap, ULONG64 run_job_handle, struct qv__RunJobResponse& response)
 {
-    return runServiceOperation(soap, "qv:RunJob", kCheckAuthorization, [&](ServiceContext&, SoapError& errors) {
+    return runServiceOperation(soap, "qv:RunJob", kCheckAuthorization, [&](ServiceContext& context, SoapError& errors) {
         soap_default_qv__RunJobResponse(soap, &response);
-        KeptRunJob kept(run_job_handle, errors);
+        KeptRunJob kept(run_job_handle, context.authorizationHandle(), errors);
         if (!kept.found())
             return false;
         // Whatever happens now, the handle is used up.
@@ -189,9 +194,11 @@ int qv__RunJobCancel(struct soap* soap, struct qv__RunId* run_id, struct qv__Run
     return runServiceOperation(soap, "qv:RunJobCancel", kCheckAuthorization, [&](ServiceContext&, SoapError&) {
         soap_default_qv__RunJobCancelResponse(soap, &response);
         RunJob found = RunJobFactory::getInstance()->findRunningJob(wholeRunOf(*run_id));
+        // status: a run with that id was running and took the cancel request.
         if (found.getWork().getRunId().getRunId() != 0)
-            found.cancel(RunID(static_cast<uint32_t>(run_id->run_id), static_cast<uint32_t>(run_id->group_num),
-                               static_cast<uint32_t>(run_id->compare_pair_num)));
+            response.status =
+                found.cancel(RunID(static_cast<uint32_t>(run_id->run_id), static_cast<uint32_t>(run_id->group_num),
+                                   static_cast<uint32_t>(run_id->compare_pair_num)));
         return true;
     });
 }

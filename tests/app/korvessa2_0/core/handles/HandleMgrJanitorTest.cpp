@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "app/korvessa2_0/core/handles/RefusedHandleLog.h"
 #include "TestObj.h"
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
@@ -66,6 +67,7 @@ TEST_F(JanitorTest, AnIdleObjectExpiresOnlyWhenIdleLongerThanTheTimeout)
     EXPECT_EQ(deletions.load(), 1);
 
     LogCapture log;
+    RefusedHandleLog::setClock(nullptr); // a new minute: the first refusal is logged
     try {
         janitor.keep(handle);
         FAIL() << "an expired handle resolved";
@@ -73,8 +75,8 @@ TEST_F(JanitorTest, AnIdleObjectExpiresOnlyWhenIdleLongerThanTheTimeout)
         EXPECT_STREQ(e.getName(), "HandleMgrJanitorBadHandle");
         EXPECT_EQ(std::string(e.getMessage()), "No such handle: " + hex16(handle));
     }
-    // Logged although the janitor is not verbose.
-    EXPECT_TRUE(log.contains("HandleMgrJanitor(Test)::keep(" + hex16(handle) + ") bad handle")) << log.text();
+    // Logged although the janitor is not verbose, as a counted refusal.
+    EXPECT_TRUE(log.contains("Refused handle " + hex16(handle) + " (Test)")) << log.text();
 }
 
 TEST_F(JanitorTest, KeptObjectsNeverExpire)
@@ -107,7 +109,7 @@ TEST_F(JanitorTest, UnkeepOfAnUnknownHandleDoesNothing)
     const uint64_t handle = add(janitor, 1);
     janitor.unkeep(kNoHandle);
     janitor.unkeep(handle + 1);
-    janitor.unkeep(makeHandle(1, 12345, 0));
+    janitor.unkeep(makeHandle(12345, 1));
     passAt(janitor, kT + 100);
     EXPECT_EQ(deletions.load(), 0); // still kept
 }
@@ -148,7 +150,7 @@ TEST_F(JanitorTest, AFullTableThrowsAndLeavesTheSetsAlone)
     EXPECT_NE(janitor.keep(a), nullptr);
 }
 
-TEST_F(JanitorTest, DumpGoesThroughKeptThenIdleInHandleOrder)
+TEST_F(JanitorTest, DumpGoesThroughKeptThenIdle)
 {
     HandleMgrJanitor janitor = make(5);
     std::vector<uint64_t> handles;
@@ -157,8 +159,10 @@ TEST_F(JanitorTest, DumpGoesThroughKeptThenIdleInHandleOrder)
     janitor.unkeep(handles[0]);
     janitor.unkeep(handles[2]);
     janitor.dump();
-    // Later insertions carry larger keys, so handle order is insertion order.
-    EXPECT_EQ(dumps, (std::vector<int>{2, 4, 1, 3}));
+    // Kept first, then idle; within each set the (random) handle order.
+    ASSERT_EQ(dumps.size(), 4u);
+    EXPECT_EQ(std::set<int>(dumps.begin(), dumps.begin() + 2), (std::set<int>{2, 4}));
+    EXPECT_EQ(std::set<int>(dumps.begin() + 2, dumps.end()), (std::set<int>{1, 3}));
 }
 
 TEST_F(JanitorTest, ACopyIsANewEmptyJanitorWithTheSameSettings)

@@ -43,7 +43,7 @@ TEST_F(HandleMgrTest, FillsFromTheTopSlotDownAndThrowsWhenFull)
     const uint64_t first = add(table, 1);
     const uint64_t second = add(table, 2);
     EXPECT_EQ(handleSlot(first), 99u);
-    EXPECT_EQ(handleKey(first), static_cast<uint32_t>(kT));
+    EXPECT_EQ(table.lookup(first)->getKey(), static_cast<int32_t>(kT));
     EXPECT_EQ(handleSlot(second), 98u);
     for (int i = 3; i <= 100; ++i)
         add(table, i);
@@ -75,7 +75,7 @@ TEST_F(HandleMgrTest, AFreedSlotIsTheNextOneTaken)
     clock.now += 5;
     const uint64_t again = add(table, 9);
     EXPECT_EQ(handleSlot(again), 97u);
-    EXPECT_EQ(handleKey(again), static_cast<uint32_t>(kT + 5));
+    EXPECT_EQ(table.lookup(again)->getKey(), static_cast<int32_t>(kT + 5));
     EXPECT_EQ(handleSlot(add(table, 10)), 96u);
 }
 
@@ -89,19 +89,19 @@ TEST_F(HandleMgrTest, LookupResolvesOnlyLiveHandlesWithTheirKey)
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(static_cast<TestObj*>(obj)->id(), 1);
     EXPECT_EQ(obj->getHandle(), live);
-    EXPECT_EQ(static_cast<uint32_t>(obj->getKey()), handleKey(live));
+    EXPECT_EQ(obj->getKey(), static_cast<int32_t>(kT));
 
     const struct {
         const char* what;
         uint64_t handle;
     } cases[] = {
         {"all ones", kNoHandle},
-        {"slot N", makeHandle(handleKey(live), 10, handleRandom(live))},
-        {"slot far outside", makeHandle(handleKey(live), 0xFFFF, handleRandom(live))},
-        {"random bits flipped", live ^ (uint64_t{0xFFFF} << 16)},
+        {"slot N", makeHandle(10, handleRandom(live))},
+        {"slot far outside", makeHandle(0xFFFF, handleRandom(live))},
+        {"low random bits flipped", live ^ (uint64_t{0xFFFF} << 16)},
+        {"highest random bit flipped", live ^ (uint64_t{1} << 63)},
         {"removed handle", removed},
-        {"wrong key", live + (uint64_t{1} << 32)},
-        {"free slot", makeHandle(handleKey(live), 0, handleRandom(live))},
+        {"free slot", makeHandle(0, handleRandom(live))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(table.lookup(c.handle), nullptr) << c.what;
@@ -116,29 +116,25 @@ TEST_F(HandleMgrTest, RemovingTwiceDeletesOnceAndLogsWhy)
     table.remove(handle);
     EXPECT_EQ(deletions.load(), 1);
     const std::string h = hex16(handle);
-    EXPECT_TRUE(log.contains("HandleMgrImp::remove(" + h + "). Not removed because handle object is NULL"))
+    EXPECT_TRUE(log.contains("HandleMgrImp::remove(" + h +
+                             "). Not removed because handle object is NULL, handle object = 0x0000000000000000"))
         << log.text();
-    EXPECT_TRUE(log.contains("HandleMgrImp::remove(" + h + "). handle object = 0x0000000000000000")) << log.text();
-    EXPECT_FALSE(log.contains("key1 ="));
 }
 
-TEST_F(HandleMgrTest, RemovingWithAWrongKeyKeepsTheObjectAndLogsBothKeys)
+TEST_F(HandleMgrTest, RemovingWithWrongRandomBitsKeepsTheObjectAndLogsOneLine)
 {
     HandleMgr table(10, "Test", clock.clock());
     const uint64_t handle = add(table, 1);
-    const uint64_t wrong = makeHandle(0x12345678, handleSlot(handle), handleRandom(handle));
+    const uint64_t wrong = makeHandle(handleSlot(handle), handleRandom(handle) ^ 1);
     LogCapture log;
     table.remove(wrong);
     EXPECT_EQ(deletions.load(), 0);
     EXPECT_NE(table.lookup(handle), nullptr);
     const std::string h = hex16(wrong);
-    EXPECT_TRUE(log.contains("HandleMgrImp::remove(" + h + "). Not removed because keys don't match")) << log.text();
-    char keys[64];
-    std::snprintf(keys, sizeof keys, "key1 = 0x12345678, key2 = 0x%08x", handleKey(handle));
-    EXPECT_TRUE(log.contains("HandleMgrImp::remove(" + h + "). " + keys)) << log.text();
+    EXPECT_TRUE(log.contains("HandleMgrImp::remove(" + h + "). Not removed because handles don't match")) << log.text();
 
     // A slot outside the table counts as empty.
-    table.remove(makeHandle(handleKey(handle), 50, handleRandom(handle)));
+    table.remove(makeHandle(50, handleRandom(handle)));
     EXPECT_TRUE(log.contains("Not removed because handle object is NULL"));
 }
 
@@ -160,16 +156,17 @@ TEST_F(HandleMgrTest, ASlotRetakenInTheSameSecondGetsANewHandle)
 TEST_F(HandleMgrTest, KeysIncreaseStrictlyAndFollowTheClockWhenItIsAhead)
 {
     HandleMgr table(10, "Test", clock.clock());
-    EXPECT_EQ(handleKey(add(table, 1)), static_cast<uint32_t>(kT));
-    EXPECT_EQ(handleKey(add(table, 2)), static_cast<uint32_t>(kT + 1));
-    EXPECT_EQ(handleKey(add(table, 3)), static_cast<uint32_t>(kT + 2));
+    auto keyOf = [](HandleMgr& t, uint64_t handle) { return t.lookup(handle)->getKey(); };
+    EXPECT_EQ(keyOf(table, add(table, 1)), static_cast<int32_t>(kT));
+    EXPECT_EQ(keyOf(table, add(table, 2)), static_cast<int32_t>(kT + 1));
+    EXPECT_EQ(keyOf(table, add(table, 3)), static_cast<int32_t>(kT + 2));
     clock.now = kT - 100; // the clock goes back
-    EXPECT_EQ(handleKey(add(table, 4)), static_cast<uint32_t>(kT + 3));
+    EXPECT_EQ(keyOf(table, add(table, 4)), static_cast<int32_t>(kT + 3));
     clock.now = kT + 50;
-    EXPECT_EQ(handleKey(add(table, 5)), static_cast<uint32_t>(kT + 50));
+    EXPECT_EQ(keyOf(table, add(table, 5)), static_cast<int32_t>(kT + 50));
     // Keys are per table.
     HandleMgr other(10, "Other", clock.clock());
-    EXPECT_EQ(handleKey(other.insert(new TestObj(6))), static_cast<uint32_t>(kT + 50));
+    EXPECT_EQ(keyOf(other, other.insert(new TestObj(6))), static_cast<int32_t>(kT + 50));
 }
 
 TEST_F(HandleMgrTest, InsertStampsTheObject)
@@ -230,14 +227,25 @@ TEST_F(HandleMgrTest, TheLastCopyDeletesTheObjectsAndDumpAllGoesInSlotOrder)
 
 } // namespace
 
-TEST_F(HandleMgrTest, HandlesOfOneSecondDifferInTheirRandomBits)
+TEST_F(HandleMgrTest, HandlesCarryFortyEightRandomBitsAndNoClock)
 {
-    HandleMgr table(10, "Test", clock.clock());
-    std::set<uint16_t> randoms;
-    for (int i = 0; i < 8; ++i)
-        randoms.insert(handleRandom(add(table, i)));
-    // Eight draws of 16 bits all alike would be a broken source, not chance.
-    EXPECT_GT(randoms.size(), 1u);
+    HandleMgr table(1001, "Test", clock.clock());
+    std::set<uint64_t> randoms;
+    uint64_t ored = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const uint64_t handle = add(table, i);
+        EXPECT_NE(handle, kNoHandle);
+        randoms.insert(handleRandom(handle));
+        ored |= handleRandom(handle);
+    }
+    // A thousand draws of 48 bits: a repeat or a bit never set would be a
+    // broken source, not chance (odds below 2^-28 and 2^-990).
+    EXPECT_EQ(randoms.size(), 1000u);
+    EXPECT_EQ(ored, (uint64_t{1} << kHandleRandomBits) - 1);
+    // Nothing in the value follows the clock any more.
+    clock.now = kT + 1;
+    const uint64_t later = add(table, 1001);
+    EXPECT_NE(handleRandom(later) >> 16, static_cast<uint64_t>(kT + 1) & 0xFFFFFFFFu);
 }
 
 TEST_F(HandleMgrTest, TablesLargerThanSixteenBitsOfSlotsAreRefused)

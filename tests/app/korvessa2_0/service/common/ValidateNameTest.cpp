@@ -18,7 +18,7 @@ TEST(ValidateName, LengthThenCharacters)
     };
     const std::string fifty(50, 'a');
     const Case cases[] = {
-        {"", 50, 0, {}},
+        {"", 50, 177, {"Group", ""}},
         {"Az09_.$=\\", 50, 0, {}},
         {fifty, 50, 0, {}},
         {fifty + "b", 50, 179, {"Group", "50", fifty + "b"}},

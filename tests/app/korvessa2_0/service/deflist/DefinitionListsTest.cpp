@@ -1,10 +1,11 @@
 // The definition lists against the built server on a new root (SQLite, and
 // MariaDB when the test command provides one): batches in name order, the
-// handle checks, lists of another kind, the server-wide bound on open lists
+// handle checks, lists of another kind, the bound of a metadata session's list table
 // and lists dying with their metadata session.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <functional>
@@ -81,50 +82,46 @@ TEST_P(DefinitionListsTest, UnknownHandlesAndListsOfAnotherKind)
     EXPECT_EQ(gone.faultCodes(), std::vector<int>{4});
 }
 
-TEST_P(DefinitionListsTest, AtMostTenOpenListsInTheServer)
+TEST_P(DefinitionListsTest, AMetadataSessionHoldsAHundredListsAndOthersStillList)
 {
     const uint64_t first = metaSessionStart();
     const uint64_t second = metaSessionStart();
+    // Open lists hold no repository connection: far more of them than the
+    // pool has connections stay open at once.
     std::vector<uint64_t> firstLists;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 100; ++i)
         firstLists.push_back(open(families()[i % families().size()], first));
-    std::vector<uint64_t> secondLists;
-    for (int i = 0; i < 4; ++i)
-        secondLists.push_back(open(family("Profile"), second));
+    ASSERT_EQ(std::count(firstLists.begin(), firstLists.end(), 0u), 0);
 
-    for (uint64_t meta : {first, second}) {
-        Call refused = call(meta);
-        uint64_t handle = 0;
-        EXPECT_NE(family("Connection").open(refused, handle), SOAP_OK);
-        ASSERT_EQ(refused.faultCodes(), std::vector<int>{23});
-        const Names params = refused.firstParams();
-        ASSERT_EQ(params.size(), 4u);
-        EXPECT_EQ(params[2], "HandleMgrNoMoreHandles");
-        EXPECT_EQ(params[3], "No free definition list handles: ");
-    }
+    // The session's list table is full; the other session still lists.
+    Call refused = call(first);
+    uint64_t handle = 0;
+    EXPECT_NE(family("Connection").open(refused, handle), SOAP_OK);
+    ASSERT_EQ(refused.faultCodes(), std::vector<int>{23});
+    const Names params = refused.firstParams();
+    ASSERT_EQ(params.size(), 4u);
+    EXPECT_EQ(params[2], "HandleMgrNoMoreHandles");
+    EXPECT_EQ(params[3], "No free meta session list handles: ");
+    const uint64_t other = open(family("Profile"), second);
+    ASSERT_NE(other, 0u);
+    EXPECT_EQ(next(family("Profile"), second, other, 10), (Names{"$default", "$system-default"}));
 
-    // One close frees one place.
+    // One close frees one entry.
     Call close = call(first);
     ASSERT_EQ(family("Connection").close(close, firstLists[0]), SOAP_OK);
     firstLists[0] = open(family("Job"), first);
     EXPECT_EQ(next(family("Job"), first, firstLists[0], 10), Names{});
 
-    // The end of a metadata session frees the places of its lists, and a new
-    // session does not know the old handles.
-    metaSessionStop(second);
+    // The end of a metadata session ends its lists, and a new session does
+    // not know the old handles.
+    metaSessionStop(first);
     const uint64_t third = metaSessionStart();
-    for (uint64_t old : secondLists) {
+    for (size_t i = 0; i < 6; ++i) {
         Call stale = call(third);
         std::vector<std::string> names;
-        EXPECT_NE(family("Profile").next(stale, old, 10, names), SOAP_OK);
+        EXPECT_NE(family("Profile").next(stale, firstLists[i], 10, names), SOAP_OK);
         EXPECT_EQ(stale.faultCodes(), std::vector<int>{4});
     }
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NE(open(family("Profile"), third), 0u);
-    Call refused = call(third);
-    uint64_t handle = 0;
-    EXPECT_NE(family("Profile").open(refused, handle), SOAP_OK);
-    EXPECT_EQ(refused.faultCodes(), std::vector<int>{23});
 }
 
 INSTANTIATE_TEST_SUITE_P(Repository, DefinitionListsTest, ::testing::Values(false, true),
