@@ -136,7 +136,8 @@ TEST_F(RunJobDelta, KorvagentSkipsAnUnchangedTableAndComparesAChangedOneInFull)
 // beyond 32 bits, and reports skipped rows in its statistics. Its answer to
 // the last statistics request (the one after the delta information) comes
 // late, after the merge has had every row.
-ScriptedHostProxy::Script partitionScript(char side, std::vector<std::pair<int, std::string>> partitions,
+using Partitions = std::vector<std::pair<int, std::string>>;
+ScriptedHostProxy::Script partitionScript(char side, std::shared_ptr<Partitions> partitions,
                                           std::shared_ptr<int> answers)
 {
     auto lastStats = std::make_shared<bool>(false);
@@ -144,7 +145,7 @@ ScriptedHostProxy::Script partitionScript(char side, std::vector<std::pair<int, 
         if (!forwarded && ScriptedHostProxy::isRequest(request, "rqst-delta-info")) {
             const int run = ++*answers;
             std::string xml = "<IPC code=\"0\"><partitions>";
-            for (const auto& p : partitions) {
+            for (const auto& p : *partitions) {
                 const std::string id = std::to_string(p.first);
                 xml += "<partition-info partition-id=\"" + id + "\" name=\"P" + id + "\" physical-name=\"$V." + side +
                        id + "\" timestamp=\"2026-12-14 01:0" + std::to_string(run) + ":00\" change-id=\"" + side + id +
@@ -164,7 +165,7 @@ ScriptedHostProxy::Script partitionScript(char side, std::vector<std::pair<int, 
             const size_t to = reply.find("</partitions>");
             if (from != std::string::npos && to != std::string::npos) {
                 std::string list = "<partitions>";
-                for (const auto& p : partitions)
+                for (const auto& p : *partitions)
                     list += "<partition-info partition-id=\"" + std::to_string(p.first) + "\" name=\"P" +
                             std::to_string(p.first) + "\" physical-name=\"$V." + side + std::to_string(p.first) +
                             "\" starting-key=\"" + p.second + "\"/>";
@@ -189,8 +190,10 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
     makeTable("DS", 500);
     auto sourceAnswers = std::make_shared<int>(0);
     auto targetAnswers = std::make_shared<int>(0);
-    ScriptedHostProxy source(sourceManager_->port(), partitionScript('S', {{3, "A"}, {7, "M"}}, sourceAnswers));
-    ScriptedHostProxy target(targetManager_->port(), partitionScript('T', {{5, ""}}, targetAnswers));
+    auto sourcePartitions = std::make_shared<Partitions>(Partitions{{3, "A"}, {7, "M"}});
+    ScriptedHostProxy source(sourceManager_->port(), partitionScript('S', sourcePartitions, sourceAnswers));
+    ScriptedHostProxy target(targetManager_->port(),
+                             partitionScript('T', std::make_shared<Partitions>(Partitions{{5, ""}}), targetAnswers));
     addConnection(21, "ssrc", source.port());
     addConnection(22, "starg", target.port());
     addPairJob("JS", "GS", "s1", "DS", "ssrc", "starg", true);
@@ -245,6 +248,18 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
     }
     EXPECT_EQ(sortedRows("COMPARE_PAIR_DELTAS", {"CHANGE_ID"}, "RUN_ID = " + second),
               (Rows{{"S3-r2"}, {"S7-r2"}, {"T5-r2"}}));
+    EXPECT_EQ(deltaRunsFound(), (std::vector<std::string>{first + " base 0", second + " base " + first}));
+
+    // A source table with a partition its base run did not record cannot
+    // continue from it: the run fails and records no partitions.
+    sourcePartitions->push_back({9, "Z"});
+    const std::string third = runOnce("JS", true);
+    const Rows thirdRun = rows("COMPARE_PAIR_RUNS", {"RUN_ID", "NUM_ERRORS", "DELTA_RUN_ID"}, "RUN_ID = " + third);
+    ASSERT_EQ(thirdRun.size(), 1u);
+    EXPECT_NE(thirdRun[0][1], "0");
+    EXPECT_EQ(thirdRun[0][2], second);
+    EXPECT_TRUE(log_->contains("Delta processing partition count mismatch for s1")) << log_->text();
+    EXPECT_EQ(sortedRows("COMPARE_PAIR_DELTAS", {"CHANGE_ID"}, "RUN_ID = " + third), Rows{});
     EXPECT_EQ(deltaRunsFound(), (std::vector<std::string>{first + " base 0", second + " base " + first}));
 }
 

@@ -1,6 +1,7 @@
 // Rows a host reports in flight: the confirm step's decision through to the
 // report, the counts and the run history, with a scripted host in front of
 // the target's korvagent that marks every row it checks as in flight.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,16 @@ TEST_F(RunJobInFlight, RowsTheTargetReportsInFlightAreWrittenAndCountedInFlight)
     ASSERT_EQ(report.size(), 1u);
     const std::string text = readFile(report[0][0]);
     EXPECT_EQ(count(text, "Row in flight (optype: "), 3u) << text;
-    EXPECT_NE(text.find("Rows in-flight: 3"), std::string::npos) << text;
+    const size_t block = text.find("*** Summarizing Still-Changing Rows ***");
+    ASSERT_NE(block, std::string::npos) << text;
+    char expected[256];
+    snprintf(expected, sizeof expected, "%30s: 3\n%30s: 1\n%30s: 1\n%30s: 1\n", "Rows in-flight", "inserts", "updates",
+             "deletes");
+    EXPECT_NE(text.find(expected, block), std::string::npos) << text.substr(block);
+    const size_t persistent = text.find("*** Summarizing Persistently Out-of-Sync Rows ***");
+    ASSERT_NE(persistent, std::string::npos);
+    snprintf(expected, sizeof expected, "%30s: 0\n", "Rows out-of-sync");
+    EXPECT_NE(text.find(expected, persistent), std::string::npos) << text.substr(persistent);
 }
 
 } // namespace
