@@ -44,16 +44,19 @@ public:
     ~ScriptedHostProxy()
     {
         stop_ = true;
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            threads.swap(threads_);
+        // Threads may start others while they end: join until none is left,
+        // never under the lock that a relay takes to record a request.
+        for (;;) {
+            std::vector<std::thread> threads;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                threads.swap(threads_);
+            }
+            if (threads.empty())
+                break;
+            for (std::thread& t : threads)
+                t.join();
         }
-        for (std::thread& t : threads)
-            t.join();
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (std::thread& t : threads_)
-            t.join();
         close(managerFd_);
     }
 
