@@ -9,13 +9,13 @@ CREATE TABLE KORVESSA_CONTROL (
   CURRENT_VERSION BIGINT NOT NULL
 );
 INSERT INTO KORVESSA_CONTROL (LASTBOOT_DATE, BOOT_COUNT, MINIMUM_VERSION, CURRENT_VERSION)
-  VALUES (NULL, 0, 196612, 196612);
+  VALUES (NULL, 0, 196612, 196613);
 
 -- Profiles: one PROFILES row each, one PROFILE_DETAILS row per stored
 -- setting, and PROFILE_KEY holding the last id handed out. Profiles 0 and 1
 -- are the base profiles that lend every profile the settings it does not
--- store; "$system-default" is the server's default profile. None of the seeded
--- profiles stores a setting: a run takes the built-in defaults for those.
+-- store; "$system-default" is the server's default profile. Only base
+-- profile 1 stores settings (below).
 -- Names compare exactly (binary collation), as on the other repositories.
 CREATE TABLE PROFILES (
   PROFILE_ID INT NOT NULL PRIMARY KEY,
@@ -40,6 +40,67 @@ INSERT INTO PROFILES (PROFILE_ID, NAME) VALUES (1, N'$base');
 INSERT INTO PROFILES (PROFILE_ID, NAME) VALUES (2, N'$system-default');
 INSERT INTO PROFILES (PROFILE_ID, NAME) VALUES (3, N'$default');
 INSERT INTO PROFILE_KEY (PROFILE_ID) VALUES (3);
+
+-- Base profile 1 ("$base") holds the value of every run setting that a run
+-- reads, so that a profile that stores none of its own shows, and runs with,
+-- these values as its defaults. Settings no run reads (queue and agent
+-- buffer sizes, XML auto output) are not stored. Repositories made before
+-- this block (CURRENT_VERSION 196612) get the same rows at the server's
+-- start, where profile 1 does not hold them yet, and move to 196613.
+INSERT INTO PROFILE_DETAILS (PROFILE_ID, PARAM_ID, PARAM_SUBID, PARAM_TYPE, INT_VAL, STR_VAL) VALUES
+  (1, 201, 0, 'S ', 0, N'none'),
+  (1, 202, 0, 'I ', 0, NULL),
+  (1, 203, 0, 'S ', 0, N'false'),
+  (1, 204, 0, 'I ', 0, NULL),
+  (1, 205, 0, 'I ', 0, NULL),
+  (1, 206, 0, 'I ', 0, NULL),
+  (1, 207, 0, 'I ', 0, NULL),
+  (1, 301, 0, 'S ', 0, N'none'),
+  (1, 302, 0, 'I ', 0, NULL),
+  (1, 303, 0, 'S ', 0, N'false'),
+  (1, 304, 0, 'I ', 0, NULL),
+  (1, 305, 0, 'I ', 0, NULL),
+  (1, 306, 0, 'I ', 0, NULL),
+  (1, 307, 0, 'I ', 0, NULL),
+  (1, 401, 0, 'S ', 0, N'true'),
+  (1, 402, 0, 'I ', 0, NULL),
+  (1, 403, 0, 'I ', 3, NULL),
+  (1, 603, 0, 'I ', 0, NULL),
+  (1, 604, 0, 'I ', 0, NULL),
+  (1, 605, 0, 'I ', 0, NULL),
+  (1, 606, 0, 'I ', 0, NULL),
+  (1, 701, 0, 'I ', -1, NULL),
+  (1, 702, 0, 'I ', 0, NULL),
+  (1, 703, 0, 'S ', 0, NULL),
+  (1, 704, 0, 'I ', -1, NULL),
+  (1, 705, 0, 'I ', 0, NULL),
+  (1, 706, 0, 'S ', 0, NULL),
+  (1, 707, 0, 'I ', -1, NULL),
+  (1, 708, 0, 'I ', 0, NULL),
+  (1, 709, 0, 'S ', 0, NULL),
+  (1, 710, 0, 'I ', -1, NULL),
+  (1, 711, 0, 'I ', 0, NULL),
+  (1, 712, 0, 'S ', 0, NULL),
+  (1, 901, 0, 'S ', 0, N'database'),
+  (1, 902, 0, 'I ', 1, NULL),
+  (1, 903, 0, 'I ', 1, NULL),
+  (1, 904, 0, 'S ', 0, NULL),
+  (1, 905, 0, 'S ', 0, NULL),
+  (1, 906, 0, 'I ', 0, NULL),
+  (1, 907, 0, 'I ', 600, NULL),
+  (1, 1001, 0, 'S ', 0, N'true'),
+  (1, 1002, 0, 'S ', 0, N'true'),
+  (1, 1003, 0, 'I ', 0, NULL),
+  (1, 1004, 0, 'S ', 0, N'false'),
+  (1, 1005, 0, 'S ', 0, N'false'),
+  (1, 1006, 0, 'S ', 0, N'false'),
+  (1, 1007, 0, 'S ', 0, N'false'),
+  (1, 1008, 0, 'S ', 0, N'false'),
+  (1, 1009, 0, 'S ', 0, N'false'),
+  (1, 1010, 0, 'S ', 0, N'false'),
+  (1, 1301, 0, 'S ', 0, N'binary'),
+  (1, 1302, 0, 'I ', 5000, NULL),
+  (1, 1303, 0, 'I ', 4, NULL);
 
 -- Connections: one CONNECTIONS row each, one CONNECTION_PARAMS row per
 -- attribute, one CONNECTION_TYPE_MAPPINGS row per datatype mapping, and

@@ -1,8 +1,15 @@
 #include "agent/AgentLog.h"
 
-#include <cstdarg>
-#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <utility>
+#include <vector>
 
 bool AgentLog::open(const std::string& dir, const std::string& fileName, const std::string& tag)
 {
@@ -37,6 +44,36 @@ void AgentLog::line(const char* format, ...)
     FILE* out = file_ ? file_ : stderr;
     fprintf(out, "%s.%03ld [%ld] %s: %s\n", stamp, long(ts.tv_nsec / 1000000), long(getpid()), tag_.c_str(), text);
     fflush(out);
+}
+
+void pruneAgentLogs(const std::string& dir, size_t keep)
+{
+    if (dir.empty())
+        return;
+    DIR* folder = opendir(dir.c_str());
+    if (!folder)
+        return;
+    const char prefix[] = "korvagent-agent-";
+    std::vector<std::pair<timespec, std::string>> logs;
+    while (dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, sizeof prefix - 1, prefix) != 0 || name.size() < 4 ||
+            name.compare(name.size() - 4, 4, ".log") != 0)
+            continue;
+        struct stat info;
+        const std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            logs.emplace_back(info.st_mtim, path);
+    }
+    closedir(folder);
+    if (logs.size() <= keep)
+        return;
+    std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) {
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec : a.first.tv_nsec < b.first.tv_nsec;
+    });
+    // Two managers pruning at once may both remove a file; the second unlink fails harmlessly.
+    for (size_t i = 0; i + keep < logs.size(); ++i)
+        unlink(logs[i].second.c_str());
 }
 
 std::string maskPasswords(const std::string& text)

@@ -21,5 +21,11 @@ private:
     std::string tag_;
 };
 
+// The log folder keeps the files of the newest `keep` agents: older
+// "korvagent-agent-*.log" files are removed, oldest first by change time, so
+// that a manager starting agents for months leaves a bounded folder. The
+// manager's own log and other files are left alone.
+void pruneAgentLogs(const std::string& dir, size_t keep);
+
 // The text with the value of every "password" attribute replaced by stars.
 std::string maskPasswords(const std::string& text);

@@ -20,6 +20,7 @@ namespace {
 const int kClientSeconds = 10; // a silent client is dropped
 const int kAgentStartSeconds = 30; // an agent that does not report its port failed
 const int32_t kMaxFrame = 29998;
+const size_t kKeptAgentLogs = 64; // agent log files kept in the log folder
 const char kVersionRequest[] = "KORVESSA\tVERSION\t";
 const char kStartPrefix[] = "KORVESSA\tSTART\tKORVAGT\t";
 
@@ -228,6 +229,8 @@ std::string AgentManager::answer(const std::string& request, const std::string& 
 
 std::string AgentManager::start(const std::string& session, bool trace, const std::string& localAddress)
 {
+    // Room for the new agent's log among the newest ones.
+    pruneAgentLogs(options_.logDir, kKeptAgentLogs - 1);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return "ERROR\tCannot create a pipe\t";

@@ -54,6 +54,10 @@ bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error)
             if (!toLong(value, 0, 1000000000, &number))
                 return *error = "--test-end-after-blocks takes a count", false;
             o->testEndAfterBlocks = int(number);
+        } else if (name == "--test-end-after-checks") {
+            if (!toLong(value, 0, 1000000000, &number))
+                return *error = "--test-end-after-checks takes a count", false;
+            o->testEndAfterChecks = int(number);
         } else if (name == "--test-sortnull") {
             o->testSortNull = value;
             if (o->testSortNull != "low" && o->testSortNull != "high" && o->testSortNull != "none")
@@ -93,6 +97,8 @@ std::vector<std::string> agentArguments(const AgentOptions& m, const std::string
         args.insert(args.end(), {"--log-dir", m.logDir});
     if (m.testEndAfterBlocks >= 0)
         args.insert(args.end(), {"--test-end-after-blocks", std::to_string(m.testEndAfterBlocks)});
+    if (m.testEndAfterChecks >= 0)
+        args.insert(args.end(), {"--test-end-after-checks", std::to_string(m.testEndAfterChecks)});
     if (trace)
         args.push_back("--trace");
     return args;

@@ -14,6 +14,7 @@ struct AgentOptions {
     std::string logDir;
     size_t blockBytes = 1024 * 1024;
     int testEndAfterBlocks = -1; // -1: off
+    int testEndAfterChecks = -1; // -1: off
     std::string testSortNull = "low"; // "low", "high" or "none"
     // Manager
     int port = -1;

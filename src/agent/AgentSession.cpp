@@ -436,6 +436,7 @@ bool AgentSession::startQuery(xmlNodePtr root)
     blocksSent_ = 0;
     collectDelta_ = skipped_ = queryEnded_ = false;
     delta_ = DeltaPartition();
+    query_ = QueryTimes{nowMicros(), 0, 0, ipcMicros_};
     TableShape shape;
     RowLayout layout;
     xmlNodePtr partitions = nullptr;
@@ -548,7 +549,10 @@ bool AgentSession::nextBlock()
 {
     if (skipped_) {
         queryEnded_ = true;
-        return reply(ReplyXml().text(), nullptr, 0);
+        const bool sent = reply(ReplyXml().text(), nullptr, 0);
+        if (!query_.ended)
+            query_.ended = nowMicros();
+        return sent;
     }
     if (!reader_)
         return fail(1, "rqst-get-next-block before rqst-start-rh-query");
@@ -559,16 +563,19 @@ bool AgentSession::nextBlock()
     }
     const StreamReply& block = reader_->next();
     if (block.last) {
-        if (block.code)
-            return fail(block.code, block.message);
-        if (collectDelta_ && !queryEnded_) {
+        if (block.code == 0 && collectDelta_ && !queryEnded_) {
             const ContentDigest digest = reader_->digest();
             delta_.changeId = digest.changeId();
             delta_.rowsProcessed = digest.rows;
         }
-        queryEnded_ = true;
-        return reply(ReplyXml().text(), nullptr, 0);
+        queryEnded_ = queryEnded_ || block.code == 0;
+        const bool sent = block.code ? fail(block.code, block.message) : reply(ReplyXml().text(), nullptr, 0);
+        if (!query_.ended)
+            query_.ended = nowMicros();
+        return sent;
     }
+    if (!query_.firstBlock)
+        query_.firstBlock = nowMicros();
     // The reply frame was built and compressed by the reader's workers.
     int64_t started = nowMicros();
     std::string error;
@@ -605,11 +612,16 @@ bool AgentSession::stats()
     ReplyXml::attr(t, "rhfcnt", (long long)(c ? c->blocks.load() : 0));
     ReplyXml::attr(t, "rhft", (long long)(c ? c->fetchMicros.load() : 0));
     ReplyXml::attr(t, "ipccnt", conn.sent.messages);
-    ReplyXml::attr(t, "ipct", (long long)ipcMicros_);
-    ReplyXml::attr(t, "frcnt", 0);
-    ReplyXml::attr(t, "frt", 0);
+    // The times of the row-hash query: from its request to its last block
+    // (or to now while it runs), so the fetch and send times, measured on
+    // the way, are parts of it. frt is in whole seconds.
+    const bool queried = query_.started != 0;
+    const int64_t total = !queried ? requestMicros_ : (query_.ended ? query_.ended : nowMicros()) - query_.started;
+    ReplyXml::attr(t, "ipct", (long long)(ipcMicros_ - (queried ? query_.ipcBefore : 0)));
+    ReplyXml::attr(t, "frcnt", query_.firstBlock ? 1 : 0);
+    ReplyXml::attr(t, "frt", (long long)(query_.firstBlock ? (query_.firstBlock - query_.started) / 1000000 : 0));
     ReplyXml::attr(t, "totcnt", (long long)requests_);
-    ReplyXml::attr(t, "tott", (long long)requestMicros_);
+    ReplyXml::attr(t, "tott", (long long)total);
     return reply(r.text());
 }
 
@@ -647,6 +659,12 @@ bool AgentSession::checkRow(const unsigned char* trailer, size_t length)
 {
     if (!lookup_)
         return fail(1, "rqst-check-row-oos before rqst-init-lookup");
+    if (options_.testEndAfterChecks >= 0 && checksAnswered_ >= options_.testEndAfterChecks) {
+        log_.line("test switch: ending after %d checks", checksAnswered_);
+        channel_.close();
+        return false;
+    }
+    ++checksAnswered_;
     // u32 bodyLen, then u16 optype, u16 status, u16 reserved, u32 time and
     // the optional 'S' and 'T' rows, each u32 length and image.
     if (length < 4)

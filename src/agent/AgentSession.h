@@ -73,9 +73,15 @@ private:
     std::unique_ptr<ConfirmLookup> lookup_;
     bool isSourceSide_ = true;
     int blocksSent_ = 0;
+    int checksAnswered_ = 0;
     int64_t rowHashBytes_ = 0;
     int64_t requests_ = 0;
     int64_t requestMicros_ = 0;
     int64_t ipcMicros_ = 0;
+    // The last row-hash query: when it was asked for, when its first and
+    // last blocks went (0: not yet) and the send time spent before it.
+    struct QueryTimes {
+        int64_t started = 0, firstBlock = 0, ended = 0, ipcBefore = 0;
+    } query_;
     std::string payload_;
 };

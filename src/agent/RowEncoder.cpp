@@ -1,6 +1,8 @@
 #include "agent/RowEncoder.h"
 
 #include <charconv>
+#include <cinttypes>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 
@@ -55,6 +57,17 @@ bool RowEncoder::refuse(const RowSlot& slot, const char* why)
         slot.position >= 0 && size_t(slot.position) < columnNames_.size() ? columnNames_[slot.position] : "?";
     error_ = "Table " + tableName_ + ", column " + column + ": value " + why + " as " + formatName(slot.format);
     return false;
+}
+
+void RowEncoder::standIn(size_t store)
+{
+    EncodedValue& view = views_[store];
+    char text[kStandInBytes];
+    const int n =
+        snprintf(text, sizeof text, "<xxh3 %016" PRIx64 ", %zu bytes>", rowHash(view.data, view.length), view.length);
+    // Hashed before the value's own backing (possibly this string) is reused.
+    slotValue_[store].assign(text, size_t(n));
+    view = EncodedValue{slotValue_[store].data(), slotValue_[store].size(), false};
 }
 
 bool RowEncoder::encodeSlot(const RowSlot& slot, const SqlValue& value, size_t store)
@@ -125,13 +138,17 @@ bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
     const size_t hashStore = imageCount + layout_.extra.size();
     const size_t n = imageCount + (hashed ? 1 : 0) + extraCount;
     size_t size = 2 + 4 * n + (hashed ? 8 : 0);
-    // A row image holds at most 32767 bytes per value.
+    // A row image holds at most kMaxImageValue bytes per value: a longer key
+    // is refused, a longer compare value travels as its stand-in.
     for (size_t i = 0; i < imageCount; ++i) {
         const RowSlot& slot = layout_.image[i];
         if (!encodeSlot(slot, values[slot.selectIndex], i))
             return false;
-        if (views_[i].length > 32767)
-            return refuse(slot, "is longer than 32767 bytes");
+        if (views_[i].length > kMaxImageValue) {
+            if (i < layout_.keyCount)
+                return refuse(slot, "is longer than 32767 bytes");
+            standIn(i);
+        }
         size += views_[i].length;
     }
     uint64_t hash = 0;
@@ -165,8 +182,8 @@ bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
         const RowSlot& slot = layout_.extra[i];
         if (!encodeSlot(slot, values[slot.selectIndex], imageCount + i))
             return false;
-        if (views_[imageCount + i].length > 32767)
-            return refuse(slot, "is longer than 32767 bytes");
+        if (views_[imageCount + i].length > kMaxImageValue)
+            standIn(imageCount + i);
         size += views_[imageCount + i].length;
     }
 

@@ -4,6 +4,13 @@
 // The ids are positions in the table's columns; COLCMP_ROW_HASH_COLUMN carries
 // the row hash (XXH3-64 over the hash columns, see RowHash).
 //
+// A value longer than a row image can hold (32767 bytes): a key is refused;
+// a compare value, and a hash column's value added to a confirm reply, travel
+// as their stand-in, the text "<xxh3 H, L bytes>" with H the XXH3-64 of the
+// encoded value (16 lower-case hex digits) and L its length. Equal values
+// give equal stand-ins on every agent, so such columns still compare right;
+// the row hash always covers the whole value.
+//
 // Contract: encode neither allocates (once its buffers have grown), locks nor
 // logs; image() and keyValue() stay valid until the next encode and, for
 // encode(values), while the values' bytes do.
@@ -45,6 +52,9 @@ struct EncodedValue {
 
 class RowEncoder {
 public:
+    static constexpr size_t kMaxImageValue = 32767;
+    static constexpr size_t kStandInBytes = 64;
+
     RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector<std::string> columnNames,
                std::string tableName);
     // Encodes the current row. withHashValues adds the extra hash columns (the
@@ -62,6 +72,8 @@ private:
     // without copying, the rest through encodeValue.
     bool encodeSlot(const RowSlot& slot, const SqlValue& value, size_t store);
     bool refuse(const RowSlot& slot, const char* why);
+    // Replaces views_[store], a value too long for the image, by its stand-in.
+    void standIn(size_t store);
 
     const RowLayout& layout_;
     bool truncate_;

@@ -1,7 +1,10 @@
 // The confirm step: the lookup of one row by the key values of a row image.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "KorvagentFixture.h"
+#include "agent/RowEncoder.h"
 #include "app/korvessa/colcmp.h"
 
 namespace {
@@ -133,3 +136,80 @@ TEST_F(ConfirmTest, CheckBeforeInitLookupAnswers1)
 }
 
 } // namespace
+
+namespace {
+
+// The stand-in a value too long for a row image travels as.
+std::string standIn(const std::string& value)
+{
+    char text[80];
+    snprintf(text, sizeof text, "<xxh3 %016llx, %zu bytes>",
+             static_cast<unsigned long long>(rowHash(value.data(), value.size())), value.size());
+    return text;
+}
+
+} // namespace
+
+// Values past what a row image holds: a key at the 32767-byte limit travels
+// whole and finds its row; a compare value and a hash column's value travel
+// as their stand-in (one byte more than the limit already), which differs
+// when the value does; the row hash covers the whole value; a longer key is
+// refused naming its column.
+TEST(LongValues, TravelAsStandInsAndKeysUpToTheLimitWhole)
+{
+    TempDir dir;
+    const std::string db = dir.file("long.db");
+    const std::string key(32767, 'k');
+    const std::string compare(100000, 'c');
+    const std::string changed = compare.substr(0, compare.size() - 1) + "x";
+    const std::string limit(32768, 'h');
+    sqliteExec(db, "CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT, h BLOB);"
+                   "INSERT INTO t VALUES ('" +
+                       key + "', '" + compare +
+                       "', zeroblob(1048576)),"
+                       "('a', '" +
+                       changed + "', '" + limit +
+                       "'), ('b', 'short', zeroblob(32767));"
+                       "CREATE TABLE u (k TEXT PRIMARY KEY); INSERT INTO u VALUES ('" +
+                       std::string(32768, 'u') + "');");
+    QuerySpec spec;
+    spec.table = "t";
+    spec.keys = {{"k", "string"}};
+    spec.compares = {{"v", "string"}};
+    spec.hashes = {{"h", "blob"}};
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+    std::vector<RowImage> rows = readAllRows(client);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].values[0], "a");
+    EXPECT_EQ(rows[0].values[1], standIn(changed));
+    EXPECT_EQ(rows[1].values[1], "short");
+    EXPECT_EQ(rows[2].values[0], key);
+    EXPECT_EQ(rows[2].values[1], standIn(compare));
+    EXPECT_NE(rows[0].values[1], rows[2].values[1]);
+
+    ASSERT_EQ(client.request(initLookupRequest(spec)).code, 0);
+    const std::string keyImage = be16(1) + be16(0) + be16(32767) + key;
+    AgentReply found = client.request(simpleRequest("rqst-check-row-oos"), trailer(3, keyImage, ""));
+    ASSERT_EQ(found.code, 0) << found.text;
+    EXPECT_EQ(found.payload.substr(0, 2), "NY");
+    RowImage row = parseImage(found.payload.substr(6));
+    EXPECT_EQ(row.values[0], key);
+    EXPECT_EQ(row.values[1], standIn(compare));
+    EXPECT_EQ(row.values[2], standIn(std::string(1048576, '\0')));
+    EXPECT_EQ(row.values[COLCMP_ROW_HASH_COLUMN], rows[2].values[COLCMP_ROW_HASH_COLUMN]);
+    // Up to the limit a hash value travels whole, one byte past it as its stand-in.
+    AgentReply b = client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, "b"}}), ""));
+    EXPECT_EQ(parseImage(b.payload.substr(6)).values[2], std::string(32767, '\0'));
+    AgentReply a = client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, "a"}}), ""));
+    EXPECT_EQ(parseImage(a.payload.substr(6)).values[2], standIn(limit));
+
+    QuerySpec tooLong;
+    tooLong.table = "u";
+    tooLong.keys = {{"k", "string"}};
+    ASSERT_EQ(client.request(rhQueryRequest(tooLong)).code, 0);
+    AgentReply refused = client.request(simpleRequest("rqst-get-next-block"));
+    EXPECT_EQ(refused.code, 4);
+    EXPECT_NE(refused.text.find("column k: value is longer than 32767 bytes"), std::string::npos) << refused.text;
+}

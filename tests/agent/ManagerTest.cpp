@@ -1,5 +1,8 @@
 // The manager's requests, the channel handshake and agent processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "KorvagentFixture.h"
@@ -40,6 +43,34 @@ TEST_F(ManagerTest, StartGivesAnAgentOnAnotherPortThatAnswersStats)
     std::string log = allLogText(dir.path());
     EXPECT_NE(log.find("VERSION"), std::string::npos);
     EXPECT_NE(log.find("on port " + std::to_string(client.agentPort())), std::string::npos);
+}
+
+// A manager that has started agents for a long time keeps the newest 64
+// agent logs; its own log and other files stay.
+TEST_F(ManagerTest, AgentLogsInTheLogFolderAreBounded)
+{
+    TempDir logs("korv-agent-logs");
+    for (int i = 0; i < 80; ++i) {
+        const std::string path = logs.write("korvagent-agent-old" + std::to_string(i) + ".log", "old\n");
+        // Older files first: old0 is the oldest.
+        struct timespec times[2] = {{1000000 + i, 0}, {1000000 + i, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    logs.write("notes.log", "kept\n");
+    ManagerProcess manager(db, logs.path());
+    AgentClient client(manager.port(), "korvessafile fresh");
+    ASSERT_TRUE(client.connected());
+    EXPECT_EQ(client.request(simpleRequest("rqst-meta-hangup")).text, "<IPC code=\"0\"/>");
+
+    int agentLogs = 0;
+    for (int i = 0; i < 80; ++i)
+        agentLogs += logs.exists("korvagent-agent-old" + std::to_string(i) + ".log");
+    EXPECT_EQ(agentLogs, 63);
+    EXPECT_FALSE(logs.exists("korvagent-agent-old16.log"));
+    EXPECT_TRUE(logs.exists("korvagent-agent-old17.log"));
+    EXPECT_TRUE(logs.exists("korvagent-agent-fresh.log"));
+    EXPECT_TRUE(logs.exists("korvagent-manager.log"));
+    EXPECT_TRUE(logs.exists("notes.log"));
 }
 
 TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped)

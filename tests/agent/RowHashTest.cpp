@@ -1,5 +1,8 @@
 // Row-hash queries: key order, the end of the rows, encodings and row hashes.
 #include <algorithm>
+#include <chrono>
+#include <regex>
+#include <thread>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -252,6 +255,43 @@ TEST_F(RowHashTest, ManySmallBlocksComeInKeyOrderWithNothingLost)
     ASSERT_EQ(got.size(), size_t(n));
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(got[size_t(i)].values[0], std::to_string(i)) << "row " << i;
+}
+
+// The stats reply times the whole query, also while the server takes its
+// time between blocks: the fetch and send times are parts of it.
+TEST_F(RowHashTest, StatsTimeTheWholeQuery)
+{
+    std::string sql = "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT); BEGIN;";
+    for (int i = 0; i < 3000; ++i)
+        sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'value " + std::to_string(i) + "');";
+    sqliteExec(db, sql + "COMMIT;");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.hashes = {{"v", "string"}};
+    ManagerProcess manager(db, dir.path(), {"--block-bytes", "4096"});
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+    int blocks = 0;
+    for (AgentReply r = client.request(simpleRequest("rqst-get-next-block")); r.code == 0 && !r.payload.empty();
+         r = client.request(simpleRequest("rqst-get-next-block"))) {
+        if (++blocks <= 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_GT(blocks, 4);
+    AgentReply stats = client.request(simpleRequest("rqst-stats"));
+    ASSERT_EQ(stats.code, 0) << stats.text;
+    auto attribute = [&](const char* name) {
+        std::smatch m;
+        const std::regex pattern(std::string(" ") + name + "=\"(\\d+)\"");
+        return std::regex_search(stats.text, m, pattern) ? std::stoll(m[1]) : -1LL;
+    };
+    const long long total = attribute("tott");
+    EXPECT_GE(total, 1200000) << stats.text;
+    EXPECT_LT(total, 60000000) << stats.text;
+    EXPECT_GE(attribute("rhft"), 0) << stats.text;
+    EXPECT_LE(attribute("rhft"), total) << stats.text;
+    EXPECT_LE(attribute("ipct"), total) << stats.text;
+    EXPECT_EQ(attribute("frt"), 0) << stats.text;
+    EXPECT_EQ(attribute("frcnt"), 1) << stats.text;
 }
 
 TEST_F(RowHashTest, RowsOutOfKeyOrderAcrossABlockBoundaryEndTheRead)

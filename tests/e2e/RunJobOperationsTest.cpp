@@ -123,6 +123,7 @@ TEST_P(RunJobOperationsTest, JobWithoutComparePairsIsDescribedModifiedAndRefused
     }
     std::vector<std::string> commandLine;
     char nosuch[] = "nosuch";
+    char dollarDefault[] = "$default";
     bool yes = true;
     const struct {
         std::vector<qv__NameValuePair> options;
@@ -135,6 +136,11 @@ TEST_P(RunJobOperationsTest, JobWithoutComparePairsIsDescribedModifiedAndRefused
         {{option(1805, nosuch, &yes), option(1806, nosuch, &yes)}, {}, "korvcli -job E"},
         {{option(1803, nosuch)}, {}, "This execution cannot be done on the command line"},
         {{}, {qvRunFlagRunPairs}, "This execution cannot be done on the command line"},
+        // The override runs with its profile, not the job's, so the line names
+        // it (quoted for the shell); a later request without run options
+        // keeps the override and so the option.
+        {{option(1806, dollarDefault)}, {qvRunFlagAll}, "korvcli -job E -rP '$default'"},
+        {{}, {qvRunFlagAll}, "korvcli -job E -rP '$default'"},
     };
     for (const auto& c : accepted) {
         ASSERT_EQ(modify(handle, c.options, c.flags, &commandLine).status, SOAP_OK) << c.line;

@@ -46,8 +46,9 @@ void RunServiceTest::SetUp()
     folder_.makeDir("sample/logs");
     sourceDb_ = data_ + "/source.db";
     targetDb_ = data_ + "/target.db";
-    ChildResult tables = runChild("/usr/bin/python3", {KORV_SAMPLE_TABLES, sourceDb_, targetDb_}, {}, 120000);
-    ASSERT_EQ(tables.status, 0) << tables.output;
+    makeTables();
+    if (HasFatalFailure())
+        return;
     sourcePort_ = startManager(sourceManager_, sourceDb_, data_ + "/logs");
     targetPort_ = startManager(targetManager_, targetDb_, data_ + "/logs");
     ASSERT_NE(sourcePort_, 0) << "source manager did not start";
@@ -67,6 +68,12 @@ void RunServiceTest::SetUp()
     ASSERT_EQ(definitions.status, 0) << definitions.output;
     meta_ = metaSessionStart();
     ASSERT_NE(meta_, 0u);
+}
+
+void RunServiceTest::makeTables()
+{
+    ChildResult tables = runChild("/usr/bin/python3", {KORV_SAMPLE_TABLES, sourceDb_, targetDb_}, {}, 120000);
+    ASSERT_EQ(tables.status, 0) << tables.output;
 }
 
 void RunServiceTest::TearDown()

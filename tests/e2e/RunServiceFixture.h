@@ -64,6 +64,9 @@ protected:
     virtual std::vector<std::string> layout() const { return {"J", "G1=p1:T,p2:U"}; }
     // Extra options of the definitions script (a profile).
     virtual std::vector<std::string> definitionOptions() const { return {}; }
+    // Writes the source and target files (sourceDb_, targetDb_) before the
+    // managers start: the sample tables unless a test has its own.
+    virtual void makeTables();
 
     Call call() { return Call(url_, session_, meta_); }
     static Answer answerOf(int status, const Call& call);

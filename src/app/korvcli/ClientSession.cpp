@@ -1,6 +1,7 @@
 #include "app/korvcli/ClientSession.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/korvessa2_0/soap/ServiceSoapMode.h"
 
@@ -94,8 +95,23 @@ void ClientSession::printFault(const char* message)
     printf("SOAP_ENV_Fault/SOAP_ENV__Reason=%s\n", reason ? reason : "nil");
     printDetail(fault->detail ? fault->detail : fault->SOAP_ENV__Detail);
     printCode(fault->SOAP_ENV__Code);
-    soap_print_fault(soap_, stdout);
+    printSummary();
     fflush(stdout);
+}
+
+void ClientSession::printSummary()
+{
+    // The runtime's report in one line a user can read: the service's message
+    // with its error code, or the runtime's own text (a refused connection)
+    // with what it says of the cause.
+    const char* text = soap_fault_string(soap_);
+    const char* code = soap_fault_subcode(soap_);
+    const char* detail = soap_fault_detail(soap_);
+    const char* why = code && strncmp(code, "qv:", 3) == 0 ? code : detail;
+    if (why && *why)
+        printf("Error: %s (%s)\n", text && *text ? text : "no message", why);
+    else
+        printf("Error: %s\n", text && *text ? text : "no message");
 }
 
 bool ClientSession::startSession(const ConnectionSettings& settings)

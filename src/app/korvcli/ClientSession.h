@@ -35,7 +35,8 @@ public:
     // Keeps the handles of the response header (when there was one), frees the
     // call's memory, closes the connection and detaches the header.
     void endCall();
-    // Prints the last call's fault after the caller's message; prints nothing
+    // Prints the last call's fault after the caller's message, its last line
+    // "Error: <the service's message> (<its error code>)"; prints nothing
     // when the call left no fault.
     void printFault(const char* message);
 
@@ -60,6 +61,9 @@ public:
     }
 
 private:
+    // The last line of a fault report: "Error: " and the fault's message.
+    void printSummary();
+
     struct soap* soap_;
     SOAP_ENV__Header stored_;
     SOAP_ENV__Header outgoing_;

@@ -84,8 +84,8 @@ void readUrl(const std::string& directory, std::string& url)
     }
 }
 
-// The password through the server's own reader, so that a file the server
-// accepts is never refused here; only the client's message texts differ.
+// The password through the reader the server uses too, so that a file the
+// server accepts is never refused here; only the client's message texts differ.
 void readPassword(const std::string& directory, std::string& password)
 {
     std::string path = directory + "/password.txt";
@@ -99,12 +99,13 @@ void readPassword(const std::string& directory, std::string& password)
     case PasswordFileStatus::Empty:
         printf("%s: read failed\n", path.c_str());
         break;
+    case PasswordFileStatus::LineEndOnly:
+        printf("%s: no password in the file (%s)\n", path.c_str(), passwordFileReason(result).c_str());
+        break;
     default:
         printf("%s: read failed (%s)\n", path.c_str(), passwordFileReason(result).c_str());
         break;
     }
-    if (result.status != PasswordFileStatus::Ok)
-        password.clear();
 }
 
 } // namespace

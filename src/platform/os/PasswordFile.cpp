@@ -34,49 +34,56 @@ std::string passwordFromBytes(const char* bytes, size_t size)
 
 } // namespace
 
-PasswordFileResult readPasswordFile(const std::string& path, std::string& password)
+PasswordFileResult readPasswordBytes(const PasswordChunkReader& readChunk, std::string& password)
 {
     password.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return failure(PasswordFileStatus::OpenFailed, errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int error = errno;
-        close(fd);
-        return failure(PasswordFileStatus::ReadFailed, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return failure(PasswordFileStatus::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0);
-    }
-    if (st.st_size > kPasswordFileLimit) {
-        close(fd);
-        return failure(PasswordFileStatus::TooLarge);
-    }
-    // One byte more than the limit shows a file that grew after fstat.
+    // One byte more than the limit shows a file that grew after it was checked.
     char buffer[kPasswordFileLimit + 1];
     size_t size = 0;
     while (size < sizeof buffer) {
-        ssize_t n = read(fd, buffer + size, sizeof buffer - size);
+        const ssize_t n = readChunk(buffer + size, sizeof buffer - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            int error = errno;
-            close(fd);
-            return failure(PasswordFileStatus::ReadFailed, error);
+            return failure(PasswordFileStatus::ReadFailed, errno);
         }
         if (n == 0)
             break;
         size += static_cast<size_t>(n);
     }
-    close(fd);
     if (size > static_cast<size_t>(kPasswordFileLimit))
         return failure(PasswordFileStatus::TooLarge);
     if (size == 0)
         return failure(PasswordFileStatus::Empty);
-    password = passwordFromBytes(buffer, size);
+    std::string text = passwordFromBytes(buffer, size);
+    if (text.empty())
+        return failure(PasswordFileStatus::LineEndOnly);
+    password.swap(text);
     return PasswordFileResult();
+}
+
+PasswordFileResult readPasswordFile(const std::string& path, std::string& password)
+{
+    password.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failure(PasswordFileStatus::OpenFailed, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        return failure(PasswordFileStatus::ReadFailed, error);
+    }
+    PasswordFileResult result;
+    if (!S_ISREG(st.st_mode))
+        result = failure(PasswordFileStatus::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0);
+    else if (st.st_size > kPasswordFileLimit)
+        result = failure(PasswordFileStatus::TooLarge);
+    else
+        result = readPasswordBytes([fd](char* buffer, size_t size) { return ::read(fd, buffer, size); }, password);
+    close(fd);
+    result.mode = st.st_mode;
+    return result;
 }
 
 std::string passwordFileReason(const PasswordFileResult& result)
@@ -85,7 +92,9 @@ std::string passwordFileReason(const PasswordFileResult& result)
     case PasswordFileStatus::Ok:
         return std::string();
     case PasswordFileStatus::Empty:
-        return "empty";
+        return "it is empty";
+    case PasswordFileStatus::LineEndOnly:
+        return "it holds only a line end";
     case PasswordFileStatus::NotRegular:
         return result.error ? strerror(result.error) : "not a regular file";
     case PasswordFileStatus::TooLarge:

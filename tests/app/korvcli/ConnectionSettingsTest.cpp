@@ -146,6 +146,15 @@ TEST(ConnectionSettings, FailureMessages)
              d.write("password.txt", "");
          },
          [](const WorkDir&) { return std::string("./password.txt: read failed\n"); }, "localhost:1"},
+        {"password file holding only a line end",
+         [](const WorkDir& d) {
+             d.write("korvessa.cfg", "server.listen_port 1\n");
+             d.write("password.txt", "\r\n");
+         },
+         [](const WorkDir&) {
+             return std::string("./password.txt: no password in the file (it holds only a line end)\n");
+         },
+         "localhost:1"},
         {"directory as password file",
          [](const WorkDir& d) {
              d.write("korvessa.cfg", "server.listen_port 1\n");
@@ -169,7 +178,7 @@ TEST(ConnectionSettings, FailureMessages)
 
 TEST(ConnectionSettings, PasswordFollowsTheServersRule)
 {
-    const std::pair<const char*, const char*> cases[] = {{"a b\r\n", "a b"}, {"a\n\n", "a\n"}, {"x", "x"}, {"\n", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"a b\r\n", "a b"}, {"a\n\n", "a\n"}, {"x", "x"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         WorkDir dir;
@@ -177,6 +186,6 @@ TEST(ConnectionSettings, PasswordFollowsTheServersRule)
         dir.write("password.txt", c.first);
         Outcome out = resolve(nullptr, nullptr);
         EXPECT_EQ(out.password, c.second);
-        EXPECT_EQ(out.printed, "") << "a first line that is empty fails silently";
+        EXPECT_EQ(out.printed, "");
     }
 }

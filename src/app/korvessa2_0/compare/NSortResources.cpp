@@ -51,7 +51,8 @@ void NSortResources::acquire()
     const int32_t retryLimit = params.getMemoryRetryLimit();
     if (answer == 3) {
         status_ = refused;
-        workItem_.setRetrying(false);
+        // A pair that was waiting for memory stops waiting: its count goes.
+        stopWaiting();
         workItem_.setRetryCount(0);
         message_ = std::string(FAILED) + " The NSORT libraries were not loaded.";
     } else if (answer == 1 || (answer == 2 && retryLimit <= 0)) {

@@ -33,7 +33,7 @@ int RunJobImp::dispatch()
     std::unique_ptr<RunJob> threadJob(new RunJob(this));
     const int files = work_.createRunFiles();
     if (files == 1 || files == 2) {
-        Logger::log(logger, Logger::Info, 0, "Could not create report files for job: %s.", jobName_.c_str());
+        Logger::log(logger, Logger::Error, 0, "Could not create report files for job: %s.", jobName_.c_str());
         return 1;
     }
     if (files == 3) {
@@ -41,7 +41,7 @@ int RunJobImp::dispatch()
         return 4;
     }
     if (!work_.publishStats()) {
-        Logger::log(logger, Logger::Info, 0, "Cannot get the intial stats for the job.");
+        Logger::log(logger, Logger::Error, 0, "Cannot get the intial stats for the job.");
         return 3;
     }
     if (!slot_.registerRun(work_, *threadJob)) {
@@ -57,8 +57,9 @@ int RunJobImp::dispatch()
     RWThreadAttribute attribute = threads == 1 ? threadAttribute_ : RWThreadAttribute();
     attribute.setStartPolicy(RW_THR_START_INTERRUPTED);
     RunJob* job = threadJob.get();
-    RWThreadFunction thread = RWThreadFunction::make([job] { RunJobImp::run(job); }, attribute);
+    RWThreadFunction thread;
     try {
+        thread = RWThreadFunction::make([job] { RunJobImp::run(job); }, attribute);
         runner_ = Runner();
         runner_ = Runner(threads, items, threadAttribute_, executeWorkItem);
         setRunning();

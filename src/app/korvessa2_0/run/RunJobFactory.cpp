@@ -2,7 +2,9 @@
 
 #include <cassert>
 #include <cinttypes>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
@@ -161,12 +163,23 @@ bool RunJobFactory::stopRunningJobs(bool cancel)
     for (;;) {
         RunJobImp* next = nullptr;
         RunID key(0, 0, 0);
+        bool starting = false;
         for (const auto& entry : jobsByRunId_) {
-            if (!joined.count(entry.first) && entry.second->getRunThread().isValid()) {
+            if (joined.count(entry.first))
+                continue;
+            if (entry.second->getRunThread().isValid()) {
                 next = entry.second;
                 key = entry.first;
                 break;
             }
+            starting = true;
+        }
+        if (!next && starting) {
+            // Dispatch registers a job before it stores the run thread's
+            // handle; it stores it, or unregisters the job, in a moment.
+            RWMutexLock::UnlockGuard unlocked(lock_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
         }
         if (!next)
             break;

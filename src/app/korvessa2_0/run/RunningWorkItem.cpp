@@ -100,9 +100,23 @@ bool RunningWorkItemImp::fail(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
+    char text[2048];
+    va_list copy;
+    va_copy(copy, args);
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
     comparePairInfo.getReport().vprintf(format, args);
     va_end(args);
     ++errorCount;
+    // The report's lines, joined into one log line: the server's log then
+    // says why the compare pair failed, not only its report.
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    logError("compare", "Compare pair '%s' failed: %s", workItem.getComparePair().getName().c_str(), line.c_str());
     return false;
 }
 
@@ -141,22 +155,22 @@ void RunningWorkItemImp::caughtUnexpected(const char* operation, bool bothPhases
     try {
         throw;
     } catch (const KorvessaException& e) {
-        logInfo(operation, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
+        logError(operation, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
         stop();
         if (toReport)
             report.printf("Unexpected korvessa exception (%s) (%s),\n", e.getName(), e.getMessage());
     } catch (const RWxmsg& e) {
-        logInfo(operation, " Caught RWxmsg (%s)", e.why());
+        logError(operation, " Caught RWxmsg (%s)", e.why());
         stop();
         if (toReport)
             report.printf("Unexpected RW exception (%s),\n", e.why());
     } catch (const std::exception& e) {
-        logInfo(operation, " Caught std::exception (%s)", e.what());
+        logError(operation, " Caught std::exception (%s)", e.what());
         stop();
         if (toReport)
             report.printf("Unexpected std::exception (%s),\n", e.what());
     } catch (...) {
-        logInfo(operation, " Caught '...' exception");
+        logError(operation, " Caught '...' exception");
         stop();
         if (toReport)
             report.printf("Unexpected '...' exception.\n");

@@ -69,7 +69,9 @@ void RunningWorkItemImp::setNullOrdering(RHS& source, RHS& target)
         workItem.setNullsHigh(false);
         return;
     }
-    // An agent that does not say is taken to sort nulls high.
+    // An agent that does not say is taken to sort nulls high: AgentInfo
+    // answers "high" for an item the agent did not send. Two such agents
+    // therefore agree on "high", and the agents are asked for nulls high.
     const std::string sourceOrder = source.getAgent().getAgentInfo().getValue("SortNull");
     const std::string targetOrder = target.getAgent().getAgentInfo().getValue("SortNull");
     workItem.setNullsHigh(sourceOrder != targetOrder || sourceOrder == "high");

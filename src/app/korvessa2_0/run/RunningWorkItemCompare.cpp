@@ -168,13 +168,13 @@ bool RunningWorkItemImp::reserveSortMemory(NSortResources& reservation, bool& wa
     } catch (RWCancellation&) {
         throw; // the pair has not started: the job's cancellation counts it
     } catch (const KorvessaException& e) {
-        logInfo(OP, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
+        logError(OP, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
     } catch (const RWxmsg& e) {
-        logInfo(OP, " Caught RWxmsg (%s)", e.why());
+        logError(OP, " Caught RWxmsg (%s)", e.why());
     } catch (const std::exception& e) {
-        logInfo(OP, " Caught std::exception (%s)", e.what());
+        logError(OP, " Caught std::exception (%s)", e.what());
     } catch (...) {
-        logInfo(OP, " Caught '...' exception");
+        logError(OP, " Caught '...' exception");
     }
     // The pair fails with one error and is counted like any other.
     registerRunState();
@@ -330,16 +330,16 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         throw;
     } catch (const KorvessaException& e) {
         ++errorCount;
-        logInfo(OP, " Caught KorvessaException::%s (%s) (%s:%d)", e.getName(), e.getMessage(), SOURCE_FILE, 1);
+        logError(OP, " Caught KorvessaException::%s (%s) (%s:%d)", e.getName(), e.getMessage(), SOURCE_FILE, 1);
     } catch (const RWxmsg& e) {
         ++errorCount;
-        logInfo(OP, " Caught RWxmsg, msg : %s (%s:%d)", e.why(), SOURCE_FILE, 2);
+        logError(OP, " Caught RWxmsg, msg : %s (%s:%d)", e.why(), SOURCE_FILE, 2);
     } catch (const std::exception& e) {
         ++errorCount;
-        logInfo(OP, " Caught std::exception, msg : %s (%s:%d)", e.what(), SOURCE_FILE, 3);
+        logError(OP, " Caught std::exception, msg : %s (%s:%d)", e.what(), SOURCE_FILE, 3);
     } catch (...) {
         ++errorCount;
-        logInfo(OP, " Caught '...' exception (%s:%d)", SOURCE_FILE, 4);
+        logError(OP, " Caught '...' exception (%s:%d)", SOURCE_FILE, 4);
     }
     compareErrorStop(parts);
 }

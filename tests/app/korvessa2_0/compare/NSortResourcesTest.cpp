@@ -161,4 +161,15 @@ TEST_F(NSortResourcesNotLoadedTest, ARequestWithoutTheLibraryIsRefused)
     EXPECT_EQ("NSort virtual memory reservation failed. The NSORT libraries were not loaded.", message);
 }
 
+TEST_F(NSortResourcesNotLoadedTest, AWaitingRequestThatIsRefusedStopsWaiting)
+{
+    // The pair waited for memory before: it counts among the sort waiters.
+    WorkItem item = itemWith({});
+    item.setRetrying(true);
+    factory_->addSortWaiter();
+    EXPECT_EQ(3, attempt(item));
+    EXPECT_FALSE(item.isRetrying());
+    EXPECT_EQ(0, factory_->getSortWaiters()) << "a refused pair must not hold back new runs";
+}
+
 } // namespace

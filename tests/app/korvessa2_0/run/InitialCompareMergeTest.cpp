@@ -353,7 +353,7 @@ TEST_F(InitialCompareMergeTest, StatisticsGetEveryTurnAndTheSortingPhaseEndsAtTh
 
 // Another participant failing makes the run state answer stop at the end of a
 // stream: the merge stops there and stops the other stream.
-TEST_F(InitialCompareMergeTest, StopAnswerAtTheEndOfAStreamEndsTheMerge)
+TEST_F(InitialCompareMergeTest, StopAnswerAtTheEndOfAStreamEndsTheMergeAndSaysSo)
 {
     LogCapture log;
     Case c{"stop", numbered(1, 3), numbered(1, 50), {}, {}, 0, 0, {}, {}, 0, 0};
@@ -365,6 +365,10 @@ TEST_F(InitialCompareMergeTest, StopAnswerAtTheEndOfAStreamEndsTheMerge)
     EXPECT_TRUE(run->output.recorder().optypes.empty());
     EXPECT_EQ(0, run->sourceImp->stops);
     EXPECT_EQ(1, run->targetImp->stops);
+    // The report says the table was left early.
+    EXPECT_NE(std::string::npos,
+              reportText().find("\nInitial compare stopped after 3 rows: the compare pair's run is stopping\n"))
+        << reportText();
 }
 
 // Trace bit 0x800 dumps each turn's status and the rows of its sides.

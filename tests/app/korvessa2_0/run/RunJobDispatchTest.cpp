@@ -4,7 +4,10 @@
 // end-of-run steps when the history cannot be written.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "RunJobFixture.h"
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
@@ -125,6 +128,27 @@ TEST_F(RunJobDispatch, ShutdownWithCancelEndsAHeldRun)
     EXPECT_FALSE(factory_->findRunningJobByJobId(job.getJob().getId()).isRunning());
     EXPECT_EQ(factory_->getThreadsInUse(), 0);
     EXPECT_TRUE(log_->contains(job.getWork().getRunId().asString() + ") Final exit"));
+}
+
+// Dispatch registers a job a moment before it stores its run thread's
+// handle: shutdown in that moment waits for the handle (or for the job to
+// go) instead of passing the job by.
+TEST_F(RunJobDispatch, ShutdownWaitsForAJobWhoseRunThreadIsNotStoredYet)
+{
+    start();
+    RunJob job = prepared();
+    const RunID runId = job.getWork().getRunId();
+    ASSERT_TRUE(factory_->addRunningJob(runId, job.getJob().getId(), job));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        factory_->stopRunningJobs(true);
+        stopped = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(stopped.load()) << "shutdown passed by a job that dispatch was still starting";
+    EXPECT_TRUE(factory_->removeRunningJob(runId, job.getJob().getId()));
+    stopper.join();
+    EXPECT_TRUE(stopped.load());
 }
 
 TEST_F(RunJobDispatch, AHandleIdleTooLongExpiresButADispatchedRunGoesOn)

@@ -143,6 +143,7 @@ TEST_F(RunningSteps, AgentsStartAndDescribeBothSides)
 
 TEST_F(RunningSteps, AgentFailuresGoToThePairReport)
 {
+    LogCapture log;
     const uint16_t nobody = uint16_t(freePort());
     WorkItem work = itemOf(tablePair("S", "NOPE"), nobody, low_->port());
     run(work, [&](RunningWorkItemImp& running) {
@@ -160,6 +161,14 @@ TEST_F(RunningSteps, AgentFailuresGoToThePairReport)
     EXPECT_NE(std::string::npos, text.find("Could not start source RHS agent.\nAgent error (")) << text;
     EXPECT_NE(std::string::npos, text.find("Could not get table description from target RHS agent.\nAgent error ("))
         << text;
+    // The server's log says it too, as an error, in one line each.
+    EXPECT_EQ(2u, log.count("KORVESSA ERROR   000000 RunningWorkItemImp::compare() ")) << log.text();
+    const std::regex failure(R"(KORVESSA ERROR   000000 RunningWorkItemImp::compare\(\) \(threadId=\d+, [^)]*\)\) )"
+                             R"(Compare pair 'p1' failed: Could not start source RHS agent\. Agent error \(.+\))");
+    EXPECT_TRUE(std::regex_search(log.text(), failure)) << log.text();
+    EXPECT_TRUE(log.contains("Compare pair 'p1' failed: Could not get table description from target RHS agent. "
+                             "Agent error ("))
+        << log.text();
 }
 
 TEST_F(RunningSteps, SystemMappingChecks)
@@ -238,8 +247,17 @@ TEST_F(RunningSteps, NullOrdering)
         bool nullsHigh;
     };
     const Case cases[] = {
-        {&low_, &low_, "database", false},  {&high_, &low_, "database", true}, {&high_, &high_, "database", true},
-        {&none_, &none_, "database", true}, {&high_, &low_, "server", false},  {&high_, &high_, "server", false},
+        {&low_, &low_, "database", false},
+        {&high_, &low_, "database", true},
+        {&high_, &high_, "database", true},
+        {&none_, &none_, "database", true},
+        {&high_, &low_, "server", false},
+        {&high_, &high_, "server", false},
+        // An agent that says nothing counts as "high": against "low" the two
+        // differ, against "high" they agree; nulls sort high either way.
+        {&none_, &low_, "database", true},
+        {&low_, &none_, "database", true},
+        {&none_, &high_, "database", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));

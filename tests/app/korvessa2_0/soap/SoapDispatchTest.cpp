@@ -151,7 +151,7 @@ TEST(SoapDispatch, EveryRequestReachesItsOperationAndIsAnswered)
         EXPECT_EQ(lastOperationCall(), op);
         EXPECT_NE(s.output.find("<qv:" + op + "Response"), std::string::npos) << op;
         // The request's header travels back with the response.
-        EXPECT_NE(s.output.find("<qv:authorization-handle xsi:type=\"xsd:unsignedLong\">11<"), std::string::npos) << op;
+        EXPECT_NE(s.output.find("<qv:authorization-handle>11<"), std::string::npos) << op;
     }
 }
 
@@ -161,6 +161,29 @@ TEST(SoapDispatch, UnknownRequestIsNoMethod)
     EXPECT_EQ(serve("<q:NoSuchOperation/>").status, SOAP_NO_METHOD);
     EXPECT_EQ(serve("<SessionStart/>").status, SOAP_NO_METHOD); // not in the service namespace
     EXPECT_EQ(lastOperationCall(), "");
+}
+
+TEST(SoapDispatch, MultiReferenceValuesOfAnyTypeAreServed)
+{
+    // A SOAP-encoded request whose independent elements carry ids and name the
+    // kinds that have no pointer serializers (a response wrapper, an error
+    // element, qv:Enumeration): the type-id lookup reads each as the type its
+    // name or the reference to it gives, the reference is resolved, and the
+    // request is answered.
+    clearOperationCalls();
+    Served s = serve(R"(<q:SessionStart><q:password href="#p"/></q:SessionStart>)"
+                     R"(<q:v id="p" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:type="xsd:string">)"
+                     R"(secret</q:v><q:SessionStartResponse id="r"/>)"
+                     R"(<q:v id="e" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
+                     R"( xsi:type="q:ErrStillReferenced">q:ErrStillReferenced</q:v>)"
+                     R"(<q:v id="n" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:type="q:Enumeration">)"
+                     R"(q:x</q:v><q:v id="a" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
+                     R"( xsi:type="q:ArrayOfName"><q:item>x</q:item></q:v>)");
+    EXPECT_EQ(s.status, SOAP_OK) << s.output;
+    EXPECT_EQ(lastOperationCall(), "SessionStart");
+    EXPECT_NE(s.output.find("<qv:SessionStartResponse"), std::string::npos);
+    // A reference to an id that nothing carries is refused.
+    EXPECT_EQ(serve("<q:SessionStart><q:password href=\"#none\"/></q:SessionStart>").status, SOAP_MISSING_ID);
 }
 
 TEST(SoapDispatch, SkeletonMatchesInDispatchOrder)

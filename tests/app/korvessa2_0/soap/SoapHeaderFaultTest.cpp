@@ -26,9 +26,11 @@ TEST(SoapHeader, BothHandlesTravelBothWays)
     ASSERT_EQ(r.status, SOAP_OK);
     EXPECT_EQ(textOf(r.xml, "qv:authorization-handle"), "18446744073709551615");
     EXPECT_EQ(textOf(r.xml, "qv:metaSession-handle"), "4294967296");
-    // Written in declaration order; gSOAP 2.8 adds xsi:type (accepted difference).
+    // Written in declaration order, without xsi:type.
     EXPECT_LT(r.xml.find("qv:authorization-handle"), r.xml.find("qv:metaSession-handle"));
-    EXPECT_NE(r.xml.find("<qv:authorization-handle xsi:type=\"xsd:unsignedLong\">"), std::string::npos);
+    EXPECT_NE(r.xml.find("<qv:authorization-handle>"), std::string::npos);
+    EXPECT_NE(r.xml.find("<qv:metaSession-handle>"), std::string::npos);
+    EXPECT_EQ(r.xml.find("xsi:type"), std::string::npos);
 }
 
 TEST(SoapHeader, MissingHandleReadsAsZeroUnlessStrict)
@@ -57,6 +59,20 @@ TEST(SoapHeader, ChildrenInAnyOrderFirstOccurrenceKept)
 TEST(SoapHeader, RefusesWhatItCannotRead)
 {
     EXPECT_EQ(readHeader("<qv:authorization-handle>abc</qv:authorization-handle>").status, SOAP_TYPE);
+}
+
+TEST(SoapHeader, TypedHandlesAreRead)
+{
+    // A client may type its handles, as the earlier form of this header did.
+    // Their xsi:type is not checked (the header declares none); their text is.
+    WireResult typed = readHeader("<qv:authorization-handle xsi:type=\"xsd:unsignedLong\">8</qv:authorization-handle>"
+                                  "<qv:metaSession-handle xsi:type=\"xsd:unsignedInt\">9</qv:metaSession-handle>");
+    ASSERT_EQ(typed.status, SOAP_OK);
+    EXPECT_EQ(textOf(typed.xml, "qv:authorization-handle"), "8");
+    EXPECT_EQ(textOf(typed.xml, "qv:metaSession-handle"), "9");
+    EXPECT_EQ(readHeader("<qv:metaSession-handle xsi:type=\"xsd:string\">8</qv:metaSession-handle>").status, SOAP_OK);
+    EXPECT_EQ(readHeader("<qv:metaSession-handle xsi:type=\"xsd:unsignedLong\">x</qv:metaSession-handle>").status,
+              SOAP_TYPE);
 }
 
 TEST(SoapHeader, EntryThatMustBeUnderstoodIsRefused)

@@ -57,7 +57,9 @@ int QVIpcImp::connect(QVMgr& manager)
         h.errorKind = failed.errorKind;
         h.socketErrorCode = failed.socketErrorCode;
         failed.errorText[sizeof failed.errorText - 1] = '\0';
-        setErrorText(failed.errorText);
+        // A reply that arrived but was refused leaves no socket error: the
+        // manager object says what was wrong with it.
+        setErrorText(failed.errorText[0] ? failed.errorText : manager.getErrorText().c_str());
         return 1;
     }
 

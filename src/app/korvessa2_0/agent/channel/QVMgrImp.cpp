@@ -106,8 +106,10 @@ bool QVMgrImp::handshake()
     }
     readFields(reply + 3, length - 3);
 
-    if (field0_.empty() || field1_.empty() || dbmsType_.empty())
+    if (field0_.empty() || field1_.empty() || dbmsType_.empty()) {
+        setErrorText(kMalformed);
         return false;
+    }
 
     std::string problem = versionProblem();
     if (!problem.empty()) {

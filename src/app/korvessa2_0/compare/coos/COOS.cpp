@@ -399,6 +399,10 @@ int32_t COOS::getErrorCount() const
 {
     return imp().getErrorCount();
 }
+uint64_t COOS::getErrorRows() const
+{
+    return imp().getErrorRows();
+}
 const WorkItem& COOS::getWorkItem() const
 {
     return imp().getWorkItem();

@@ -60,6 +60,8 @@ public:
     virtual bool coos(RWSemaphore* started, COOSInput input, COOSFileOutput output);
     virtual bool cancel();
     virtual uint64_t getCounts() const { return processed_; }
+    // Records that could not be confirmed and were written as found.
+    uint64_t getErrorRows() const { return errorRows_; }
     virtual void setCounts(uint64_t processed) { processed_ = processed; }
     virtual uint64_t getTotals() const { return outOfSync_; }
 
@@ -103,6 +105,7 @@ protected:
     std::atomic<bool> cancelled_{false}; // set by the canceller, read by the step's thread
     uint64_t processed_ = 0;
     int32_t errors_ = 0;
+    uint64_t errorRows_ = 0; // records written unconfirmed
     RWCriticalSection stopLock_;
     bool stopRequested_ = false; // guarded by stopLock_
     bool confirmingEnded_ = false;
@@ -155,6 +158,7 @@ public:
     void setCounts(uint64_t processed);
     uint64_t getTotals() const;
     int32_t getErrorCount() const;
+    uint64_t getErrorRows() const;
     const WorkItem& getWorkItem() const;
 
 private:

@@ -147,7 +147,9 @@ void COOSAgentImp::sendCheck(const OOSRec& record)
     // have no place for its answer.
     if (pendingCount_ == kMaxPending)
         std::abort();
-    sendFailed_[size_t((pendingFirst_ + pendingCount_) % kMaxPending)] = !agent_.sendCheckRowOos(record);
+    const bool failed = !agent_.sendCheckRowOos(record);
+    sendFailed_[size_t((pendingFirst_ + pendingCount_) % kMaxPending)] = failed;
+    sendBroken_ = sendBroken_ || failed;
     ++pendingCount_;
 }
 

@@ -55,6 +55,8 @@ public:
     // are dropped unread.
     void discardCheck();
     int getPending() const { return pendingCount_; }
+    // The connection is out of step or gone: no further check can be sent.
+    bool isLost() const { return receiveBroken_ || sendBroken_; }
 
     TableInfo& getTable() { return table_; }
     const std::string& getSideName() const { return sideName_; }
@@ -81,6 +83,7 @@ private:
     int pendingFirst_ = 0;
     int pendingCount_ = 0;
     bool receiveBroken_ = false;
+    bool sendBroken_ = false;
 };
 
 class COOSAgent : public RWHandleBase {

@@ -40,6 +40,7 @@ struct InFlight {
     bool sourceAsked = false;
     bool targetAsked = false;
     bool translated = true; // false: the row image could not be translated
+    bool agentLost = false; // not sent: an agent's connection was lost before
     int64_t bytes = 0;
 };
 
@@ -79,6 +80,7 @@ public:
         entry.sourceAsked = false;
         entry.targetAsked = false;
         entry.translated = true;
+        entry.agentLost = false;
         entry.bytes = bytesOf(record);
         bytes_ += entry.bytes;
         return entry;
@@ -167,11 +169,16 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     };
 
     // Sends the record's checks: one per side, the other side's agent gets
-    // the row with its own column numbers. Each request is sent before the
-    // row it carries is translated for the other side.
+    // the row with its own column numbers. Each request is serialised when it
+    // is sent, so the row is translated back at once: the record keeps its
+    // own numbers in case it has to be written unconfirmed.
     const auto begin = [&](const OOSRec& record) {
         InFlight& entry = window.push(record);
         const int32_t op = entry.op;
+        if (source->isLost() || target->isLost()) {
+            entry.agentLost = true;
+            return;
+        }
         if (op != 2) {
             source->sendCheck(record);
             entry.sourceAsked = true;
@@ -181,14 +188,64 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         if (entry.translated) {
             target->sendCheck(record);
             entry.targetAsked = true;
+            if (op == 3)
+                translateRow(translation, record.getSourceRow(), false);
         }
         if (op == 2 && entry.translated) {
             entry.translated = translateRow(translation, record.getTargetRow(), false);
             if (entry.translated) {
                 source->sendCheck(record);
                 entry.sourceAsked = true;
+                translateRow(translation, record.getTargetRow(), true);
             }
         }
+    };
+
+    // A record that could not be confirmed (an agent refused or lost the
+    // check, or its row image is malformed) is an error row: it is written
+    // and counted as the initial compare found it, persistently out of sync,
+    // so that the statistics, the report and the file agree; the error count
+    // says it was not confirmed. The other records go on being confirmed.
+    bool lostReported = false;
+    const auto writeUnconfirmed = [&](const InFlight& entry) {
+        const OOSRec& record = entry.record;
+        const int32_t op = entry.op;
+        const RowBuffer sourceRow = op == 2 ? RowBuffer() : RowBuffer(record.getSourceRow());
+        const RowBuffer targetRow = op == 3 ? RowBuffer() : RowBuffer(record.getTargetRow());
+        const uint64_t sourceBytes = uint64_t(std::max(sourceRow.getLength(), 0));
+        const uint64_t targetBytes = uint64_t(std::max(targetRow.getLength(), 0));
+        ++errors_;
+        ++errorRows_;
+        ++outOfSync_;
+        if (op == 3) {
+            ++delta.persistentInserts;
+            delta.persistentInsertBytes += sourceBytes;
+        } else if (op == 2) {
+            ++delta.persistentDeletes;
+            delta.persistentDeleteBytes += targetBytes;
+        } else {
+            ++delta.persistentUpdates;
+            delta.persistentUpdateBytes += std::max(sourceBytes, targetBytes);
+        }
+        if (entry.agentLost && !lostReported) {
+            lostReported = true;
+            report.printf("Confirm agent connection lost: the remaining out of sync rows are written unconfirmed\n");
+        }
+        const bool written = output.write(op, COOSDecision::Persistent, 0, record.getTime(), sourceRow, targetRow, 0);
+        if (written && !entry.agentLost)
+            report.printf("Row could not be confirmed, written as found (optype: %s)\n", optypeShortName(op));
+        return written;
+    };
+
+    // After each record written: the statistics every 100 records, the
+    // progress line and the maximum.
+    const auto finished = [&]() {
+        if (processed_ % 100 == 0) {
+            pairInfo.getStatsHandle().addConfirmCounts(delta);
+            delta.clear();
+        }
+        progress.writeRecordCounts(processed_, int64_t(outOfSync_));
+        checkMaximum();
     };
 
     // Takes the answers of the oldest record in flight, in the order its
@@ -220,11 +277,17 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             Logger::log(logger, Logger::Error, 0,
                         "Malformed row image in an out-of-sync record of the %s side for COOS.",
                         op == 3 ? "source" : "target");
-        if (!translated || sourceReply->isFailed() || targetReply->isFailed()) {
-            ++errors_;
-            runState_.setState(RunState::state_error);
-            confirmingEnded_ = true;
+        if (!translated || entry.agentLost || sourceReply->isFailed() || targetReply->isFailed()) {
+            const bool written = writeUnconfirmed(entry);
             window.pop();
+            if (!written) {
+                writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
+                ++errors_;
+                runState_.setState(RunState::state_error);
+                confirmingEnded_ = true;
+                return;
+            }
+            finished();
             return;
         }
 
@@ -294,12 +357,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             confirmingEnded_ = true;
             return;
         }
-        if (processed_ % 100 == 0) {
-            pairInfo.getStatsHandle().addConfirmCounts(delta);
-            delta.clear();
-        }
-        progress.writeRecordCounts(processed_, int64_t(outOfSync_));
-        checkMaximum();
+        finished();
     };
     const auto finishAll = [&]() {
         while (!window.empty())

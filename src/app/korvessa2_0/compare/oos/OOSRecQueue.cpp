@@ -1,5 +1,7 @@
 #include "app/korvessa2_0/compare/oos/OOSRecQueue.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -20,7 +22,7 @@ int32_t rowLength(const RowBuffer& row)
 
 } // namespace
 
-OOSRecBlock::OOSRecBlock() : data(new char[kSize])
+OOSRecBlock::OOSRecBlock(int32_t size) : data(new char[size_t(size)]), capacity(size)
 { }
 
 OOSRecBlock::~OOSRecBlock()
@@ -63,7 +65,7 @@ OOSRecStruct* OOSRecQueueImp::newRec(int32_t optype, int32_t status, int32_t res
     const int32_t sourceLength = rowLength(source);
     const int32_t targetLength = rowLength(target);
     const int64_t size = int64_t(kHeaderSize) + sourceLength + targetLength;
-    if (size > OOSRecBlock::kSize) {
+    if (size > INT32_MAX - kAlign) {
         Logger::log(logger, Logger::Error, 0, "OOSRecQueueImp::newRec() Record larger than blocksize");
         return nullptr;
     }
@@ -72,7 +74,7 @@ OOSRecStruct* OOSRecQueueImp::newRec(int32_t optype, int32_t status, int32_t res
     {
         RWCriticalSection::LockGuard held(blocksLock_);
         if (!newest_ || newest_->next + size > newest_->capacity) {
-            OOSRecBlock* made = new OOSRecBlock();
+            OOSRecBlock* made = new OOSRecBlock(std::max(OOSRecBlock::kSize, int32_t(size)));
             if (newest_) {
                 made->older = newest_;
                 newest_->newer = made;

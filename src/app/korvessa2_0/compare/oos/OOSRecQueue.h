@@ -47,17 +47,19 @@ struct OOSRecStruct {
     OOSRecBlock* block;
 };
 
-// One storage block and its place in the queue's list of blocks.
+// One storage block and its place in the queue's list of blocks. A record
+// larger than kSize (rows with long keys or compare values) gets a block of
+// its own size.
 struct OOSRecBlock {
     static constexpr int32_t kSize = 51200;
 
-    OOSRecBlock();
+    explicit OOSRecBlock(int32_t size = kSize);
     ~OOSRecBlock();
     OOSRecBlock(const OOSRecBlock&) = delete;
     OOSRecBlock& operator=(const OOSRecBlock&) = delete;
 
     char* data;
-    int32_t capacity = kSize;
+    int32_t capacity;
     int32_t next = 0; // next free position
     OOSRecBlock* older = nullptr;
     OOSRecBlock* newer = nullptr;
@@ -100,7 +102,8 @@ public:
     OOSRecQueueImp();
     ~OOSRecQueueImp() override;
 
-    // Carves and fills one record; null when it does not fit into a block.
+    // Carves and fills one record; null only when it is larger than a
+    // 32-bit length can hold.
     OOSRecStruct* newRec(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                          const RowBuffer& target, uint8_t flag);
     void freeRec(OOSRecStruct* record);

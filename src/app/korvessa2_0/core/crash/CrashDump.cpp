@@ -12,6 +12,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "app/korvessa2_0/core/crash/MemoryImage.h"
 #include "app/korvessa2_0/core/crash/StackTrace.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "platform/os/BackTrace.h"
@@ -19,6 +20,10 @@
 namespace {
 
 const int kMaxFrames = 128;
+
+// The line of the text dump that says where the memory image goes; made when
+// the handlers are installed, as the handler may not allocate.
+char g_memoryImageLine[512] = "Memory image: none (the crash handlers are not installed)\n";
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 StackStart startOf(const ucontext_t* context, void* const* frames, int count)
@@ -64,10 +69,11 @@ void writeDump(int fd, void* const* frames, int count, const StackStart& start)
 {
     char head[256];
     snprintf(head, sizeof head,
-             "korvessa crash dump, process %d\npc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64
-             ")\n\nStack:\n",
+             "korvessa crash dump, process %d\npc=(0x%.16" PRIx64 "), sp=(0x%.16" PRIx64 "), fp=(0x%.16" PRIx64 ")\n",
              static_cast<int>(getpid()), start.pc, start.sp, start.fp);
     writeText(fd, head);
+    writeText(fd, g_memoryImageLine);
+    writeText(fd, "\nStack:\n");
     writeFramesSafely(fd, frames, count);
     writeText(fd, "\nMemory map:\n");
     const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
@@ -98,7 +104,8 @@ void onFatalSignal(int signal, siginfo_t*, void* context)
         dumping = 1;
         generate_mini_dump(static_cast<const ucontext_t*>(context));
     }
-    // Let the default action end the process (and leave a core where enabled).
+    // The default action ends the process and has the system write its
+    // memory image (the core size limit was raised at installation).
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -173,6 +180,12 @@ void installCrashHandlers()
     // do it now, not in a crashing thread.
     prepareBackTraces();
     installCrashStack();
+    // A full dump: the memory image that the system writes when the process
+    // ends by its signal, which the core size limit must allow.
+    if (allowMemoryImage())
+        snprintf(g_memoryImageLine, sizeof g_memoryImageLine, "Memory image: %s\n", currentMemoryImagePlace().c_str());
+    else
+        snprintf(g_memoryImageLine, sizeof g_memoryImageLine, "Memory image: none (the hard core size limit is 0)\n");
     struct sigaction action = {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

@@ -12,6 +12,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/compare/NSortLibrary.h"
+#include "app/korvessa2_0/defs/connection/ConnectionKeyCheck.h"
 #include "app/korvessa2_0/defs/connection/ConnectionPasswordCipher.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
@@ -24,6 +25,7 @@
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/core/repository/RepositoryUpgrade.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "app/korvessa2_0/core/server/RandomSeed.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
@@ -236,6 +238,10 @@ bool ServerMain::connectPersistence(int32_t maxConnections, ServerConfig* config
         Logger::log(logger, Logger::Error, 0, "Your persistence database needs to be upgraded.");
         return false;
     }
+    // A repository made by an older schema script gets what the scripts now
+    // seed. A failure is logged and leaves it as it was: the server still
+    // runs on it, as it did before.
+    RepositoryUpgrade::run(*persistence);
     return true;
 }
 
@@ -279,10 +285,17 @@ bool ServerMain::loadDefaultProfile()
 bool ServerMain::prepareConnectionKey()
 {
     std::string error;
-    if (ConnectionPasswordCipher::prepareKey(error))
-        return true;
-    Logger::log(logger, Logger::Error, 0, "%s", error.c_str());
-    return false;
+    if (!ConnectionPasswordCipher::prepareKey(error)) {
+        Logger::log(logger, Logger::Error, 0, "%s", error.c_str());
+        return false;
+    }
+    // A key that cannot read the stored passwords is said once, here; the
+    // server still starts, so that the passwords can be set again.
+    DBConnection pooled(*Persistence::instance());
+    const ConnectionKeyCheck check = ConnectionKeyCheck::run(pooled);
+    if (!check.unreadable.empty())
+        Logger::log(logger, Logger::Error, 0, "%s", check.message().c_str());
+    return true;
 }
 
 void ServerMain::installMessageHooks()

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,14 +21,49 @@ const char* kindLabel(int kind)
     return kind >= 0 && kind < 3 ? kindLabels[kind] : kindLabels[0];
 }
 
+void writeAll(int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (fd >= 0 && done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The whole entry goes out in one write(2) behind whatever the stream still
+// buffers: a stream that flushes at every line feed would send the leading
+// line feed alone, and another writer on the same console or file (a second
+// logger, a second server) could then put its entry on this entry's line.
+// Entries that fit are built on the stack, so that the crash handler's
+// entries need no allocation.
 void writeEntry(FILE* target, const char* stamp, int kind, int code, const char* format, va_list args)
 {
+    char local[4096];
+    int headLength = std::snprintf(local, sizeof local, "\n%s %s %6.6d ", stamp, kindLabel(kind), code);
+    if (headLength < 0)
+        headLength = 0;
     va_list copy;
     va_copy(copy, args);
-    std::fprintf(target, "\n%s %s %6.6d ", stamp, kindLabel(kind), code);
-    std::vfprintf(target, format, copy);
-    std::fflush(target);
+    const int bodyLength =
+        std::vsnprintf(local + headLength, sizeof local - static_cast<size_t>(headLength), format, copy);
     va_end(copy);
+    std::fflush(target);
+    const size_t length = static_cast<size_t>(headLength) + static_cast<size_t>(bodyLength > 0 ? bodyLength : 0);
+    if (length < sizeof local) {
+        writeAll(fileno(target), local, length);
+        return;
+    }
+    std::string entry(local, static_cast<size_t>(headLength));
+    entry.resize(length + 1);
+    va_copy(copy, args);
+    std::vsnprintf(&entry[static_cast<size_t>(headLength)], static_cast<size_t>(bodyLength) + 1, format, copy);
+    va_end(copy);
+    entry.resize(length);
+    writeAll(fileno(target), entry.data(), entry.size());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/defs/connection/ConnectionKeyCheck.h"
 #include "app/korvessa2_0/defs/connection/ConnectionPasswordCipher.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
 #include "platform/db/RWDBFunctions.h"
@@ -297,8 +298,11 @@ int QVConnectionImp::loadAttributes()
         } else if (attribute == QVConnection::Password && !text.empty()) {
             std::string password, error;
             if (!ConnectionPasswordCipher::decrypt(text, id_, password, error)) {
-                Logger::log(logger, Logger::Error, 0, "The logon password of connection '%s' could not be read: %s",
-                            name_.c_str(), error.c_str());
+                // Once per connection: a key that reads none of them was
+                // reported at start-up already.
+                if (ConnectionKeyCheck::firstReportFor(id_))
+                    Logger::log(logger, Logger::Error, 0, "The logon password of connection '%s' could not be read: %s",
+                                name_.c_str(), error.c_str());
                 attributes_.erase(attribute);
                 continue;
             }

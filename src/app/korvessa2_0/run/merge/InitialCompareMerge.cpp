@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/run/merge/InitialCompareMerge.h"
 
+#include <cinttypes>
 #include <ctime>
 
 #include "app/korvessa2_0/compare/RowComparator.h"
@@ -62,6 +63,14 @@ const char* InitialCompareMerge::turnName(int turn)
     }
 }
 
+void InitialCompareMerge::reportStopped(Report& report)
+{
+    report.printf("\nInitial compare stopped after %" PRIu64 " rows: the compare pair's run is stopping\n",
+                  rowsCompared_);
+    Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s) stopped after %" PRIu64 " rows", WHO, threadId_,
+                runIdText_.c_str(), rowsCompared_);
+}
+
 int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS& target, const TableInfo& targetTable,
                                  COOSOutput& output)
 {
@@ -105,8 +114,10 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             bool malformed = false;
             if (sourceRow.getFlag()) {
                 sourceAtEnd = true;
-                if (runState_.setState(RunState::state_running) == RunState::answerStop)
+                if (runState_.setState(RunState::state_running) == RunState::answerStop) {
+                    reportStopped(report);
                     break;
+                }
             } else {
                 malformed = !comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0, COLCMP_SOURCE);
             }
@@ -128,8 +139,10 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             bool malformed = false;
             if (targetRow.getFlag()) {
                 targetAtEnd = true;
-                if (runState_.setState(RunState::state_running) == RunState::answerStop)
+                if (runState_.setState(RunState::state_running) == RunState::answerStop) {
+                    reportStopped(report);
                     break;
+                }
             } else {
                 malformed = !comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(), COLCMP_TARGET);
             }

@@ -37,6 +37,8 @@
 #include "app/korvessa2_0/run/WorkItem.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 
+class Report;
+
 class InitialCompareMerge {
 public:
     // The merge states; each is also the optype of its out-of-sync record
@@ -57,6 +59,10 @@ public:
     static const char* turnName(int turn);
 
 private:
+    // The line saying the merge left before both streams ended: another part
+    // of the pair's run failed or the run is being cancelled.
+    void reportStopped(Report& report);
+
     WorkItem workItem_;
     RunState& runState_;
     unsigned long threadId_;

@@ -134,8 +134,12 @@ void Report::writeConfirmOOSSummary(const COOS& coos)
            long(seconds % 60));
     const uint64_t confirmed = coos.getCounts();
     printf("%30s: %" PRIu64 "\n", "Rows confirmed", confirmed);
-    // Whole 64-bit counts: the rate is the count over whole seconds.
-    printf("%30s: %" PRIu64 "\n", "Rows per second", seconds != 0 ? confirmed / uint64_t(seconds) : confirmed);
+    // Over the elapsed milliseconds, as the initial compare's rate: whole
+    // seconds would make 1.9 s count as 1.
+    printf("%30s: %" PRIu64 "\n", "Rows per second",
+           elapsedMs != 0 ? confirmed * 1000 / uint64_t(elapsedMs) : confirmed);
+    if (const uint64_t errorRows = coos.getErrorRows())
+        printf("%30s: %" PRIu64 "\n", "Rows not confirmed", errorRows);
 
     const ComparePairStatsCounters& c = *item.getComparePairInfo().getStatsHandle().stats();
     auto block = [this](const char* title, const char* total, uint64_t inserts, uint64_t updates, uint64_t deletes) {

@@ -43,15 +43,18 @@ bool Report::writeRowHashStatistics(const MetaStats& stats)
     const int64_t wb = stats.getIpcWb();
     const int64_t wcb = stats.getIpcWcb();
     const int64_t secs = tott / 1000000;
+    // Rates over the measured microseconds: over whole seconds a 1.9 s
+    // stream would count as 1 s and one under a second as none.
+    const auto perSecond = [tott](int64_t count) { return tott <= 0 ? 0.0 : double(count) * 1e6 / double(tott); };
     const double ratio = wcb <= 0 ? 1.0 : double(wcb) / double(wb);
     const double hashRate = rb <= 0 ? 0.0 : double(rhb) / double(rb);
     const long firstRow = long(int32_t(stats.getFrt()));
 
     append(text, "%25s: %" PRId64 "\n", "rows", rows);
     append(text, "%25s: %02d:%02d:%02d\n", "duration (secs)", int(secs / 3600), int(secs / 60 % 60), int(secs % 60));
-    append(text, "%25s: %.2f\n", "rows/sec", secs <= 0 ? 0.0 : double(rows) / double(secs));
+    append(text, "%25s: %.2f\n", "rows/sec", perSecond(rows));
     append(text, "%25s: %" PRId64 "\n", "row bytes", rb);
-    append(text, "%25s: %" PRId64 "\n", "row bytes/sec", secs <= 0 ? 0 : rb / secs);
+    append(text, "%25s: %" PRId64 "\n", "row bytes/sec", int64_t(perSecond(rb)));
     append(text, "%25s: %" PRId64 "\n", "bytes/row", rows <= 0 ? 0 : rb / rows);
     append(text, "%25s: %" PRId64 "\n", "rh bytes/row", rows <= 0 ? 0 : rhb / rows);
     append(text, "%25s: %" PRId64 "\n", "rows skipped", stats.getRowsSkipped());
@@ -66,8 +69,8 @@ bool Report::writeRowHashStatistics(const MetaStats& stats)
     append(text, "%25s: %" PRId64 "\n", "ipc bytes", wb);
     append(text, "%25s: %" PRId64 "\n", "bytes/msg", wcnt < 1 ? 0 : wb / wcnt);
     append(text, "%25s: %" PRId64 "\n", "compressed bytes/msg", wcnt < 1 ? 0 : wcb / wcnt);
-    append(text, "%25s: %" PRId64 "\n", "bytes/sec", secs <= 0 ? 0 : wb / secs);
-    append(text, "%25s: %" PRId64 "\n", "compressed bytes/sec", secs <= 0 ? 0 : wcb / secs);
+    append(text, "%25s: %" PRId64 "\n", "bytes/sec", int64_t(perSecond(wb)));
+    append(text, "%25s: %" PRId64 "\n", "compressed bytes/sec", int64_t(perSecond(wcb)));
     append(text, "%25s: %.2f\n", "msg compression ratio", ratio);
     append(text, "\n\n");
     return printf("%s", text.c_str());

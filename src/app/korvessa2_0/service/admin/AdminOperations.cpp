@@ -5,6 +5,7 @@
 
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "app/korvessa2_0/service/admin/ListThreadsOfJob.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"
@@ -62,6 +63,9 @@ int qv__Shutdown(struct soap* soap, bool noWait, struct qv__ShutdownResponse& re
     return runServiceOperation(soap, "qv:Shutdown", kCheckAuthorization, [&](ServiceContext& context, SoapError&) {
         soap_default_qv__ShutdownResponse(soap, &response);
         context.releaseSession();
+        // The log says why the server went away, as it does for a stop signal.
+        Logger::log(logger, Logger::Info, 0, "Shutdown requested by a client: the server shuts down %s",
+                    noWait ? "after cancelling the running jobs" : "once the running jobs have ended");
         if (KorvessaServer* server = KorvessaServer::getInstance())
             server->shutdown(noWait);
         return true;

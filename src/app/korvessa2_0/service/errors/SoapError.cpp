@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/service/errors/ErrorCodeNames.h"
@@ -33,7 +34,15 @@ void SoapError::add(int code, ...)
     for (const std::string& text : texts)
         element.addParam(false, text.c_str());
     std::string message = substituteErrorParams(entry->messageFormat, texts);
-    Logger::log(logger, Logger::Info, 0, "%s", message.c_str());
+    // An error of a service operation becomes the caller's fault: the line
+    // names the operation and the code. Others (the run's formatting of
+    // report texts, validation findings) stay plain information.
+    const char* codeName = errorCodeName(code);
+    if (std::strncmp(imp().name_, "qv:", 3) == 0)
+        Logger::log(logger, Logger::Warning, 0, "%s fault %s: %s", imp().name_, codeName ? codeName : "",
+                    message.c_str());
+    else
+        Logger::log(logger, Logger::Info, 0, "%s", message.c_str());
     snprintf(imp().message_, sizeof imp().message_, "%s", message.c_str());
     imp().elements_.push_back(element);
 }

@@ -5,6 +5,7 @@
 #include "app/korvessa2_0/service/errors/SoapFault.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"
 #include "app/korvessa2_0/service/run/KeptRunJob.h"
+#include "app/korvessa2_0/service/run/OfferedCommandLine.h"
 #include "soapH.h"
 
 namespace {
@@ -147,7 +148,10 @@ int qv__RunJobModify(struct soap* soap, ULONG64 run_job_handle, struct qv__Array
             errors.add(232, job.getWork().getPlanError().c_str());
             return false;
         }
-        const std::string line = commandLinePossible ? "korvcli -job " + job.getJob().getName()
+        // The profile override stays with the run job until another replaces
+        // it, so the line names the one in effect, not only one sent now.
+        const std::string line = commandLinePossible ? offeredCommandLine(job.getJob().getName(),
+                                                                          job.getWork().getOverrideProfile().getName())
                                                      : "This execution cannot be done on the command line";
         response.command_line.__ptr = static_cast<char**>(soap_malloc(soap, sizeof(char*)));
         response.command_line.__ptr[0] = soap_strdup(soap, line.c_str());

@@ -1,10 +1,7 @@
 #include "app/korvessa2_0/service/session/SessionMgr.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/service/session/Session.h"
+#include "platform/os/PasswordFile.h"
 
 namespace {
 
@@ -54,73 +52,19 @@ bool SessionMgr::initPasswordFrom(const std::string& path)
 {
     Logger::log(logger, Logger::Info, 0, "initPassword() ...");
     password_.clear();
-    // Without blocking, so that a FIFO in the file's place cannot hold start-up;
-    // its kind and size are checked on the opened file before anything is read.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int err = errno;
-        Logger::log(logger, Logger::Info, 0, "Couldn't open password (%d)", err);
-        refusePasswordFile(path, std::strerror(err));
+    const PasswordFileResult result = readPasswordFile(path, password_);
+    if (result.status == PasswordFileStatus::OpenFailed)
+        Logger::log(logger, Logger::Info, 0, "Couldn't open password (%d)", result.error);
+    else if (result.status == PasswordFileStatus::ReadFailed)
+        Logger::log(logger, Logger::Info, 0, "Read failed (%d)", result.error);
+    if (result.status != PasswordFileStatus::Ok) {
+        refusePasswordFile(path, passwordFileReason(result));
         return false;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        refusePasswordFile(path, std::strerror(err));
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        refusePasswordFile(path, "not a regular file");
-        return false;
-    }
-    if (st.st_size > static_cast<off_t>(MAX_PASSWORD_FILE_BYTES)) {
-        close(fd);
-        refusePasswordFile(path, "larger than " + std::to_string(MAX_PASSWORD_FILE_BYTES) + " bytes");
-        return false;
-    }
-    if (st.st_mode & (S_IRGRP | S_IROTH))
+    if (result.mode & (S_IRGRP | S_IROTH))
         Logger::log(logger, Logger::Warning, 0,
                     "The service password file '%s' is readable by other users; make it mode 0600", path.c_str());
-
-    bool readFailed = false;
-    char chunk[300];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Logger::log(logger, Logger::Info, 0, "Read failed (%d)", errno);
-            readFailed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        password_.append(chunk, static_cast<size_t>(n));
-        // The file may have grown since it was checked.
-        if (password_.size() > MAX_PASSWORD_FILE_BYTES) {
-            close(fd);
-            password_.clear();
-            refusePasswordFile(path, "larger than " + std::to_string(MAX_PASSWORD_FILE_BYTES) + " bytes");
-            return false;
-        }
-    }
-    close(fd);
-    // Text mode: a carriage return before a line feed is not part of the text.
-    std::string text;
-    text.reserve(password_.size());
-    for (size_t i = 0; i < password_.size(); ++i) {
-        if (password_[i] == '\r' && i + 1 < password_.size() && password_[i + 1] == '\n')
-            continue;
-        text += password_[i];
-    }
-    password_.swap(text);
-    if (!readFailed && !password_.empty() && password_.back() == '\n')
-        password_.pop_back();
-    if (password_.empty())
-        refusePasswordFile(path, readFailed ? "it could not be read" : "it is empty");
-    return !password_.empty();
+    return true;
 }
 
 bool SessionMgr::checkPassword(const char* password) const

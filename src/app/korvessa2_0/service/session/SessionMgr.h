@@ -16,16 +16,14 @@ public:
     static SessionMgr* instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
                                 int32_t idleTimeout);
 
-    // The largest password file read.
-    static const size_t MAX_PASSWORD_FILE_BYTES = 4096;
-
     // Reads password.txt from the configuration directory; true when the
     // password is not empty.
     bool initPassword();
-    // Reads the password from a file at the given path (the work of initPassword).
-    // Only a regular file of at most MAX_PASSWORD_FILE_BYTES is read, and it
-    // is never waited on; any refusal logs one error line naming the file
-    // and the reason. A file readable by other users is used with a warning.
+    // Reads the password from a file at the given path (the work of initPassword)
+    // with the reader korvcli uses too (platform/os/PasswordFile): a regular
+    // file of at most 4096 bytes, never waited on, refused when a read fails
+    // part way. Any refusal logs one error line naming the file and the
+    // reason. A file readable by other users is used with a warning.
     bool initPasswordFrom(const std::string& path);
     bool checkPassword(const char* password) const;
 

@@ -200,10 +200,14 @@ typedef bool xsd__boolean;
 // The kinds of a setting in a settings description ("qv:type" of a ConfigItem).
 typedef xsd__QName qv__Enumeration;
 
-// The two handles of every call; 0 means none.
+// The two handles of every call; 0 means none. Their types are declared as
+// elements (the leading '_'), so that the header's children are written without
+// xsi:type, as the service writes them; -t still types everything in the body.
+typedef xsd__unsignedLong _qv__authorization_handle;
+typedef xsd__unsignedLong _qv__metaSession_handle;
 struct SOAP_ENV__Header {
-    xsd__unsignedLong qv__authorization_handle;
-    xsd__unsignedLong qv__metaSession_handle;
+    _qv__authorization_handle qv__authorization_handle;
+    _qv__metaSession_handle qv__metaSession_handle;
 };
 
 // Fault detail: one typed value (the service's qv__Fault error list, with

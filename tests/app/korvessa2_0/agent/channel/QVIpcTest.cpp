@@ -181,7 +181,9 @@ TEST(QVIpcConnect, FailedHandshakeAnswers1WithTheManagersExchange)
         QVIpc channel = startingChannel(script.port());
         EXPECT_EQ(channel.connect(mgr), 1);
         EXPECT_EQ(channel.getErrorKind(), 0);
-        EXPECT_STREQ(channel.getErrorText(), "");
+        // The reason reaches the channel: "Agent error (Cannot start agent )"
+        // with nothing behind it told the user nothing.
+        EXPECT_STREQ(channel.getErrorText(), "Malformed MGR response");
         EXPECT_EQ(mgr.getErrorText(), "Malformed MGR response");
     }
     {

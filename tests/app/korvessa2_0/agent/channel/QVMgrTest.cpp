@@ -47,7 +47,7 @@ TEST(QVMgrHandshake, RepliesAndOutcomes)
         {"17-character version", ScriptedManager::okReply("sarvex", "00000001000300190"), false, 2,
          "Missing korvagt version from MGR", "sarvex"},
         {"no OK", "ERR\tx", false, 1, "Malformed MGR response", ""},
-        {"empty second field", "OK\tA\t\tsarvex\tC\t0000000100030019\t", false, 0, "", "sarvex"},
+        {"empty second field", "OK\tA\t\tsarvex\tC\t0000000100030019\t", false, 0, "Malformed MGR response", "sarvex"},
         {"1024 bytes without a NUL", longReply, true, 0, "", "sarvex"},
         {"text ends at its NUL", std::string("OK\tA\tB\tdb2\tC\t0000000100030019\0junk\t", 35), true, 0, "", "db2"},
         {"no final TAB", "OK\tA\tB\tteradata\tC\t0000000100030019", true, 0, "", "teradata"},

@@ -14,6 +14,7 @@
 
 #include "LogCapture.h"
 #include "ScriptedAgentHost.h"
+#include "ScriptedManager.h"
 #include "app/korvessa2_0/agent/channel/AgentTraceText.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSession.h"
@@ -201,6 +202,20 @@ TEST(RHSAgentStart, UnreachableManagerCannotStart)
     EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
     EXPECT_STREQ(agent.getLastErrorMessage(), "Cannot start agent");
     EXPECT_EQ(agent.getLastRemoteError(), 1);
+}
+
+// A manager that answers, but not as a manager does: the reason is in the
+// agent's error text, not an empty "Cannot start agent ".
+TEST(RHSAgentStart, MalformedManagerReplyIsTheReason)
+{
+    for (const char* reply : {"ERR\tx", "OK\tA\t\tsarvex\tC\t0000000100030019\t"}) {
+        SCOPED_TRACE(reply);
+        ScriptedManager script(reply);
+        RHSAgent agent(RHSAgent::KindMeta, QVMgr("127.0.0.1", script.port(), "sarvex"));
+        EXPECT_FALSE(agent.start());
+        EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
+        EXPECT_EQ(agent.getErrorText(), "Cannot start agent Malformed MGR response");
+    }
 }
 
 TEST(RHSAgentStart, ManagerOfAnotherDatabaseKindFailsTheKindCheck)
@@ -435,6 +450,24 @@ TEST(RHSAgentRequest, TraceShowsRequestsWithTheLogonPasswordMasked)
     EXPECT_GE(linesWith(text, "XML AGENT TRACE (RECV, 0x").size(), 1u);
     // The agent itself got the password.
     EXPECT_NE(host.agentRequests()[0].find("password=\"tiger@inst\""), std::string::npos);
+}
+
+// An agent whose logon reply carries agent information without "SortNull"
+// is taken to sort nulls high, as the agent information itself answers for a
+// missing item; the run then orders nulls high on both sides.
+TEST(RHSAgentRequest, AnAgentThatOmitsSortNullIsTakenToSortNullsHigh)
+{
+    ScriptedAgentHost host([](const std::string& request) {
+        if (request.find("rqst-type-info") != std::string::npos)
+            return ScriptedAgentHost::text("<IPC code=\"7\" msg=\"no types\"/>");
+        return ScriptedAgentHost::text(
+            "<IPC code=\"0\"><agent-info><info-item name=\"Version\" value=\"1\"/></agent-info></IPC>");
+    });
+    RHSAgent agent(RHSAgent::KindRowHash, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    EXPECT_TRUE(agent.logon("u", "p", false));
+    EXPECT_EQ(agent.getAgentInfo().getValue("Version"), "1") << "the reply's items were read";
+    EXPECT_EQ(agent.getAgentInfo().getValue("SortNull"), "high");
 }
 
 TEST(RHSAgentRequest, LogonSucceedsWhenTheTypeInfoRequestFails)

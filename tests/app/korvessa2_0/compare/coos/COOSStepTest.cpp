@@ -295,11 +295,11 @@ TEST_F(COOSStepTest, SkipVariantCopiesEveryRecordUnchanged)
     }
 }
 
-// A record that fails at one agent while the checks of the records after it
-// are in flight: the records before it are written, it counts as the one
-// error with its messages in order, and the records after it are neither
-// written nor counted.
-TEST_F(COOSStepTest, AFailedCheckEndsConfirmingWhateverIsInFlight)
+// A record whose check fails on either side, or whose row image cannot be
+// translated, is an error row: one error, its messages in order, the record
+// written and counted as the initial compare found it; every record after it
+// is still confirmed.
+TEST_F(COOSStepTest, AFailedCheckIsAnErrorRowAndTheRestIsConfirmed)
 {
     const std::string lacksKey = image({{1, "x"}});
     const std::string cutShort = be16(5) + "xx";
@@ -340,12 +340,26 @@ TEST_F(COOSStepTest, AFailedCheckEndsConfirmingWhateverIsInFlight)
         const COOS step = run(item, records);
 
         EXPECT_EQ(step.getErrorCount(), 1);
-        EXPECT_EQ(step.getCounts(), 4u);
-        EXPECT_EQ(step.getTotals(), 3u);
+        EXPECT_EQ(step.getErrorRows(), 1u);
+        EXPECT_EQ(step.getCounts(), 11u);
+        EXPECT_EQ(step.getTotals(), 11u);
         const std::vector<OOSRec> written = readBack();
-        ASSERT_EQ(written.size(), 3u) << log.text();
-        for (const OOSRec& rec : written)
-            EXPECT_EQ(rec.getOptype(), 1);
+        ASSERT_EQ(written.size(), 11u) << log.text();
+        std::vector<int32_t> optypes;
+        for (const OOSRec& rec : written) {
+            EXPECT_EQ(rec.getStatus(), 1);
+            optypes.push_back(rec.getOptype());
+        }
+        EXPECT_EQ(optypes, (std::vector<int32_t>{1, 1, 1, c.bad.optype, 3, 3, 3, 3, 2, 2, 2}));
+        // The error row holds the rows the record came with, as they came.
+        EXPECT_EQ(rowText(written[3].getSourceRow()), c.bad.optype == 2 ? "" : c.bad.source);
+        EXPECT_EQ(rowText(written[3].getTargetRow()), c.bad.optype == 3 ? "" : c.bad.target);
+
+        const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
+        EXPECT_EQ(uint64_t(counters.updatesOOS), c.bad.optype == 1 ? 4u : 3u);
+        EXPECT_EQ(uint64_t(counters.insertsOOS), c.bad.optype == 3 ? 5u : 4u);
+        EXPECT_EQ(uint64_t(counters.deletesOOS), c.bad.optype == 2 ? 4u : 3u);
+
         const std::string text = log.text();
         size_t at = 0;
         for (const std::string& message : c.messages) {
@@ -354,9 +368,47 @@ TEST_F(COOSStepTest, AFailedCheckEndsConfirmingWhateverIsInFlight)
             at = found == std::string::npos ? at : found;
         }
         EXPECT_EQ(countText(text, "rqst-check-row-oos from Korvagt"), 1u) << text;
-        EXPECT_EQ(countText(readFile(reportPath), "rqst-check-row-oos from Korvagt"), 1u);
+        const std::string report = readFile(reportPath);
+        EXPECT_EQ(countText(report, "rqst-check-row-oos from Korvagt"), 1u);
+        EXPECT_EQ(countText(report, "Row could not be confirmed, written as found"), 1u) << report;
+        EXPECT_NE(report.find("            Rows not confirmed: 1\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("              Rows out-of-sync: 11\n"), std::string::npos) << report;
+        // The step ends in error only once every record is through.
         EXPECT_NE(text.find("state_error"), std::string::npos) << text;
     }
+}
+
+// An agent that goes away after five checks: the records it answered are
+// confirmed, every later one is an error row written as found, and nothing
+// is lost from the file or the counts.
+TEST_F(COOSStepTest, ALostAgentLeavesTheRestWrittenUnconfirmed)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path(), {"--test-end-after-checks", "5"});
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+    LogCapture log;
+    const COOS step = run(item, differences);
+
+    EXPECT_EQ(step.getErrorCount(), 5) << log.text();
+    EXPECT_EQ(step.getErrorRows(), 5u);
+    EXPECT_EQ(step.getCounts(), 10u);
+    EXPECT_EQ(step.getTotals(), 10u);
+    const std::vector<OOSRec> written = readBack();
+    ASSERT_EQ(written.size(), 10u) << log.text();
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(written[i].getStatus(), 1);
+        EXPECT_EQ(written[i].getOptype(), differences[i].optype);
+    }
+    // Written as found: the rows the records came with.
+    EXPECT_EQ(rowText(written[9].getTargetRow()), differences[9].target);
+    const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
+    EXPECT_EQ(uint64_t(counters.updatesOOS), 3u);
+    EXPECT_EQ(uint64_t(counters.insertsOOS), 4u);
+    EXPECT_EQ(uint64_t(counters.deletesOOS), 3u);
+    const std::string report = readFile(reportPath);
+    EXPECT_NE(report.find("Korvagt for target COOS"), std::string::npos) << report;
+    EXPECT_NE(report.find("            Rows not confirmed: 5\n"), std::string::npos) << report;
+    EXPECT_NE(log.text().find("state_error"), std::string::npos);
 }
 
 // Starts a step whose confirm delay keeps the first record waiting, and

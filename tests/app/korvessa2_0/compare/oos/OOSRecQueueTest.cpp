@@ -40,22 +40,29 @@ int32_t headerSize()
     return size;
 }
 
-TEST(OOSRecQueue, RecordOfAWholeBlockFitsALargerOneIsRefused)
+TEST(OOSRecQueue, RecordOfAWholeBlockFitsALargerOneGetsABlockOfItsOwn)
 {
     LogCapture log;
     COOSQueueOutput output;
     COOSQueueInput input(output);
-    const std::vector<char> bytes(OOSRecBlock::kSize, 's');
+    // An update of two rows with 32767-byte keys is larger than a block.
+    const std::vector<char> bytes(2 * OOSRecBlock::kSize, 's');
     const int32_t rows = OOSRecBlock::kSize - headerSize();
-    EXPECT_FALSE(output.write(3, 1, 0, 5, RowBuffer(bytes.data(), rows, 0), RowBuffer(bytes.data(), 1, 0), 0));
-    EXPECT_TRUE(log.contains("OOSRecQueueImp::newRec() Record larger than blocksize"));
-    EXPECT_EQ(0u, output.getQueue().imp().entries());
-
-    EXPECT_TRUE(output.write(3, 1, 0, 5, RowBuffer(bytes.data(), rows - 10, 0), RowBuffer(bytes.data(), 10, 0), 0));
+    EXPECT_TRUE(output.write(1, 1, 0, 5, RowBuffer(bytes.data(), 40000, 0), RowBuffer(bytes.data() + 1, 40001, 0), 0));
+    EXPECT_TRUE(output.write(3, 1, 0, 6, RowBuffer(bytes.data(), rows - 10, 0), RowBuffer(bytes.data(), 10, 0), 0));
+    EXPECT_FALSE(log.contains("Record larger than blocksize"));
+    EXPECT_EQ(2, output.getQueue().imp().blockCount());
+    {
+        OOSRec big = input.read();
+        EXPECT_EQ(5, big.getTime());
+        EXPECT_EQ(40000, big.getSourceRow().getLength());
+        EXPECT_EQ(40001, big.getTargetRow().getLength());
+        EXPECT_EQ(std::string(bytes.data(), 40000), std::string(big.getSourceRow().getData(), 40000));
+    }
+    EXPECT_EQ(1, output.getQueue().imp().blockCount()) << "the large record's block goes with it";
     OOSRec rec = input.read();
     EXPECT_EQ(rows - 10, rec.getSourceRow().getLength());
     EXPECT_EQ(10, rec.getTargetRow().getLength());
-    EXPECT_EQ(1, output.getQueue().imp().blockCount());
 }
 
 TEST(OOSRecQueue, RecordsComeOutInOrderWithTheirValuesAndTheEndLast)

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "app/korvessa2_0/core/crash/CrashDump.h"
+#include "app/korvessa2_0/core/crash/MemoryImage.h"
 #include "app/korvessa2_0/core/crash/StackTrace.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 
@@ -71,6 +73,7 @@ struct CrashRun {
     std::shared_ptr<TempDir> dir = std::make_shared<TempDir>("korv-crash");
     std::string folder = dir->path();
     int signal = 0;
+    pid_t pid = 0;
     std::string log;
     std::vector<std::string> dumps;
 };
@@ -83,6 +86,13 @@ CrashRun crashInChild(Crash kind)
     const std::string logPath = run.folder + "/crash.log";
     ChildRun child([&] {
         if (chdir(run.folder.c_str()) != 0)
+            return 3;
+        // As a service starts: no core file unless the program asks for one.
+        struct rlimit noCore;
+        if (getrlimit(RLIMIT_CORE, &noCore) != 0)
+            return 3;
+        noCore.rlim_cur = 0;
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0)
             return 3;
         logger = new Logger(logPath.c_str(), Logger::ToFile);
         installCrashHandlers();
@@ -100,6 +110,7 @@ CrashRun crashInChild(Crash kind)
     // A crash handler that hangs must fail the test, not hang it.
     const int status = child.wait(30000);
     run.signal = child.termSignal() != 0 ? child.termSignal() : -status;
+    run.pid = child.pid();
     run.log = readFile(logPath);
     run.dumps = dumpFiles(run.folder);
     return run;
@@ -148,6 +159,57 @@ TEST(CrashDumpTest, SegmentationFaultWritesDumpAndLogsStackTrace)
     EXPECT_NE(std::string::npos, frame) << run.log;
     EXPECT_LT(frame, end);
     EXPECT_NE(std::string::npos, end) << run.log;
+}
+
+std::string firstLine(const std::string& path)
+{
+    const std::string text = readFile(path);
+    return text.substr(0, text.find('\n'));
+}
+
+// The program lifts the core size limit, so the system writes the memory
+// image where its core_pattern says; the text dump names that place. With a
+// pattern that keeps the image beside the dump (a name without a folder, as
+// on a plain Debian system), the image is there and is an ELF core file.
+TEST(CrashDumpTest, ACrashLeavesAMemoryImageBesideTheTextDump)
+{
+    const CrashRun run = crashInChild(Crash::Segv);
+    EXPECT_EQ(SIGSEGV, run.signal);
+    ASSERT_EQ(1u, run.dumps.size()) << run.log;
+    const std::string dump = readFile(run.folder + "/" + run.dumps[0]);
+    const std::string pattern = firstLine("/proc/sys/kernel/core_pattern");
+    const std::string place = memoryImagePlace(pattern, firstLine("/proc/sys/kernel/core_uses_pid") == "1", run.pid,
+                                               firstLine("/proc/self/comm"));
+    EXPECT_NE(std::string::npos, dump.find("\nMemory image: " + place + "\n")) << dump.substr(0, 600);
+
+    const std::string here = " in the current directory";
+    if (place.size() <= here.size() || place.substr(place.size() - here.size()) != here ||
+        place.find('/') != std::string::npos)
+        GTEST_SKIP() << "core_pattern '" << pattern << "' puts the memory image elsewhere: " << place;
+    const std::string image = readFile(run.folder + "/" + place.substr(0, place.size() - here.size()));
+    ASSERT_GE(image.size(), 64u) << "no memory image beside the dump: " << place;
+    EXPECT_EQ("\177ELF", image.substr(0, 4));
+    EXPECT_EQ(4, image[16]) << "e_type ET_CORE";
+}
+
+TEST(CrashDumpTest, MemoryImagePlaceFollowsTheKernelsPattern)
+{
+    const struct {
+        const char* pattern;
+        bool usesPid;
+        const char* place;
+    } cases[] = {
+        {"core", false, "core in the current directory"},
+        {"core", true, "core.4711 in the current directory"},
+        {"", false, "core in the current directory"},
+        {"core.%e.%p", true, "core.korvessa.4711 in the current directory"},
+        {"%%core%t", false, "%core%t in the current directory"},
+        {"/var/crash/core.%e", true, "/var/crash/core.korvessa.4711"},
+        {"|/usr/lib/systemd/systemd-coredump %P %s", false,
+         "handed to the system's crash handler (|/usr/lib/systemd/systemd-coredump %P %s)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.place, memoryImagePlace(c.pattern, c.usesPid, 4711, "korvessa")) << c.pattern;
 }
 
 TEST(CrashDumpTest, TerminateWritesDumpAndLogsStackTrace)

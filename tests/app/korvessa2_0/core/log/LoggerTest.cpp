@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "FileText.h"
 #include "TempDir.h"
 #include "app/korvessa2_0/core/log/Logger.h"
@@ -50,6 +51,23 @@ TEST_F(LoggerTest, EntryLayoutIsLineFeedStampLabelCodeAndText)
     const std::string stamp = text.substr(1, 19);
     EXPECT_GE(stamp, std::string(low));
     EXPECT_LE(stamp, std::string(high));
+}
+
+TEST_F(LoggerTest, EntriesOfAnyLengthComeOutWhole)
+{
+    // 4048 fills the stack buffer to its last byte; 4049 is the first that does not fit.
+    const std::vector<size_t> lengths = {0, 1, 4048, 4049, 20000};
+    {
+        Logger log(path("long.log").c_str(), Logger::ToFile);
+        for (size_t length : lengths)
+            Logger::log(&log, Logger::Info, 1, "<%s>", std::string(length, 'x').c_str());
+    }
+    std::string expected;
+    for (size_t length : lengths)
+        expected += "<" + std::string(length, 'x') + ">";
+    const std::string text = std::regex_replace(
+        readFile(path("long.log")), std::regex(std::string("\n") + stampPattern + " KORVESSA INFO    000001 "), "");
+    EXPECT_EQ(text, expected);
 }
 
 TEST_F(LoggerTest, KindsHaveTheirSixteenCharacterLabels)
@@ -208,6 +226,46 @@ TEST_F(LoggerTest, ConcurrentEntriesNeverMix)
         ++count;
     }
     EXPECT_EQ(count, threads * entries);
+}
+
+// Two writers on one console (two loggers, or two servers started in one
+// terminal) whose stream flushes at every line feed: each entry still comes
+// out whole, never half of it on another entry's line.
+TEST_F(LoggerTest, EntriesOfTwoLoggersOnALineBufferedConsoleStayWhole)
+{
+    const int entries = 300;
+    ChildResult result = runInChild([&] {
+        setvbuf(stdout, nullptr, _IOLBF, 0);
+        Logger first;
+        Logger second;
+        RWThreadFunction a = RWThreadFunction::make([&] {
+            for (int i = 0; i < entries; ++i)
+                Logger::log(&first, Logger::Info, 1, "first entry %d", i);
+        });
+        RWThreadFunction b = RWThreadFunction::make([&] {
+            for (int i = 0; i < entries; ++i)
+                Logger::log(&second, Logger::Info, 2, "second entry %d", i);
+        });
+        a.start();
+        b.start();
+        a.join();
+        b.join();
+        return 0;
+    });
+    ASSERT_EQ(result.status, 0);
+    std::istringstream lines(result.output);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "");
+    const std::regex entry(std::string(stampPattern) + R"( KORVESSA INFO    00000([12]) (first|second) entry \d+)");
+    int count = 0;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
+        EXPECT_EQ(m[1] == "1", m[2] == "first") << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * entries);
 }
 
 TEST(LoggerInstance, OneProcessWideLoggerUntilItIsDeleted)

@@ -7,7 +7,9 @@
 #include <future>
 #include <thread>
 
+#include "app/korvessa2_0/core/repository/BaseProfileSettings.h"
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
+#include "app/korvessa2_0/core/repository/RepositoryUpgrade.h"
 #include "platform/db/RWDBFunctions.h"
 #include "support/RepositoryTestSupport.h"
 
@@ -330,4 +332,109 @@ TEST_P(RepositoryCases, UpdateOrDeleteMatchingNoRowIsASuccess)
     del.where(t["ID"] == 99);
     conn.execute(del);
     EXPECT_FALSE(conn.hasError());
+}
+
+namespace {
+
+// Profile 1's detail rows as "param type int text", in PARAM_ID order; a
+// NULL text reads as "-".
+std::vector<std::string> baseProfileRows(Persistence& p)
+{
+    DBConnection c(p);
+    RWDBTable t = c.table("PROFILE_DETAILS");
+    RWDBSelector s = c.selector();
+    s << t["PARAM_ID"] << t["PARAM_SUBID"] << t["PARAM_TYPE"] << t["INT_VAL"] << t["STR_VAL"];
+    s.where(t["PROFILE_ID"] == 1);
+    s.orderBy(t["PARAM_ID"]);
+    DBSelectorReader r = c.reader(s);
+    std::vector<std::string> out;
+    while (c.fetch(r) > 0)
+        out.push_back(std::to_string(r["PARAM_ID"].asInt()) + "/" + std::to_string(r["PARAM_SUBID"].asInt()) + " " +
+                      r["PARAM_TYPE"].asString() + " " + std::to_string(r["INT_VAL"].asInt64()) + " " +
+                      (r["STR_VAL"].isNull() ? std::string("-") : r["STR_VAL"].asString()));
+    return out;
+}
+
+std::vector<std::string> expectedBaseRows(int32_t replacedParam = 0, const std::string& replacement = "")
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < kBaseProfileSettingCount; ++i) {
+        const BaseProfileSetting& s = kBaseProfileSettings[i];
+        if (s.paramId == replacedParam)
+            out.push_back(replacement);
+        else
+            out.push_back(std::to_string(s.paramId) + "/0 " + (s.isText ? "S " : "I ") + " " +
+                          std::to_string(s.isText ? 0 : s.intValue) + " " + (s.isText && *s.text ? s.text : "-"));
+    }
+    return out;
+}
+
+uint64_t currentVersion(korvtest::TestRepository& repo)
+{
+    DBConnection c(repo.persistence());
+    RWDBTable t = c.table("KORVESSA_CONTROL");
+    RWDBSelector s = c.selector();
+    s << t["CURRENT_VERSION"];
+    DBSelectorReader r = c.reader(s);
+    return c.fetch(r) > 0 ? r["CURRENT_VERSION"].asUnsigned64() : 0;
+}
+
+} // namespace
+
+TEST_P(RepositoryCases, AFreshRepositoryHoldsTheBaseProfileSettings)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    EXPECT_EQ(baseProfileRows(repo.persistence()), expectedBaseRows());
+    EXPECT_EQ(currentVersion(repo), RepositoryUpgrade::BASE_PROFILE_VERSION);
+    ASSERT_TRUE(repo.persistence().connect());
+    const size_t mark = logMark();
+    EXPECT_TRUE(RepositoryUpgrade::run(repo.persistence()));
+    EXPECT_TRUE(logSince(mark).empty()) << "nothing to upgrade";
+}
+
+// A repository of the earlier script: profile 1 stores nothing, or only what
+// someone set on it. The upgrade adds the rest, keeps that, and moves the
+// version on; a second start finds nothing to do.
+TEST_P(RepositoryCases, AnOlderRepositoryGetsTheBaseProfileSettingsOnce)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    ASSERT_TRUE(repo.exec("DELETE FROM PROFILE_DETAILS WHERE PROFILE_ID = 1"));
+    ASSERT_TRUE(repo.exec("INSERT INTO PROFILE_DETAILS (PROFILE_ID, PARAM_ID, PARAM_SUBID, PARAM_TYPE, INT_VAL, "
+                          "STR_VAL) VALUES (1, 1303, 0, 'I ', 8, NULL)"));
+    ASSERT_TRUE(setControl(repo, "CURRENT_VERSION = 196612"));
+    ASSERT_TRUE(repo.persistence().connect());
+    ASSERT_TRUE(repo.persistence().isVersionCompatible());
+    size_t mark = logMark();
+    EXPECT_TRUE(RepositoryUpgrade::run(repo.persistence()));
+    EXPECT_TRUE(logContains(mark, "The persistence database was upgraded from version '196612' to '196613': " +
+                                      std::to_string(kBaseProfileSettingCount - 1) +
+                                      " settings added to the base profile."));
+    EXPECT_EQ(baseProfileRows(repo.persistence()), expectedBaseRows(1303, "1303/0 I  8 -"));
+    EXPECT_EQ(currentVersion(repo), RepositoryUpgrade::BASE_PROFILE_VERSION);
+
+    ASSERT_TRUE(repo.persistence().connect());
+    mark = logMark();
+    EXPECT_TRUE(RepositoryUpgrade::run(repo.persistence()));
+    EXPECT_TRUE(logSince(mark).empty());
+}
+
+// A step that fails leaves the repository as it was, version included.
+TEST_P(RepositoryCases, AFailedUpgradeChangesNothing)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    ASSERT_TRUE(repo.exec("DELETE FROM PROFILE_DETAILS WHERE PROFILE_ID = 1"));
+    ASSERT_TRUE(setControl(repo, "CURRENT_VERSION = 196612"));
+    // The table refuses the last settings (1301 and above): the inserts
+    // before them must go too.
+    ASSERT_TRUE(repo.exec("DROP TABLE PROFILE_DETAILS"));
+    ASSERT_TRUE(repo.exec("CREATE TABLE PROFILE_DETAILS (PROFILE_ID INT NOT NULL, PARAM_ID INT NOT NULL, "
+                          "PARAM_SUBID INT NOT NULL, PARAM_TYPE VARCHAR(2) NOT NULL, INT_VAL INT NULL, "
+                          "STR_VAL VARCHAR(4000) NULL, CHECK (PARAM_ID < 1300))"));
+    ASSERT_TRUE(repo.persistence().connect());
+    const size_t mark = logMark();
+    EXPECT_FALSE(RepositoryUpgrade::run(repo.persistence()));
+    EXPECT_TRUE(logContains(mark, "The persistence database could not be upgraded from version '196612' to "
+                                  "'196613'; the base profile's settings are missing."));
+    EXPECT_TRUE(baseProfileRows(repo.persistence()).empty());
+    EXPECT_EQ(currentVersion(repo), 196612u);
 }

@@ -52,7 +52,8 @@ TEST_F(ServerProcessTest, NewRootChecksEveryArgumentBeforeWritingAnything)
 TEST_F(ServerProcessTest, NewRootLaysOutProgramCatalogAndServiceDescription)
 {
     makeRoot();
-    for (const char* file : {"server/bin/korvessa", "server/bin/korvessa.dat", "shared/conf/korvessa.wsdl"})
+    for (const char* file :
+         {"server/bin/korvessa", "server/bin/korvessa.dat", "server/bin/libbigsort.so", "shared/conf/korvessa.wsdl"})
         EXPECT_TRUE(fileExists(root() + "/" + file)) << file;
     EXPECT_EQ(0600, modeOf(root() + "/shared/conf/korvessa.cfg"));
     EXPECT_EQ(0600, modeOf(root() + "/shared/conf/password.txt"));
@@ -63,6 +64,20 @@ TEST_F(ServerProcessTest, NewRootLaysOutProgramCatalogAndServiceDescription)
     EXPECT_EQ(1, servertest::runNewRoot({root()}, &output));
     EXPECT_TRUE(contains(output, "already holds an installation")) << output;
     EXPECT_TRUE(fileExists(root() + "/shared/conf/korvessa.cfg"));
+}
+
+// The root's own program (what a service unit runs) finds the sort library
+// beside itself: it starts without an error line, so server-sorted runs work.
+TEST_F(ServerProcessTest, RootsOwnServerStartsWithItsSortLibrary)
+{
+    makeRoot();
+    auto run = start(true);
+    ASSERT_TRUE(waitStarted(*run)) << run->output();
+    run->signal(SIGTERM);
+    EXPECT_EQ(0, run->wait(30000)) << run->output();
+    const std::string out = run->output();
+    EXPECT_FALSE(contains(out, "Could not load bigsort")) << out;
+    EXPECT_FALSE(contains(out, "KORVESSA ERROR")) << out;
 }
 
 TEST_F(ServerProcessTest, SoapClientReachesTheServerFromTheRootsServiceDescription)

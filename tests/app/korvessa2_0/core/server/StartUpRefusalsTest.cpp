@@ -99,7 +99,7 @@ TEST_F(ServerProcessTest, PasswordFileThatCannotServeEndsStartUpWithOneLineNamin
     } cases[] = {
         {"FIFO", [&] { return mkfifo(file.c_str(), 0600) == 0; }, "not a regular file"},
         {"link to /dev/zero", [&] { return symlink("/dev/zero", file.c_str()) == 0; }, "not a regular file"},
-        {"directory", [&] { return mkdir(file.c_str(), 0700) == 0; }, "not a regular file"},
+        {"directory", [&] { return mkdir(file.c_str(), 0700) == 0; }, "Is a directory"},
         {"200 MB file",
          [&] {
              writeFile("");
@@ -117,7 +117,7 @@ TEST_F(ServerProcessTest, PasswordFileThatCannotServeEndsStartUpWithOneLineNamin
              writeFile("\n");
              return true;
          },
-         "it is empty"},
+         "it holds only a line end"},
         {"missing file", [] { return true; }, "No such file or directory"},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ProfileCases.h"
+#include "app/korvessa2_0/core/repository/BaseProfileSettings.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
@@ -75,9 +76,12 @@ private:
 TEST_P(DefaultProfileCases, FreshRepositoryGivesTheSystemDefault)
 {
     KORV_PROCESS_REPOSITORY(repo, GetParam());
-    // Whatever the base profiles store reaches the default profile as defaults.
+    // Whatever the base profiles store reaches the default profile as defaults,
+    // profile 1's settings before profile 0's.
     ASSERT_TRUE(repo.exec("INSERT INTO PROFILE_DETAILS (PROFILE_ID, PARAM_ID, PARAM_SUBID, PARAM_TYPE, "
                           "INT_VAL, STR_VAL) VALUES (0, 1301, 0, 'S ', 0, 'xml')"));
+    ASSERT_TRUE(repo.exec("INSERT INTO PROFILE_DETAILS (PROFILE_ID, PARAM_ID, PARAM_SUBID, PARAM_TYPE, "
+                          "INT_VAL, STR_VAL) VALUES (0, 501, 0, 'I ', 51200, NULL)"));
     size_t mark = korvtest::logMark();
     EXPECT_EQ(DefaultProfile::get(), nullptr);
     ASSERT_TRUE(DefaultProfile::load());
@@ -86,9 +90,12 @@ TEST_P(DefaultProfileCases, FreshRepositoryGivesTheSystemDefault)
     EXPECT_EQ(profile->getName(), "$system-default");
     EXPECT_GE(profile->getId(), 2);
     EXPECT_TRUE(profile->isDetailsLoaded());
-    ASSERT_EQ(profile->size(), 1u);
-    EXPECT_EQ(profile->getValue(QVProfile::ProfileGeneralOOSFormat).getValue(), "xml");
-    EXPECT_TRUE(profile->getValue(QVProfile::ProfileGeneralOOSFormat).isDefault());
+    ASSERT_EQ(profile->size(), kBaseProfileSettingCount + 1);
+    for (const auto& setting : *profile)
+        EXPECT_TRUE(setting.second.isDefault()) << setting.first;
+    EXPECT_EQ(profile->getValue(QVProfile::ProfileGeneralOOSFormat).getValue(), "binary");
+    EXPECT_EQ(profile->getValue(QVProfile::MOOSQueueBufSize).getValue(), "51200");
+    EXPECT_EQ(profile->getValue(QVProfile::ProfileGeneralMaxParallelCompares).getValue(), "4");
     for (const std::string& e : korvtest::logEntriesSince(mark))
         EXPECT_NE(e.rfind("ERROR", 0), 0u) << e;
 

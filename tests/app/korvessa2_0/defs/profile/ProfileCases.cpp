@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/korvessa2_0/core/repository/BaseProfileSettings.h"
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/defs/profile/QVProfileList.h"
@@ -140,7 +141,8 @@ TEST_P(ProfileCases, FreshRepositoryHoldsTheSeededProfilesAndControlRow)
     int highest = 0;
     for (const ProfileRow& r : rows) {
         EXPECT_TRUE(r.modified.isValid()) << r.name;
-        EXPECT_TRUE(detailRows(repo.persistence(), r.id).empty()) << r.name;
+        // Only base profile 1 stores settings, one row for each it seeds.
+        EXPECT_EQ(detailRows(repo.persistence(), r.id).size(), r.id == 1 ? kBaseProfileSettingCount : 0u) << r.name;
         highest = std::max(highest, r.id);
     }
     EXPECT_EQ(keyValue(repo.persistence()), highest);
@@ -154,7 +156,7 @@ TEST_P(ProfileCases, FreshRepositoryHoldsTheSeededProfilesAndControlRow)
     EXPECT_TRUE(r["LASTBOOT_DATE"].isNull());
     EXPECT_EQ(r["BOOT_COUNT"].asInt64(), 0);
     EXPECT_EQ(r["MINIMUM_VERSION"].asInt64(), 196612);
-    EXPECT_EQ(r["CURRENT_VERSION"].asInt64(), 196612);
+    EXPECT_EQ(r["CURRENT_VERSION"].asInt64(), 196613);
     EXPECT_EQ(c.fetch(r), 0);
 }
 
@@ -206,7 +208,12 @@ TEST_P(ProfileCases, CreateStoresRowAndSettingsAndLoadReadsThemBack)
         EXPECT_EQ(q.getId(), 4);
         EXPECT_EQ(q.getDescription(), "Nightly checks");
         EXPECT_TRUE(q.isDetailsLoaded());
-        EXPECT_EQ(q.size(), 5u);
+        // Its own five settings and, as defaults, the base profile's others.
+        size_t own = 0;
+        for (const auto& setting : q)
+            own += setting.second.isDefault() ? 0 : 1;
+        EXPECT_EQ(own, 5u);
+        EXPECT_EQ(q.size(), kBaseProfileSettingCount) << "the five are among the base profile's settings";
         EXPECT_EQ(q.getValue(A::InitCompRptDtls).getValue(), "full");
         EXPECT_EQ(q.getValue(A::SortMem).getValue(), "12");
         EXPECT_FALSE(q.getValue(A::SortMem).isDefault());
@@ -289,6 +296,8 @@ TEST_P(ProfileCases, LoadTakesMissingSettingsFromTheBaseProfiles)
 {
     KORV_TEST_REPOSITORY(repo, GetParam(), 4);
     Persistence& p = repo.persistence();
+    // Base profiles of this test's own.
+    ASSERT_TRUE(repo.exec("DELETE FROM PROFILE_DETAILS WHERE PROFILE_ID IN (0, 1)"));
     addDetail(p, 0, 201, 0, "base0");
     addDetail(p, 0, 202, 10, nullptr);
     addDetail(p, 0, 1303, 5, nullptr);
@@ -385,6 +394,10 @@ TEST_P(ProfileCases, LoadJoinsAnOpenTransaction)
 TEST_P(ProfileCases, UpdateRewritesDescriptionAndSettings)
 {
     KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    // A load with details takes in the base profile's settings, which an
+    // update then stores as the profile's own: without them, the rows below
+    // are this test's alone.
+    ASSERT_TRUE(repo.exec("DELETE FROM PROFILE_DETAILS WHERE PROFILE_ID = 1"));
     DBConnection c(repo.persistence());
     QVProfile p(c);
     p.setName("weekly");
@@ -427,6 +440,10 @@ TEST_P(ProfileCases, UpdateRewritesDescriptionAndSettings)
 TEST_P(ProfileCases, UpdateOfAProfileChangedByAnotherClientIsRefused)
 {
     KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    // A load with details takes in the base profile's settings, which an
+    // update then stores as the profile's own: without them, the rows below
+    // are this test's alone.
+    ASSERT_TRUE(repo.exec("DELETE FROM PROFILE_DETAILS WHERE PROFILE_ID = 1"));
     DBConnection c1(repo.persistence()), c2(repo.persistence());
     QVProfile mine(c1), theirs(c2);
     mine.setName("$default");

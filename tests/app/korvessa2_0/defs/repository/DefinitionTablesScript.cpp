@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DefinitionTablesCases.h"
+#include "app/korvessa2_0/core/repository/BaseProfileSettings.h"
 #include "platform/db/DBSchemaScripts.h"
 #include "platform/db/DBScriptRunner.h"
 
@@ -46,6 +47,34 @@ TEST(DefinitionTablesScript, TsqlCreatesEveryTable)
     // VARCHAR keeps the blank of a two-character code as written.
     EXPECT_NE(createStatement(statements, "CONNECTION_PARAMS").find("PARAM_TYPE VARCHAR(2) NOT NULL"),
               std::string::npos);
+}
+
+// The T-SQL script seeds base profile 1 with the rows that the other two
+// scripts and the start-up upgrade give it.
+TEST(DefinitionTablesScript, TsqlSeedsTheBaseProfileSettings)
+{
+    const std::vector<std::string> statements = DBScriptRunner::split(DBSchemaScripts::text("mssql"));
+    std::string seed;
+    for (const std::string& s : statements)
+        if (s.find("INSERT INTO PROFILE_DETAILS ") != std::string::npos)
+            seed += s;
+    size_t rows = 0;
+    for (size_t at = seed.find("(1, "); at != std::string::npos; at = seed.find("(1, ", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, kBaseProfileSettingCount);
+    for (size_t i = 0; i < kBaseProfileSettingCount; ++i) {
+        const BaseProfileSetting& b = kBaseProfileSettings[i];
+        const std::string row = "(1, " + std::to_string(b.paramId) + ", 0, " +
+                                (b.isText ? "'S ', 0, " + (*b.text ? "N'" + std::string(b.text) + "'" : "NULL")
+                                          : "'I ', " + std::to_string(b.intValue) + ", NULL") +
+                                ")";
+        EXPECT_NE(seed.find(row), std::string::npos) << row;
+    }
+    bool versioned = false;
+    for (const std::string& s : statements)
+        versioned = versioned || (s.find("INSERT INTO KORVESSA_CONTROL") != std::string::npos &&
+                                  s.find("(NULL, 0, 196612, 196613)") != std::string::npos);
+    EXPECT_TRUE(versioned);
 }
 
 } // namespace

@@ -275,12 +275,19 @@ TEST_F(ServiceCoreTest, ClientQueryAndShutdown)
                         0),
               0u)
         << out;
+    // The report ends with the service's message in one line.
+    EXPECT_TRUE(contains(out, "SOAP_ENV_Fault/SOAP_ENV__Code=nil\nError: Bad password (qv:ErrBadPassword)\n")) << out;
+    EXPECT_FALSE(contains(out, "SOAP 1.1 fault")) << out;
+    EXPECT_TRUE(contains(log(), "qv:SessionStart fault qv:ErrBadPassword: Bad password")) << log();
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(shutdownServer(settings()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(server_->wait(), 0);
     server_.reset();
+    EXPECT_TRUE(
+        contains(log(), "Shutdown requested by a client: the server shuts down once the running jobs have ended"))
+        << log();
 }
 
 TEST_F(ServiceCoreTest, DescribeAnswersFromTheSettingsTables)

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "DefinitionServiceFixture.h"
 
@@ -233,21 +236,38 @@ TEST_P(DefinitionOperationsTest, JobNamesGroupsAndFields)
 TEST_P(DefinitionOperationsTest, ProfileSettingsAndProtectedProfiles)
 {
     const uint64_t meta = metaSessionStart();
-    {
-        // The profile stored first gives the values other profiles do not store.
+    const std::set<int> hiddenSettings = {307,  403,  501,  502,  601,  602,  801, 802,
+                                          1002, 1003, 1004, 1006, 1007, 1009, 1010};
+    // Base profile 1 holds every setting that ProfileGet shows, as its own;
+    // the server's default profile stores none and shows the same values as
+    // defaults.
+    for (const auto& [name, isDefault] : {std::make_pair("$base", false), std::make_pair("$system-default", true)}) {
+        SCOPED_TRACE(name);
         Call get = call(meta);
         qv__ProfileGetResponse base;
-        ASSERT_EQ(soap_call_qv__ProfileGet(get.soap(), get.url(), nullptr, const_cast<char*>("$base"), base), SOAP_OK);
+        ASSERT_EQ(soap_call_qv__ProfileGet(get.soap(), get.url(), nullptr, const_cast<char*>(name), base), SOAP_OK);
         ASSERT_TRUE(base.profile);
-        Call update = call(meta);
-        qv__NameValuePair entry;
-        soap_default_qv__NameValuePair(update.soap(), &entry);
-        entry.name = static_cast<qv__NameTypes>(201);
-        entry.value = const_cast<char*>("5");
-        base.profile->attributes.__ptr = &entry;
-        base.profile->attributes.__size = 1;
-        qv__ProfileUpdateResponse u;
-        ASSERT_EQ(soap_call_qv__ProfileUpdate(update.soap(), update.url(), nullptr, base.profile, u), SOAP_OK);
+        std::set<int> listed;
+        for (int i = 0; i < base.profile->attributes.__size; ++i) {
+            const qv__NameValuePair& entry = base.profile->attributes.__ptr[i];
+            ASSERT_TRUE(entry.is_default);
+            EXPECT_EQ(*entry.is_default, isDefault) << entry.name;
+            listed.insert(entry.name);
+        }
+        // The 59 settings' service ids, by range.
+        for (const auto& [first, last] : std::vector<std::pair<int, int>>{{201, 207},
+                                                                          {301, 307},
+                                                                          {401, 403},
+                                                                          {501, 502},
+                                                                          {601, 606},
+                                                                          {701, 712},
+                                                                          {801, 802},
+                                                                          {901, 907},
+                                                                          {1001, 1010},
+                                                                          {1301, 1303}})
+            for (int id = first; id <= last; ++id)
+                EXPECT_EQ(listed.count(id), hiddenSettings.count(id) ? 0u : 1u) << id;
+        EXPECT_EQ(listed.size(), 59u - hiddenSettings.size());
     }
     {
         Call create = call(meta);
@@ -282,11 +302,14 @@ TEST_P(DefinitionOperationsTest, ProfileSettingsAndProtectedProfiles)
         shown[entry.name] = {entry.value ? entry.value : "", *entry.is_default};
     }
     EXPECT_EQ(shown[402], std::make_pair(std::string("45"), false));
-    EXPECT_EQ(shown[201], std::make_pair(std::string("5"), true)) << "a setting the profile does not store";
-    EXPECT_EQ(shown.count(1301), 0u) << "an entry marked is-default is not stored";
+    EXPECT_EQ(shown[201], std::make_pair(std::string("none"), true)) << "a setting the profile does not store";
+    EXPECT_EQ(shown[1301], std::make_pair(std::string("binary"), true))
+        << "an entry marked is-default is not stored: the default shows";
+    EXPECT_EQ(shown[1303], std::make_pair(std::string("4"), true));
     EXPECT_EQ(shown[903], std::make_pair(std::string("12"), false)) << "an integer keeps its leading number";
     EXPECT_EQ(shown.count(1100), 0u);
-    for (int hidden : {307, 403, 501, 502, 601, 602, 801, 802, 1002, 1003, 1004, 1006, 1007, 1009, 1010})
+    EXPECT_EQ(shown.size(), 59u - hiddenSettings.size()) << "every setting shown, own or default";
+    for (int hidden : hiddenSettings)
         EXPECT_EQ(shown.count(hidden), 0u) << hidden;
 
     for (const char* name : {"$system-default", "$default"}) {
