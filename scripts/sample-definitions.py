@@ -12,6 +12,8 @@ usage: sample-definitions.py WSDL URL PASSWORD_FILE SOURCE TARGET JOB
 URL is the server's address (http://HOST:PORT/); SOURCE and TARGET are the
 agent managers, as PORT (on 127.0.0.1) or HOST:PORT.
 
+A pair written PAIR:TABLE:delta has delta processing enabled.
+
 Example: sample-definitions.py korvessa.wsdl http://127.0.0.1:4150/ password.txt
          7810 7811 J G1=p1:T G2=q1:U --run --clean-up
 Prints one line per step; a fault ends it with status 1.
@@ -75,8 +77,8 @@ def parse(argv):
     groups = []
     for spec in rest[6:]:
         name, _, pairs = spec.partition("=")
-        members = [tuple(p.split(":", 1)) for p in pairs.split(",") if p]
-        if not name or any(len(m) != 2 for m in members):
+        members = [tuple(p.split(":", 2)) for p in pairs.split(",") if p]
+        if not name or any(len(m) != 2 and (len(m) != 3 or m[2] != "delta") for m in members):
             sys.exit("bad group '%s'\n%s" % (spec, __doc__))
         groups.append((name, members))
     options.update(switches)
@@ -133,7 +135,7 @@ class Sample:
             lite = {"name": group, "src-conn-name": "source", "targ-conn-name": "target", "num-compare-pairs": 0}
             self.call("GroupCreate", group={"group": lite, "handle": 0, "compare-pairs": {"item": []}})
             print("group %s" % group)
-            for pair, tab in pairs:
+            for pair, tab, *delta in pairs:
                 self.call("ComparePairCreate", group=lite, **{"compare-pair": {
                     "compare-pair": {
                         "name": pair, "src-table": table(tab), "targ-table": table(tab), "enabled": True,
@@ -141,14 +143,14 @@ class Sample:
                         "pkey-system-mapped": True, "cols-system-mapped": True,
                         "has-src-partition": False, "has-targ-partition": False,
                         "has-src-enscribe-info": False, "has-targ-enscribe-info": False,
-                        "delta-processing-enabled": False},
+                        "delta-processing-enabled": bool(delta)},
                     "pkey-info-valid": True, "pkey": {"item": []},
                     "cols-info-valid": True, "columns": {"item": []},
                     "system-user-omitted-valid": False, "system-user-omitted": {"item": []},
                     "src-aux-info-valid": False, "src-aux-info": {"info": {"item": []}},
                     "targ-aux-info-valid": False, "targ-aux-info": {"info": {"item": []}},
                     "src-partition-valid": False, "targ-partition-valid": False, "handle": 0}})
-                print("compare pair %s/%s: table %s" % (group, pair, tab))
+                print("compare pair %s/%s: table %s%s" % (group, pair, tab, ", delta processing" if delta else ""))
         self.call("JobCreate", job={"job": {"name": job, "num-groups": len(groups)}, "handle": 0,
                                     "groups": {"item": [{"name": g, "src-conn-name": "source",
                                                          "targ-conn-name": "target", "num-compare-pairs": 0}

@@ -179,7 +179,7 @@ bool AgentSession::handle(const char* message, int32_t length)
     if (type == "rqst-stats")
         return stats();
     if (type == "rqst-delta-info")
-        return fail(3, "delta processing not supported");
+        return deltaInfo();
     if (type == "rqst-init-lookup")
         return initLookup(root);
     if (type == "rqst-check-row-oos") {
@@ -331,7 +331,7 @@ bool AgentSession::tableMetadata(xmlNodePtr root)
     ReplyXml::attr(node, "type", std::string("sql"));
     ReplyXml::attr(node, "unsorted-ok", std::string("true"));
     ReplyXml::attr(node, "host", host);
-    ReplyXml::attr(node, "delta-processing-ok", std::string("false"));
+    ReplyXml::attr(node, "delta-processing-ok", std::string("true"));
     xmlNodePtr columns = ReplyXml::child(node, "columns");
     for (size_t i = 0; i < shape.columns.size(); ++i) {
         const TableColumn& c = shape.columns[i];
@@ -355,11 +355,14 @@ bool AgentSession::tableMetadata(xmlNodePtr root)
             ReplyXml::attr(col, "desc", std::string(index.descending[k] ? "y" : "n"));
         }
     }
+    // Partitions follow the indexes: the server reads them only behind those.
+    if (attrOf(info, "retrieve-partitions") == "true")
+        DeltaPartition::describe(node, table);
     return reply(r.text());
 }
 
 int AgentSession::readComparePair(xmlNodePtr root, TableShape* shape, RowLayout* layout, xmlNodePtr* partitions,
-                                  std::string* text)
+                                  std::string* text, xmlNodePtr* sideInfo)
 {
     xmlNodePtr request = firstChild(root, "rqst-info");
     xmlNodePtr pair = firstChild(root, "compare-pair");
@@ -374,6 +377,8 @@ int AgentSession::readComparePair(xmlNodePtr root, TableShape* shape, RowLayout*
     if (!info)
         return *text = "compare-pair holds no table-info for the " + side + " side", 1;
     *partitions = firstChild(pair, "partitions");
+    if (sideInfo)
+        *sideInfo = info;
     std::string schema = attrOf(info, "schema-arg");
     std::string table = attrOf(info, "table-arg");
     if (!isMainSchema(schema) || !db_.describe(table, shape)) {
@@ -429,12 +434,15 @@ bool AgentSession::startQuery(xmlNodePtr root)
         reader_.reset();
     }
     blocksSent_ = 0;
+    collectDelta_ = skipped_ = queryEnded_ = false;
+    delta_ = DeltaPartition();
     query_ = QueryTimes{nowMicros(), 0, 0, ipcMicros_};
     TableShape shape;
     RowLayout layout;
     xmlNodePtr partitions = nullptr;
+    xmlNodePtr sideInfo = nullptr;
     std::string text;
-    int code = readComparePair(root, &shape, &layout, &partitions, &text);
+    int code = readComparePair(root, &shape, &layout, &partitions, &text, &sideInfo);
     if (code)
         return fail(code, text);
     xmlNodePtr request = firstChild(root, "rqst-info");
@@ -458,37 +466,94 @@ bool AgentSession::startQuery(xmlNodePtr root)
             sql += orderTerm(shape, layout.image[i], truncateSpaces_, nullsHigh);
         }
     }
-    // The reader gets a connection of its own: SQLite connections here are
-    // not shared between threads.
-    auto readerDb = std::make_unique<AgentDatabase>();
-    if (!readerDb->open(options_.database))
-        return fail(2, readerDb->error());
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(readerDb->handle(), sql.c_str(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
-        return fail(predicate.empty() ? 2 : 1,
-                    std::string("Cannot prepare the row-hash query: ") + sqlite3_errmsg(readerDb->handle()));
-    if (!onlyBlanksOrComments(tail)) {
-        sqlite3_finalize(stmt);
-        return fail(1, "The partition predicate holds more than one statement");
+    collectDelta_ = attrOf(request, "collect-delta") == "true";
+    delta_.name = shape.name;
+    delta_.timestamp = DeltaPartition::now();
+    const std::string base = collectDelta_ ? DeltaPartition::baseChangeId(sideInfo) : std::string();
+    if (!base.empty()) {
+        // Digest the rows first: they are sent only when they changed.
+        std::unique_ptr<RowHashReader> probe =
+            openReader(sql, !predicate.empty(), shape, layout, unsorted, nullsHigh, true, &code, &text);
+        if (!probe)
+            return fail(code, text);
+        int64_t blocks = 0;
+        for (const StreamReply* r = &probe->next(); !r->last; r = &probe->next())
+            ++blocks;
+        const StreamReply& end = probe->next();
+        if (end.code)
+            return fail(end.code, end.message);
+        const ContentDigest digest = probe->digest();
+        probe.reset();
+        if (digest.changeId() == base) {
+            skipped_ = true;
+            delta_.changeId = base;
+            delta_.rowsSkipped = digest.rows;
+            delta_.blocksSkipped = blocks;
+            if (options_.trace)
+                log_.line("row-hash query skipped: %lld rows unchanged since change id %s", (long long)digest.rows,
+                          base.c_str());
+            return reply(ReplyXml().text());
+        }
     }
-    if (!sqlite3_stmt_readonly(stmt)) {
-        sqlite3_finalize(stmt);
-        return fail(1, "The row-hash query would write");
-    }
-    std::vector<std::string> names;
-    for (const TableColumn& c : shape.columns)
-        names.push_back(c.name);
-    reader_ = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh, names,
-                                              shape.name, ReplyXml().text());
-    reader_->start(std::move(readerDb), stmt);
+    reader_ = openReader(sql, !predicate.empty(), shape, layout, unsorted, nullsHigh, collectDelta_, &code, &text);
+    if (!reader_)
+        return fail(code, text);
     if (options_.trace)
         log_.line("row-hash query: %s", sql.c_str());
     return reply(ReplyXml().text());
 }
 
+std::unique_ptr<RowHashReader> AgentSession::openReader(const std::string& sql, bool refusalIsMalformed,
+                                                        const TableShape& shape, const RowLayout& layout, bool unsorted,
+                                                        bool nullsHigh, bool digest, int* code, std::string* text)
+{
+    // The reader gets a connection of its own: SQLite connections here are
+    // not shared between threads.
+    auto readerDb = std::make_unique<AgentDatabase>();
+    if (!readerDb->open(options_.database)) {
+        *code = 2;
+        *text = readerDb->error();
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(readerDb->handle(), sql.c_str(), int(sql.size()), &stmt, &tail) != SQLITE_OK) {
+        *code = refusalIsMalformed ? 1 : 2;
+        *text = std::string("Cannot prepare the row-hash query: ") + sqlite3_errmsg(readerDb->handle());
+        return nullptr;
+    }
+    if (!onlyBlanksOrComments(tail)) {
+        sqlite3_finalize(stmt);
+        *code = 1;
+        *text = "The partition predicate holds more than one statement";
+        return nullptr;
+    }
+    if (!sqlite3_stmt_readonly(stmt)) {
+        sqlite3_finalize(stmt);
+        *code = 1;
+        *text = "The row-hash query would write";
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    for (const TableColumn& c : shape.columns)
+        names.push_back(c.name);
+    auto reader = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh,
+                                                  names, shape.name, ReplyXml().text());
+    if (digest)
+        reader->collectDigest();
+    reader->start(std::move(readerDb), stmt);
+    return reader;
+}
+
 bool AgentSession::nextBlock()
 {
+    if (skipped_) {
+        queryEnded_ = true;
+        const bool sent = reply(ReplyXml().text(), nullptr, 0);
+        if (!query_.ended)
+            query_.ended = nowMicros();
+        return sent;
+    }
     if (!reader_)
         return fail(1, "rqst-get-next-block before rqst-start-rh-query");
     if (options_.testEndAfterBlocks >= 0 && blocksSent_ >= options_.testEndAfterBlocks) {
@@ -498,6 +563,12 @@ bool AgentSession::nextBlock()
     }
     const StreamReply& block = reader_->next();
     if (block.last) {
+        if (block.code == 0 && collectDelta_ && !queryEnded_) {
+            const ContentDigest digest = reader_->digest();
+            delta_.changeId = digest.changeId();
+            delta_.rowsProcessed = digest.rows;
+        }
+        queryEnded_ = queryEnded_ || block.code == 0;
         const bool sent = block.code ? fail(block.code, block.message) : reply(ReplyXml().text(), nullptr, 0);
         if (!query_.ended)
             query_.ended = nowMicros();
@@ -525,6 +596,10 @@ bool AgentSession::stats()
     ReplyXml::attr(s, "rows", (long long)(c ? c->rows.load() : 0));
     ReplyXml::attr(s, "rb", (long long)(c ? c->rowBytes.load() : 0));
     ReplyXml::attr(s, "rhb", (long long)rowHashBytes_);
+    if (collectDelta_) {
+        ReplyXml::attr(s, "rows-skipped", (long long)delta_.rowsSkipped);
+        ReplyXml::attr(s, "blocks-skipped", (long long)delta_.blocksSkipped);
+    }
     const IPCLONG_CONN& conn = channel_.connection();
     xmlNodePtr ipc = ReplyXml::child(s, "ipc");
     ReplyXml::attr(ipc, "rcnt", conn.received.messages);
@@ -547,6 +622,17 @@ bool AgentSession::stats()
     ReplyXml::attr(t, "frt", (long long)(query_.firstBlock ? (query_.firstBlock - query_.started) / 1000000 : 0));
     ReplyXml::attr(t, "totcnt", (long long)requests_);
     ReplyXml::attr(t, "tott", (long long)total);
+    return reply(r.text());
+}
+
+bool AgentSession::deltaInfo()
+{
+    if (!collectDelta_)
+        return fail(1, "rqst-delta-info without a row-hash query that collects delta");
+    if (!queryEnded_)
+        return fail(1, "rqst-delta-info before the row-hash query's last block");
+    ReplyXml r;
+    delta_.report(r.root());
     return reply(r.text());
 }
 

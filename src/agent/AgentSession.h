@@ -18,6 +18,7 @@
 #include "agent/AgentLog.h"
 #include "agent/AgentOptions.h"
 #include "agent/ConfirmLookup.h"
+#include "agent/DeltaPartition.h"
 #include "agent/RowHashReader.h"
 
 class AgentSession {
@@ -43,13 +44,19 @@ private:
     bool startQuery(xmlNodePtr root);
     bool nextBlock();
     bool stats();
+    bool deltaInfo();
     bool initLookup(xmlNodePtr root);
     bool checkRow(const unsigned char* trailer, size_t length);
 
     // Finds the side's table, its shape and the row layout a query or a
     // lookup request names; 0 or an error code with text set.
     int readComparePair(xmlNodePtr root, TableShape* shape, RowLayout* layout, xmlNodePtr* partitions,
-                        std::string* text);
+                        std::string* text, xmlNodePtr* sideInfo = nullptr);
+    // A reader over the statement text (its own connection); null with code
+    // and text set when the statement cannot be prepared or is refused.
+    std::unique_ptr<RowHashReader> openReader(const std::string& sql, bool refusalIsMalformed, const TableShape& shape,
+                                              const RowLayout& layout, bool unsorted, bool nullsHigh, bool digest,
+                                              int* code, std::string* text);
 
     const AgentOptions& options_;
     AgentLog& log_;
@@ -57,6 +64,12 @@ private:
     AgentDatabase db_;
     bool truncateSpaces_ = false;
     std::unique_ptr<RowHashReader> reader_;
+    // Delta collection of the current query: on when it asked for it; the
+    // query skipped its rows when its table's digest equalled the base's.
+    bool collectDelta_ = false;
+    bool skipped_ = false;
+    bool queryEnded_ = false;
+    DeltaPartition delta_;
     std::unique_ptr<ConfirmLookup> lookup_;
     bool isSourceSide_ = true;
     int blocksSent_ = 0;

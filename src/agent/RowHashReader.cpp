@@ -186,6 +186,16 @@ const StreamReply& RowHashReader::next()
     return lastReply_;
 }
 
+ContentDigest RowHashReader::digest() const
+{
+    // Every worker handed its last batch to the requesting thread through its
+    // ready queue before the end was taken: their digests are complete.
+    ContentDigest sum;
+    for (const auto& w : workers_)
+        sum.merge(w->digest);
+    return sum;
+}
+
 // Sizes a raw block so that its rows make about one full row-hash block:
 // raw values and row images differ in size by table, so the ratio seen so
 // far decides. The first blocks are small.
@@ -331,6 +341,8 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
         p[2] = uint8_t(length >> 8);
         p[3] = uint8_t(length);
         memcpy(p + 4, image.data(), image.size());
+        if (digest_)
+            me.digest.add(image.data(), image.size());
         me.used += need;
         ++rows;
         rowBytes += int64_t(image.size());

@@ -19,6 +19,8 @@
 //   raw block after the first starts with its predecessor's last row so that
 //   the check spans blocks.
 // - stop() (and the destructor) ends every thread, even while one waits.
+// - With collectDigest(), every row encoded is folded into the workers'
+//   content digests; digest() sums them once next() has given the end.
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "agent/AgentDatabase.h"
+#include "agent/ContentDigest.h"
 #include "agent/FrameCompressor.h"
 #include "agent/KeyOrderCheck.h"
 #include "agent/RawRowBlock.h"
@@ -67,6 +70,10 @@ public:
     const StreamReply& next();
     void stop();
     const ReaderCounters& counters() const { return counters_; }
+    // Call before start().
+    void collectDigest() { digest_ = true; }
+    // The digest of every row read; only after next() gave the end with code 0.
+    ContentDigest digest() const;
 
 private:
     // Compressed frames of one raw block's rows, with where each lies.
@@ -93,6 +100,7 @@ private:
         std::unique_ptr<unsigned char[]> rows; // the row-hash block being filled
         size_t capacity;
         size_t used = 0;
+        ContentDigest digest; // written by this worker, read after the end
         std::vector<std::unique_ptr<Batch>> batches;
         RWTPCValQueue<RawRowBlock*> inbox;
         RWTPCValQueue<Batch*> freeBatches;
@@ -112,6 +120,7 @@ private:
     const size_t blockBytes_;
     const RowLayout layout_;
     const bool checkOrder_;
+    bool digest_ = false;
     const std::string replyText_;
     const int columns_;
 

@@ -61,11 +61,16 @@ std::string colList(const char* element, const std::vector<ColumnSpec>& cols, co
 
 std::string tableInfo(const QuerySpec& spec, const std::string& host)
 {
+    std::string delta;
+    if (!spec.baseChangeId.empty())
+        delta = "<delta-processing><partition-info partition-id=\"1\" change-id=\"" +
+                xmlEscape(host == spec.host ? spec.baseChangeId : "other side") +
+                "\" rows-processed=\"0\" rows-skipped=\"0\" blocks-skipped=\"0\"/></delta-processing>";
     return "<table-info table=\"main." + xmlEscape(spec.table) +
            "\" catalog-arg=\"\" schema-arg=\"main\" table-arg=\"" + xmlEscape(spec.table) + "\" host=\"" + host +
-           "\" retrieve-partitions=\"false\">" + colList("hashcols", spec.hashes) +
-           colList("comparecols", spec.compares) + colList("keycols", spec.keys, " keycol-selection=\"dBIndex\"") +
-           "</table-info>";
+           "\" retrieve-partitions=\"" + (spec.collectDelta ? "true" : "false") + "\">" +
+           colList("hashcols", spec.hashes) + colList("comparecols", spec.compares) +
+           colList("keycols", spec.keys, " keycol-selection=\"dBIndex\"") + delta + "</table-info>";
 }
 
 std::string requestInfo(const QuerySpec& spec, const std::string& type)
@@ -76,7 +81,7 @@ std::string requestInfo(const QuerySpec& spec, const std::string& type)
     if (query && !spec.predicate.empty())
         out += " partition=\"0\"";
     if (query)
-        out += " collect-delta=\"false\"";
+        out += std::string(" collect-delta=\"") + (spec.collectDelta ? "true" : "false") + "\"";
     out += std::string(" unsorted=\"") + (spec.unsorted ? "true" : "false") + "\"";
     if (query)
         out += " sort-nulls=\"" + spec.sortNulls + "\"";

@@ -73,6 +73,10 @@ struct QuerySpec {
     bool unsorted = false;
     std::string sortNulls = "low";
     std::string predicate; // the partition's where clause, without "WHERE "
+    bool collectDelta = false;
+    // The change id of partition 1 recorded for this side at the base run
+    // (the other side gets another one); none when empty.
+    std::string baseChangeId;
 };
 std::string sessionRequest(bool truncateSpaces);
 std::string rhQueryRequest(const QuerySpec& spec);

@@ -347,7 +347,7 @@ TEST_F(RowHashTest, RequestsWithoutTheirStateOrUnknownColumnsAnswer1)
     AgentClient client(manager.port());
     EXPECT_EQ(client.request(simpleRequest("rqst-get-next-block")).code, 1);
     EXPECT_EQ(client.request(rhQueryRequest(keyedOn("t", "nope", "number"))).code, 1);
-    EXPECT_EQ(client.request(simpleRequest("rqst-delta-info")).code, 3);
+    EXPECT_EQ(client.request(simpleRequest("rqst-delta-info")).code, 1);
     EXPECT_EQ(client.request(simpleRequest("rqst-no-such")).code, 1);
     EXPECT_EQ(client.request("<not-xml").code, 1);
 }

@@ -125,6 +125,14 @@ void RunningWorkItemImp::doCompare()
         caughtUnexpected(OP, true, true);
     }
 
+    // A stream's reader writes its last statistics into the pair's report
+    // after its end of rows: the readers must have ended before the report
+    // is closed. The parts go in the order their destruction would take.
+    parts.file.reset();
+    parts.coos.reset();
+    parts.queue.reset();
+    parts.target.reset();
+    parts.source.reset();
     complete(OP);
 }
 

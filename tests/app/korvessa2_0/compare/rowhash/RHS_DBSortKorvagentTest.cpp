@@ -240,11 +240,16 @@ TEST_F(DBSortStream, ConnectFailsWithTheAgentsErrorWhenNoManagerListens)
     EXPECT_EQ(3, stream.start());
 }
 
-TEST_F(DBSortStream, DeltaProcessingThatTheAgentCannotServeFailsTheStart)
+TEST_F(DBSortStream, DeltaPartitionsTheAgentDoesNotHaveFailTheStart)
 {
     makeTable(10);
     item.getComparePair().setDeltaProcessingEnabled(true);
     item.getComparePair().setDeltaRunId(5);
+    // korvagent's table is partition 1 alone.
+    QVComparePairDeltas recorded;
+    recorded.setSide(true);
+    recorded.setPartitionId(2);
+    item.getComparePair().getDeltaPartitions().push_back(recorded);
     RHS_DBSort stream(0, item);
     ASSERT_EQ(0, stream.connect()) << stream.getErrorText();
     EXPECT_EQ(3, stream.start());
