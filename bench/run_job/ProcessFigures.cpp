@@ -37,11 +37,6 @@ bool readProcessFigures(pid_t pid, ProcessFigures& figures)
         return false;
     const double perSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     figures.cpuSeconds = static_cast<double>(ticks[0] + ticks[1]) / perSecond;
-    std::istringstream io(slurp(base + "/io"));
-    std::string line;
-    while (std::getline(io, line))
-        if (line.compare(0, 6, "wchar:") == 0)
-            figures.bytesWritten = std::strtoull(line.c_str() + 6, nullptr, 10);
     return true;
 }
 

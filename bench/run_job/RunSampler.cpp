@@ -28,11 +28,13 @@ double RunSampler::Side::agentCpu() const
     return sum;
 }
 
-uint64_t RunSampler::Side::agentBytesWritten() const
+SocketBytes RunSampler::wire() const
 {
-    uint64_t sum = 0;
-    for (const auto& agent : agents)
-        sum += agent.second.bytesWritten;
+    SocketBytes sum;
+    for (const auto& connection : connections_) {
+        sum.received += connection.second.received;
+        sum.sent += connection.second.sent;
+    }
     return sum;
 }
 
@@ -86,6 +88,7 @@ void RunSampler::sample()
                 side.agents[agent] = figures;
         }
     }
+    readSocketBytes(connections_);
     const ComparePairStatsCounters c = counters_();
     const double now = std::chrono::duration<double>(Clock::now() - start_).count();
     const uint64_t values[4] = {c.rowsFromSource, c.rowsFromTarget, c.comparisonsExecuted, confirmed(c)};

@@ -1,10 +1,13 @@
 #pragma once
-// Watches a run from beside it: every 10 ms it reads the CPU-seconds and
-// written bytes of both agent managers and of every agent they forked (an
-// agent is a process per session that the manager does not wait for, so
-// its figures are only seen while it lives: up to one interval of each
-// agent's last work is missed), and the pair's counters, from which it
-// keeps when each stage last moved.
+// Watches a run from beside it: every 10 ms it reads the CPU-seconds of both
+// agent managers and of every agent they forked, the bytes on the server's
+// TCP connections (in this process they all lead to managers and agents; a
+// connection's last 10 ms before it closes may be missed), and the pair's
+// counters, from which it keeps when
+// each stage last moved. An
+// agent is a process per session that the manager does not wait for, so its
+// figures are only seen while it lives: up to one interval of each agent's
+// last work is missed.
 #include <sys/types.h>
 
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <thread>
 
 #include "ProcessFigures.h"
+#include "SocketBytes.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
 
 class RunSampler {
@@ -27,7 +31,6 @@ public:
         ProcessFigures managerLast;
         std::map<pid_t, ProcessFigures> agents; // last figures seen
         double agentCpu() const;
-        uint64_t agentBytesWritten() const;
         double cpu() const { return managerLast.cpuSeconds - managerAtStart.cpuSeconds + agentCpu(); }
     };
     // Seconds from the start to the last change of a counter; -1 if it never moved.
@@ -51,6 +54,9 @@ public:
     const Side& source() const { return sides_[0]; }
     const Side& target() const { return sides_[1]; }
     const Stages& stages() const { return stages_; }
+    // The server's connections (to the managers and the agents' own ports).
+    const std::map<unsigned long, SocketBytes>& connections() const { return connections_; }
+    SocketBytes wire() const;
     // CPU-seconds of the sampling thread itself, which runs in the server's
     // process and is taken off its figure.
     double ownCpu() const { return ownCpu_; }
@@ -62,6 +68,7 @@ private:
     Side sides_[2];
     Counters counters_;
     Stages stages_;
+    std::map<unsigned long, SocketBytes> connections_;
     uint64_t last_[4] = {0, 0, 0, 0};
     Clock::time_point start_;
     double ownCpu_ = 0;

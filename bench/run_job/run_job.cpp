@@ -7,7 +7,8 @@
 // of the tables and of sqldiff on the same pair, with the ratios. Beside the
 // run it samples the agents, so it also prints the CPU-seconds of the server
 // and of each side's manager and agents (against the CPU of sqldiff and of a
-// bare scan), the bytes the agents wrote per row, and when each stage
+// bare scan), the bytes per row on the server's connections to the agents,
+// and when each stage
 // (row-hash streams, initial compare, confirm step) last moved.
 //
 //   run_job [--rows N] [--diff-percent P] [--load N] [--sort server]
@@ -18,9 +19,7 @@
 // CPU-bound processes from before the scans until the end of the run.
 // --cancel and --stop print the time from the request to the end of what
 // they stopped. --reports prints the job and compare-pair reports.
-#include <dirent.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <signal.h>
 
 #include <atomic>
@@ -127,24 +126,6 @@ double processCpuSeconds()
            static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
 }
 
-// Bytes of the agents' own log files under `dir`: their write calls count
-// them beside what they sent on the wire.
-uint64_t agentLogBytes(const std::string& dir)
-{
-    uint64_t sum = 0;
-    DIR* folder = opendir(dir.c_str());
-    if (!folder)
-        return 0;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        struct stat info;
-        if (name.compare(0, 16, "korvagent-agent-") == 0 && stat((dir + "/" + name).c_str(), &info) == 0)
-            sum += static_cast<uint64_t>(info.st_size);
-    }
-    closedir(folder);
-    return sum;
-}
-
 void printSide(const char* name, const RunSampler::Side& side, double scanCpu)
 {
     std::printf("CPU %s: %.2f s (manager %.2f s, %zu agent%s %.2f s", name, side.cpu(),
@@ -224,27 +205,29 @@ int main(int argc, char** argv)
     factory->unKeepRunJob(handle);
     job = factory->keepRunJob(handle);
 
-    Work& work = job.getWork();
-    RunningComparePairStatsHandle& pairStats = work.getWorkItems().at(0).getComparePairInfo().getStatsHandle();
     resetPeakResident();
     const double cpuAtDispatch = processCpuSeconds();
-    // The pair's statistics are published by the dispatch: the sampler reads
-    // them only once it has returned, but the processes from before it.
-    std::atomic<bool> published{false};
-    RunSampler sampler(server.sourceManager(), server.targetManager(), [&pairStats, &published] {
-        if (!published)
+    // The pair's statistics exist once the dispatch has made the work items:
+    // the sampler reads them only from then on, the processes from before.
+    std::atomic<RunningComparePairStatsHandle*> published{nullptr};
+    RunSampler sampler(server.sourceManager(), server.targetManager(), [&published] {
+        RunningComparePairStatsHandle* stats = published;
+        if (!stats)
             return ComparePairStatsCounters();
-        StatsHandleLock lock(pairStats);
-        return *pairStats.stats();
+        StatsHandleLock lock(*stats);
+        return *stats->stats();
     });
     const Clock::time_point dispatched = Clock::now();
     const int answer = job.dispatch();
-    published = answer == 0;
+    Work& work = job.getWork();
+    if (answer == 0 && !work.getWorkItems().empty())
+        published = &work.getWorkItems().at(0).getComparePairInfo().getStatsHandle();
     factory->deleteRunJob(handle);
-    if (answer != 0) {
+    if (answer != 0 || !published.load()) {
         std::fprintf(stderr, "dispatch answered %d (see %s/korvessa.log)\n", answer, server.root().c_str());
         return 1;
     }
+    RunningComparePairStatsHandle& pairStats = *published.load();
     const RunID runId = work.getRunId();
     double stopSeconds = -1;
     if (!options.cancel.empty() || options.stop) {
@@ -314,16 +297,14 @@ int main(int argc, char** argv)
     std::printf("\n");
     printSide("source side", sampler.source(), scanSourceTiming.cpuSeconds);
     printSide("target side", sampler.target(), scanTargetTiming.cpuSeconds);
-    const uint64_t logBytes = agentLogBytes(server.root());
-    const uint64_t written = sampler.source().agentBytesWritten() + sampler.target().agentBytesWritten();
-    const uint64_t wire = written > logBytes ? written - logBytes : 0;
+    const SocketBytes wire = sampler.wire();
     const double perRow = 1.0 / static_cast<double>(pair.keys);
-    std::printf("wire: agents sent %" PRIu64 " bytes, %.1f per row (source %" PRIu64 ", target %" PRIu64
-                " written with %" PRIu64 " log bytes between them); row-hash blocks received %.1f + %.1f bytes "
-                "per row\n",
-                wire, static_cast<double>(wire) * perRow, sampler.source().agentBytesWritten(),
-                sampler.target().agentBytesWritten(), logBytes, static_cast<double>(counts.bytesFromSource) * perRow,
-                static_cast<double>(counts.bytesFromTarget) * perRow);
+    std::printf(
+        "wire per row: from the agents (both sides) %.1f bytes, to them %.2f (%zu connections); row-hash blocks as the "
+        "server counts them %.1f + %.1f bytes\n",
+        static_cast<double>(wire.received) * perRow, static_cast<double>(wire.sent) * perRow,
+        sampler.connections().size(), static_cast<double>(counts.bytesFromSource) * perRow,
+        static_cast<double>(counts.bytesFromTarget) * perRow);
     const RunSampler::Stages& stages = sampler.stages();
     std::printf("stages (seconds from dispatch to the last change):");
     printStage("source stream", stages.sourceStream);
