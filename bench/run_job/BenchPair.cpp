@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,16 +26,26 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-// Which way key k differs: 0 same, 1 changed, 2 missing from the target,
-// 3 extra in the target.
-int difference(uint64_t k)
+double threadCpuSeconds()
 {
-    if (k % 1000 != 0)
-        return 0;
-    return static_cast<int>((k / 1000 - 1) % 3) + 1;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-bool fill(const std::string& file, uint64_t rows, bool target, std::string& error)
+// Which way key k differs when `perMillion` keys in a million do: 0 same,
+// 1 changed, 2 missing from the target, 3 extra in the target. Key k differs
+// when k * perMillion / 1e6 steps up, which spreads the differing keys
+// evenly (at 1000 per million, every 1000th key).
+int difference(uint64_t k, uint64_t perMillion)
+{
+    const uint64_t step = k * perMillion / 1000000;
+    if (step == (k - 1) * perMillion / 1000000)
+        return 0;
+    return static_cast<int>((step - 1) % 3) + 1;
+}
+
+bool fill(const std::string& file, uint64_t rows, uint64_t perMillion, bool target, std::string& error)
 {
     std::remove(file.c_str());
     sqlite3* db = nullptr;
@@ -49,7 +61,7 @@ bool fill(const std::string& file, uint64_t rows, bool target, std::string& erro
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
     char text[48];
     for (uint64_t k = 1; ok && k <= rows; ++k) {
-        const int kind = difference(k);
+        const int kind = difference(k, perMillion);
         if ((kind == 2 && target) || (kind == 3 && !target))
             continue;
         std::snprintf(text, sizeof text, "customer %llu", static_cast<unsigned long long>(k * 7919 % 1000003));
@@ -70,15 +82,17 @@ bool fill(const std::string& file, uint64_t rows, bool target, std::string& erro
 
 } // namespace
 
-bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, std::string& error)
+bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, uint64_t perMillion, std::string& error)
 {
     mkdir(dir.c_str(), 0755);
-    const std::string base = dir + "/run_job_" + std::to_string(rows);
+    // The default share keeps the names of pairs generated before shares could be chosen.
+    const std::string base =
+        dir + "/run_job_" + std::to_string(rows) + (perMillion == 1000 ? "" : "_d" + std::to_string(perMillion));
     source = base + "_source.db";
     target = base + "_target.db";
     changed = missing = extra = 0;
-    for (uint64_t k = 1000; k <= rows; k += 1000) {
-        const int kind = difference(k);
+    for (uint64_t k = 1; k <= rows; ++k) {
+        const int kind = difference(k, perMillion);
         changed += kind == 1;
         missing += kind == 2;
         extra += kind == 3;
@@ -91,7 +105,7 @@ bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, std::string& 
     const Clock::time_point start = Clock::now();
     std::printf("generating %llu-row pair in %s ...\n", static_cast<unsigned long long>(rows), dir.c_str());
     std::fflush(stdout);
-    if (!fill(source, rows, false, error) || !fill(target, rows, true, error))
+    if (!fill(source, rows, perMillion, false, error) || !fill(target, rows, perMillion, true, error))
         return false;
     const int fd = open(done.c_str(), O_CREAT | O_WRONLY, 0644);
     if (fd >= 0)
@@ -100,16 +114,17 @@ bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, std::string& 
     return true;
 }
 
-double scanSeconds(const std::string& database)
+Timing scanTiming(const std::string& database)
 {
+    Timing timing;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return -1;
+        return timing;
     }
     const Clock::time_point start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
     sqlite3_stmt* select = nullptr;
-    double seconds = -1;
     if (sqlite3_prepare_v2(db, "SELECT ID, A, B, C FROM T ORDER BY ID", -1, &select, nullptr) == SQLITE_OK) {
         uint64_t sum = 0;
         while (sqlite3_step(select) == SQLITE_ROW) {
@@ -118,21 +133,23 @@ double scanSeconds(const std::string& database)
             sum += static_cast<uint64_t>(sqlite3_column_bytes(select, 2));
             sum += static_cast<uint64_t>(sqlite3_column_double(select, 3));
         }
-        seconds = since(start);
-        if (sum == 0)
-            seconds = -1;
+        if (sum != 0) {
+            timing.seconds = since(start);
+            timing.cpuSeconds = threadCpuSeconds() - cpuStart;
+        }
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
-    return seconds;
+    return timing;
 }
 
-double sqldiffSeconds(const std::string& source, const std::string& target)
+Timing sqldiffTiming(const std::string& source, const std::string& target)
 {
+    Timing timing;
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid < 0)
-        return -1;
+        return timing;
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
@@ -141,8 +158,12 @@ double sqldiffSeconds(const std::string& source, const std::string& target)
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage used{};
+    wait4(pid, &status, 0, &used);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return since(start);
+        return timing;
+    timing.seconds = since(start);
+    timing.cpuSeconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    return timing;
 }

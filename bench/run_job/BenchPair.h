@@ -1,8 +1,9 @@
 #pragma once
 // The generated pair of SQLite databases of the run benchmark: table T
 // (ID INTEGER PRIMARY KEY, A INTEGER, B TEXT, C REAL) of `rows` keys in the
-// source; every 1000th key differs in the target, in turn changed, missing
-// from the target and extra in the target (absent from the source).
+// source; a given share of the keys, spread evenly (by default every 1000th),
+// differs in the target, in turn changed, missing from the target and extra
+// in the target (absent from the source).
 #include <cstdint>
 #include <string>
 
@@ -16,13 +17,20 @@ struct BenchPair {
     uint64_t keys = 0; // keys of both sides together
 
     // Makes the pair under `dir`, or reuses one made before (complete files
-    // are marked by a ".done" file). False, with a message, on failure.
-    bool makeOrReuse(const std::string& dir, uint64_t rows, std::string& error);
+    // are marked by a ".done" file); `perMillion` keys in a million differ.
+    // False, with a message, on failure.
+    bool makeOrReuse(const std::string& dir, uint64_t rows, uint64_t perMillion, std::string& error);
 };
 
-// Seconds of a bare read of every row of T in key order with this SQLite
+// Wall and CPU seconds of a measured program or scan; negative on failure.
+struct Timing {
+    double seconds = -1;
+    double cpuSeconds = -1;
+};
+
+// Wall and CPU seconds of a bare read of every row of T in key order with this SQLite
 // library (each column taken), or a negative value on failure.
-double scanSeconds(const std::string& database);
-// Seconds of `sqldiff source target` with its output discarded; negative
-// when it cannot be run.
-double sqldiffSeconds(const std::string& source, const std::string& target);
+Timing scanTiming(const std::string& database);
+// Wall and CPU seconds of `sqldiff source target` with its output
+// discarded; negative when it cannot be run.
+Timing sqldiffTiming(const std::string& source, const std::string& target);

@@ -25,6 +25,8 @@ public:
     bool start(const std::string& scratchParent, const BenchPair& pair, bool serverSort, std::string& error);
     RunJobFactory* factory() const { return factory_; }
     std::string root() const { return root_; }
+    pid_t sourceManager() const { return sourcePid_; }
+    pid_t targetManager() const { return targetPid_; }
 
 private:
     bool startManager(const std::string& database, pid_t& pid, uint16_t& port, std::string& error);

@@ -4,16 +4,28 @@
 // run-job factory, then prints the time from dispatch to the end of the run
 // thread, rows per second, the three out-of-sync counts (checked against the
 // generation), the run's peak resident memory, and the time of a bare scan
-// of the tables and of sqldiff on the same pair, with the ratios.
+// of the tables and of sqldiff on the same pair, with the ratios. Beside the
+// run it samples the agents, so it also prints the CPU-seconds of the server
+// and of each side's manager and agents (against the CPU of sqldiff and of a
+// bare scan), the bytes per row on the server's connections to the agents,
+// and when each stage
+// (row-hash streams, initial compare, confirm step) last moved.
 //
-//   run_job [--rows N] [--sort server] [--cache DIR] [--reports]
+//   run_job [--rows N] [--diff-percent P] [--load N] [--sort server]
+//           [--cache DIR] [--reports]
 //           [--cancel job|group|pair --after S | --stop --after S]
 //
+// --diff-percent makes P % of the keys differ (default 0.1). --load runs N
+// CPU-bound processes from before the scans until the end of the run.
 // --cancel and --stop print the time from the request to the end of what
 // they stopped. --reports prints the job and compare-pair reports.
+#include <sys/resource.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +36,8 @@
 
 #include "BenchPair.h"
 #include "BenchServer.h"
+#include "BusyLoad.h"
+#include "RunSampler.h"
 #include "app/korvessa2_0/run/RunJob.h"
 #include "app/korvessa2_0/run/RunJobFactory.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
@@ -39,6 +53,8 @@ double since(Clock::time_point start)
 
 struct Options {
     uint64_t rows = 1000000;
+    double diffPercent = 0.1;
+    int load = 0;
     bool serverSort = false;
     std::string cache = BENCH_CACHE_DIR;
     bool reports = false;
@@ -54,6 +70,10 @@ bool parse(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--rows" && hasValue)
             options.rows = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--diff-percent" && hasValue)
+            options.diffPercent = std::atof(argv[++i]);
+        else if (arg == "--load" && hasValue)
+            options.load = std::atoi(argv[++i]);
         else if (arg == "--sort" && hasValue)
             options.serverSort = std::string(argv[++i]) == "server";
         else if (arg == "--cache" && hasValue)
@@ -70,6 +90,8 @@ bool parse(int argc, char** argv, Options& options)
             return false;
     }
     if (!options.cancel.empty() && options.cancel != "job" && options.cancel != "group" && options.cancel != "pair")
+        return false;
+    if (!(options.diffPercent >= 0 && options.diffPercent <= 100) || options.load < 0 || options.load > 256)
         return false;
     return options.rows >= 1000 && !(options.stop && !options.cancel.empty());
 }
@@ -96,6 +118,38 @@ void printFile(const char* title, const std::string& path)
     std::printf("\n===== %s: %s\n%s", title, path.c_str(), std::string(std::istreambuf_iterator<char>(in), {}).c_str());
 }
 
+double processCpuSeconds()
+{
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    return static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+           static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+
+void printSide(const char* name, const RunSampler::Side& side, double scanCpu)
+{
+    std::printf("CPU %s: %.2f s (manager %.2f s, %zu agent%s %.2f s", name, side.cpu(),
+                side.managerLast.cpuSeconds - side.managerAtStart.cpuSeconds, side.agents.size(),
+                side.agents.size() == 1 ? "" : "s", side.agentCpu());
+    const char* separator = ":";
+    for (const auto& agent : side.agents) {
+        std::printf("%s %d %.2f", separator, static_cast<int>(agent.first), agent.second.cpuSeconds);
+        separator = ",";
+    }
+    std::printf(")");
+    if (scanCpu > 0)
+        std::printf(", %.2f of its bare scan's CPU", side.cpu() / scanCpu);
+    std::printf("\n");
+}
+
+void printStage(const char* name, double seconds)
+{
+    if (seconds < 0)
+        std::printf("  %s: -", name);
+    else
+        std::printf("  %s: %.2f s", name, seconds);
+}
+
 bool finished(const StatsHandle& stats)
 {
     StatsHandleLock lock(stats);
@@ -111,19 +165,28 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: run_job [--rows N>=1000] [--sort server] [--cache DIR] [--reports]\n"
+        std::fprintf(stderr, "usage: run_job [--rows N>=1000] [--diff-percent 0..100] [--load N<=256]\n"
+                             "               [--sort server] [--cache DIR] [--reports]\n"
                              "               [--cancel job|group|pair --after S | --stop --after S]\n");
         return 2;
     }
     BenchPair pair;
     std::string error;
-    if (!pair.makeOrReuse(options.cache, options.rows, error)) {
+    const uint64_t perMillion = static_cast<uint64_t>(std::llround(options.diffPercent * 10000));
+    if (!pair.makeOrReuse(options.cache, options.rows, perMillion, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const double scanSource = scanSeconds(pair.source);
-    const double scanTarget = scanSeconds(pair.target);
-    const double sqldiff = sqldiffSeconds(pair.source, pair.target);
+    const double loadBefore = loadAverage();
+    // The load runs through the scans and sqldiff too: the ratios compare
+    // like with like.
+    const std::unique_ptr<BusyLoad> load(options.load > 0 ? new BusyLoad(options.load) : nullptr);
+    const Timing scanSourceTiming = scanTiming(pair.source);
+    const Timing scanTargetTiming = scanTiming(pair.target);
+    const Timing sqldiffTimed = sqldiffTiming(pair.source, pair.target);
+    const double scanSource = scanSourceTiming.seconds;
+    const double scanTarget = scanTargetTiming.seconds;
+    const double sqldiff = sqldiffTimed.seconds;
 
     BenchServer server;
     if (!server.start(options.cache, pair, options.serverSort, error)) {
@@ -143,14 +206,28 @@ int main(int argc, char** argv)
     job = factory->keepRunJob(handle);
 
     resetPeakResident();
+    const double cpuAtDispatch = processCpuSeconds();
+    // The pair's statistics exist once the dispatch has made the work items:
+    // the sampler reads them only from then on, the processes from before.
+    std::atomic<RunningComparePairStatsHandle*> published{nullptr};
+    RunSampler sampler(server.sourceManager(), server.targetManager(), [&published] {
+        RunningComparePairStatsHandle* stats = published;
+        if (!stats)
+            return ComparePairStatsCounters();
+        StatsHandleLock lock(*stats);
+        return *stats->stats();
+    });
     const Clock::time_point dispatched = Clock::now();
     const int answer = job.dispatch();
+    Work& work = job.getWork();
+    if (answer == 0 && !work.getWorkItems().empty())
+        published = &work.getWorkItems().at(0).getComparePairInfo().getStatsHandle();
     factory->deleteRunJob(handle);
-    if (answer != 0) {
+    if (answer != 0 || !published.load()) {
         std::fprintf(stderr, "dispatch answered %d (see %s/korvessa.log)\n", answer, server.root().c_str());
         return 1;
     }
-    Work& work = job.getWork();
+    RunningComparePairStatsHandle& pairStats = *published.load();
     const RunID runId = work.getRunId();
     double stopSeconds = -1;
     if (!options.cancel.empty() || options.stop) {
@@ -177,12 +254,15 @@ int main(int argc, char** argv)
     }
     job.getRunThread().join();
     const double runSeconds = since(dispatched);
+    const double serverCpuWithSampler = processCpuSeconds() - cpuAtDispatch;
     const long peakKb = peakResidentKb();
+    sampler.finish(3);
+    const double serverCpu = serverCpuWithSampler - sampler.ownCpu();
+    const double loadAfter = loadAverage();
 
     const ComparePairStatsCounters counts = [&] {
-        RunningComparePairStatsHandle& stats = work.getWorkItems().at(0).getComparePairInfo().getStatsHandle();
-        StatsHandleLock lock(stats);
-        return *stats.stats();
+        StatsHandleLock lock(pairStats);
+        return *pairStats.stats();
     }();
     const bool confirmed = counts.insertsOOS + counts.deletesOOS + counts.updatesOOS != 0;
     const uint64_t inserts = confirmed ? counts.insertsOOS : counts.insertsOOSBeforeCOOS;
@@ -190,7 +270,10 @@ int main(int argc, char** argv)
     const uint64_t updates = confirmed ? counts.updatesOOS : counts.updatesOOSBeforeCOOS;
     const uint64_t compared = counts.comparisonsExecuted;
 
-    std::printf("rows %" PRIu64 ", sort %s\n", options.rows, options.serverSort ? "server" : "database");
+    std::printf("rows %" PRIu64 ", %.4g %% differing, sort %s; %d cores, load average %.2f before, %.2f after, "
+                "%d busy processes beside\n",
+                options.rows, options.diffPercent, options.serverSort ? "server" : "database", onlineCores(),
+                loadBefore, loadAfter, load ? load->size() : 0);
     std::printf("run (dispatch to end of run thread): %.2f s, %.0f rows/s (%" PRIu64 " rows compared)\n", runSeconds,
                 runSeconds > 0 ? static_cast<double>(compared) / runSeconds : 0.0, compared);
     const bool whole = options.cancel.empty() && !options.stop;
@@ -201,11 +284,35 @@ int main(int argc, char** argv)
                 : inserts == pair.missing && deletes == pair.extra && updates == pair.changed ? ": right"
                                                                                               : ": WRONG");
     std::printf("peak resident memory during the run: %ld kB\n", peakKb);
-    std::printf("bare scan: source %.2f s, target %.2f s\n", scanSource, scanTarget);
-    std::printf("sqldiff: %.2f s\n", sqldiff);
+    std::printf("bare scan: source %.2f s, target %.2f s (CPU %.2f s, %.2f s)\n", scanSource, scanTarget,
+                scanSourceTiming.cpuSeconds, scanTargetTiming.cpuSeconds);
+    std::printf("sqldiff: %.2f s (CPU %.2f s)\n", sqldiff, sqldiffTimed.cpuSeconds);
     if (whole && sqldiff > 0 && scanSource > 0)
         std::printf("ratios: run / sqldiff %.2f, run / one-side scan %.2f\n", runSeconds / sqldiff,
                     runSeconds / scanSource);
+    const double jobCpu = serverCpu + sampler.source().cpu() + sampler.target().cpu();
+    std::printf("CPU server: %.2f s; job: %.2f s", serverCpu, jobCpu);
+    if (sqldiffTimed.cpuSeconds > 0)
+        std::printf(", %.2f of sqldiff's CPU", jobCpu / sqldiffTimed.cpuSeconds);
+    std::printf("\n");
+    printSide("source side", sampler.source(), scanSourceTiming.cpuSeconds);
+    printSide("target side", sampler.target(), scanTargetTiming.cpuSeconds);
+    const SocketBytes wire = sampler.wire();
+    const double perRow = 1.0 / static_cast<double>(pair.keys);
+    std::printf(
+        "wire per row: from the agents (both sides) %.1f bytes, to them %.2f (%zu connections); row-hash blocks as the "
+        "server counts them %.1f + %.1f bytes\n",
+        static_cast<double>(wire.received) * perRow, static_cast<double>(wire.sent) * perRow,
+        sampler.connections().size(), static_cast<double>(counts.bytesFromSource) * perRow,
+        static_cast<double>(counts.bytesFromTarget) * perRow);
+    const RunSampler::Stages& stages = sampler.stages();
+    std::printf("stages (seconds from dispatch to the last change):");
+    printStage("source stream", stages.sourceStream);
+    printStage("target stream", stages.targetStream);
+    printStage("initial compare", stages.initialCompare);
+    printStage("confirm step from", stages.confirmFirst);
+    printStage("to", stages.confirmLast);
+    std::printf("\n");
     if (stopSeconds >= 0)
         std::printf("%s%s after %.1f s: ended %.2f s after the request\n", options.stop ? "stop" : "cancel ",
                     options.cancel.c_str(), options.after, stopSeconds);

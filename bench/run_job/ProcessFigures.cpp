@@ -1,0 +1,61 @@
+#include "ProcessFigures.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+bool readProcessFigures(pid_t pid, ProcessFigures& figures)
+{
+    const std::string base = "/proc/" + std::to_string(pid);
+    const std::string stat = slurp(base + "/stat");
+    // The command name may hold spaces and parentheses: fields count from
+    // the last ')'. utime and stime are fields 14 and 15, the 12th and 13th
+    // after it.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    unsigned long long ticks[2] = {0, 0};
+    for (int i = 1; i <= 13 && (fields >> field); ++i)
+        if (i >= 12)
+            ticks[i - 12] = std::strtoull(field.c_str(), nullptr, 10);
+    if (!fields)
+        return false;
+    const double perSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+    figures.cpuSeconds = static_cast<double>(ticks[0] + ticks[1]) / perSecond;
+    return true;
+}
+
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    // Each thread lists the children it forked.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::vector<pid_t> children;
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return children;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::istringstream in(slurp(tasks + "/" + entry->d_name + "/children"));
+        long child = 0;
+        while (in >> child)
+            children.push_back(static_cast<pid_t>(child));
+    }
+    closedir(dir);
+    return children;
+}
