@@ -201,6 +201,14 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         }
     };
 
+    // The out-of-sync file could not be written: the step ends in error.
+    const auto failOutput = [&]() {
+        writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
+        ++errors_;
+        runState_.setState(RunState::state_error);
+        confirmingEnded_ = true;
+    };
+
     // A record that could not be confirmed (an agent refused or lost the
     // check, or its row image is malformed) is an error row: it is written
     // and counted as the initial compare found it, persistently out of sync,
@@ -282,10 +290,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             const bool written = writeUnconfirmed(entry);
             window.pop();
             if (!written) {
-                writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
-                ++errors_;
-                runState_.setState(RunState::state_error);
-                confirmingEnded_ = true;
+                failOutput();
                 return;
             }
             finished();
@@ -352,10 +357,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         }
         window.pop();
         if (!written) {
-            writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
-            ++errors_;
-            runState_.setState(RunState::state_error);
-            confirmingEnded_ = true;
+            failOutput();
             return;
         }
         finished();
@@ -421,10 +423,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             if (comparator.getLocator())
                 translation = COOSKeyTranslation(*comparator.getLocator());
             if (!writeHeader(output, source->getTable(), target->getTable())) {
-                writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
-                ++errors_;
-                runState_.setState(RunState::state_error);
-                confirmingEnded_ = true;
+                failOutput();
                 continue;
             }
             if (details) {
