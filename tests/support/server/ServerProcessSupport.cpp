@@ -44,6 +44,14 @@ std::string ServerProcessTest::readRootFile(const std::string& relative) const
     return readFile(root() + "/" + relative);
 }
 
+std::string ServerProcessTest::servicePassword() const
+{
+    std::string password = readRootFile("shared/conf/password.txt");
+    if (!password.empty() && password.back() == '\n')
+        password.pop_back();
+    return password;
+}
+
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;

@@ -23,6 +23,8 @@ protected:
     static bool waitStarted(ChildRun& run, int timeoutMs = 30000);
     std::string root() const { return folder_.path() + "/root"; }
     std::string readRootFile(const std::string& relative) const;
+    // The service password as a client sends it: password.txt less one line feed.
+    std::string servicePassword() const;
 
     TempDir folder_{"korv-server"};
     int port_ = freePort();

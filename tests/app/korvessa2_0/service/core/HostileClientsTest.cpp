@@ -62,20 +62,12 @@ int statusOf(const std::string& text)
 
 class HostileClientsTest : public ServerProcessTest {
 protected:
-    virtual std::string extraConfiguration() const { return ""; }
-
     void SetUp() override
     {
         makeRoot();
-        if (!extraConfiguration().empty()) {
-            std::ofstream config(root() + "/shared/conf/korvessa.cfg", std::ios::app);
-            config << extraConfiguration();
-        }
         server_ = start(true);
         ASSERT_TRUE(waitStarted(*server_)) << server_->output();
-        password_ = readRootFile("shared/conf/password.txt");
-        if (!password_.empty() && password_.back() == '\n')
-            password_.pop_back();
+        password_ = servicePassword();
     }
     void TearDown() override
     {

@@ -77,9 +77,7 @@ protected:
         }
         server_ = start(true);
         ASSERT_TRUE(waitStarted(*server_)) << server_->output();
-        password_ = readRootFile("shared/conf/password.txt");
-        if (!password_.empty() && password_.back() == '\n')
-            password_.pop_back();
+        password_ = servicePassword();
         url_ = "http://127.0.0.1:" + std::to_string(port_);
     }
     void TearDown() override
