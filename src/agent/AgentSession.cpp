@@ -99,6 +99,10 @@ int AgentSession::run()
     for (;;) {
         const char* message = nullptr;
         int32_t length = 0;
+        // The row checks answered since the server last paused share one
+        // read snapshot; it ends before the agent waits for more.
+        if (lookup_ && !channel_.hasRequest())
+            lookup_->endBatch();
         if (!channel_.read(kAcceptSeconds, &message, &length, &error)) {
             log_.line("agent ends: %s", error.c_str());
             return 0;
@@ -107,8 +111,11 @@ int AgentSession::run()
         bool goOn = handle(message, length);
         ++requests_;
         requestMicros_ += nowMicros() - started;
-        if (!goOn)
+        if (!goOn) {
+            if (!channel_.flush(&error))
+                log_.line("reply not sent: %s", error.c_str());
             return 0;
+        }
     }
 }
 

@@ -29,7 +29,21 @@ ConfirmLookup::ConfirmLookup(const TableShape& shape, const RowLayout& layout, b
 
 ConfirmLookup::~ConfirmLookup()
 {
+    endBatch();
     sqlite3_finalize(stmt_);
+    sqlite3_finalize(begin_);
+    sqlite3_finalize(commit_);
+}
+
+void ConfirmLookup::endBatch()
+{
+    if (batchChecks_ == 0)
+        return;
+    batchChecks_ = 0;
+    const int rc = sqlite3_step(commit_);
+    sqlite3_reset(commit_);
+    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error)
@@ -57,7 +71,9 @@ bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error)
         }
     }
     sql += " LIMIT 2";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "BEGIN", -1, &begin_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "COMMIT", -1, &commit_, nullptr) != SQLITE_OK) {
         *error = std::string("Cannot prepare the lookup: ") + sqlite3_errmsg(db_);
         return false;
     }
@@ -94,6 +110,15 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
             return 1;
         }
     }
+    if (batchChecks_ == kBatchChecks)
+        endBatch();
+    if (batchChecks_ == 0 && sqlite3_get_autocommit(db_)) {
+        // A deferred begin: the first lookup takes the shared lock.
+        sqlite3_step(begin_);
+        sqlite3_reset(begin_);
+    }
+    if (!sqlite3_get_autocommit(db_))
+        ++batchChecks_;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     for (size_t k = 0; k < layout_.keyCount; ++k) {

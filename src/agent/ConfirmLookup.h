@@ -22,6 +22,12 @@ public:
     // Looks up the row whose image (ids = this side's positions) holds the
     // keys. Answers 0 with payload set, or an error code with error set.
     int check(const unsigned char* image, size_t length, std::string* payload, std::string* error);
+    // Checks share one read transaction until endBatch (at most kBatchChecks
+    // of them): SQLite then takes and drops its file lock once per batch,
+    // not once per lookup. The agent ends the batch before it waits for the
+    // server, so no lock is held while it is idle.
+    void endBatch();
+    static constexpr int kBatchChecks = 256;
 
 private:
     const TableShape shape_;
@@ -29,6 +35,9 @@ private:
     bool truncate_;
     RowEncoder encoder_;
     sqlite3_stmt* stmt_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    int batchChecks_ = 0; // checks in the open read transaction; 0: none open
     sqlite3* db_ = nullptr;
     std::vector<size_t> offsets_;
 };
