@@ -19,8 +19,17 @@ std::string slurp(const std::string& path)
 
 bool readProcessFigures(pid_t pid, ProcessFigures& figures)
 {
-    const std::string base = "/proc/" + std::to_string(pid);
-    const std::string stat = slurp(base + "/stat");
+    return readStatFigures("/proc/" + std::to_string(pid) + "/stat", figures);
+}
+
+bool readOwnThreadFigures(pid_t thread, ProcessFigures& figures)
+{
+    return readStatFigures("/proc/self/task/" + std::to_string(thread) + "/stat", figures);
+}
+
+bool readStatFigures(const std::string& path, ProcessFigures& figures)
+{
+    const std::string stat = slurp(path);
     // The command name may hold spaces and parentheses: fields count from
     // the last ')'. utime and stime are fields 14 and 15, the 12th and 13th
     // after it.
@@ -38,6 +47,23 @@ bool readProcessFigures(pid_t pid, ProcessFigures& figures)
     const double perSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     figures.cpuSeconds = static_cast<double>(ticks[0] + ticks[1]) / perSecond;
     return true;
+}
+
+std::vector<pid_t> ownThreadsNamed(const char* name)
+{
+    std::vector<pid_t> threads;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return threads;
+    const std::string wanted = std::string(name) + "\n";
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (slurp(std::string("/proc/self/task/") + entry->d_name + "/comm") == wanted)
+            threads.push_back(static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10)));
+    }
+    closedir(dir);
+    return threads;
 }
 
 std::vector<pid_t> childrenOf(pid_t pid)

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ProcessFigures {
@@ -11,4 +12,10 @@ struct ProcessFigures {
 };
 
 bool readProcessFigures(pid_t pid, ProcessFigures& figures);
+// The same for one thread of this process.
+bool readOwnThreadFigures(pid_t thread, ProcessFigures& figures);
+// The same from a stat file of /proc.
+bool readStatFigures(const std::string& path, ProcessFigures& figures);
 std::vector<pid_t> childrenOf(pid_t pid);
+// The threads of this process whose name is name.
+std::vector<pid_t> ownThreadsNamed(const char* name);

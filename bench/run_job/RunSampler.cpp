@@ -28,6 +28,28 @@ double RunSampler::Side::agentCpu() const
     return sum;
 }
 
+pid_t RunSampler::Side::confirmAgent() const
+{
+    if (firstSeen.size() < 2)
+        return -1;
+    pid_t last = -1;
+    double when = -1;
+    for (const auto& seen : firstSeen)
+        if (seen.second >= when) {
+            when = seen.second;
+            last = seen.first;
+        }
+    return last;
+}
+
+double RunSampler::confirmThreadCpu() const
+{
+    double sum = 0;
+    for (const auto& thread : confirmThreads_)
+        sum += thread.second.cpuSeconds;
+    return sum;
+}
+
 SocketBytes RunSampler::wire() const
 {
     SocketBytes sum;
@@ -80,13 +102,21 @@ void RunSampler::run()
 
 void RunSampler::sample()
 {
+    const double seen = std::chrono::duration<double>(Clock::now() - start_).count();
     for (Side& side : sides_) {
         readProcessFigures(side.manager, side.managerLast);
         for (pid_t agent : childrenOf(side.manager)) {
             ProcessFigures figures;
-            if (readProcessFigures(agent, figures))
+            if (readProcessFigures(agent, figures)) {
                 side.agents[agent] = figures;
+                side.firstSeen.emplace(agent, seen);
+            }
         }
+    }
+    for (pid_t thread : ownThreadsNamed("korv-confirm")) {
+        ProcessFigures figures;
+        if (readOwnThreadFigures(thread, figures))
+            confirmThreads_[thread] = figures;
     }
     readSocketBytes(connections_);
     const ComparePairStatsCounters c = counters_();

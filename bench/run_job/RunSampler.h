@@ -30,7 +30,12 @@ public:
         ProcessFigures managerAtStart;
         ProcessFigures managerLast;
         std::map<pid_t, ProcessFigures> agents; // last figures seen
+        std::map<pid_t, double> firstSeen; // seconds from the start
         double agentCpu() const;
+        // The confirm step's agent: of two agents or more, the one started
+        // last (the row-hash agent starts with the run, the confirm agent
+        // with the first differing row); -1 when there is none.
+        pid_t confirmAgent() const;
         double cpu() const { return managerLast.cpuSeconds - managerAtStart.cpuSeconds + agentCpu(); }
     };
     // Seconds from the start to the last change of a counter; -1 if it never moved.
@@ -54,6 +59,10 @@ public:
     const Side& source() const { return sides_[0]; }
     const Side& target() const { return sides_[1]; }
     const Stages& stages() const { return stages_; }
+    // The records that left the confirm step, and the CPU-seconds of the
+    // server's confirm threads (named "korv-confirm").
+    uint64_t confirmedRecords() const { return last_[3]; }
+    double confirmThreadCpu() const;
     // The server's connections (to the managers and the agents' own ports).
     const std::map<unsigned long, SocketBytes>& connections() const { return connections_; }
     SocketBytes wire() const;
@@ -69,6 +78,7 @@ private:
     Counters counters_;
     Stages stages_;
     std::map<unsigned long, SocketBytes> connections_;
+    std::map<pid_t, ProcessFigures> confirmThreads_;
     uint64_t last_[4] = {0, 0, 0, 0};
     Clock::time_point start_;
     double ownCpu_ = 0;

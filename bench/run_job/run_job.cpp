@@ -142,6 +142,34 @@ void printSide(const char* name, const RunSampler::Side& side, double scanCpu)
     std::printf("\n");
 }
 
+// The confirm step's pace and cost: records per second from its first to its
+// last record, each side's confirm agent's CPU per checked row (every record
+// is checked on both sides) and the server's confirm threads' CPU per record.
+void printConfirmStep(const RunSampler& sampler)
+{
+    const uint64_t records = sampler.confirmedRecords();
+    if (records == 0)
+        return;
+    const RunSampler::Stages& stages = sampler.stages();
+    const double seconds = stages.confirmLast - stages.confirmFirst;
+    const double perRecord = 1e6 / static_cast<double>(records);
+    std::printf("confirm step: %" PRIu64 " records", records);
+    if (seconds > 0)
+        std::printf(" in %.2f s, %.0f records/s", seconds, static_cast<double>(records) / seconds);
+    std::printf("; CPU per checked row:");
+    const char* names[2] = {"source agent", "target agent"};
+    const RunSampler::Side* sides[2] = {&sampler.source(), &sampler.target()};
+    for (int i = 0; i < 2; ++i) {
+        const pid_t agent = sides[i]->confirmAgent();
+        const auto found = sides[i]->agents.find(agent);
+        if (found == sides[i]->agents.end())
+            std::printf(" %s -,", names[i]);
+        else
+            std::printf(" %s %.1f us,", names[i], found->second.cpuSeconds * perRecord);
+    }
+    std::printf(" server confirm thread %.1f us\n", sampler.confirmThreadCpu() * perRecord);
+}
+
 void printStage(const char* name, double seconds)
 {
     if (seconds < 0)
@@ -313,6 +341,7 @@ int main(int argc, char** argv)
     printStage("confirm step from", stages.confirmFirst);
     printStage("to", stages.confirmLast);
     std::printf("\n");
+    printConfirmStep(sampler);
     if (stopSeconds >= 0)
         std::printf("%s%s after %.1f s: ended %.2f s after the request\n", options.stop ? "stop" : "cancel ",
                     options.cancel.c_str(), options.after, stopSeconds);

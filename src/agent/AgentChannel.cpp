@@ -98,8 +98,8 @@ bool AgentChannel::read(int acceptSeconds, const char** message, int32_t* length
         static_cast<unsigned char>(frame->data[0]) == IPCLONG_COMPRESSED_FLAG) {
         int32_t announced = DYNBUF_getInt32(frame->data + 1, 1);
         if (announced != conn_.message.length)
-            return failConnection("message inflated to " + std::to_string(conn_.message.length) +
-                                      " bytes, announced " + std::to_string(announced),
+            return failConnection("message inflated to " + std::to_string(conn_.message.length) + " bytes, announced " +
+                                      std::to_string(announced),
                                   error);
     }
     *message = conn_.message.data;

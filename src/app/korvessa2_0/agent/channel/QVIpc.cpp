@@ -76,6 +76,18 @@ bool QVIpc::send(const void* data, int32_t length)
 {
     return imp().send(data, length);
 }
+bool QVIpc::queue(const void* data, int32_t length)
+{
+    return imp().queue(data, length);
+}
+bool QVIpc::flush()
+{
+    return imp().flush();
+}
+int32_t QVIpc::reserveSendRoom(int32_t bytes)
+{
+    return imp().reserveSendRoom(bytes);
+}
 bool QVIpc::receive(int32_t timeout)
 {
     return imp().receive(timeout);

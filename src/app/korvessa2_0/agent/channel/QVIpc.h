@@ -4,7 +4,8 @@
 //
 // Calling order: the settings, then connect (repeatable until it answers 0;
 // afterwards it answers 0 at once), then any number of send/receive pairs,
-// one request frame out and one reply frame back per exchange.
+// one request frame out and one reply frame back per exchange (or several
+// requests queued, then their replies in turn).
 //
 //   QVIpc channel;
 //   channel.setHost("dbhost");
@@ -66,6 +67,15 @@ public:
 
     int connect(QVMgr& manager);
     bool send(const void* data, int32_t length);
+    // Packs the message now and sends it with the next flush, send or
+    // receive (each of which sends what is queued first, in one write), so
+    // that requests that go out back to back cost one system call.
+    bool queue(const void* data, int32_t length);
+    // Sends the queued messages; false with the error kind and text set.
+    bool flush();
+    // Asks the kernel to hold at least bytes of unsent data for this
+    // connection; the room it granted (0 when unknown).
+    int32_t reserveSendRoom(int32_t bytes);
     // timeout in hundredths of a second.
     bool receive(int32_t timeout);
     // Whether the last successful receive got a message of at least one byte.

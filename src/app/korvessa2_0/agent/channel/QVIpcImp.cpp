@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
 
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
 #include "app/korvessa2_0/core/server/ServingThreadLoan.h"
@@ -80,13 +81,67 @@ int QVIpcImp::connect(QVMgr& manager)
 
 bool QVIpcImp::send(const void* data, int32_t length)
 {
+    if (queued_.length > 0)
+        return queue(data, length) && flush();
     return IPCLONG_write(&conn_, data, length) == 1;
+}
+
+bool QVIpcImp::queue(const void* data, int32_t length)
+{
+    IPC_HANDLE& h = conn_.connection;
+    IPC_init_err(&h);
+    conn_.ok = 0;
+    if (!pack_msg(&conn_, data, length))
+        return false;
+    if (DYNBUF_append(&queued_, conn_.message.data, conn_.message.length) < 0) {
+        setErrorText("No room to queue a message");
+        h.errorKind = IPC_ERR_SOCKET;
+        return false;
+    }
+    conn_.ok = 1;
+    return true;
+}
+
+bool QVIpcImp::flush()
+{
+    if (queued_.length == 0)
+        return true;
+    IPC_HANDLE& h = conn_.connection;
+    IPC_init_err(&h);
+    conn_.ok = 0;
+    IPC_write_TCP(&h, queued_.data, queued_.length);
+    queued_.length = 0;
+    if (h.errorKind != IPC_ERR_NONE || !h.connected) {
+        if (h.errorText[0] == '\0')
+            std::snprintf(h.errorText, sizeof h.errorText, "connection terminated (error %d)", h.errorKind);
+        return false;
+    }
+    conn_.ok = 1;
+    return true;
+}
+
+int32_t QVIpcImp::reserveSendRoom(int32_t bytes)
+{
+    const int s = conn_.connection.dataSocket;
+    if (s < 0)
+        return 0;
+    int value = bytes;
+    setsockopt(s, SOL_SOCKET, SO_SNDBUF, &value, sizeof value);
+    // The kernel reports twice what it grants to the data: the other half
+    // covers its own bookkeeping.
+    socklen_t length = sizeof value;
+    if (getsockopt(s, SOL_SOCKET, SO_SNDBUF, &value, &length) != 0)
+        return 0;
+    return value / 2;
 }
 
 bool QVIpcImp::receive(int32_t timeout)
 {
     // A failed read may have moved the buffer the last message pointed into.
     hasReply_ = false;
+    // Requests queued so far go out before their replies are awaited.
+    if (!flush())
+        return false;
     if (IPCLONG_read(&conn_, timeout) != 1)
         return false;
     hasReply_ = conn_.message.length >= 1;

@@ -32,6 +32,9 @@ public:
 
     int connect(QVMgr& manager);
     bool send(const void* data, int32_t length);
+    bool queue(const void* data, int32_t length);
+    bool flush();
+    int32_t reserveSendRoom(int32_t bytes);
     bool receive(int32_t timeout);
     bool hasReply() const { return hasReply_; }
     const DYNBUF& reply() const { return hasReply_ ? conn_.message : emptyReply_; }
@@ -49,4 +52,5 @@ private:
     bool hasReply_ = false;
     DynBuf emptyReply_;
     bool initialised_ = false;
+    DynBuf queued_{64 * 1024}; // packed frames not yet sent
 };

@@ -255,6 +255,16 @@ bool RHSAgent::receiveCheckRowOos(const unsigned char** payload, int32_t* payloa
     return imp().receiveCheckAnswer(payload, payloadLength);
 }
 
+bool RHSAgent::flushCheckRowOos()
+{
+    return imp().flushChecks();
+}
+
+int32_t RHSAgent::reserveSendRoom(int32_t bytes)
+{
+    return imp().channel.reserveSendRoom(bytes);
+}
+
 void RHSAgent::hangup()
 {
     imp().hangup();

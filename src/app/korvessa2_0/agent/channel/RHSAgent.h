@@ -9,7 +9,8 @@
 //          between), getDeltaInfo with delta processing, getStats, hangup;
 //   "coos" settings, start, startSession, logon, getAgentInfo,
 //          getTableMetadata, initLookup, checkRowOos per record (or
-//          sendCheckRowOos ahead and receiveCheckRowOos in turn), hangup;
+//          sendCheckRowOos ahead, flushCheckRowOos, and
+//          receiveCheckRowOos in turn), hangup;
 //   "meta" start, logon, listing and description requests, hangup.
 //
 //   RHSAgent agent(RHSAgent::KindRowHash, QVMgr(connection));
@@ -147,6 +148,14 @@ public:
     // receiveCheckRowOos without a result object: true with the answer's
     // bytes set, false with the error fields set.
     bool receiveCheckRowOos(const unsigned char** payload, int32_t* payloadLength);
+    // sendCheckRowOos packs the check and queues it; the queued checks go
+    // out together, in one write, with this flush or the next receive. False
+    // with the error fields set when the write failed: none of them was
+    // answered.
+    bool flushCheckRowOos();
+    // Asks for room for at least bytes of unsent requests on the started
+    // agent's connection; the room granted (0 when unknown).
+    int32_t reserveSendRoom(int32_t bytes);
 
     // Ends the agent when started; nothing otherwise.
     void hangup();

@@ -224,7 +224,7 @@ bool RHSAgentImp::start()
     return true;
 }
 
-bool RHSAgentImp::sendLocked(int32_t textLength)
+bool RHSAgentImp::sendLocked(int32_t textLength, bool queued)
 {
     if (traceOn()) {
         std::string text = maskPasswordAttributes(requestBuffer_.data, textLength);
@@ -237,8 +237,14 @@ bool RHSAgentImp::sendLocked(int32_t textLength)
         setError(RHSErrorIpcWrite, kWriteFailed);
         return false;
     }
-    awaiting_ = requestType(requestBuffer_.data, textLength);
-    if (!channel.send(requestBuffer_.data, requestBuffer_.length)) {
+    // A queued request is a row check, whose type is known.
+    static const char kCheckType[] = "rqst-check-row-oos";
+    if (!queued)
+        awaiting_ = requestType(requestBuffer_.data, textLength);
+    else if (awaiting_ != kCheckType)
+        awaiting_ = kCheckType;
+    if (!(queued ? channel.queue(requestBuffer_.data, requestBuffer_.length)
+                 : channel.send(requestBuffer_.data, requestBuffer_.length))) {
         requestBuffer_.length = 0;
         broken_ = true;
         setRemoteError(channel.getErrorKind(), channel.getErrorText());
@@ -410,7 +416,18 @@ bool RHSAgentImp::sendWithRecord(const OOSRec& record)
         setError(RHSErrorIpcWrite, kWriteFailed);
         return false;
     }
-    return sendLocked(textLength);
+    return sendLocked(textLength, true);
+}
+
+bool RHSAgentImp::flushChecks()
+{
+    RWMutexLock::LockGuard exchange(requestLock_);
+    if (channel.flush())
+        return true;
+    broken_ = true;
+    setRemoteError(channel.getErrorKind(), channel.getErrorText());
+    setError(RHSErrorIpcWrite, kWriteFailed);
+    return false;
 }
 
 std::unique_ptr<MetaResult> RHSAgentImp::receiveWithPayload()

@@ -41,6 +41,8 @@ public:
     // error fields set), receiveWithPayload takes the oldest unanswered reply
     // (null with the error fields set). The request text is built once.
     bool sendWithRecord(const OOSRec& record);
+    // Sends the checks queued by sendWithRecord (false with the error fields set).
+    bool flushChecks();
     std::unique_ptr<MetaResult> receiveWithPayload();
     // The reply as receiveWithPayload checks it, without a result object:
     // true with the payload set, else false with the error fields set.
@@ -76,7 +78,8 @@ private:
     // Sends what the request buffer holds; false with the error fields set.
     // Runs under the request lock. textLength: the XML text's length in the
     // buffer, without its NUL.
-    bool sendLocked(int32_t textLength);
+    // queued: the request waits in the channel for the next flush (row checks).
+    bool sendLocked(int32_t textLength, bool queued = false);
     // Reads the next reply and parses it into reply; false with the error
     // fields set. Runs under the request lock.
     bool receiveLocked(IpcXml& reply, const unsigned char** payload, int32_t* payloadLength);

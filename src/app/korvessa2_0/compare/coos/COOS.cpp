@@ -1,5 +1,7 @@
 #include "app/korvessa2_0/compare/coos/COOS.h"
 
+#include <pthread.h>
+
 #include <cinttypes>
 #include <exception>
 
@@ -144,6 +146,9 @@ bool COOSImp::enter(RWSemaphore* started, COOS& self, const char* traceName)
 {
     self = COOS(this);
     started->release();
+    // Named so that per-thread figures (top -H, /proc, a profiler) show the
+    // confirm step's own CPU.
+    pthread_setname_np(pthread_self(), "korv-confirm");
     outOfSync_ = 0;
     errors_ = 0;
     runState_.setThread(rwThreadId().hash());

@@ -96,6 +96,7 @@ bool COOSAgentImp::connect()
         return false;
     }
     started_ = true;
+    sendRoom_ = agent_.reserveSendRoom(kSendRoom);
     if (!agent_.startSession(workItem_, side_)) {
         fail("Could not get session info from Korvagt for %s COOS. Agent error (%d), (%s)\n", sideName_.c_str(),
              agent_.getLastRemoteError(), agentErrorText().c_str());
@@ -151,10 +152,31 @@ void COOSAgentImp::sendCheck(const OOSRec& record)
     sendFailed_[size_t((pendingFirst_ + pendingCount_) % kMaxPending)] = failed;
     sendBroken_ = sendBroken_ || failed;
     ++pendingCount_;
+    if (!failed)
+        ++unflushed_;
+}
+
+void COOSAgentImp::flush()
+{
+    if (unflushed_ == 0)
+        return;
+    const int queued = unflushed_;
+    unflushed_ = 0;
+    if (agent_.flushCheckRowOos())
+        return;
+    // None of them reached the agent: each is answered as a failed send.
+    int marked = 0;
+    for (int i = pendingCount_ - 1; i >= 0 && marked < queued; --i) {
+        bool& failed = sendFailed_[size_t((pendingFirst_ + i) % kMaxPending)];
+        marked += failed ? 0 : 1;
+        failed = true;
+    }
+    sendBroken_ = true;
 }
 
 COOSReply COOSAgentImp::receiveCheck()
 {
+    flush();
     const bool sendFailed = pendingCount_ > 0 && sendFailed_[size_t(pendingFirst_)];
     if (pendingCount_ > 0) {
         pendingFirst_ = (pendingFirst_ + 1) % kMaxPending;
@@ -184,6 +206,7 @@ void COOSAgentImp::discardCheck()
 {
     if (pendingCount_ == 0)
         return;
+    flush();
     const bool sendFailed = sendFailed_[size_t(pendingFirst_)];
     pendingFirst_ = (pendingFirst_ + 1) % kMaxPending;
     --pendingCount_;

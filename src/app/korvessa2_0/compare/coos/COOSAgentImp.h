@@ -3,14 +3,16 @@
 // "coos" through the side's manager, opens its session and logs it on, reads
 // the side's table description and has the agent prepare its key lookups,
 // then re-reads rows by the key of an out-of-sync record. Up to kMaxPending
-// row checks may be in flight: sendCheck sends one, receiveCheck takes the
-// answers in the order of the sends.
+// row checks may be in flight: sendCheck queues one, flush sends those
+// queued in one write (receiveCheck and discardCheck flush first),
+// receiveCheck takes the answers in the order of the sends.
 //
 // Every failure is logged with its message and, when the line was logged,
 // written into the compare pair's report; connect and prepare then answer
 // false and receiveCheck a failed reply. The message of a send that failed
-// is written by the receiveCheck that answers it, so that messages keep the
-// order of the records. An agent that was started has its outstanding
+// (every check of a flush whose write failed) is written by the
+// receiveCheck that answers it, so that messages keep the order of the
+// records. An agent that was started has its outstanding
 // answers read and dropped, then is hung up, when the connection goes. Used
 // by the confirm step's thread only.
 //
@@ -38,14 +40,24 @@ public:
     ~COOSAgentImp() override;
 
     // Checks in flight at most.
-    static constexpr int kMaxPending = 16;
+    static constexpr int kMaxPending = 256;
+    // Unsent request bytes the connection is asked to hold; the window of
+    // the step keeps its requests in flight within what was granted, so that
+    // the server never waits in a send while the agent waits for it to read
+    // its answers.
+    static constexpr int32_t kSendRoom = 256 * 1024;
 
     bool connect();
     bool prepare();
     // One check: sendCheck, then receiveCheck.
     COOSReply checkRow(const OOSRec& record);
-    // Sends the row check of the record (at most kMaxPending outstanding).
+    // Queues the row check of the record (at most kMaxPending outstanding).
     void sendCheck(const OOSRec& record);
+    // Sends the checks queued since the last flush; when the write fails
+    // they are failed sends and the connection is lost.
+    void flush();
+    // Unsent request bytes the connection holds (after connect; 0 unknown).
+    int32_t getSendRoom() const { return sendRoom_; }
     // The answer to the oldest check outstanding; a failed reply, with its
     // message written, when it failed. The row image it holds is valid until
     // the next receive on this agent.
@@ -82,6 +94,8 @@ private:
     std::array<bool, kMaxPending> sendFailed_{};
     int pendingFirst_ = 0;
     int pendingCount_ = 0;
+    int unflushed_ = 0; // the newest pending checks, queued and not yet sent
+    int32_t sendRoom_ = 0;
     bool receiveBroken_ = false;
     bool sendBroken_ = false;
 };

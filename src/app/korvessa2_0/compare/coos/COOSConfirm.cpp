@@ -54,20 +54,30 @@ bool translateRow(const COOSKeyTranslation& translation, const OOSRowBuffer& row
 
 // The records whose checks are in flight, oldest first: at most
 // COOSAgentImp::kMaxPending, and more than one only while the requests not
-// yet answered stay within kBytes. Sends that small always fit into the
-// connection's buffers, so the server never waits in a send while an agent
+// yet answered stay within the byte limit: twice the send room both agents'
+// connections were granted (each side gets about half of the bytes), or
+// kBytes when that is unknown. Sends that small always fit into the
+// connections' buffers, so the server never waits in a send while an agent
 // waits for the server to read its answers.
 class InFlightWindow {
 public:
     static constexpr int kSize = COOSAgentImp::kMaxPending;
     static constexpr int64_t kBytes = 32 * 1024;
 
+    void setSendRoom(int64_t sourceRoom, int64_t targetRoom)
+    {
+        const int64_t room = std::min(sourceRoom, targetRoom);
+        limit_ = room > kBytes / 2 ? 2 * room : kBytes;
+    }
     bool empty() const { return count_ == 0; }
     size_t size() const { return size_t(count_); }
-    bool full() const { return count_ == kSize || bytes_ >= kBytes; }
+    bool full() const { return count_ == kSize || bytes_ >= limit_; }
+    // At most half full: a window that filled is drained to here, so that
+    // the next half goes out in one write per side.
+    bool halfEmpty() const { return count_ <= kSize / 2 && bytes_ <= limit_ / 2; }
     bool fits(const OOSRec& record) const
     {
-        return count_ == 0 || (count_ < kSize && bytes_ + bytesOf(record) <= kBytes);
+        return count_ == 0 || (count_ < kSize && bytes_ + bytesOf(record) <= limit_);
     }
     InFlight& oldest() { return entries_[size_t(first_)]; }
 
@@ -108,6 +118,7 @@ private:
     int first_ = 0;
     int count_ = 0;
     int64_t bytes_ = 0;
+    int64_t limit_ = kBytes;
 };
 
 } // namespace
@@ -158,6 +169,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
                                  params.getCoosReportIntervalRecords(), report, "confirm out of sync step");
     bool maximumWritten = false;
     InFlightWindow window;
+    bool draining = false;
 
     const auto checkMaximum = [&]() {
         if (maximum != 0 && outOfSync_ >= uint64_t(maximum)) {
@@ -260,6 +272,9 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     // requests went, decides and writes its outcome. Once confirming has
     // ended the answers are dropped and the record is not counted.
     const auto finishOldest = [&]() {
+        // Both sides' queued checks go out before either answer is awaited.
+        source->flush();
+        target->flush();
         InFlight& entry = window.oldest();
         if (confirmingEnded_) {
             if (entry.sourceAsked)
@@ -372,12 +387,15 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         rwServiceCancellation();
         if (isStopRequested())
             break;
-        // Records in flight are finished first when no more may go out or the
-        // next record is not there yet.
-        if (!window.empty() && (window.full() || !input.isReady())) {
+        // Records in flight are finished first when no more may go out (then
+        // down to half the window) or the next record is not there yet.
+        draining = draining || window.full();
+        if (!window.empty() && (draining || !input.isReady())) {
             finishOldest();
+            draining = draining && !window.halfEmpty();
             continue;
         }
+        draining = false;
         OOSRec record = input.read();
         // A cancellation that came while the read waited (the end record
         // then wakes it) ends the step as cancelled.
@@ -419,6 +437,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
                 confirmingEnded_ = true;
                 continue;
             }
+            window.setSendRoom(source->getSendRoom(), target->getSendRoom());
             comparator = RowComparator(source->getTable(), target->getTable(), false, false);
             if (comparator.getLocator())
                 translation = COOSKeyTranslation(*comparator.getLocator());
