@@ -223,6 +223,12 @@ bool AgentChannel::flush(std::string* error)
     return sent;
 }
 
+bool AgentChannel::storeReplies()
+{
+    ZSTREAM* z = conn_.compress ? conn_.compression.compress : nullptr;
+    return z && ZSTREAM_compressStored(z) == Z_OK;
+}
+
 bool AgentChannel::writeFrame(const void* frame, size_t length, size_t messageLength, std::string* error)
 {
     if (!conn_.compress || length > size_t(IPC_MAX_FRAME_LENGTH))

@@ -44,6 +44,9 @@ public:
     bool writeFrame(const void* frame, size_t length, size_t messageLength, std::string* error);
     // Sends the replies queued so far.
     bool flush(std::string* error);
+    // The replies packed from now on go in stored blocks of the same raw
+    // deflate stream (see ZSTREAM_compressStored); the frames stay as they are.
+    bool storeReplies();
     // Sends what is queued, then closes.
     void close();
     const IPCLONG_CONN& connection() const { return conn_; }

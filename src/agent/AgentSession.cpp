@@ -659,7 +659,12 @@ bool AgentSession::initLookup(xmlNodePtr root)
     if (!lookup->prepare(db_, &text))
         return fail(2, text);
     lookup_ = std::move(lookup);
-    return reply(ReplyXml().text());
+    // Each check is answered with a row image, which deflate does not
+    // shrink but whose per-message Huffman trees cost more than the lookup:
+    // the answers go in stored blocks of the same deflate stream.
+    const bool answered = reply(ReplyXml().text());
+    channel_.storeReplies();
+    return answered;
 }
 
 bool AgentSession::checkRow(const unsigned char* trailer, size_t length)

@@ -131,6 +131,16 @@ int ZSTREAM_compressEnd(ZSTREAM* z)
     return result(z, deflateEnd(&z->zs));
 }
 
+int ZSTREAM_compressStored(ZSTREAM* z)
+{
+    int c = check(z);
+    if (c != Z_OK)
+        return c;
+    deflateEnd(&z->zs);
+    z->level = 0;
+    return result(z, deflateInit2(&z->zs, 0, z->method, kWindowBits, 1, z->strategy));
+}
+
 ZSTREAM* ZSTREAM_decompressInit(ZSTREAM* z)
 {
     if (!z)

@@ -33,6 +33,12 @@ ZSTREAM* ZSTREAM_compressInit(ZSTREAM* z);
 int ZSTREAM_compress(ZSTREAM* z);
 int ZSTREAM_compressFlush(ZSTREAM* z);
 int ZSTREAM_compressEnd(ZSTREAM* z);
+// Between two messages of a stream that ends each with a full flush: the
+// messages from now on go in stored blocks (level 0) with the smallest hash,
+// so that each full flush clears 512 bytes of it instead of 64 KB. Nothing
+// after a full flush refers back, so a new compressor continues the same
+// raw deflate stream for its reader. 0 when done, else the zlib code.
+int ZSTREAM_compressStored(ZSTREAM* z);
 ZSTREAM* ZSTREAM_decompressInit(ZSTREAM* z);
 int ZSTREAM_decompress(ZSTREAM* z);
 int ZSTREAM_decompressFlush(ZSTREAM* z);
