@@ -98,6 +98,48 @@ TEST_F(ConfirmTest, AnswersFoundMissingAndDuplicate)
     EXPECT_EQ(client.request(simpleRequest("rqst-check-row-oos"), be32(100) + "xx").code, 1);
 }
 
+// Checks that arrive together, as the confirm step sends them, are read
+// ahead and answered in one batch: each answer still belongs to its own
+// check, refused ones included, and a check too long for the first read
+// arrives whole among them.
+TEST_F(ConfirmTest, ABurstOfChecksIsAnsweredInOrder)
+{
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(sessionRequest(false)).code, 0);
+    ASSERT_EQ(client.request(tableMetadataRequest("t")).code, 0);
+    ASSERT_EQ(client.request(initLookupRequest(spec)).code, 0);
+
+    // A 'T' row that an optype 3 check carries along unread: its frame is
+    // longer than the agent's first read-ahead room.
+    const std::string longRow(70000, 'x');
+    struct Case {
+        std::string trailer;
+        int code;
+        std::string head; // the answer's first two bytes
+    };
+    const std::vector<Case> cases = {
+        {trailer(3, image({{0, "1"}}), ""), 0, "NY"},      {trailer(3, image({{0, "3"}}), ""), 0, "NN"},
+        {trailer(3, image({{0, "2"}}), ""), 0, "DY"},      {trailer(3, image({{1, "x"}}), ""), 1, ""},
+        {trailer(3, image({{0, "1"}}), longRow), 0, "NY"}, {trailer(2, image({{0, "3"}}), image({{0, "1"}})), 0, "NY"},
+    };
+    const int kChecks = 300;
+    for (int i = 0; i < kChecks; ++i)
+        ASSERT_TRUE(client.queue(simpleRequest("rqst-check-row-oos"), cases[size_t(i) % cases.size()].trailer));
+    for (int i = 0; i < kChecks; ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[size_t(i) % cases.size()];
+        const AgentReply reply = client.receive();
+        ASSERT_EQ(reply.code, c.code) << reply.text;
+        if (c.code == 0)
+            EXPECT_EQ(reply.payload.substr(0, 2), c.head);
+        if (c.head == "NY")
+            EXPECT_EQ(parseImage(reply.payload.substr(6)).values[1], "one");
+    }
+    // The agent is still in step for a single request.
+    EXPECT_EQ(client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, "1"}}), "")).code, 0);
+}
+
 TEST_F(ConfirmTest, TheFoundImageEqualsTheRowHashImage)
 {
     ManagerProcess manager(db, dir.path());

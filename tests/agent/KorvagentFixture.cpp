@@ -248,12 +248,23 @@ void AgentClient::close()
 
 AgentReply AgentClient::request(const std::string& xml, const std::string& trailer)
 {
-    AgentReply r;
     std::string message = xml;
     message += '\0';
     message += trailer;
-    if (!channel_.send(message.data(), int32_t(message.size())))
-        return r;
+    return channel_.send(message.data(), int32_t(message.size())) ? receive() : AgentReply();
+}
+
+bool AgentClient::queue(const std::string& xml, const std::string& trailer)
+{
+    std::string message = xml;
+    message += '\0';
+    message += trailer;
+    return channel_.queue(message.data(), int32_t(message.size()));
+}
+
+AgentReply AgentClient::receive()
+{
+    AgentReply r;
     if (!channel_.receive(6000))
         return r;
     std::string reply(channel_.reply().data, size_t(channel_.reply().length));

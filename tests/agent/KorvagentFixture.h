@@ -51,6 +51,10 @@ public:
     explicit AgentClient(uint16_t managerPort, const std::string& params = "korvessafile s1");
     bool connected() const { return connected_; }
     AgentReply request(const std::string& xml, const std::string& trailer = std::string());
+    // A request held back to go out with the next receive, in one write.
+    bool queue(const std::string& xml, const std::string& trailer = std::string());
+    // The reply to the oldest request not yet answered.
+    AgentReply receive();
     uint16_t agentPort() const;
     void close();
 

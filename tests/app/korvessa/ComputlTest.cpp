@@ -63,6 +63,36 @@ TEST(Computl, MessagesRoundTripOnOneStreamPair)
     }
 }
 
+// A sender that switches to stored blocks between two messages keeps one
+// stream its reader inflates throughout: deflated messages before, stored
+// ones after, each ending with the full-flush marker.
+TEST(Computl, SwitchingToStoredBlocksKeepsTheReaderInStep)
+{
+    Context sender, receiver;
+    const std::vector<std::string> messages = {std::string(5000, 'a'), pseudoRandom(300), std::string(5000, 'a'),
+                                               pseudoRandom(70000),    "short",           std::string(5000, 'b')};
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 2)
+            ASSERT_EQ(ZSTREAM_compressStored(sender.ctx.compress), 0);
+        const std::string& msg = messages[i];
+        auto packed = sender.pack(msg, int32_t(msg.size()) + 2000);
+        ASSERT_GE(packed.size(), 4u);
+        EXPECT_EQ(std::vector<unsigned char>(packed.end() - 4, packed.end()),
+                  (std::vector<unsigned char>{0, 0, 0xFF, 0xFF}));
+        // Stored: the message's own bytes and a few block heads, never less.
+        if (i >= 2)
+            EXPECT_GE(packed.size(), msg.size());
+        std::string out(msg.size() + 100, '\0');
+        int32_t produced = -1;
+        ASSERT_EQ(COMPUTL_unpack(&receiver.ctx, packed.data(), int32_t(packed.size()), &out[0], &produced,
+                                 int32_t(out.size())),
+                  1)
+            << receiver.ctx.errorText;
+        EXPECT_EQ(out.substr(0, size_t(produced)), msg);
+    }
+}
+
 TEST(Computl, PackFailsWhenTheRoomIsTooSmallAndTheStreamStaysUsable)
 {
     Context sender, receiver;

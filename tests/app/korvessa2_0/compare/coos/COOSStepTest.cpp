@@ -411,6 +411,108 @@ TEST_F(COOSStepTest, ALostAgentLeavesTheRestWrittenUnconfirmed)
     EXPECT_NE(log.text().find("state_error"), std::string::npos);
 }
 
+// Hundreds of records in flight at once: every answer must be matched with
+// its own record. Of 1200 records that all claim a difference, every third
+// update and the first 100 inserts still differ and the rest are in sync
+// now, so an answer taken for a neighbour's record changes what is written.
+class COOSDeepWindowTest : public COOSStepTest {
+protected:
+    void SetUp() override
+    {
+        const std::string rows = "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                 "INSERT INTO t SELECT i, 'value ' || i FROM n;";
+        sqliteExec(sourceDb, rows);
+        sqliteExec(targetDb, rows + "UPDATE t SET v = 'changed ' || k WHERE k % 3 = 0 AND k <= 900;"
+                                    "DELETE FROM t WHERE k BETWEEN 1001 AND 1100;");
+        for (int k = 1; k <= 900; ++k)
+            differences.push_back({1, row(k, "value " + std::to_string(k)), row(k, "stale")});
+        for (int k = 1001; k <= 1200; ++k)
+            differences.push_back({3, row(k, "value " + std::to_string(k)), ""});
+        for (int k = 1; k <= 900; k += 3)
+            expectedKeys.push_back(k + 2);
+        for (int k = 1001; k <= 1100; ++k)
+            expectedKeys.push_back(k);
+    }
+    std::vector<int> expectedKeys; // of the records still out of sync, in order
+};
+
+std::string keyOf(const OOSRowBuffer& row)
+{
+    // image(): count, ids, lengths, then the key's digits first.
+    const std::string bytes = rowText(row);
+    if (bytes.size() < 10)
+        return "";
+    const size_t length = size_t((uint8_t(bytes[6]) << 8) | uint8_t(bytes[7]));
+    return bytes.substr(10, length);
+}
+
+TEST_F(COOSDeepWindowTest, EveryAnswerBelongsToItsRecord)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+    LogCapture log;
+    const COOS step = run(item, differences);
+
+    EXPECT_EQ(step.getErrorCount(), 0) << log.text();
+    EXPECT_EQ(step.getCounts(), 1200u);
+    EXPECT_EQ(step.getTotals(), uint64_t(expectedKeys.size()));
+    const std::vector<OOSRec> written = readBack();
+    ASSERT_EQ(written.size(), expectedKeys.size()) << log.text();
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string key = std::to_string(expectedKeys[i]);
+        if (expectedKeys[i] <= 900) {
+            EXPECT_EQ(written[i].getOptype(), 1);
+            EXPECT_EQ(keyOf(written[i].getSourceRow()), key);
+            EXPECT_NE(rowText(written[i].getTargetRow()).find("changed " + key), std::string::npos);
+        } else {
+            EXPECT_EQ(written[i].getOptype(), 3);
+            EXPECT_EQ(keyOf(written[i].getSourceRow()), key);
+        }
+    }
+    const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
+    EXPECT_EQ(uint64_t(counters.updatesOOS), 300u);
+    EXPECT_EQ(uint64_t(counters.insertsOOS), 100u);
+}
+
+// A cancel while hundreds of checks are in flight ends the step as
+// cancelled at once; the agents' outstanding answers do not hold it.
+TEST_F(COOSDeepWindowTest, ACancelWithManyChecksInFlightEndsCancelled)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+    LogCapture log;
+    COOSQueueOutput queue;
+    COOSFileOutput output(oosPath, false);
+    ASSERT_TRUE(output.open());
+    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
+    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+    const int64_t now = int64_t(std::time(nullptr));
+    const size_t total = 20 * differences.size();
+    for (size_t i = 0; i < total; ++i) {
+        const Difference& d = differences[i % differences.size()];
+        ASSERT_TRUE(queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
+    }
+    // Cancelled once the step is confirming: some records taken, most not.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (queue.getQueue().imp().entries() + 1000 > total && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(step.cancel());
+    const auto cancelled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(queue.write(1, 1, 0, now, RowBuffer(), RowBuffer(), 1));
+    step.wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(10));
+    output.close();
+    EXPECT_GT(step.getCounts(), 0u);
+    EXPECT_LT(step.getCounts(), total);
+    EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("state_finished"), std::string::npos) << log.text();
+}
+
 // Starts a step whose confirm delay keeps the first record waiting, and
 // hands it to the caller to stop or cancel.
 TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
