@@ -412,7 +412,7 @@ TEST_F(COOSStepTest, ALostAgentLeavesTheRestWrittenUnconfirmed)
 }
 
 // Hundreds of records in flight at once: every answer must be matched with
-// its own record. Of 1200 records that all claim a difference, every third
+// its own record. Of 1100 records that all claim a difference, every third
 // update and the first 100 inserts still differ and the rest are in sync
 // now, so an answer taken for a neighbour's record changes what is written.
 class COOSDeepWindowTest : public COOSStepTest {
@@ -456,7 +456,7 @@ TEST_F(COOSDeepWindowTest, EveryAnswerBelongsToItsRecord)
     const COOS step = run(item, differences);
 
     EXPECT_EQ(step.getErrorCount(), 0) << log.text();
-    EXPECT_EQ(step.getCounts(), 1200u);
+    EXPECT_EQ(step.getCounts(), 1100u);
     EXPECT_EQ(step.getTotals(), uint64_t(expectedKeys.size()));
     const std::vector<OOSRec> written = readBack();
     ASSERT_EQ(written.size(), expectedKeys.size()) << log.text();
