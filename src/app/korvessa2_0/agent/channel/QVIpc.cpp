@@ -88,10 +88,6 @@ int32_t QVIpc::reserveSendRoom(int32_t bytes)
 {
     return imp().reserveSendRoom(bytes);
 }
-bool QVIpc::storeRequests()
-{
-    return imp().storeRequests();
-}
 bool QVIpc::receive(int32_t timeout)
 {
     return imp().receive(timeout);

@@ -76,11 +76,6 @@ public:
     // Asks the kernel to hold at least bytes of unsent data for this
     // connection; the room it granted (0 when unknown).
     int32_t reserveSendRoom(int32_t bytes);
-    // The messages sent from now on go in stored blocks of the same raw
-    // deflate stream (compression on; see ZSTREAM_compressStored): for small
-    // messages of nearly random bytes deflate saves little, and its
-    // per-message Huffman trees cost more than the rest of the exchange.
-    bool storeRequests();
     // timeout in hundredths of a second.
     bool receive(int32_t timeout);
     // Whether the last successful receive got a message of at least one byte.

@@ -135,12 +135,6 @@ int32_t QVIpcImp::reserveSendRoom(int32_t bytes)
     return value / 2;
 }
 
-bool QVIpcImp::storeRequests()
-{
-    ZSTREAM* z = conn_.compress ? conn_.compression.compress : nullptr;
-    return z && ZSTREAM_compressStored(z) == Z_OK;
-}
-
 bool QVIpcImp::receive(int32_t timeout)
 {
     // A failed read may have moved the buffer the last message pointed into.

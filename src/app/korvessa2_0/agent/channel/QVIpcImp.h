@@ -35,7 +35,6 @@ public:
     bool queue(const void* data, int32_t length);
     bool flush();
     int32_t reserveSendRoom(int32_t bytes);
-    bool storeRequests();
     bool receive(int32_t timeout);
     bool hasReply() const { return hasReply_; }
     const DYNBUF& reply() const { return hasReply_ ? conn_.message : emptyReply_; }

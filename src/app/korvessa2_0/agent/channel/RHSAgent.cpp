@@ -265,11 +265,6 @@ int32_t RHSAgent::reserveSendRoom(int32_t bytes)
     return imp().channel.reserveSendRoom(bytes);
 }
 
-bool RHSAgent::storeRequests()
-{
-    return imp().channel.storeRequests();
-}
-
 void RHSAgent::hangup()
 {
     imp().hangup();

@@ -156,8 +156,6 @@ public:
     // Asks for room for at least bytes of unsent requests on the started
     // agent's connection; the room granted (0 when unknown).
     int32_t reserveSendRoom(int32_t bytes);
-    // The requests sent from now on go in stored deflate blocks (see QVIpc).
-    bool storeRequests();
 
     // Ends the agent when started; nothing otherwise.
     void hangup();

@@ -133,10 +133,6 @@ bool COOSAgentImp::prepare()
                     "Empty initial lookup result from Korvagt for %s COOS.\n");
         return false;
     }
-    // A row check is a short text and the row's bytes, which deflate
-    // shrinks little: they go in stored blocks of the same deflate stream,
-    // at a tenth of the CPU.
-    agent_.storeRequests();
     return true;
 }
 
