@@ -362,15 +362,10 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
             // that the agent's turn (waking, sending) overlaps the server's
             // instead of following it; on a busy machine each wake-up waits
             // for a time slice.
-            if (askEarly(rowsRead + uint64_t(count))) {
-                if (!agent_.sendGetNextBlock()) {
-                    rwServiceCancellation();
-                    error = true;
-                    setError(agent_.getErrorText());
-                    break;
-                }
-                asked = true;
-            }
+            // A send that fails leaves the channel broken: this block is still
+            // queued, and the next request ends the stream with the error.
+            if (askEarly(rowsRead + uint64_t(count)))
+                asked = agent_.sendGetNextBlock();
             if (count > 0 && keyOrder_ && !keyOrder_->checkBlock(data, length)) {
                 // Nothing of this block is queued: the merge relies on the order.
                 error = true;
