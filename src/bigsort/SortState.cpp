@@ -205,15 +205,30 @@ bool SortState::addRecords(const BigSortRecordBuffer& records)
 void SortState::sortMemoryRun(std::vector<Source>* sources)
 {
     const char** index = recordIndex();
-    size_t parts = std::max<size_t>(1, std::min<size_t>(threads_, count_ / MIN_RECORDS_PER_THREAD));
     BigSortCompareFunction compare = compare_;
     void* slot = slot_;
     auto less = [compare, slot](const char* first, const char* second) {
         return compare(first + LENGTH_BYTES, second + LENGTH_BYTES, static_cast<int>(lengthOf(second)),
                        static_cast<int>(lengthOf(first)), slot) < 0;
     };
-    std::vector<std::thread> helpers;
     sources->clear();
+    // Input that arrives in order (a table read along its key) needs no sort:
+    // one pass of compares finds it. The index holds the newest record first,
+    // so ordered input shows as a descending index. Unordered input fails the
+    // check within its first few records.
+    auto greater = [&less](const char* first, const char* second) { return less(second, first); };
+    const bool ascending = std::is_sorted(index, index + count_, less);
+    if (ascending || std::is_sorted(index, index + count_, greater)) {
+        if (!ascending)
+            std::reverse(index, index + count_);
+        Source source;
+        source.next = index;
+        source.end = index + count_;
+        sources->push_back(source);
+        return;
+    }
+    size_t parts = std::max<size_t>(1, std::min<size_t>(threads_, count_ / MIN_RECORDS_PER_THREAD));
+    std::vector<std::thread> helpers;
     for (size_t part = 0; part < parts; ++part) {
         Source source;
         source.next = index + count_ * part / parts;
@@ -350,17 +365,37 @@ bool SortState::mergeInto(std::vector<Source>& sources, SpillWriter* writer)
 
 bool SortState::spillMemoryRun()
 {
-    std::unique_ptr<SpillFile> file = newSpillFile();
-    if (!file)
-        return false;
     std::vector<Source> sources;
     sortMemoryRun(&sources);
-    SpillWriter writer(file.get(), memory_ + dataLimit_, memoryBytes_ - dataLimit_);
+    // A sorted run is one range of pointers. When it starts at or after the
+    // last record of the run spilled before, it continues that run in the same
+    // file: input in order then makes one run, and the merge has nothing to do.
+    const Source& run = sources[0];
+    const bool continues = !runs_.empty() && sources.size() == 1 && run.next < run.end && !lastSpilled_.empty() &&
+                           compare_(*run.next + LENGTH_BYTES, lastSpilled_.data() + LENGTH_BYTES,
+                                    static_cast<int>(lastSpilled_.size() - LENGTH_BYTES),
+                                    static_cast<int>(lengthOf(*run.next)), slot_) >= 0;
+    std::unique_ptr<SpillFile> file;
+    if (!continues) {
+        file = newSpillFile();
+        if (!file)
+            return false;
+    }
+    // The last record of the run, kept for the next run's check: the memory
+    // it lies in is reused at once. At most one record (32 KB).
+    if (sources.size() == 1 && run.next < run.end)
+        lastSpilled_.assign(run.end[-1], recordBytes(run.end[-1]));
+    else
+        lastSpilled_.clear();
+    SpillFile* target = continues ? runs_.back().get() : file.get();
+    const uint64_t sizeBefore = target->size();
+    SpillWriter writer(target, memory_ + dataLimit_, memoryBytes_ - dataLimit_);
     if (!mergeInto(sources, &writer))
         return false;
-    bytesSpilled_ += file->size();
+    bytesSpilled_ += target->size() - sizeBefore;
     ++spilledRuns_;
-    runs_.push_back(std::move(file));
+    if (file)
+        runs_.push_back(std::move(file));
     dataUsed_ = 0;
     count_ = 0;
     return true;

@@ -82,6 +82,7 @@ private:
     size_t dataUsed_ = 0;
     size_t count_ = 0; // records in memory
     std::vector<std::unique_ptr<SpillFile>> runs_;
+    std::string lastSpilled_; // the last record of the last run spilled
     unsigned threads_;
 
     uint64_t records_ = 0;

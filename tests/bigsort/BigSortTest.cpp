@@ -244,6 +244,63 @@ TEST_F(BigSortTest, SortsInMemoryAndSpilledWithEveryRecordOnce)
     }
 }
 
+// Input that arrives in order is found in order: a spilled sort then writes
+// one run, which the retrieve reads straight back. Input with a break in the
+// order still comes back sorted, however the runs fall.
+TEST_F(BigSortTest, InputInOrderSpillsOneRunAndEveryOtherOrderStillSorts)
+{
+    const size_t count = 300000;
+    struct Case {
+        const char* name;
+        int32_t megabytes;
+        bool oneRun; // in one spill file when the first record is delivered
+        void (*arrange)(std::vector<int32_t>& keys);
+    } cases[] = {
+        {"ascending, spilled", 1, true, [](std::vector<int32_t>& k) { std::sort(k.begin(), k.end()); }},
+        {"ascending, in memory", 64, false, [](std::vector<int32_t>& k) { std::sort(k.begin(), k.end()); }},
+        {"descending, in memory", 64, false,
+         [](std::vector<int32_t>& k) { std::sort(k.begin(), k.end(), [](int32_t a, int32_t b) { return a > b; }); }},
+        {"descending, spilled", 1, false,
+         [](std::vector<int32_t>& k) { std::sort(k.begin(), k.end(), [](int32_t a, int32_t b) { return a > b; }); }},
+        {"ascending with one key out of place, spilled", 1, false,
+         [](std::vector<int32_t>& k) {
+             std::sort(k.begin(), k.end());
+             std::swap(k[k.size() / 2], k[k.size() / 2 + 7]);
+         }},
+        {"ascending twice over, spilled", 1, false,
+         [](std::vector<int32_t>& k) {
+             std::sort(k.begin(), k.begin() + std::ptrdiff_t(k.size() / 2));
+             std::sort(k.begin() + std::ptrdiff_t(k.size() / 2), k.end());
+         }},
+        {"all keys equal, spilled", 1, true, [](std::vector<int32_t>& k) { std::fill(k.begin(), k.end(), 5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sort sort;
+        prepare(sort, count, c.megabytes, {dirA_, dirB_});
+        c.arrange(sort.keys);
+        sort.definition.put = putAndWatch;
+        watchA = dirA_;
+        watchB = dirB_;
+        filesSeenA = filesSeenB = 0;
+        ASSERT_EQ(1, define_("TestCompare", &sort.definition));
+        ASSERT_EQ(1, submit_(&sort.definition)) << (sort.errors.empty() ? "" : sort.errors.back());
+        ASSERT_EQ(1, retrieve_(&sort.definition)) << (sort.errors.empty() ? "" : sort.errors.back());
+        expectSorted(sort);
+        if (c.oneRun)
+            EXPECT_EQ(1u, filesSeenA + filesSeenB);
+        else if (c.megabytes == 1)
+            EXPECT_GT(filesSeenA + filesSeenB, 0u);
+        else
+            EXPECT_EQ(0u, filesSeenA + filesSeenB);
+        std::string stats = stats_(&sort.definition);
+        EXPECT_NE(std::string::npos, stats.find("records sorted: " + std::to_string(count))) << stats;
+        cleanup_(&sort.definition);
+        EXPECT_EQ(0u, filesIn(dirA_) + filesIn(dirB_)) << "no spill file remains";
+        EXPECT_TRUE(sort.errors.empty());
+    }
+}
+
 TEST_F(BigSortTest, ExecSubmitsAndRetrievesWithTheProcessTempDirectoryForAnEmptyText)
 {
     Sort sort;

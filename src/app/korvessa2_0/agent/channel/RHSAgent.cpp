@@ -221,6 +221,18 @@ std::unique_ptr<MetaResult> RHSAgent::getNextBlock()
     return imp().request(document, MetaResult::KindNone, true);
 }
 
+bool RHSAgent::sendGetNextBlock()
+{
+    IpcXml document;
+    document.buildGetNextBlock();
+    return imp().sendOwingReply(document);
+}
+
+std::unique_ptr<MetaResult> RHSAgent::receiveNextBlock()
+{
+    return imp().receiveWithPayload();
+}
+
 std::unique_ptr<MetaResult> RHSAgent::getStats()
 {
     IpcXml document;

@@ -133,6 +133,14 @@ public:
     std::unique_ptr<MetaResult> initLookup(const WorkItem& workItem, int side);
     // Binary data: the block's bytes (length 0 for the last, empty block).
     std::unique_ptr<MetaResult> getNextBlock();
+    // getNextBlock in two halves, so that the agent prepares and sends the
+    // next block while the caller still works on the last one: the send asks,
+    // the receive takes the reply. One request at a time is on the wire: no
+    // other request may be made between the halves, and a hangup between
+    // them closes the connection instead of asking (the owed reply would be
+    // taken for the hangup's). Binary data is valid until the next receive.
+    bool sendGetNextBlock();
+    std::unique_ptr<MetaResult> receiveNextBlock();
     std::unique_ptr<MetaResult> getStats();
     std::unique_ptr<MetaResult> getDeltaInfo();
     // Sends the record's rows behind the request; binary data: the answer.

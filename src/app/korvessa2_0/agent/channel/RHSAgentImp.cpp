@@ -430,6 +430,21 @@ bool RHSAgentImp::flushChecks()
     return false;
 }
 
+bool RHSAgentImp::sendOwingReply(IpcXml& document)
+{
+    RWMutexLock::LockGuard exchange(requestLock_);
+    requestBuffer_.length = 0;
+    if (!document.serialize(requestBuffer_, 0)) {
+        setRemoteError(0, std::string());
+        setError(RHSErrorIpcWrite, kWriteFailed);
+        return false;
+    }
+    if (!sendLocked(requestBuffer_.length - 1))
+        return false;
+    replyOwed_ = true;
+    return true;
+}
+
 std::unique_ptr<MetaResult> RHSAgentImp::receiveWithPayload()
 {
     IpcXml reply;
@@ -437,6 +452,9 @@ std::unique_ptr<MetaResult> RHSAgentImp::receiveWithPayload()
     int32_t payloadLength = 0;
     {
         RWMutexLock::LockGuard exchange(requestLock_);
+        // A failed read leaves the channel broken: nothing is owed any more
+        // that a hangup could wait for.
+        replyOwed_ = false;
         if (!receiveLocked(reply, &payload, &payloadLength))
             return nullptr;
     }
@@ -506,8 +524,9 @@ void RHSAgentImp::hangup()
     if (!started)
         return;
     const int socket = channel.getSocket();
-    if (broken_) {
+    if (broken_ || replyOwed_) {
         channel = QVIpc(); // closes the connection: the agent ends when it sees the close
+        replyOwed_ = false;
     } else {
         IpcXml document;
         document.buildHangup();

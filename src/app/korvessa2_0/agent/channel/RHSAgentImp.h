@@ -44,6 +44,9 @@ public:
     // Sends the checks queued by sendWithRecord (false with the error fields set).
     bool flushChecks();
     std::unique_ptr<MetaResult> receiveWithPayload();
+    // Sends a built request whose reply receiveWithPayload takes later; until
+    // then a hangup closes the connection instead of asking.
+    bool sendOwingReply(IpcXml& document);
     // The reply as receiveWithPayload checks it, without a result object:
     // true with the payload set, else false with the error fields set.
     bool receiveCheckAnswer(const unsigned char** payload, int32_t* payloadLength);
@@ -99,6 +102,8 @@ private:
     // Whether any start succeeded: a channel that never connected is not sent on.
     bool everStarted_ = false;
     const int32_t replyTimeout_; // hundredths of a second
+    // A request sent by sendOwingReply is still unanswered.
+    bool replyOwed_ = false;
     // A send or read failed (time-out, cancel, broken frame): a late reply
     // could still come, so the stream is out of step and the hangup only
     // closes the connection.

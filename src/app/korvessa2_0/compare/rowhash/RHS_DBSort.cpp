@@ -311,13 +311,16 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
     uint64_t rowsRead = 0;
     uint64_t blocksRead = 0;
     bool error = false;
+    // The next block was asked for early (see askEarly): its reply is owed.
+    bool asked = false;
     for (;;) {
-        if (!statsDue(rowsRead)) {
+        if (!asked && !statsDue(rowsRead)) {
             error = true;
             break;
         }
         rwServiceCancellation();
-        std::unique_ptr<MetaResult> reply = agent_.getNextBlock();
+        std::unique_ptr<MetaResult> reply = asked ? agent_.receiveNextBlock() : agent_.getNextBlock();
+        asked = false;
         if (!reply && agent_.getLastRemoteError() == kAgentNoBlockYet) {
             // Asked again at once; a stop must still be seen, or stop's join
             // would wait for an agent that never stops answering this.
@@ -355,6 +358,14 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
                             self(), queue_.entries(), kMalformedBlock);
                 break;
             }
+            // Ask for the next block before checking and queueing this one, so
+            // that the agent's turn (waking, sending) overlaps the server's
+            // instead of following it; on a busy machine each wake-up waits
+            // for a time slice.
+            // A send that fails leaves the channel broken: this block is still
+            // queued, and the next request ends the stream with the error.
+            if (askEarly(rowsRead + uint64_t(count)))
+                asked = agent_.sendGetNextBlock();
             if (count > 0 && keyOrder_ && !keyOrder_->checkBlock(data, length)) {
                 // Nothing of this block is queued: the merge relies on the order.
                 error = true;
@@ -403,7 +414,29 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
         Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Exiting.", name, parent(), self());
         break;
     }
+    // Leaving with a block asked for: its reply is taken and dropped, so that
+    // the statistics request that follows gets its own reply.
+    if (asked && !agent_.receiveNextBlock()) {
+        rwServiceCancellation();
+        if (!error) {
+            error = true;
+            setError(agent_.getErrorText());
+        }
+    }
     return !error;
+}
+
+bool RHS_DBSortImp::askEarly(uint64_t rowsAfterBlock)
+{
+    // Statistics are asked for between blocks: not early when they are due.
+    if (statsIntervalSeconds_ != 0 || statsIntervalRows_ != 0) {
+        if (lastStatsTime_ == -1)
+            return false;
+        if (statsIntervalSeconds_ != 0 ? serverNow() - lastStatsTime_ >= statsIntervalSeconds_
+                                       : rowsAfterBlock - lastStatsRows_ >= statsIntervalRows_)
+            return false;
+    }
+    return !isStopRequested();
 }
 
 void RHS_DBSortImp::failFromException(const char* text, const char* line)

@@ -55,6 +55,10 @@ private:
     // Walks the length fields of a block: its row count, or -1 when a length
     // field or a row runs past the end.
     static int64_t countRows(const unsigned char* data, int32_t length);
+    // Whether the reader may ask for the next block before it has queued the
+    // one that took the rows to rowsAfterBlock: not when statistics are due
+    // first or a stop was asked for.
+    bool askEarly(uint64_t rowsAfterBlock);
     bool isStopRequested();
     void failFromException(const char* text, const char* line);
     unsigned long parent() const { return getCreatorThreadHash(); }

@@ -1,6 +1,8 @@
 // The database-sorted row-hash stream against scripted agents on loopback:
-// a malformed block, an agent that has no block yet (code 70), and a stop
-// while the agent keeps answering so.
+// a malformed block, an agent that has no block yet (code 70), a stop while
+// the agent keeps answering so, and the next block asked for early: while the
+// last one waits for room, never while statistics are due, and its reply
+// taken before the statistics request that ends a stopped stream.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +16,8 @@
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
+#include "app/korvessa2_0/defs/profile/QVProfile.h"
+#include "app/korvessa2_0/service/params/SessionParams.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {
@@ -65,7 +69,7 @@ ScriptedAgentHost::Script script(std::function<Reply()> nextBlock)
     };
 }
 
-WorkItem makeItem(uint16_t port)
+WorkItem makeItem(uint16_t port, int32_t statsEveryRows = 0)
 {
     QVColumn id("ID");
     id.setFormat(QVFormat::Number);
@@ -83,7 +87,45 @@ WorkItem makeItem(uint16_t port)
     item.setSrcConnection(connection);
     item.setTargConnection(connection);
     item.setRunId(RunID(7, 1, 2));
+    if (statsEveryRows > 0) {
+        QVProfile profile;
+        profile.setValue(QVProfile::InitCompRptRptIntervalRecs,
+                         QVProfileValue(std::to_string(statsEveryRows).c_str(), false));
+        SessionParams params;
+        params.setFromProfile(profile);
+        item.setSessionParams(params);
+    }
     return item;
+}
+
+// Blocks of `rows` rows of `width` bytes, numbered from first.
+std::string numberedBlock(int first, int rows, size_t width)
+{
+    std::vector<std::string> images;
+    for (int i = 0; i < rows; ++i) {
+        std::string row = std::to_string(first + i);
+        row.resize(width, '.');
+        images.push_back(row);
+    }
+    return rowsBlock(images);
+}
+
+// Replies to statistics requests carry their element; a block reply taken
+// for one would be logged as "'stats' element missing".
+ScriptedAgentHost::Script countingScript(std::atomic<int>& blocksAsked, std::atomic<int>& statsAsked, int blocks,
+                                         int rowsPerBlock, size_t width)
+{
+    return [&blocksAsked, &statsAsked, blocks, rowsPerBlock, width](const std::string& request) {
+        if (isRequest(request, "rqst-stats")) {
+            ++statsAsked;
+            return ScriptedAgentHost::text("<IPC code=\"0\"><stats rows=\"1\"/></IPC>");
+        }
+        if (isRequest(request, "rqst-get-next-block")) {
+            const int n = blocksAsked++;
+            return block(n < blocks ? numberedBlock(n * rowsPerBlock, rowsPerBlock, width) : std::string());
+        }
+        return script([] { return block(std::string()); })(request);
+    };
 }
 
 TEST(RHS_DBSortScripted, BlockWhoseLastRowRunsPastItsEndFailsTheStream)
@@ -140,6 +182,74 @@ TEST(RHS_DBSortScripted, StopReturnsWhileTheAgentKeepsAnsweringNoBlockYet)
     EXPECT_EQ(0, stream.stop());
     EXPECT_EQ(1, stream.nextRow().getFlag());
     EXPECT_NE(std::string::npos, log.text().find(") Stopped. queue.size==1")) << log.text();
+}
+
+TEST(RHS_DBSortScripted, NextBlockIsAskedForWhileTheLastWaitsForRoomInTheQueue)
+{
+    LogCapture log;
+    std::atomic<int> blocksAsked{0}, statsAsked{0};
+    // Each block holds 1.5 MB: the queue (2 MB) takes one, and the second
+    // waits for the reader of the stream, which does not read yet.
+    const int blocks = 5, rowsPerBlock = 1500;
+    ScriptedAgentHost host(countingScript(blocksAsked, statsAsked, blocks, rowsPerBlock, 1000));
+    RHS_DBSort stream(0, makeItem(host.managerPort()));
+    ASSERT_EQ(0, stream.connect()) << stream.getErrorText();
+    ASSERT_EQ(0, stream.start()) << stream.getErrorText();
+    // Asked in turn, the agent would see two requests until the stream is
+    // read; asked early, the third comes while the second block waits.
+    for (int waited = 0; blocksAsked.load() < 3 && waited < 30000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(3, blocksAsked.load()) << "one request at a time is on the wire";
+    int expected = 0;
+    for (RowBuffer row = stream.nextRow(); !row.getFlag(); row = stream.nextRow()) {
+        const std::string image(row.getData(), size_t(row.getLength()));
+        ASSERT_EQ(std::to_string(expected), image.substr(0, image.find('.')));
+        ++expected;
+    }
+    EXPECT_EQ(blocks * rowsPerBlock, expected);
+    EXPECT_FALSE(stream.hasError()) << stream.getErrorText();
+    EXPECT_EQ(blocks + 1, blocksAsked.load());
+    EXPECT_EQ(std::string::npos, log.text().find("'stats' element missing")) << log.text();
+}
+
+TEST(RHS_DBSortScripted, StatisticsAndTheEndOfAStoppedStreamGetTheirOwnReplies)
+{
+    struct Case {
+        const char* name;
+        int32_t statsEveryRows;
+        bool stopEarly;
+    } cases[] = {
+        {"statistics after every block, read to the end", 1, false},
+        {"statistics after every block, stopped", 1, true},
+        {"no statistics interval, stopped with a block asked for", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        std::atomic<int> blocksAsked{0}, statsAsked{0};
+        // More blocks than the queue holds: a stopped reader waits on the full queue.
+        const int blocks = 200, rowsPerBlock = 50;
+        ScriptedAgentHost host(countingScript(blocksAsked, statsAsked, blocks, rowsPerBlock, 20));
+        RHS_DBSort stream(0, makeItem(host.managerPort(), c.statsEveryRows));
+        ASSERT_EQ(0, stream.connect()) << stream.getErrorText();
+        ASSERT_EQ(0, stream.start()) << stream.getErrorText();
+        int rows = 0;
+        for (RowBuffer row = stream.nextRow(); !row.getFlag(); row = stream.nextRow())
+            if (++rows == 3 * rowsPerBlock && c.stopEarly)
+                break;
+        if (c.stopEarly) {
+            EXPECT_EQ(0, stream.stop());
+            EXPECT_NE(std::string::npos, log.text().find(") Stopped. queue.size==1")) << log.text();
+        } else {
+            EXPECT_EQ(blocks * rowsPerBlock, rows);
+        }
+        EXPECT_FALSE(stream.hasError()) << stream.getErrorText();
+        EXPECT_GE(statsAsked.load(), 1) << "the stream's last statistics";
+        if (c.statsEveryRows > 0 && !c.stopEarly)
+            EXPECT_GE(statsAsked.load(), blocks);
+        EXPECT_EQ(std::string::npos, log.text().find("'stats' element missing")) << log.text();
+    }
 }
 
 } // namespace
