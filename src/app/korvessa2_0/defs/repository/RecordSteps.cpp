@@ -50,6 +50,18 @@ int RecordSteps::inTransaction(DBConnection& connection, const RecordCodes& code
     return status;
 }
 
+int RecordSteps::loadSteps(DBConnection& connection, const RecordCodes& codes, bool keySet, int missingKey,
+                           const std::function<int()>& steps)
+{
+    if (!isSet(connection))
+        return codes.badArgument;
+    if (!keySet)
+        return missingKey;
+    if (!connection.isValid())
+        return codes.failure;
+    return inTransaction(connection, codes, steps, true);
+}
+
 int RecordSteps::checkName(DBConnection& connection, const RWDBTable& table, const RWDBCriterion& sameName,
                            const RecordCodes& codes)
 {

@@ -7,6 +7,7 @@
 // code of its class (RecordCodes) and leaves the transaction to its caller.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,35 @@ public:
     // connection is lost, the transaction cannot begin or its end fails.
     static int inTransaction(DBConnection& connection, const RecordCodes& codes, const std::function<int()>& steps,
                              bool commitWhenNotFound = false);
+
+    // The frame of create, update and remove: badArgument unless the record's
+    // arguments are accepted and the connection handle is set, failure on a
+    // connection that is not valid, else the record's steps in order in one
+    // transaction, up to the first that does not answer Success.
+    template <class Record>
+    static int writeSteps(DBConnection& connection, const RecordCodes& codes, bool accepted, Record* record,
+                          std::initializer_list<int (Record::*)()> steps)
+    {
+        if (!accepted || !isSet(connection))
+            return codes.badArgument;
+        if (!connection.isValid())
+            return codes.failure;
+        return inTransaction(connection, codes, [record, steps] {
+            for (const auto step : steps) {
+                const int status = (record->*step)();
+                if (status != Success)
+                    return status;
+            }
+            return Success;
+        });
+    }
+
+    // The frame of load: badArgument without a connection handle, missingKey
+    // when the name or id to load by is not set, failure on a connection that
+    // is not valid, else the steps in a transaction that commits when the row
+    // is not found too.
+    static int loadSteps(DBConnection& connection, const RecordCodes& codes, bool keySet, int missingKey,
+                         const std::function<int()>& steps);
 
     // Name check of create: NAME from the table where sameName holds (NAME equal
     // to the object's name, maybe narrowed). Any row: NameExists.
