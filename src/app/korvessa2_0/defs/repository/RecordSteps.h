@@ -18,6 +18,8 @@
 
 // The numbers a class gives the shared roles; 0 (success), 1 (name already
 // exists) and 2 (changed since it was read) are the same in every class.
+class QVConnection;
+
 struct RecordCodes {
     int referenced; // still referenced
     int notFound; // not found
@@ -103,6 +105,9 @@ public:
     // The id and type of the connection named name: 1 found, 0 no such
     // connection, -1 a failed read.
     static int findConnection(DBConnection& connection, const std::string& name, int32_t& id, std::string& type);
+    // The same into a definition's side connection, found by its name: its id
+    // and type set, or `missing` when there is no such connection.
+    static int lookupConnection(DBConnection& connection, QVConnection& side, int missing, const RecordCodes& codes);
 
     // The id column of the row whose NAME is name.
     static int idByName(DBConnection& connection, const std::string& table, const std::string& idColumn,
