@@ -41,8 +41,9 @@ TEST(ExceptionError, KindChoosesTheCodeAndItsParameters)
         } catch (...) {
             addExceptionError(errors, describeCurrentException(), "Frame.cpp", 41);
         }
-        ASSERT_EQ(errors.getElements().size(), 1u);
-        const ErrorElement& element = errors.getElements().front();
+        const std::vector<ErrorElement> elements = errors.getElements();
+        ASSERT_EQ(elements.size(), 1u);
+        const ErrorElement& element = elements.front();
         EXPECT_EQ(element.getCode(), c.code);
         std::vector<std::string> params;
         for (int i = 0; i < element.getParamCount(); ++i)
