@@ -1,8 +1,5 @@
 #include "AgentFaultProxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,60 +7,18 @@
 #include <cstring>
 #include <deque>
 
+#include "agent_frame.h"
+#include "loopback_peer.h"
+
 namespace {
-
-int listenLoopback(int* port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    *port = ntohs(a.sin_port);
-    listen(fd, 32);
-    return fd;
-}
-
-int connectLoopback(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const void* data, size_t n)
-{
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
-}
 
 // Reads exactly n bytes, giving up when the proxy stops.
 bool readAll(int fd, void* data, size_t n, const std::atomic<bool>& stop)
 {
     char* p = static_cast<char*>(data);
     while (n > 0) {
-        pollfd w{fd, POLLIN, 0};
-        if (poll(&w, 1, 100) <= 0) {
-            if (stop)
-                return false;
-            continue;
-        }
+        if (!waitReadable(fd, stop))
+            return false;
         ssize_t r = recv(fd, p, n, 0);
         if (r <= 0)
             return false;
@@ -84,24 +39,12 @@ std::string readFrame2(int fd, const std::atomic<bool>& stop)
     return text;
 }
 
-void writeFrame2(int fd, const std::string& text)
-{
-    unsigned char head[2] = {uint8_t(text.size() >> 8), uint8_t(text.size())};
-    sendAll(fd, head, 2);
-    sendAll(fd, text.data(), text.size());
-}
-
 void putBe32(unsigned char* p, uint32_t v)
 {
     p[0] = uint8_t(v >> 24);
     p[1] = uint8_t(v >> 16);
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
-}
-
-uint32_t getBe32(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 // The frames of one direction: each frame's message, inflated with the
@@ -116,21 +59,10 @@ public:
     {
         if (buffer_.size() < 4)
             return false;
-        const uint32_t length = getBe32(reinterpret_cast<const unsigned char*>(buffer_.data()));
+        const uint32_t length = readBe32(reinterpret_cast<const unsigned char*>(buffer_.data()));
         if (buffer_.size() < 4 + size_t(length) || length < 5)
             return false;
-        const unsigned char* frame = reinterpret_cast<const unsigned char*>(buffer_.data()) + 4;
-        const uint32_t inner = getBe32(frame + 1);
-        message->assign(inner, '\0');
-        if (frame[0] == 0x43) {
-            stream_.next_in = const_cast<unsigned char*>(frame + 5);
-            stream_.avail_in = uInt(length - 5);
-            stream_.next_out = reinterpret_cast<Bytef*>(&(*message)[0]);
-            stream_.avail_out = uInt(inner);
-            inflate(&stream_, Z_SYNC_FLUSH);
-        } else {
-            message->assign(reinterpret_cast<const char*>(frame + 5), length - 5);
-        }
+        agentFrameMessage(reinterpret_cast<const unsigned char*>(buffer_.data()) + 4, length, stream_, message);
         buffer_.erase(0, 4 + size_t(length));
         return true;
     }
@@ -139,17 +71,6 @@ private:
     z_stream stream_{};
     std::string buffer_;
 };
-
-// An uncompressed frame carrying the message.
-std::string plainFrame(const std::string& message)
-{
-    std::string frame(9, '\0');
-    unsigned char* head = reinterpret_cast<unsigned char*>(&frame[0]);
-    putBe32(head, uint32_t(message.size() + 5));
-    head[4] = 'U';
-    putBe32(head + 5, uint32_t(message.size()));
-    return frame + message;
-}
 
 bool isNextBlockRequest(const std::string& message)
 {
@@ -165,7 +86,7 @@ std::vector<size_t> rowOffsets(const std::string& message)
         return rows;
     ++at;
     while (at + 4 <= message.size()) {
-        const uint32_t length = getBe32(reinterpret_cast<const unsigned char*>(message.data() + at));
+        const uint32_t length = readBe32(reinterpret_cast<const unsigned char*>(message.data() + at));
         if (at + 4 + length > message.size())
             break;
         rows.push_back(at);
@@ -176,26 +97,17 @@ std::vector<size_t> rowOffsets(const std::string& message)
 
 } // namespace
 
-AgentFaultProxy::AgentFaultProxy(int managerPort, Fault fault) : managerPort_(managerPort), fault_(fault)
+AgentFaultProxy::AgentFaultProxy(int managerPort, Fault fault)
+    : managerPort_(managerPort), fault_(fault), threads_(new LoopbackThreads())
 {
-    listener_ = listenLoopback(&port_);
+    listener_ = listenLoopback(&port_, 32);
     spawn(listener_, false, 0);
 }
 
 AgentFaultProxy::~AgentFaultProxy()
 {
     stop_ = true;
-    for (;;) {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            threads.swap(threads_);
-        }
-        if (threads.empty())
-            break;
-        for (std::thread& t : threads)
-            t.join();
-    }
+    threads_->joinAll();
     for (int fd : listeners_)
         close(fd);
     close(listener_);
@@ -203,30 +115,23 @@ AgentFaultProxy::~AgentFaultProxy()
 
 void AgentFaultProxy::spawn(int listener, bool agent, int agentPort)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (agent)
+    if (agent) {
+        std::lock_guard<std::mutex> guard(lock_);
         listeners_.push_back(listener);
-    threads_.emplace_back([this, listener, agent, agentPort] { acceptLoop(listener, agent, agentPort); });
+    }
+    threads_->spawn([this, listener, agent, agentPort] { acceptLoop(listener, agent, agentPort); });
 }
 
 void AgentFaultProxy::acceptLoop(int listener, bool agent, int agentPort)
 {
-    while (!stop_) {
-        pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        int client = accept(listener, nullptr, nullptr);
-        if (client < 0)
-            continue;
-        std::lock_guard<std::mutex> guard(lock_);
-        threads_.emplace_back([this, client, agent, agentPort] {
+    for (int client; (client = acceptUnlessStopped(listener, stop_)) >= 0;)
+        threads_->spawn([this, client, agent, agentPort] {
             if (agent)
                 relayAgent(client, agentPort);
             else
                 serveManager(client);
             close(client);
         });
-    }
 }
 
 void AgentFaultProxy::serveManager(int client)
@@ -242,7 +147,7 @@ void AgentFaultProxy::serveManager(int client)
         --held_;
         return;
     }
-    int manager = connectLoopback(managerPort_);
+    int manager = connectLoopback(uint16_t(managerPort_));
     if (manager < 0)
         return;
     writeFrame2(manager, request);
@@ -251,8 +156,8 @@ void AgentFaultProxy::serveManager(int client)
     const std::string started = "OK\tport ";
     if (request.find("\tSTART\t") != std::string::npos && reply.compare(0, started.size(), started) == 0) {
         const int agentPort = std::atoi(reply.c_str() + started.size());
-        int relayPort = 0;
-        int relay = listenLoopback(&relayPort);
+        uint16_t relayPort = 0;
+        int relay = listenLoopback(&relayPort, 32);
         spawn(relay, true, agentPort);
         const size_t tab = reply.find('\t', started.size());
         reply =
@@ -265,7 +170,7 @@ void AgentFaultProxy::serveManager(int client)
 
 void AgentFaultProxy::relayAgent(int client, int agentPort)
 {
-    int agent = connectLoopback(agentPort);
+    int agent = connectLoopback(uint16_t(agentPort));
     if (agent < 0)
         return;
     FrameReader requests;
@@ -282,7 +187,7 @@ void AgentFaultProxy::relayAgent(int client, int agentPort)
             ssize_t r = recv(client, buffer, sizeof buffer, 0);
             if (r <= 0)
                 break;
-            sendAll(agent, buffer, size_t(r));
+            writeAll(agent, buffer, size_t(r));
             requests.add(buffer, size_t(r));
             std::string message;
             while (requests.next(&message))
@@ -319,8 +224,8 @@ bool AgentFaultProxy::forwardReply(int client, const std::string& message, int n
         break;
     case Fault::HalfFrameAfterFirstBlock:
         if (afterFirstBlock) {
-            const std::string frame = plainFrame(message);
-            sendAll(client, frame.data(), frame.size() / 2);
+            const std::string frame = plainAgentFrame(message);
+            writeAll(client, frame.data(), frame.size() / 2);
             faulted_ = true;
             return false;
         }
@@ -333,7 +238,7 @@ bool AgentFaultProxy::forwardReply(int client, const std::string& message, int n
             head[4] = 'U';
             putBe32(head + 5, 200u * 1024 * 1024 - 5);
             frame.append(1024 * 1024 - 9, 'x');
-            sendAll(client, frame.data(), frame.size());
+            writeAll(client, frame.data(), frame.size());
             faulted_ = true;
             return false;
         }
@@ -349,8 +254,8 @@ bool AgentFaultProxy::forwardReply(int client, const std::string& message, int n
                 spoiled += fault == Fault::SwappedRows ? second + first : first + first + second;
                 spoiled += message.substr(rows[2]);
                 faulted_ = true;
-                const std::string frame = plainFrame(spoiled);
-                sendAll(client, frame.data(), frame.size());
+                const std::string frame = plainAgentFrame(spoiled);
+                writeAll(client, frame.data(), frame.size());
                 return true;
             }
         }
@@ -358,7 +263,7 @@ bool AgentFaultProxy::forwardReply(int client, const std::string& message, int n
     default:
         break;
     }
-    const std::string frame = plainFrame(message);
-    sendAll(client, frame.data(), frame.size());
+    const std::string frame = plainAgentFrame(message);
+    writeAll(client, frame.data(), frame.size());
     return true;
 }

@@ -8,10 +8,13 @@
 // uncompressed frame, which the server's channel accepts beside compressed
 // ones; a reply can thus be held back, cut short or changed.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <memory>
 #include <vector>
+
+class LoopbackThreads;
 
 class AgentFaultProxy {
 public:
@@ -56,11 +59,11 @@ private:
     const int managerPort_;
     std::atomic<Fault> fault_;
     int listener_ = -1;
-    int port_ = 0;
+    uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> faulted_{false};
     std::atomic<int> held_{0};
-    std::mutex lock_;
-    std::vector<std::thread> threads_;
+    const std::unique_ptr<LoopbackThreads> threads_;
+    std::mutex lock_; // guards listeners_
     std::vector<int> listeners_;
 };

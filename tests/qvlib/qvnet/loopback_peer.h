@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -15,6 +16,93 @@
 #include <unistd.h>
 #include <vector>
 
+// A socket listening on 127.0.0.1 at an ephemeral port, which goes to *port.
+inline int listenLoopback(uint16_t* port, int backlog = 16)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    *port = ntohs(a.sin_port);
+    listen(fd, backlog);
+    return fd;
+}
+
+// A connection to 127.0.0.1:port; -1 when nobody accepts it.
+inline int connectLoopback(uint16_t port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits until fd has bytes or its peer closed; false once stop is set.
+inline bool waitReadable(int fd, const std::atomic<bool>& stop)
+{
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0)
+            return true;
+        if (stop)
+            return false;
+    }
+}
+
+// The next connection on a listening socket; -1 once stop is set.
+inline int acceptUnlessStopped(int listenFd, const std::atomic<bool>& stop)
+{
+    while (!stop) {
+        pollfd p{listenFd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        const int fd = accept(listenFd, nullptr, nullptr);
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
+}
+
+// The threads of a loopback host, which may start further threads while
+// they run: joinAll joins until none is left, never under the lock that
+// spawn takes.
+class LoopbackThreads {
+public:
+    void spawn(std::function<void()> body)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_.emplace_back(std::move(body));
+    }
+
+    void joinAll()
+    {
+        for (;;) {
+            std::vector<std::thread> threads;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                threads.swap(threads_);
+            }
+            if (threads.empty())
+                return;
+            for (std::thread& t : threads)
+                t.join();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
 class LoopbackPeer {
 public:
     using Handler = std::function<void(int fd)>;
@@ -22,15 +110,7 @@ public:
     // Serves up to maxConnections connections, one after the other.
     explicit LoopbackPeer(Handler handler, int maxConnections = 1) : handler_(std::move(handler))
     {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        listen(listen_, 8);
+        listen_ = listenLoopback(&port_, 8);
         thread_ = std::thread([this, maxConnections] {
             for (int i = 0; i < maxConnections; ++i) {
                 // A connection already waiting is served even when stopping.
@@ -138,15 +218,9 @@ inline bool readFrame4(int fd, std::vector<unsigned char>* payload)
 // A port on 127.0.0.1 where nothing listens.
 inline uint16_t closedPort()
 {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
+    uint16_t port = 0;
+    close(listenLoopback(&port));
+    return port;
 }
 
 // Waits until the peer has closed its side (or the wait ends).

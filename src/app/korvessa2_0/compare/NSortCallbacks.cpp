@@ -10,12 +10,10 @@
 #include "app/korvessa2_0/compare/ComparisonFunction.h"
 #include "app/korvessa2_0/compare/NSortImp.h"
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
-#include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadId.h"
-#include "platform/kit/RWxmsg.h"
 #include "qvlib/qvstd/dynbuf.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvlog/qvmsg.h"
@@ -95,21 +93,22 @@ NSortImp* checkedOwner(BigSortDefinition* definition, const char* function)
 // Called inside a catch handler: one line naming what was caught.
 void logCaught(const NSortImp& sort, const char* function)
 {
+    const CaughtException caught = describeCurrentException();
     std::string text;
-    try {
-        throw;
-    } catch (const RWCancellation&) {
-        text = "Caught RWCancellation, returning FALSE\n";
-    } catch (const KorvessaException& e) {
-        text = std::string("Caught (") + e.getName() + "::" + e.getMessage() + "), returning FALSE\n";
-    } catch (const RWxmsg& e) {
-        text = std::string("Caught (") + e.why() + "), returning FALSE\n";
-    } catch (const std::exception& e) {
-        text = std::string("Caught (") + e.what() + "), returning FALSE\n";
-    } catch (...) {
-        text = "Caught (... exception), returning FALSE\n";
+    switch (caught.kind) {
+    case CaughtException::Kind::Cancellation:
+        text = "Caught RWCancellation";
+        break;
+    case CaughtException::Kind::Korvessa:
+        text = "Caught (" + caught.name + "::" + caught.message + ")";
+        break;
+    case CaughtException::Kind::Unknown:
+        text = "Caught (... exception)";
+        break;
+    default:
+        text = "Caught (" + caught.message + ")";
     }
-    logSort(&sort, function, text.c_str());
+    logSort(&sort, function, (text + ", returning FALSE\n").c_str());
 }
 
 uint32_t bigEndian32(const char* at)

@@ -4,13 +4,12 @@
 
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadFunction.h"
 #include "platform/kit/RWThreadId.h"
-#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -196,18 +195,7 @@ void RHS_NSortImp::sorter()
         reader_.stop();
         endOutput();
         recordSortTime(false);
-        std::string text;
-        try {
-            throw;
-        } catch (const KorvessaException& e) {
-            text = std::string("Caught KorvessaException::") + e.getName() + " (" + e.getMessage() + ")";
-        } catch (const RWxmsg& e) {
-            text = std::string("Caught RWxmsg (") + e.why() + ")";
-        } catch (const std::exception& e) {
-            text = std::string("Caught std::exception (") + e.what() + ")";
-        } catch (...) {
-            text = "Caught '...' exception";
-        }
+        const std::string text = "Caught " + describeCurrentException().describe();
         Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) %s (%s:%d)", getName().c_str(),
                     hashOf(getCreatorThreadHash()), hashOf(rwThreadId().hash()), text.c_str(), __FILE__, __LINE__);
         setState(stateFailed);

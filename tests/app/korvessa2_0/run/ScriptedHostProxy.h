@@ -11,9 +11,6 @@
 // connection is served on its own thread; the destructor stops them all.
 #pragma once
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -24,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent_frame.h"
 #include "loopback_peer.h"
 
 class ScriptedHostProxy {
@@ -37,26 +35,14 @@ public:
     ScriptedHostProxy(uint16_t korvagentManagerPort, Script script)
         : target_(korvagentManagerPort), script_(std::move(script))
     {
-        managerFd_ = listenOn(&port_);
-        threads_.emplace_back([this] { acceptManager(); });
+        managerFd_ = listenLoopback(&port_);
+        threads_.spawn([this] { acceptManager(); });
     }
 
     ~ScriptedHostProxy()
     {
         stop_ = true;
-        // Threads may start others while they end: join until none is left,
-        // never under the lock that a relay takes to record a request.
-        for (;;) {
-            std::vector<std::thread> threads;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                threads.swap(threads_);
-            }
-            if (threads.empty())
-                break;
-            for (std::thread& t : threads)
-                t.join();
-        }
+        threads_.joinAll();
         close(managerFd_);
     }
 
@@ -75,55 +61,10 @@ public:
     }
 
 private:
-    static int listenOn(uint16_t* port)
-    {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        *port = ntohs(a.sin_port);
-        listen(fd, 16);
-        return fd;
-    }
-
-    static int connectTo(uint16_t port)
-    {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    // Waits for a connection on fd; -1 once stopping.
-    int acceptOne(int fd)
-    {
-        while (!stop_) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0)
-                return accept(fd, nullptr, nullptr);
-        }
-        return -1;
-    }
-
-    void spawn(std::function<void()> body)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        threads_.emplace_back(std::move(body));
-    }
-
     void acceptManager()
     {
-        for (int fd; (fd = acceptOne(managerFd_)) >= 0;)
-            spawn([this, fd] {
+        for (int fd; (fd = acceptUnlessStopped(managerFd_, stop_)) >= 0;)
+            threads_.spawn([this, fd] {
                 serveManager(fd);
                 close(fd);
             });
@@ -134,7 +75,7 @@ private:
     void serveManager(int fd)
     {
         const std::string request = readFrame2(fd);
-        int upstream = connectTo(target_);
+        int upstream = connectLoopback(target_);
         if (upstream < 0)
             return;
         writeFrame2(upstream, request);
@@ -144,13 +85,13 @@ private:
         if (answer.compare(0, prefix.size(), prefix) == 0) {
             const uint16_t agentPort = uint16_t(std::stoi(answer.substr(prefix.size())));
             uint16_t relayPort = 0;
-            const int relayFd = listenOn(&relayPort);
-            spawn([this, relayFd, agentPort] {
-                const int server = acceptOne(relayFd);
+            const int relayFd = listenLoopback(&relayPort);
+            threads_.spawn([this, relayFd, agentPort] {
+                const int server = acceptUnlessStopped(relayFd, stop_);
                 close(relayFd);
                 if (server < 0)
                     return;
-                const int agent = connectTo(agentPort);
+                const int agent = connectLoopback(agentPort);
                 if (agent >= 0) {
                     relay(server, agent);
                     close(agent);
@@ -166,38 +107,16 @@ private:
     // Reads one message; false when the connection ends or the host stops.
     bool readMessage(int fd, z_stream& inflater, std::string* message)
     {
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0)
-                break;
-            if (stop_)
-                return false;
-        }
         std::vector<unsigned char> frame;
-        if (!readFrame4(fd, &frame) || frame.size() < 5)
+        if (!waitReadable(fd, stop_) || !readFrame4(fd, &frame) || frame.size() < 5)
             return false;
-        const uint32_t inner = readBe32(&frame[1]);
-        if (frame[0] != 0x43) {
-            message->assign(reinterpret_cast<const char*>(frame.data() + 5), frame.size() - 5);
-            return true;
-        }
-        message->assign(inner, '\0');
-        inflater.next_in = frame.data() + 5;
-        inflater.avail_in = uInt(frame.size() - 5);
-        inflater.next_out = reinterpret_cast<Bytef*>(&(*message)[0]);
-        inflater.avail_out = uInt(inner);
-        const int rc = inflate(&inflater, Z_SYNC_FLUSH);
-        return (rc == Z_OK || rc == Z_STREAM_END) && inflater.avail_out == 0;
+        return agentFrameMessage(frame.data(), frame.size(), inflater, message);
     }
 
     static void writeMessage(int fd, const std::string& message)
     {
-        std::vector<unsigned char> out = be32(uint32_t(message.size() + 5));
-        out.push_back('U');
-        const std::vector<unsigned char> length = be32(uint32_t(message.size()));
-        out.insert(out.end(), length.begin(), length.end());
-        out.insert(out.end(), message.begin(), message.end());
-        writeAll(fd, out);
+        const std::string out = plainAgentFrame(message);
+        writeAll(fd, out.data(), out.size());
     }
 
     void relay(int server, int agent)
@@ -232,5 +151,5 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
-    std::vector<std::thread> threads_;
+    LoopbackThreads threads_;
 };

@@ -9,7 +9,7 @@
 #include "app/korvessa2_0/compare/oos/AgeOOS.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "app/korvessa2_0/run/plan/ComparePairInfo.h"
@@ -17,7 +17,6 @@
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWSemaphore.h"
-#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -179,13 +178,12 @@ void COOSImp::caughtCancellation(const char* who)
     runState_.clearThread();
 }
 
-void COOSImp::caughtException(const char* who, const char* kind, const char* text)
+void COOSImp::caughtException(const char* who, const CaughtException& caught)
 {
     ++errors_;
-    Logger::log(logger, Logger::Error, 0,
-                "%s(0x%016lx) ((parent=%lu), (threadId=%lu), runId=(%d, %d, %d)) Caught %s%s%s%s", who, address(this),
-                parentId(), thisThread(), runNumber(0), runNumber(1), runNumber(2), kind, text ? " (" : "",
-                text ? text : "", text ? ")" : "");
+    Logger::log(logger, Logger::Error, 0, "%s(0x%016lx) ((parent=%lu), (threadId=%lu), runId=(%d, %d, %d)) Caught %s",
+                who, address(this), parentId(), thisThread(), runNumber(0), runNumber(1), runNumber(2),
+                caught.describe().c_str());
 }
 
 void COOSImp::leave(const char* traceName, bool writeSummary)
@@ -214,14 +212,8 @@ void COOSImp::leave(const char* traceName, bool writeSummary)
     } catch (RWCancellation&) {                                                                                        \
         caughtCancellation(who);                                                                                       \
         throw;                                                                                                         \
-    } catch (const KorvessaException& e) {                                                                             \
-        caughtException(who, (std::string("KorvessaException::") + e.getName()).c_str(), e.getMessage());              \
-    } catch (const RWxmsg& e) {                                                                                        \
-        caughtException(who, "RWxmsg", e.why());                                                                       \
-    } catch (const std::exception& e) {                                                                                \
-        caughtException(who, "std::exception", e.what());                                                              \
     } catch (...) {                                                                                                    \
-        caughtException(who, "'...' exception", nullptr);                                                              \
+        caughtException(who, describeCurrentException());                                                              \
     }
 
 bool COOSImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput output)

@@ -47,6 +47,7 @@
 class COOS;
 class COOSAgent;
 class RWSemaphore;
+struct CaughtException;
 
 class COOSImp : public RWBodyBase {
 public:
@@ -82,7 +83,7 @@ protected:
     // The end of a thread body: state, summary, trace, thread cleared.
     void leave(const char* traceName, bool writeSummary);
     void caughtCancellation(const char* who);
-    void caughtException(const char* who, const char* kind, const char* text);
+    void caughtException(const char* who, const CaughtException& caught);
     // "(parent=%lu), (threadId=%lu), runId=(%d, %d, %d)" parts.
     unsigned long parentId() const { return parent_.hash(); }
     int runNumber(int which) const;

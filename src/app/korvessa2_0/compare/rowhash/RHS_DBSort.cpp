@@ -9,7 +9,7 @@
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSortImp.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
@@ -17,7 +17,6 @@
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadId.h"
-#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -522,26 +521,13 @@ void RHS_DBSortImp::reader()
         runState.clearThread();
         setState(stateCancelled);
         throw;
-    } catch (const KorvessaException& e) {
-        char line[1024];
-        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught KorvessaException::%s (%s) (%s:%d)",
-                      name, parent(), self(), e.getName(), e.getMessage(), __FILE__, __LINE__);
-        failFromException(e.getMessage(), line);
-    } catch (const RWxmsg& e) {
-        char line[1024];
-        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught RWxmsg (%s) (%s:%d)", name, parent(),
-                      self(), e.why(), __FILE__, __LINE__);
-        failFromException(e.why(), line);
-    } catch (const std::exception& e) {
-        char line[1024];
-        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught std::exception (%s) (%s:%d)", name,
-                      parent(), self(), e.what(), __FILE__, __LINE__);
-        failFromException(e.what(), line);
     } catch (...) {
+        const CaughtException caught = describeCurrentException();
+        const std::string text = "Caught " + caught.describe();
         char line[1024];
-        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) Caught '...' exception (%s:%d)", name, parent(),
-                      self(), __FILE__, __LINE__);
-        failFromException("Caught '...' exception", line);
+        std::snprintf(line, sizeof line, "%s (parent=%lu, threadId=%lu) %s (%s:%d)", name, parent(), self(),
+                      text.c_str(), __FILE__, __LINE__);
+        failFromException(caught.kind == CaughtException::Kind::Unknown ? text.c_str() : caught.message.c_str(), line);
     }
     runState.clearThread();
     Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Final exit.", name, parent(), self());

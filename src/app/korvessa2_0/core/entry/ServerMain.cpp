@@ -22,7 +22,7 @@
 #include "app/korvessa2_0/core/entry/ProductInfo.h"
 #include "app/korvessa2_0/core/entry/SavedCommandLine.h"
 #include "app/korvessa2_0/core/entry/ServiceControl.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
@@ -37,7 +37,6 @@
 #include "app/korvessa2_0/stats/readers/StatsReaderFactory.h"
 #include "platform/kit/RWZone.h"
 #include "platform/os/HostDescription.h"
-#include "platform/kit/RWxmsg.h"
 #include "qvlib/qvlog/LegacyErrorHandling.h"
 #include "qvlib/qvlog/qvmsg.h"
 
@@ -443,15 +442,15 @@ int ServerMain::run(int, char**)
         } else {
             status = 1;
         }
-    } catch (const KorvessaException& error) {
-        Logger::log(logger, Logger::Error, 0, "Caught KorvessaException::%s, msg : %s", error.getName(),
-                    error.getMessage());
-        status = 1;
-    } catch (const RWxmsg& error) {
-        Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, msg : %s", error.why());
-        status = 1;
     } catch (...) {
-        Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception!");
+        const CaughtException caught = describeCurrentException();
+        if (caught.kind == CaughtException::Kind::Korvessa)
+            Logger::log(logger, Logger::Error, 0, "Caught KorvessaException::%s, msg : %s", caught.name.c_str(),
+                        caught.message.c_str());
+        else if (caught.kind == CaughtException::Kind::Platform)
+            Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, msg : %s", caught.message.c_str());
+        else
+            Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception!");
         status = 1;
     }
     const bool threadsLeft = server && server->keepServer_;

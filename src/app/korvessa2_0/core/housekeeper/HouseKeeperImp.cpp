@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeperException.h"
 #include "platform/kit/RWCancellation.h"
-#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -20,15 +19,14 @@ bool traceTicks()
 // Logs the exception being handled (error kind).
 void logCaught()
 {
-    try {
-        throw;
-    } catch (const KorvessaException& e) {
-        Logger::log(logger, Logger::Error, 0, "Caught KorvessaException:%s, message: %s", e.getName(), e.getMessage());
-    } catch (const RWxmsg& e) {
-        Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, message: %s", e.why());
-    } catch (...) {
+    const CaughtException caught = describeCurrentException();
+    if (caught.kind == CaughtException::Kind::Korvessa)
+        Logger::log(logger, Logger::Error, 0, "Caught KorvessaException:%s, message: %s", caught.name.c_str(),
+                    caught.message.c_str());
+    else if (caught.kind == CaughtException::Kind::Platform)
+        Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, message: %s", caught.message.c_str());
+    else
         Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception!");
-    }
 }
 
 } // namespace

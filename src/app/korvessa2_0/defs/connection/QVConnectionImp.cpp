@@ -64,94 +64,44 @@ bool QVConnectionImp::textsFit() const
 
 int QVConnectionImp::create()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0 || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
+    using C = QVConnectionImp;
     keepPassword_ = false;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkName();
-        if (status == Success)
-            status = newId();
-        if (status == Success)
-            status = insertRow();
-        if (status == Success)
-            status = insertAttributes();
-        if (status == Success)
-            status = insertTypeMappings();
-        return status;
-    });
+    return RecordSteps::writeSteps(
+        connection_, codes, !name_.empty() && modifyDateHash_ == 0 && id_ == 0 && textsFit(), this,
+        {&C::checkName, &C::newId, &C::insertRow, &C::insertAttributes, &C::insertTypeMappings});
 }
 
 int QVConnectionImp::load(bool byName, bool withDetails)
 {
-    if (!RecordSteps::isSet(connection_))
-        return BadArgument;
-    if (byName && name_.empty())
-        return NotFound;
-    if (!byName && id_ == 0)
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(
-        connection_, codes,
-        [this, byName, withDetails] {
-            int status = loadRow(byName);
-            if (status == Success && withDetails) {
-                status = loadAttributes();
-                if (status == Success)
-                    status = loadTypeMappings();
-                if (status == Success)
-                    detailsLoaded_ = true;
-            }
-            return status;
-        },
-        true);
+    return RecordSteps::loadSteps(connection_, codes, byName ? !name_.empty() : id_ != 0,
+                                  byName ? NotFound : BadArgument, [this, byName, withDetails] {
+                                      int status = loadRow(byName);
+                                      if (status == Success && withDetails) {
+                                          status = loadAttributes();
+                                          if (status == Success)
+                                              status = loadTypeMappings();
+                                          if (status == Success)
+                                              detailsLoaded_ = true;
+                                      }
+                                      return status;
+                                  });
 }
 
 int QVConnectionImp::update()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
+    using C = QVConnectionImp;
     keepPassword_ = false;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkModifyDate();
-        if (status == Success)
-            status = checkType();
-        if (status == Success)
-            status = keepStoredPassword();
-        if (status == Success)
-            status = updateRow();
-        if (status == Success)
-            status = rewriteAttributes();
-        if (status == Success)
-            status = rewriteTypeMappings();
-        return status;
-    });
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && textsFit(), this,
+                                   {&C::checkModifyDate, &C::checkType, &C::keepStoredPassword, &C::updateRow,
+                                    &C::rewriteAttributes, &C::rewriteTypeMappings});
 }
 
 int QVConnectionImp::remove()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = idByName();
-        if (status == Success)
-            status = checkJobs();
-        if (status == Success)
-            status = checkGroups();
-        if (status == Success)
-            status = deleteAttributes();
-        if (status == Success)
-            status = deleteTypeMappings();
-        if (status == Success)
-            status = deleteRow();
-        return status;
-    });
+    using C = QVConnectionImp;
+    return RecordSteps::writeSteps(
+        connection_, codes, !name_.empty(), this,
+        {&C::idByName, &C::checkJobs, &C::checkGroups, &C::deleteAttributes, &C::deleteTypeMappings, &C::deleteRow});
 }
 
 // ---- steps

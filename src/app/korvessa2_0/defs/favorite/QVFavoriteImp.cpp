@@ -46,84 +46,40 @@ bool QVFavoriteImp::textsFit() const
 
 int QVFavoriteImp::create()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0 || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkName();
-        if (status == Success)
-            status = newId();
-        if (status == Success)
-            status = insertRow();
-        if (status == Success)
-            status = insertShortcuts();
-        if (status == Success)
-            status = insertParams();
-        return status;
-    });
+    using F = QVFavoriteImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && modifyDateHash_ == 0 && id_ == 0 && textsFit(),
+                                   this,
+                                   {&F::checkName, &F::newId, &F::insertRow, &F::insertShortcuts, &F::insertParams});
 }
 
 int QVFavoriteImp::load(bool byName)
 {
-    if (!RecordSteps::isSet(connection_))
-        return BadArgument;
-    if (byName ? name_.empty() : id_ == 0)
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(
-        connection_, codes,
-        [this, byName] {
-            int status = loadRow(byName);
-            if (status == Success)
-                status = loadShortcuts();
-            for (QVShortcut& shortcut : shortcuts_) {
-                if (status != Success)
-                    break;
-                status = loadParams(shortcut);
-            }
-            return status;
-        },
-        true);
+    return RecordSteps::loadSteps(connection_, codes, byName ? !name_.empty() : id_ != 0, BadArgument, [this, byName] {
+        int status = loadRow(byName);
+        if (status == Success)
+            status = loadShortcuts();
+        for (QVShortcut& shortcut : shortcuts_) {
+            if (status != Success)
+                break;
+            status = loadParams(shortcut);
+        }
+        return status;
+    });
 }
 
 int QVFavoriteImp::update()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkModifyDate();
-        if (status == Success)
-            status = idByName();
-        if (status == Success)
-            status = updateRow();
-        if (status == Success)
-            status = rewriteShortcuts();
-        if (status == Success)
-            status = rewriteParams();
-        return status;
-    });
+    using F = QVFavoriteImp;
+    return RecordSteps::writeSteps(
+        connection_, codes, !name_.empty() && textsFit(), this,
+        {&F::checkModifyDate, &F::idByName, &F::updateRow, &F::rewriteShortcuts, &F::rewriteParams});
 }
 
 int QVFavoriteImp::remove()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = idByName();
-        if (status == Success)
-            status = deleteShortcuts();
-        if (status == Success)
-            status = deleteParams();
-        if (status == Success)
-            status = deleteRow();
-        return status;
-    });
+    using F = QVFavoriteImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty(), this,
+                                   {&F::idByName, &F::deleteShortcuts, &F::deleteParams, &F::deleteRow});
 }
 
 // ---- steps

@@ -138,17 +138,8 @@ int QVGroupImp::checkName()
 
 int QVGroupImp::lookupConnection(int side)
 {
-    QVConnection& connection = sideConnection(side);
-    int32_t id = 0;
-    std::string type;
-    const int found = RecordSteps::findConnection(connection_, connection.getName(), id, type);
-    if (found < 0)
-        return RepositoryFailure;
-    if (found == 0)
-        return side == 0 ? NoSrcConnection : NoTargConnection;
-    connection.setId(id);
-    connection.setType(type);
-    return Success;
+    return RecordSteps::lookupConnection(connection_, sideConnection(side),
+                                         side == 0 ? NoSrcConnection : NoTargConnection, codes);
 }
 
 int QVGroupImp::checkConnectionType(int side)

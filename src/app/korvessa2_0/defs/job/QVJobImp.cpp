@@ -66,84 +66,39 @@ bool QVJobImp::textsFit() const
 
 int QVJobImp::create()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0 || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkName();
-        if (status == Success)
-            status = lookupNamed();
-        if (status == Success)
-            status = newId();
-        if (status == Success)
-            status = insertRow();
-        if (status == Success)
-            status = insertGroups();
-        return status;
-    });
+    using J = QVJobImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && modifyDateHash_ == 0 && id_ == 0 && textsFit(),
+                                   this, {&J::checkName, &J::lookupNamed, &J::newId, &J::insertRow, &J::insertGroups});
 }
 
 int QVJobImp::load(bool byName, bool withDetails)
 {
-    if (!RecordSteps::isSet(connection_))
-        return BadArgument;
-    if (byName && name_.empty())
-        return NotFound;
-    if (!byName && id_ == 0)
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(
-        connection_, codes,
-        [this, byName, withDetails] {
-            int status = loadRow(byName);
-            if (status != Success || !withDetails)
-                return status;
-            status = loadGroups();
-            if (status == Success)
-                status = loadGroupDetails();
-            if (status == Success)
-                status = loadOwnDetails();
-            return status;
-        },
-        true);
+    return RecordSteps::loadSteps(connection_, codes, byName ? !name_.empty() : id_ != 0,
+                                  byName ? NotFound : BadArgument, [this, byName, withDetails] {
+                                      int status = loadRow(byName);
+                                      if (status != Success || !withDetails)
+                                          return status;
+                                      status = loadGroups();
+                                      if (status == Success)
+                                          status = loadGroupDetails();
+                                      if (status == Success)
+                                          status = loadOwnDetails();
+                                      return status;
+                                  });
 }
 
 int QVJobImp::update()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkModifyDate();
-        if (status == Success)
-            status = lookupNamed();
-        if (status == Success)
-            status = updateRow();
-        if (status == Success)
-            status = rewriteGroups();
-        return status;
-    });
+    using J = QVJobImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && textsFit(), this,
+                                   {&J::checkModifyDate, &J::lookupNamed, &J::updateRow, &J::rewriteGroups});
 }
 
 int QVJobImp::remove()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = idByName();
-        if (status == Success)
-            status = checkRunning();
-        if (status == Success)
-            status = deleteGroups();
-        if (status == Success)
-            status = deleteRow();
-        return status;
-    });
+    using J = QVJobImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty(), this,
+                                   {&J::idByName, &J::checkRunning, &J::deleteGroups, &J::deleteRow});
 }
 
 // ---- steps
@@ -169,17 +124,8 @@ int QVJobImp::checkName()
 
 int QVJobImp::lookupConnection(int side)
 {
-    QVConnection& connection = sideConnection(side);
-    int32_t id = 0;
-    std::string type;
-    const int found = RecordSteps::findConnection(connection_, connection.getName(), id, type);
-    if (found < 0)
-        return RepositoryFailure;
-    if (found == 0)
-        return side == 0 ? NoSrcConnection : NoTargConnection;
-    connection.setId(id);
-    connection.setType(type);
-    return Success;
+    return RecordSteps::lookupConnection(connection_, sideConnection(side),
+                                         side == 0 ? NoSrcConnection : NoTargConnection, codes);
 }
 
 int QVJobImp::lookupProfile()

@@ -46,82 +46,41 @@ bool QVProfileImp::textsFit() const
 
 int QVProfileImp::create()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || modifyDateHash_ != 0 || id_ != 0 || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkName();
-        if (status == Success)
-            status = newId();
-        if (status == Success)
-            status = insertRow();
-        if (status == Success)
-            status = insertDetails();
-        return status;
-    });
+    using P = QVProfileImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && modifyDateHash_ == 0 && id_ == 0 && textsFit(),
+                                   this, {&P::checkName, &P::newId, &P::insertRow, &P::insertDetails});
 }
 
 int QVProfileImp::load(bool byName, bool withDetails)
 {
-    if (!RecordSteps::isSet(connection_))
-        return BadArgument;
-    if (byName && name_.empty())
-        return NotFound;
-    if (!byName && id_ == 0)
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(
-        connection_, codes,
-        [this, byName, withDetails] {
-            int status = selectRow(byName);
-            if (status == Success && withDetails) {
-                status = loadDetails();
-                if (status == Success)
-                    detailsLoaded_ = true;
-            }
-            return status;
-        },
-        true);
+    return RecordSteps::loadSteps(connection_, codes, byName ? !name_.empty() : id_ != 0,
+                                  byName ? NotFound : BadArgument, [this, byName, withDetails] {
+                                      int status = selectRow(byName);
+                                      if (status == Success && withDetails) {
+                                          status = loadDetails();
+                                          if (status == Success)
+                                              detailsLoaded_ = true;
+                                      }
+                                      return status;
+                                  });
 }
 
 int QVProfileImp::update()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkModifyDate();
-        if (status == Success)
-            status = updateRow();
-        if (status == Success)
-            status = rewriteDetails();
-        return status;
-    });
+    using P = QVProfileImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && textsFit(), this,
+                                   {&P::checkModifyDate, &P::updateRow, &P::rewriteDetails});
 }
 
 int QVProfileImp::remove()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty())
-        return BadArgument;
-    if (isReserved(name_))
+    using P = QVProfileImp;
+    // A reserved profile stays, whatever the connection.
+    if (RecordSteps::isSet(connection_) && !name_.empty() && isReserved(name_))
         return Referenced;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = lookupId();
-        if (status == Success)
-            status = checkJobs();
-        if (status == Success)
-            status = checkComparePairs();
-        if (status == Success)
-            status = deleteDetails();
-        if (status == Success)
-            status = deleteRow();
-        return status;
-    });
+    return RecordSteps::writeSteps(
+        connection_, codes, !name_.empty(), this,
+        {&P::lookupId, &P::checkJobs, &P::checkComparePairs, &P::deleteDetails, &P::deleteRow});
 }
 
 // ---- steps

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
+#include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "platform/db/RWDBFunctions.h"
 
 bool RecordSteps::isSet(const DBConnection& connection)
@@ -48,6 +49,18 @@ int RecordSteps::inTransaction(DBConnection& connection, const RecordCodes& code
     if (!connection.isValid() || !s.isValid())
         return codes.failure;
     return status;
+}
+
+int RecordSteps::loadSteps(DBConnection& connection, const RecordCodes& codes, bool keySet, int missingKey,
+                           const std::function<int()>& steps)
+{
+    if (!isSet(connection))
+        return codes.badArgument;
+    if (!keySet)
+        return missingKey;
+    if (!connection.isValid())
+        return codes.failure;
+    return inTransaction(connection, codes, steps, true);
 }
 
 int RecordSteps::checkName(DBConnection& connection, const RWDBTable& table, const RWDBCriterion& sameName,
@@ -338,6 +351,20 @@ int RecordSteps::deleteRows(DBConnection& connection, const RWDBTable& table, co
     remove.where(where);
     connection.execute(remove);
     return executed(connection, codes);
+}
+
+int RecordSteps::lookupConnection(DBConnection& connection, QVConnection& side, int missing, const RecordCodes& codes)
+{
+    int32_t id = 0;
+    std::string type;
+    const int found = findConnection(connection, side.getName(), id, type);
+    if (found < 0)
+        return codes.failure;
+    if (found == 0)
+        return missing;
+    side.setId(id);
+    side.setType(type);
+    return Success;
 }
 
 int RecordSteps::findConnection(DBConnection& connection, const std::string& name, int32_t& id, std::string& type)

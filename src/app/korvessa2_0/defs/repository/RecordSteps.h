@@ -7,6 +7,7 @@
 // code of its class (RecordCodes) and leaves the transaction to its caller.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 
 // The numbers a class gives the shared roles; 0 (success), 1 (name already
 // exists) and 2 (changed since it was read) are the same in every class.
+class QVConnection;
+
 struct RecordCodes {
     int referenced; // still referenced
     int notFound; // not found
@@ -52,6 +55,35 @@ public:
     static int inTransaction(DBConnection& connection, const RecordCodes& codes, const std::function<int()>& steps,
                              bool commitWhenNotFound = false);
 
+    // The frame of create, update and remove: badArgument unless the record's
+    // arguments are accepted and the connection handle is set, failure on a
+    // connection that is not valid, else the record's steps in order in one
+    // transaction, up to the first that does not answer Success.
+    template <class Record>
+    static int writeSteps(DBConnection& connection, const RecordCodes& codes, bool accepted, Record* record,
+                          std::initializer_list<int (Record::*)()> steps)
+    {
+        if (!accepted || !isSet(connection))
+            return codes.badArgument;
+        if (!connection.isValid())
+            return codes.failure;
+        return inTransaction(connection, codes, [record, steps] {
+            for (const auto step : steps) {
+                const int status = (record->*step)();
+                if (status != Success)
+                    return status;
+            }
+            return Success;
+        });
+    }
+
+    // The frame of load: badArgument without a connection handle, missingKey
+    // when the name or id to load by is not set, failure on a connection that
+    // is not valid, else the steps in a transaction that commits when the row
+    // is not found too.
+    static int loadSteps(DBConnection& connection, const RecordCodes& codes, bool keySet, int missingKey,
+                         const std::function<int()>& steps);
+
     // Name check of create: NAME from the table where sameName holds (NAME equal
     // to the object's name, maybe narrowed). Any row: NameExists.
     static int checkName(DBConnection& connection, const RWDBTable& table, const RWDBCriterion& sameName,
@@ -73,6 +105,9 @@ public:
     // The id and type of the connection named name: 1 found, 0 no such
     // connection, -1 a failed read.
     static int findConnection(DBConnection& connection, const std::string& name, int32_t& id, std::string& type);
+    // The same into a definition's side connection, found by its name: its id
+    // and type set, or `missing` when there is no such connection.
+    static int lookupConnection(DBConnection& connection, QVConnection& side, int missing, const RecordCodes& codes);
 
     // The id column of the row whose NAME is name.
     static int idByName(DBConnection& connection, const std::string& table, const std::string& idColumn,

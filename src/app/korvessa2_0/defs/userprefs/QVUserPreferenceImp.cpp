@@ -41,71 +41,34 @@ bool QVUserPreferenceImp::textsFit() const
 
 int QVUserPreferenceImp::create()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || id_ != 0 || version_ != 0 || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkName();
-        if (status == Success)
-            status = newId();
-        if (status == Success)
-            status = insertRow();
-        if (status == Success)
-            status = insertDetails();
-        return status;
-    });
+    using P = QVUserPreferenceImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && id_ == 0 && version_ == 0 && textsFit(), this,
+                                   {&P::checkName, &P::newId, &P::insertRow, &P::insertDetails});
 }
 
 int QVUserPreferenceImp::load(bool byName, bool withDetails)
 {
-    if (!RecordSteps::isSet(connection_) || (byName && name_.empty()) || (!byName && id_ == 0))
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(
-        connection_, codes,
-        [this, byName, withDetails] {
-            int status = selectRow(byName);
-            if (status == Success && withDetails)
-                status = loadDetails();
-            return status;
-        },
-        true);
+    return RecordSteps::loadSteps(connection_, codes, byName ? !name_.empty() : id_ != 0, BadArgument,
+                                  [this, byName, withDetails] {
+                                      int status = selectRow(byName);
+                                      if (status == Success && withDetails)
+                                          status = loadDetails();
+                                      return status;
+                                  });
 }
 
 int QVUserPreferenceImp::update()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty() || !textsFit())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = checkModifyDate();
-        if (status == Success)
-            status = touchRow();
-        if (status == Success)
-            status = deleteDetails();
-        if (status == Success)
-            status = insertDetails();
-        return status;
-    });
+    using P = QVUserPreferenceImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty() && textsFit(), this,
+                                   {&P::checkModifyDate, &P::touchRow, &P::deleteDetails, &P::insertDetails});
 }
 
 int QVUserPreferenceImp::remove()
 {
-    if (!RecordSteps::isSet(connection_) || name_.empty())
-        return BadArgument;
-    if (!connection_.isValid())
-        return RepositoryFailure;
-    return RecordSteps::inTransaction(connection_, codes, [this] {
-        int status = lookupId();
-        if (status == Success)
-            status = deleteDetails();
-        if (status == Success)
-            status = deleteRow();
-        return status;
-    });
+    using P = QVUserPreferenceImp;
+    return RecordSteps::writeSteps(connection_, codes, !name_.empty(), this,
+                                   {&P::lookupId, &P::deleteDetails, &P::deleteRow});
 }
 
 // ---- steps

@@ -4,14 +4,13 @@
 #include <memory>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/run/running/ExecuteWorkItem.h"
 #include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/run/jobs/RunJobImp.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadFunction.h"
-#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -120,21 +119,28 @@ void RunJobImp::run(RunJob* job)
         self.runner_.wait();
         if (self.runOptions_.isServerTraceSet(kDelayAfterLastItem))
             self.delayAfterLastItem();
-    } catch (const RWCancellation&) {
-        exitText = "Caught RWCancellation";
-        if (trace)
-            Logger::log(logger, Logger::Info, 0, "RunJobImp::run() (%s) RWCancellation exit", runId.c_str());
-    } catch (const KorvessaException&) {
-        exitText = "Caught KorvessaException";
-        if (trace)
-            Logger::log(logger, Logger::Info, 0, "RunJobImp::run() (%s) KorvessaException exit", runId.c_str());
-    } catch (const RWxmsg&) {
-        exitText = "Caught RWxmsg";
-        if (trace)
-            Logger::log(logger, Logger::Info, 0, "RunJobImp::run() (%s) RWxmsg exit", runId.c_str());
     } catch (...) {
-        exitText = "Caught unexpected";
-        if (trace)
+        // A standard exception counts as unexpected here.
+        const char* kind = "";
+        switch (describeCurrentException().kind) {
+        case CaughtException::Kind::Cancellation:
+            exitText = "Caught RWCancellation";
+            kind = "RWCancellation";
+            break;
+        case CaughtException::Kind::Korvessa:
+            exitText = "Caught KorvessaException";
+            kind = "KorvessaException";
+            break;
+        case CaughtException::Kind::Platform:
+            exitText = "Caught RWxmsg";
+            kind = "RWxmsg";
+            break;
+        default:
+            exitText = "Caught unexpected";
+        }
+        if (trace && *kind)
+            Logger::log(logger, Logger::Info, 0, "RunJobImp::run() (%s) %s exit", runId.c_str(), kind);
+        else if (trace)
             Logger::log(logger, Logger::Info, 0, "RunJobImp::run() (%s)  Caught Unhandled exception", runId.c_str());
     }
     self.finishRun(runId, exitText);
@@ -163,15 +169,14 @@ template <class Step> void RunJobImp::guarded(const std::string& runId, const ch
 {
     try {
         step();
-    } catch (const KorvessaException& e) {
-        Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) %s failed: %s", runId.c_str(), what,
-                    e.getMessage());
-    } catch (const RWxmsg& e) {
-        Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) %s failed: %s", runId.c_str(), what, e.why());
-    } catch (const std::exception& e) {
-        Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) %s failed: %s", runId.c_str(), what, e.what());
     } catch (...) {
-        Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) %s failed", runId.c_str(), what);
+        const CaughtException caught = describeCurrentException();
+        if (caught.kind == CaughtException::Kind::Korvessa || caught.kind == CaughtException::Kind::Platform ||
+            caught.kind == CaughtException::Kind::Standard)
+            Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) %s failed: %s", runId.c_str(), what,
+                        caught.message.c_str());
+        else
+            Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) %s failed", runId.c_str(), what);
     }
 }
 

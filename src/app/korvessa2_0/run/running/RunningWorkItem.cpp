@@ -5,14 +5,13 @@
 #include <string>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/run/running/RunningWorkItemImp.h"
 #include "app/korvessa2_0/run/report/Report.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWThreadId.h"
-#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -152,27 +151,40 @@ void RunningWorkItemImp::caughtUnexpected(const char* operation, bool bothPhases
             endPhase(ComparePairStatsCounters::phaseInitialCompare);
     };
     ++errorCount;
-    try {
-        throw;
-    } catch (const KorvessaException& e) {
-        logError(operation, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
-        stop();
-        if (toReport)
-            report.printf("Unexpected korvessa exception (%s) (%s),\n", e.getName(), e.getMessage());
-    } catch (const RWxmsg& e) {
-        logError(operation, " Caught RWxmsg (%s)", e.why());
-        stop();
-        if (toReport)
-            report.printf("Unexpected RW exception (%s),\n", e.why());
-    } catch (const std::exception& e) {
-        logError(operation, " Caught std::exception (%s)", e.what());
-        stop();
-        if (toReport)
-            report.printf("Unexpected std::exception (%s),\n", e.what());
-    } catch (...) {
-        logError(operation, " Caught '...' exception");
-        stop();
-        if (toReport)
-            report.printf("Unexpected '...' exception.\n");
+    const CaughtException caught = describeCurrentException();
+    logError(operation, " Caught %s", caught.describe().c_str());
+    stop();
+    if (!toReport)
+        return;
+    const char* message = caught.message.c_str();
+    switch (caught.kind) {
+    case CaughtException::Kind::Korvessa:
+        report.printf("Unexpected korvessa exception (%s) (%s),\n", caught.name.c_str(), message);
+        break;
+    case CaughtException::Kind::Platform:
+        report.printf("Unexpected RW exception (%s),\n", message);
+        break;
+    case CaughtException::Kind::Standard:
+        report.printf("Unexpected std::exception (%s),\n", message);
+        break;
+    default:
+        report.printf("Unexpected '...' exception.\n");
     }
+}
+
+void RunningWorkItemImp::caughtCancellation(const char* operation, bool bothPhases)
+{
+    cancelled = true;
+    logInfo(operation, " Caught RWCancellation ");
+    setStopTime();
+    if (bothPhases)
+        endBothPhases();
+    else
+        endPhase(ComparePairStatsCounters::phaseInitialCompare);
+    Report& report = comparePairInfo.getReport();
+    report.printf("Comparison was cancelled\n");
+    report.close();
+    jobInfo.getReport().writeCompletion(jobInfo, groupInfo, comparePairInfo, 0, true);
+    runState.setState(RunState::state_cancelled);
+    runState.clearThread();
 }

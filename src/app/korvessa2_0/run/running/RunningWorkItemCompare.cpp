@@ -15,12 +15,11 @@
 #include "app/korvessa2_0/compare/RHSFactory.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/run/running/RunningWorkItemImp.h"
 #include "app/korvessa2_0/run/oosxml/OOSXML.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
 #include "platform/kit/RWCancellation.h"
-#include "platform/kit/RWxmsg.h"
 
 namespace {
 
@@ -111,15 +110,7 @@ void RunningWorkItemImp::doCompare()
         else if (checkReservation(reservation))
             compareStreams(reservation, parts);
     } catch (RWCancellation&) {
-        cancelled = true;
-        logInfo(OP, " Caught RWCancellation ");
-        setStopTime();
-        endBothPhases();
-        report.printf("Comparison was cancelled\n");
-        report.close();
-        jobInfo.getReport().writeCompletion(jobInfo, groupInfo, comparePairInfo, 0, true);
-        runState.setState(RunState::state_cancelled);
-        runState.clearThread();
+        caughtCancellation(OP, true);
         throw;
     } catch (...) {
         caughtUnexpected(OP, true, true);
@@ -167,14 +158,8 @@ bool RunningWorkItemImp::reserveSortMemory(NSortResources& reservation, bool& wa
         return true;
     } catch (RWCancellation&) {
         throw; // the pair has not started: the job's cancellation counts it
-    } catch (const KorvessaException& e) {
-        logError(OP, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
-    } catch (const RWxmsg& e) {
-        logError(OP, " Caught RWxmsg (%s)", e.why());
-    } catch (const std::exception& e) {
-        logError(OP, " Caught std::exception (%s)", e.what());
     } catch (...) {
-        logError(OP, " Caught '...' exception");
+        logError(OP, " Caught %s", describeCurrentException().describe().c_str());
     }
     // The pair fails with one error and is counted like any other.
     registerRunState();
@@ -332,18 +317,24 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         endBothPhases();
         logInfo(OP, " Caught RWCancellation ");
         throw;
-    } catch (const KorvessaException& e) {
-        ++errorCount;
-        logError(OP, " Caught KorvessaException::%s (%s) (%s:%d)", e.getName(), e.getMessage(), SOURCE_FILE, 1);
-    } catch (const RWxmsg& e) {
-        ++errorCount;
-        logError(OP, " Caught RWxmsg, msg : %s (%s:%d)", e.why(), SOURCE_FILE, 2);
-    } catch (const std::exception& e) {
-        ++errorCount;
-        logError(OP, " Caught std::exception, msg : %s (%s:%d)", e.what(), SOURCE_FILE, 3);
     } catch (...) {
         ++errorCount;
-        logError(OP, " Caught '...' exception (%s:%d)", SOURCE_FILE, 4);
+        // The number after the file names the kind, as it always has.
+        const CaughtException caught = describeCurrentException();
+        const char* message = caught.message.c_str();
+        switch (caught.kind) {
+        case CaughtException::Kind::Korvessa:
+            logError(OP, " Caught KorvessaException::%s (%s) (%s:%d)", caught.name.c_str(), message, SOURCE_FILE, 1);
+            break;
+        case CaughtException::Kind::Platform:
+            logError(OP, " Caught RWxmsg, msg : %s (%s:%d)", message, SOURCE_FILE, 2);
+            break;
+        case CaughtException::Kind::Standard:
+            logError(OP, " Caught std::exception, msg : %s (%s:%d)", message, SOURCE_FILE, 3);
+            break;
+        default:
+            logError(OP, " Caught '...' exception (%s:%d)", SOURCE_FILE, 4);
+        }
     }
     compareErrorStop(parts);
 }

@@ -101,6 +101,11 @@ public:
     // initial-compare phase ended (the sorting phase too when asked); the
     // report gets its "Unexpected ..." line when asked.
     void caughtUnexpected(const char* operation, bool bothPhases, bool toReport);
+    // The pair was cancelled while it ran: logged, stop time set, the
+    // initial-compare phase ended (the sorting phase too when asked), the
+    // report closed with its cancellation line and the job's completion line,
+    // the run state cancelled. The caller passes the cancellation on.
+    void caughtCancellation(const char* operation, bool bothPhases);
 
     // Log lines of the item (see above); trace lines only when trace is set.
     void logInfo(const char* operation, const char* format, ...) __attribute__((format(printf, 3, 4)));

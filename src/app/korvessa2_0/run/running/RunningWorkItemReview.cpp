@@ -46,15 +46,7 @@ void RunningWorkItemImp::doReviewOOS()
         else
             reviewPreviousRun();
     } catch (RWCancellation&) {
-        cancelled = true;
-        logInfo(op, " Caught RWCancellation ");
-        setStopTime();
-        endPhase(PHASE_COMPARE);
-        report.printf("Comparison was cancelled\n");
-        report.close();
-        jobInfo.getReport().writeCompletion(jobInfo, groupInfo, comparePairInfo, 0, true);
-        runState.setState(RunState::state_cancelled);
-        runState.clearThread();
+        caughtCancellation(op, false);
         throw;
     } catch (...) {
         caughtUnexpected(op, false, true);

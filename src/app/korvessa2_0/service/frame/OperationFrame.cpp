@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/ThreadActivity.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
-#include "platform/kit/RWxmsg.h"
 #include "soapH.h"
 
 const char* sourceBaseName(const char* path)
@@ -16,13 +15,30 @@ const char* sourceBaseName(const char* path)
     return slash ? slash + 1 : path;
 }
 
+void addExceptionError(SoapError& errors, const CaughtException& caught, const char* file, int line)
+{
+    switch (caught.kind) {
+    case CaughtException::Kind::Korvessa:
+        Logger::log(logger, Logger::Error, 0, "Caught (%s, %d) KorvessaException::%s, msg : %s", file, line,
+                    caught.name.c_str(), caught.message.c_str());
+        errors.add(23, file, line, caught.name.c_str(), caught.message.c_str());
+        break;
+    case CaughtException::Kind::Platform:
+        Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, msg : %s", caught.message.c_str());
+        errors.add(24, file, line, caught.message.c_str());
+        break;
+    default:
+        Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception");
+        errors.add(25, file, line);
+    }
+}
+
 int runServiceOperation(struct soap* soap, const char* operationName, int checkFlags, const ServiceWork& work,
                         FrameHeader header)
 {
     ThreadActivity activity(rwRunnable(), operationName);
     SoapError errors(operationName);
     int result = SOAP_FAULT;
-    const char* file = sourceBaseName(__FILE__);
     try {
         if (header == FrameHeader::CreateIfMissing && !soap->header) {
             soap->header = soap_new_SOAP_ENV__Header(soap);
@@ -35,21 +51,8 @@ int runServiceOperation(struct soap* soap, const char* operationName, int checkF
         context.releaseSession();
     } catch (const RWCancellation&) {
         throw;
-    } catch (const KorvessaException& e) {
-        int line = __LINE__ - 1;
-        Logger::log(logger, Logger::Error, 0, "Caught (%s, %d) KorvessaException::%s, msg : %s", file, line,
-                    e.getName(), e.getMessage());
-        errors.add(23, file, line, e.getName(), e.getMessage());
-        result = SOAP_FAULT;
-    } catch (const RWxmsg& e) {
-        int line = __LINE__ - 1;
-        Logger::log(logger, Logger::Error, 0, "Caught RWxmsg, msg : %s", e.why());
-        errors.add(24, file, line, e.why());
-        result = SOAP_FAULT;
     } catch (...) {
-        int line = __LINE__ - 1;
-        Logger::log(logger, Logger::Error, 0, "Caught unrecognized exception");
-        errors.add(25, file, line);
+        addExceptionError(errors, describeCurrentException(), sourceBaseName(__FILE__), __LINE__);
         result = SOAP_FAULT;
     }
     if (result == SOAP_FAULT)

@@ -37,6 +37,13 @@ int runServiceOperation(struct soap* soap, const char* operationName, int checkF
 // The base name of a source path, as error parameters and log lines show it.
 const char* sourceBaseName(const char* path);
 
+struct CaughtException;
+
+// Where a caught exception becomes a SOAP error: logs it and adds error 23
+// (the server's own exception), 24 (the toolkit's RWxmsg) or 25 (anything
+// else), naming the file and line that caught it.
+void addExceptionError(SoapError& errors, const CaughtException& caught, const char* file, int line);
+
 #define KORV_NULL_GUARD(field, name)                                                                                   \
     do {                                                                                                               \
         if (!(field)) {                                                                                                \

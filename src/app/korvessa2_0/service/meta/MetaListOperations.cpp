@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/korvessa2_0/agent/meta/MetaSession.h"
+#include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/handles/HandleValue.h"
-#include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"
 #include "app/korvessa2_0/service/meta/MetaListTables.h"
@@ -133,13 +133,9 @@ int qv__ConnMetaListOpen(struct soap* soap, ULONG64 conn_handle, struct qv__Meta
             uint64_t list = kNoHandle;
             try {
                 list = lookup->send(session, conn_handle, request);
-            } catch (const KorvessaException& e) {
+            } catch (const KorvessaException&) {
                 // A full list table: the frame's answer, then what failed.
-                const char* file = sourceBaseName(__FILE__);
-                const int line = __LINE__;
-                Logger::log(logger, Logger::Error, 0, "Caught (%s, %d) KorvessaException::%s, msg : %s", file, line,
-                            e.getName(), e.getMessage());
-                errors.add(23, file, line, e.getName(), e.getMessage());
+                addExceptionError(errors, describeCurrentException(), sourceBaseName(__FILE__), __LINE__);
                 addLookupError(errors, *lookup, manager, port, *description);
                 return false;
             }

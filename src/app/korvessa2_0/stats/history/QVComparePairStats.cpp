@@ -51,6 +51,7 @@ const std::vector<std::string> kColumns = {"RUN_ID",
 
 // The six run and definition ids come first, the figures after them.
 const size_t kFirstFigureColumn = 6;
+const std::vector<std::string> kFigureColumns(kColumns.begin() + kFirstFigureColumn, kColumns.end());
 
 } // namespace
 
@@ -112,6 +113,42 @@ int QVComparePairStatsImp::insert()
     });
 }
 
+void QVComparePairStatsImp::readFigures(const DBSelectorReader& row)
+{
+    // A NULL date-time leaves the field as it was.
+    const auto date = [&row](const char* column, RWDateTime& field) {
+        if (!row[column].isNull())
+            field = row[column].asDateTime().toDateTime();
+    };
+    date("START_DATE", startDate_);
+    date("STOP_DATE", stopDate_);
+    // Rates are read back with all 64 bits they were written with.
+    nSortSrcTotalRows_ = row["NSORT_SRC_TOTAL_ROWS"].asUnsigned64();
+    nSortTargTotalRows_ = row["NSORT_TARG_TOTAL_ROWS"].asUnsigned64();
+    nSortSrcTotalBytes_ = row["NSORT_SRC_TOTAL_BYTES"].asUnsigned64();
+    nSortTargTotalBytes_ = row["NSORT_TARG_TOTAL_BYTES"].asUnsigned64();
+    nSortSrcRowsSec_ = row["NSORT_SRC_ROWS_SEC"].asUnsigned64();
+    nSortTargRowsSec_ = row["NSORT_TARG_ROWS_SEC"].asUnsigned64();
+    nSortSrcBytesSec_ = row["NSORT_SRC_BYTES_SEC"].asUnsigned64();
+    nSortTargBytesSec_ = row["NSORT_TARG_BYTES_SEC"].asUnsigned64();
+    initCmpTotalRows_ = row["INITCMP_TOTAL_ROWS"].asUnsigned64();
+    initCmpTotalBytes_ = row["INITCMP_TOTAL_BYTES"].asUnsigned64();
+    initCmpRowsSec_ = row["INITCMP_ROWS_SEC"].asUnsigned64();
+    initCmpBytesSec_ = row["INITCMP_BYTES_SEC"].asUnsigned64();
+    coosTotalRows_ = row["COOS_TOTAL_ROWS"].asUnsigned64();
+    coosTotalBytes_ = row["COOS_TOTAL_BYTES"].asUnsigned64();
+    coosRowsSec_ = row["COOS_ROWS_SEC"].asUnsigned64();
+    coosBytesSec_ = row["COOS_BYTES_SEC"].asUnsigned64();
+    date("NSORT_SRC_START_TIME", nSortSrcStartTime_);
+    date("NSORT_SRC_STOP_TIME", nSortSrcStopTime_);
+    date("NSORT_TARG_START_TIME", nSortTargStartTime_);
+    date("NSORT_TARG_STOP_TIME", nSortTargStopTime_);
+    date("INITCMP_START_TIME", initCmpStartTime_);
+    date("INITCMP_STOP_TIME", initCmpStopTime_);
+    date("COOS_START_TIME", coosStartTime_);
+    date("COOS_STOP_TIME", coosStopTime_);
+}
+
 int QVComparePairStatsImp::load(bool byDefinition)
 {
     if (!keySet(byDefinition))
@@ -119,9 +156,8 @@ int QVComparePairStatsImp::load(bool byDefinition)
     return H::inTransaction(connection_, [this, byDefinition]() -> int {
         RWDBTable t = connection_.table(kTable);
         RWDBSelector select = connection_.selector();
-        // Every figure column: the insert's list from START_DATE on.
-        for (size_t i = kFirstFigureColumn; i < kColumns.size(); ++i)
-            select << t[kColumns[i]];
+        for (const std::string& column : QVComparePairStats::figureColumns())
+            select << t[column];
         // The ids of the other key come from the row.
         if (byDefinition)
             select << t["RUN_ID"] << t["GROUP_NUM"] << t["COMPARE_PAIR_NUM"];
@@ -138,38 +174,7 @@ int QVComparePairStatsImp::load(bool byDefinition)
                 groupId_ = row["GROUP_ID"].asInt();
                 comparePairId_ = row["COMPARE_PAIR_ID"].asInt();
             }
-            // A NULL date-time leaves the field as it was.
-            const auto date = [&row](const char* column, RWDateTime& field) {
-                if (!row[column].isNull())
-                    field = row[column].asDateTime().toDateTime();
-            };
-            date("START_DATE", startDate_);
-            date("STOP_DATE", stopDate_);
-            // Rates are read back with all 64 bits they were written with.
-            nSortSrcTotalRows_ = row["NSORT_SRC_TOTAL_ROWS"].asUnsigned64();
-            nSortTargTotalRows_ = row["NSORT_TARG_TOTAL_ROWS"].asUnsigned64();
-            nSortSrcTotalBytes_ = row["NSORT_SRC_TOTAL_BYTES"].asUnsigned64();
-            nSortTargTotalBytes_ = row["NSORT_TARG_TOTAL_BYTES"].asUnsigned64();
-            nSortSrcRowsSec_ = row["NSORT_SRC_ROWS_SEC"].asUnsigned64();
-            nSortTargRowsSec_ = row["NSORT_TARG_ROWS_SEC"].asUnsigned64();
-            nSortSrcBytesSec_ = row["NSORT_SRC_BYTES_SEC"].asUnsigned64();
-            nSortTargBytesSec_ = row["NSORT_TARG_BYTES_SEC"].asUnsigned64();
-            initCmpTotalRows_ = row["INITCMP_TOTAL_ROWS"].asUnsigned64();
-            initCmpTotalBytes_ = row["INITCMP_TOTAL_BYTES"].asUnsigned64();
-            initCmpRowsSec_ = row["INITCMP_ROWS_SEC"].asUnsigned64();
-            initCmpBytesSec_ = row["INITCMP_BYTES_SEC"].asUnsigned64();
-            coosTotalRows_ = row["COOS_TOTAL_ROWS"].asUnsigned64();
-            coosTotalBytes_ = row["COOS_TOTAL_BYTES"].asUnsigned64();
-            coosRowsSec_ = row["COOS_ROWS_SEC"].asUnsigned64();
-            coosBytesSec_ = row["COOS_BYTES_SEC"].asUnsigned64();
-            date("NSORT_SRC_START_TIME", nSortSrcStartTime_);
-            date("NSORT_SRC_STOP_TIME", nSortSrcStopTime_);
-            date("NSORT_TARG_START_TIME", nSortTargStartTime_);
-            date("NSORT_TARG_STOP_TIME", nSortTargStopTime_);
-            date("INITCMP_START_TIME", initCmpStartTime_);
-            date("INITCMP_STOP_TIME", initCmpStopTime_);
-            date("COOS_START_TIME", coosStartTime_);
-            date("COOS_STOP_TIME", coosStopTime_);
+            readFigures(row);
         });
         // No row is no failure: the record stays as it was.
         return status == H::NotFound ? H::Success : status;
@@ -208,6 +213,14 @@ int QVComparePairStats::insert()
 int QVComparePairStats::load(bool byDefinition)
 {
     return imp().load(byDefinition);
+}
+const std::vector<std::string>& QVComparePairStats::figureColumns()
+{
+    return kFigureColumns;
+}
+void QVComparePairStats::readFigures(const DBSelectorReader& row)
+{
+    imp().readFigures(row);
 }
 int QVComparePairStats::remove(bool byDefinition)
 {

@@ -5,6 +5,8 @@
 // finds no row included, the record then unchanged), 1 repository failure,
 // 2 a key field is 0 (no statement runs).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "platform/kit/RWDateTime.h"
@@ -25,6 +27,12 @@ public:
     // otherwise the row of the run key. The other key's ids come from the row.
     int load(bool byDefinition);
     int remove(bool byDefinition);
+
+    // The figure columns of COMPARE_PAIR_STATS, START_DATE to COOS_STOP_TIME in
+    // the table's order, and a selected row's figures read into the record (a
+    // NULL date-time leaves its field as it was).
+    static const std::vector<std::string>& figureColumns();
+    void readFigures(const DBSelectorReader& row);
 
     int32_t getRunId() const;
     void setRunId(int32_t value);

@@ -16,6 +16,7 @@ public:
     int insert();
     int load(bool byDefinition);
     int remove(bool byDefinition);
+    void readFigures(const DBSelectorReader& row);
 
     DBConnection connection_;
     int32_t runId_ = 0;

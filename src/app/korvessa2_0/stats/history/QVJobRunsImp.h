@@ -1,39 +1,14 @@
 #pragma once
-// Body of a QVJobRuns: its fields and repository operations.
-#include <cstdint>
-#include <string>
+// Body of a QVJobRuns: a row of JOB_RUNS, keyed by RUN_ID (the run) and
+// JOB_ID (the definition).
+#include "app/korvessa2_0/stats/history/QVRunRowImp.h"
 
-#include "app/korvessa2_0/core/repository/DBConnection.h"
-#include "platform/db/RWDBCriterion.h"
-#include "platform/db/RWDBTable.h"
-#include "platform/kit/RWBodyBase.h"
-#include "platform/kit/RWDateTime.h"
-
-class QVJobRunsImp : public RWBodyBase {
+class QVJobRunsImp : public QVRunRowImp {
 public:
-    explicit QVJobRunsImp(const DBConnection& connection) : connection_(connection) { }
+    explicit QVJobRunsImp(const DBConnection& connection);
     ~QVJobRunsImp() override;
 
-    int insert();
-    int load(bool byRunKey);
-    int remove(bool byRunKey);
-
-    DBConnection connection_;
-    uint32_t runId_ = 0;
-    uint32_t jobId_ = 0;
-    RWDateTime startDate_;
-    RWDateTime stopDate_;
-    int32_t numComparePairs_ = 0;
-    int32_t numComparePairsErrors_ = 0;
-    int32_t numComparePairsOOS_ = 0;
-    int32_t numComparePairsNoOOS_ = 0;
-    int32_t numComparePairsCancelled_ = 0;
-    std::string rptFileName_;
-    bool cancelled_ = false;
-
 private:
-    // The chosen key has no field that is 0.
-    bool keySet(bool byRunKey) const;
-    RWDBCriterion keyCriterion(const RWDBTable& table, bool byRunKey) const;
-    void readRow(const DBSelectorReader& row);
+    QVRunDetails reportDetails() const override;
+    QVRunDetails::QVRunDetailsItem reportItem() const override;
 };

@@ -17,41 +17,10 @@ const int32_t kLatestRuns = 1;
 
 const char* const kTable = "COMPARE_PAIR_STATS";
 
-// A NULL date reads as unset.
-RWDateTime dateOf(const RWDBValue& value)
-{
-    return value.isNull() ? RWDateTime() : value.asDateTime().toDateTime();
-}
-
+// A selected row: the figures, then the run key.
 void readRow(const DBSelectorReader& r, QVComparePairStats& s)
 {
-    s.setStartDate(dateOf(r["START_DATE"]));
-    s.setStopDate(dateOf(r["STOP_DATE"]));
-    s.setNSortSrcTotalRows(r["NSORT_SRC_TOTAL_ROWS"].asUnsigned64());
-    s.setNSortTargTotalRows(r["NSORT_TARG_TOTAL_ROWS"].asUnsigned64());
-    s.setNSortSrcTotalBytes(r["NSORT_SRC_TOTAL_BYTES"].asUnsigned64());
-    s.setNSortTargTotalBytes(r["NSORT_TARG_TOTAL_BYTES"].asUnsigned64());
-    // Rates are written with 64 bits and read back with all of them.
-    s.setNSortSrcRowsSec(r["NSORT_SRC_ROWS_SEC"].asUnsigned64());
-    s.setNSortTargRowsSec(r["NSORT_TARG_ROWS_SEC"].asUnsigned64());
-    s.setNSortSrcBytesSec(r["NSORT_SRC_BYTES_SEC"].asUnsigned64());
-    s.setNSortTargBytesSec(r["NSORT_TARG_BYTES_SEC"].asUnsigned64());
-    s.setInitCmpTotalRows(r["INITCMP_TOTAL_ROWS"].asUnsigned64());
-    s.setInitCmpTotalBytes(r["INITCMP_TOTAL_BYTES"].asUnsigned64());
-    s.setInitCmpRowsSec(r["INITCMP_ROWS_SEC"].asUnsigned64());
-    s.setInitCmpBytesSec(r["INITCMP_BYTES_SEC"].asUnsigned64());
-    s.setCoosTotalRows(r["COOS_TOTAL_ROWS"].asUnsigned64());
-    s.setCoosTotalBytes(r["COOS_TOTAL_BYTES"].asUnsigned64());
-    s.setCoosRowsSec(r["COOS_ROWS_SEC"].asUnsigned64());
-    s.setCoosBytesSec(r["COOS_BYTES_SEC"].asUnsigned64());
-    s.setNSortSrcStartTime(dateOf(r["NSORT_SRC_START_TIME"]));
-    s.setNSortSrcStopTime(dateOf(r["NSORT_SRC_STOP_TIME"]));
-    s.setNSortTargStartTime(dateOf(r["NSORT_TARG_START_TIME"]));
-    s.setNSortTargStopTime(dateOf(r["NSORT_TARG_STOP_TIME"]));
-    s.setInitCmpStartTime(dateOf(r["INITCMP_START_TIME"]));
-    s.setInitCmpStopTime(dateOf(r["INITCMP_STOP_TIME"]));
-    s.setCoosStartTime(dateOf(r["COOS_START_TIME"]));
-    s.setCoosStopTime(dateOf(r["COOS_STOP_TIME"]));
+    s.readFigures(r);
     s.setRunId(r["RUN_ID"].asInt());
     s.setGroupNum(r["GROUP_NUM"].asInt());
     s.setComparePairNum(r["COMPARE_PAIR_NUM"].asInt());
@@ -95,36 +64,9 @@ int QVPerformanceStatsImp::select()
 
     RWDBTable row = connection_.table(kTable);
     RWDBSelector select = connection_.selector();
-    for (const char* column : {"START_DATE",
-                               "STOP_DATE",
-                               "NSORT_SRC_TOTAL_ROWS",
-                               "NSORT_TARG_TOTAL_ROWS",
-                               "NSORT_SRC_TOTAL_BYTES",
-                               "NSORT_TARG_TOTAL_BYTES",
-                               "NSORT_SRC_ROWS_SEC",
-                               "NSORT_TARG_ROWS_SEC",
-                               "NSORT_SRC_BYTES_SEC",
-                               "NSORT_TARG_BYTES_SEC",
-                               "INITCMP_TOTAL_ROWS",
-                               "INITCMP_TOTAL_BYTES",
-                               "INITCMP_ROWS_SEC",
-                               "INITCMP_BYTES_SEC",
-                               "COOS_TOTAL_ROWS",
-                               "COOS_TOTAL_BYTES",
-                               "COOS_ROWS_SEC",
-                               "COOS_BYTES_SEC",
-                               "NSORT_SRC_START_TIME",
-                               "NSORT_SRC_STOP_TIME",
-                               "NSORT_TARG_START_TIME",
-                               "NSORT_TARG_STOP_TIME",
-                               "INITCMP_START_TIME",
-                               "INITCMP_STOP_TIME",
-                               "COOS_START_TIME",
-                               "COOS_STOP_TIME",
-                               "RUN_ID",
-                               "GROUP_NUM",
-                               "COMPARE_PAIR_NUM"})
+    for (const std::string& column : QVComparePairStats::figureColumns())
         select << row[column];
+    select << row["RUN_ID"] << row["GROUP_NUM"] << row["COMPARE_PAIR_NUM"];
     if (selectorType_ == kTimeWindow) {
         RWDBCriterion window = sameComparePair(row);
         if (startTime_.isValid())

@@ -10,9 +10,6 @@
 // bytes, XML text, NUL and trailer) is recorded.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -25,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent_frame.h"
 #include "loopback_peer.h"
 
 class ScriptedAgentHost {
@@ -57,13 +55,7 @@ public:
         stop_ = true;
         for (std::thread& t : acceptors_)
             t.join();
-        std::vector<std::thread> served;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            served.swap(served_);
-        }
-        for (std::thread& t : served)
-            t.join();
+        served_.joinAll();
         close(managerFd_);
         close(agentFd_);
     }
@@ -84,48 +76,13 @@ public:
     int agentConnections() const { return agentConnections_.load(); }
 
 private:
-    static int listenLoopback(uint16_t* port)
-    {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        *port = ntohs(a.sin_port);
-        listen(fd, 16);
-        return fd;
-    }
-
     void acceptLoop(int listenFd)
     {
-        while (!stop_) {
-            pollfd p{listenFd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            int fd = accept(listenFd, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            std::lock_guard<std::mutex> lock(mutex_);
-            served_.emplace_back([this, fd] {
+        for (int fd; (fd = acceptUnlessStopped(listenFd, stop_)) >= 0;)
+            served_.spawn([this, fd] {
                 serve(fd);
                 close(fd);
             });
-        }
-    }
-
-    // Waits until bytes arrive or the peer closes; false when stopping.
-    bool waitReadable(int fd)
-    {
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            int r = poll(&p, 1, 100);
-            if (r > 0)
-                return true;
-            if (stop_)
-                return false;
-        }
     }
 
     void serve(int fd)
@@ -133,7 +90,7 @@ private:
         // A manager request starts with a 2-byte length, never 0; an agent
         // frame with a 4-byte one whose high bytes are 0.
         unsigned char head[2];
-        if (!waitReadable(fd) || recv(fd, head, 2, MSG_PEEK | MSG_WAITALL) != 2)
+        if (!waitReadable(fd, stop_) || recv(fd, head, 2, MSG_PEEK | MSG_WAITALL) != 2)
             return;
         if (head[0] == 0 && head[1] == 0)
             serveAgent(fd);
@@ -161,20 +118,11 @@ private:
         z_stream inflater{};
         inflateInit2(&inflater, -15);
         std::vector<unsigned char> frame;
-        while (waitReadable(fd) && readFrame4(fd, &frame)) {
+        std::string message;
+        while (waitReadable(fd, stop_) && readFrame4(fd, &frame)) {
             if (frame.size() < 5)
                 break;
-            uint32_t inner = readBe32(&frame[1]);
-            std::string message(inner, '\0');
-            if (frame[0] == 0x43) {
-                inflater.next_in = frame.data() + 5;
-                inflater.avail_in = uInt(frame.size() - 5);
-                inflater.next_out = reinterpret_cast<Bytef*>(&message[0]);
-                inflater.avail_out = uInt(message.size());
-                inflate(&inflater, Z_SYNC_FLUSH);
-            } else {
-                message.assign(reinterpret_cast<const char*>(frame.data() + 5), frame.size() - 5);
-            }
+            agentFrameMessage(frame.data(), frame.size(), inflater, &message);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 agentRequests_.push_back(message);
@@ -182,12 +130,8 @@ private:
             Reply reply = script_(message.substr(0, message.find('\0')));
             if (!reply.answer)
                 continue;
-            std::vector<unsigned char> out = be32(uint32_t(reply.bytes.size() + 5));
-            out.push_back('U');
-            std::vector<unsigned char> length = be32(uint32_t(reply.bytes.size()));
-            out.insert(out.end(), length.begin(), length.end());
-            out.insert(out.end(), reply.bytes.begin(), reply.bytes.end());
-            writeAll(fd, out);
+            const std::string out = plainAgentFrame(reply.bytes);
+            writeAll(fd, out.data(), out.size());
         }
         inflateEnd(&inflater);
     }
@@ -203,6 +147,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> managerRequests_;
     std::vector<std::string> agentRequests_;
-    std::vector<std::thread> served_;
+    LoopbackThreads served_;
     std::vector<std::thread> acceptors_;
 };
