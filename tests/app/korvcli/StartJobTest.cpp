@@ -176,14 +176,13 @@ TEST(StartJob, TheProgramExitsByTheFinishedStatusOfAWaitedRun)
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printed);
-        CannedHttpServer server(
-            {reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob),
-             reply("RunJobPrepare", "<qv:run-job-handle>99</qv:run-job-handle>"),
-             reply("RunJob", "<qv:run-id><qv:run-id>12</qv:run-id><qv:group-num>0</qv:group-num>"
-                             "<qv:compare-pair-num>0</qv:compare-pair-num></qv:run-id>"),
-             reply("RunJobRunning", "<qv:status>false</qv:status>"),
-             reply("FinishedStatsGetById", stats("qv:compare-pairs-total=\"1\"", c.status)), reply("MetaSessionStop"),
-             reply("SessionStop")});
+        CannedHttpServer server({reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob),
+                                 reply("RunJobPrepare", "<qv:run-job-handle>99</qv:run-job-handle>"),
+                                 reply("RunJob", "<qv:run-id><qv:run-id>12</qv:run-id><qv:group-num>0</qv:group-num>"
+                                                 "<qv:compare-pair-num>0</qv:compare-pair-num></qv:run-id>"),
+                                 reply("RunJobRunning", "<qv:status>false</qv:status>"),
+                                 reply("FinishedStatsGetById", stats("qv:compare-pairs-total=\"1\"", c.status)),
+                                 reply("MetaSessionStop"), reply("SessionStop")});
         ChildOptions options;
         options.workDir = dir.path();
         const ChildResult run = runChild(

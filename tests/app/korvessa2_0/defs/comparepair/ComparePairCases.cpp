@@ -316,11 +316,9 @@ TEST_P(ComparePairCases, NamesAreUniqueWithinTheirGroup)
     EXPECT_EQ(rename.update(), 1) << "the name is taken in g2";
     rename.setName("only in g1");
     EXPECT_EQ(rename.update(), 0) << "a name taken in g1 only";
-    EXPECT_EQ(rows(p, "COMPARE_PAIRS", {"GROUP_ID", "NAME"}, {"GROUP_ID", "NAME"}),
-              (Rows{{"7", "ORDERS=ORDERS_COPY"},
-                    {"7", "only in g1"},
-                    {"8", "ORDERS=ORDERS_COPY"},
-                    {"8", "only in g1"}}));
+    EXPECT_EQ(
+        rows(p, "COMPARE_PAIRS", {"GROUP_ID", "NAME"}, {"GROUP_ID", "NAME"}),
+        (Rows{{"7", "ORDERS=ORDERS_COPY"}, {"7", "only in g1"}, {"8", "ORDERS=ORDERS_COPY"}, {"8", "only in g1"}}));
 }
 
 TEST_P(ComparePairCases, PartitionsAndNonStopSettings)
