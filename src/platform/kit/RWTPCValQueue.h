@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -164,6 +165,10 @@ private:
         }
         values_.push_back(std::move(value));
         weight_ += weight;
+        // The bounds hold after every write: only a lone value may be heavier
+        // than the weight bound.
+        assert(capacity_ == 0 || values_.size() <= capacity_);
+        assert(weightBound_ == 0 || values_.size() == 1 || weight_ <= weightBound_);
         fullReported_ = false;
         changed_.notify_all();
         return true;
@@ -191,6 +196,8 @@ private:
         }
         value = std::move(values_.front());
         values_.pop_front();
+        // A value that changed its weight while queued would wrap the sum.
+        assert(weight_ >= weightOf(value));
         weight_ -= weightOf(value);
         changed_.notify_all();
         return true;

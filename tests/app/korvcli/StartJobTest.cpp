@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "CannedHttpServer.h"
+#include "ChildRun.h"
+#include "TempDir.h"
 #include "app/korvcli/RunStatisticsReport.h"
 #include "app/korvcli/StartJob.h"
 
@@ -160,6 +162,36 @@ TEST(StartJob, OnePairRunSendsItsSelectionAndOptionsThenReportsBothLevels)
                                      "            Compare Pair OOSXML Filename: \n"
                                      "                   Job Completion Status: WITH OOS\n";
     EXPECT_EQ(out, "Run ID: (12, 0, 0)\n" + expectedTail);
+}
+
+// The program waits for a whole job and exits by how the run finished: 0 only
+// in sync; 4 with out-of-sync rows, with errors or cancelled.
+TEST(StartJob, TheProgramExitsByTheFinishedStatusOfAWaitedRun)
+{
+    const struct {
+        int status;
+        const char* printed;
+        int exitCode;
+    } cases[] = {{0, "IN SYNC", 0}, {1, "WITH OOS", 4}, {2, "WITH ERRORS", 4}, {3, "CANCELLED", 4}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        CannedHttpServer server({reply("SessionStart"), reply("MetaSessionStart"), reply("JobGet", kJob),
+                                 reply("RunJobPrepare", "<qv:run-job-handle>99</qv:run-job-handle>"),
+                                 reply("RunJob", "<qv:run-id><qv:run-id>12</qv:run-id><qv:group-num>0</qv:group-num>"
+                                                 "<qv:compare-pair-num>0</qv:compare-pair-num></qv:run-id>"),
+                                 reply("RunJobRunning", "<qv:status>false</qv:status>"),
+                                 reply("FinishedStatsGetById", stats("qv:compare-pairs-total=\"1\"", c.status)),
+                                 reply("MetaSessionStop"), reply("SessionStop")});
+        ChildOptions options;
+        options.workDir = dir.path();
+        const ChildResult run = runChild(
+            KORVCLI_PROGRAM, {"-url", "localhost:" + std::to_string(server.port()), "-p", "pw", "-j", "J", "-wp", "1"},
+            options);
+        EXPECT_NE(run.output.find(std::string("Job Completion Status: ") + c.printed + "\n"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.status, c.exitCode) << run.output;
+    }
 }
 
 TEST(StartJob, NamesThatDoNotExistEndWithNotFound)

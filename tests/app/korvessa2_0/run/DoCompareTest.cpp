@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +295,11 @@ TEST_F(DoCompare, CancellationDuringTheInitialCompare)
     EXPECT_EQ(1u, countText(text, "Comparison was cancelled\n"));
     EXPECT_TRUE(log_.contains("  Caught RWCancellation  START CANCELLATION."));
     EXPECT_TRUE(log_.contains("  Caught RWCancellation  will cancel target RHS"));
+    // The confirm step is cancelled with the merge: it leaves on the
+    // cancellation and does not finish its records or write its summary.
+    EXPECT_TRUE(std::regex_search(log_.text(), std::regex("COOSImp::coos\\(0x[0-9a-f]+\\) .* Caught RWCancellation")))
+        << log_.text();
+    EXPECT_EQ(0u, countText(text, "*** Summarizing Confirm Out-of-Sync Step ***")) << text;
     EXPECT_NE(std::string::npos, jobText().find("Cancelled. Group (G1), Compare Pair (p1)."));
     expectCountedOnce(false, true);
     expectNothingLeft();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CompareFixtures.h"
@@ -329,13 +330,16 @@ TEST_F(InitialCompareMergeTest, CaseTable)
 
 // Every matched pair, update, insert and delete reaches the statistics, in
 // pushes of 100 turns and one after the merge; the first row ends the sorting
-// phase only.
+// phase only. Bytes are counted from the side that holds the row: an insert's
+// and a match's from the source, a delete's from the target, an update's from
+// the longer of the two.
 TEST_F(InitialCompareMergeTest, StatisticsGetEveryTurnAndTheSortingPhaseEndsAtTheFirstRow)
 {
     for (int rows : {100, 101, 250}) {
         SCOPED_TRACE(rows);
         Case c{"stats", numbered(1, rows, "a"), numbered(2, rows + 1, "a"), {}, {}, 0, 0, {}, {}, 0, 0};
         c.target[0].value = "changed"; // key 2 differs
+        c.target.back().value = "a longer value"; // the delete's row is the longest
         std::unique_ptr<Run> run = makeRun(c);
         merge(*run);
         RunningComparePairStatsHandle& stats = run->item.getComparePairInfo().getStatsHandle();
@@ -347,28 +351,42 @@ TEST_F(InitialCompareMergeTest, StatisticsGetEveryTurnAndTheSortingPhaseEndsAtTh
         EXPECT_EQ(1u, counters.deletesOOSBeforeCOOS.load()); // key rows + 1
         EXPECT_EQ(uint64_t(rows - 2), counters.inSyncBeforeCOOS.load());
         EXPECT_EQ(3u, counters.rowsOOS.load());
+        uint64_t matchBytes = 0;
+        for (size_t i = 2; i < c.source.size(); ++i)
+            matchBytes += imageOf(c.source[i]).size();
+        EXPECT_EQ(matchBytes, counters.inSyncBeforeCOOSBytes.load());
+        EXPECT_EQ(imageOf(c.source[0]).size(), counters.insertsOOSBeforeCOOSBytes.load());
+        EXPECT_EQ(imageOf(c.target[0]).size(), counters.updatesOOSBeforeCOOSBytes.load()); // "changed" is longer
+        EXPECT_EQ(imageOf(c.target.back()).size(), counters.deletesOOSBeforeCOOSBytes.load());
         EXPECT_EQ(uint32_t(ComparePairStatsCounters::phaseInitialCompare), counters.phaseBits.load());
     }
 }
 
 // Another participant failing makes the run state answer stop at the end of a
-// stream: the merge stops there and stops the other stream.
+// stream, whichever ends first: the merge stops there and stops the other
+// stream.
 TEST_F(InitialCompareMergeTest, StopAnswerAtTheEndOfAStreamEndsTheMergeAndSaysSo)
 {
-    LogCapture log;
-    Case c{"stop", numbered(1, 3), numbered(1, 50), {}, {}, 0, 0, {}, {}, 0, 0};
-    std::unique_ptr<Run> run = makeRun(c);
-    RunState other = run->item.getRunStateMgr().newRunState("COOS(runid=(5, 1, 1))");
-    other.setState(RunState::state_error);
-    merge(*run);
-    EXPECT_EQ(3u, run->rowsCompared);
-    EXPECT_TRUE(run->output.recorder().optypes.empty());
-    EXPECT_EQ(0, run->sourceImp->stops);
-    EXPECT_EQ(1, run->targetImp->stops);
-    // The report says the table was left early.
-    EXPECT_NE(std::string::npos,
-              reportText().find("\nInitial compare stopped after 3 rows: the compare pair's run is stopping\n"))
-        << reportText();
+    for (const bool sourceEndsFirst : {true, false}) {
+        SCOPED_TRACE(sourceEndsFirst ? "source ends first" : "target ends first");
+        LogCapture log;
+        Case c{"stop", numbered(1, 3), numbered(1, 50), {}, {}, 0, 0, {}, {}, 0, 0};
+        if (!sourceEndsFirst)
+            std::swap(c.source, c.target);
+        std::unique_ptr<Run> run = makeRun(c);
+        RunState other = run->item.getRunStateMgr().newRunState("COOS(runid=(5, 1, 1))");
+        other.setState(RunState::state_error);
+        merge(*run);
+        EXPECT_EQ(3u, run->rowsCompared);
+        EXPECT_TRUE(run->output.recorder().optypes.empty());
+        EXPECT_EQ(sourceEndsFirst ? 0 : 1, run->sourceImp->stops);
+        EXPECT_EQ(sourceEndsFirst ? 1 : 0, run->targetImp->stops);
+        // The report says the table was left early.
+        run->item.getComparePairInfo().getReport().close();
+        EXPECT_NE(std::string::npos,
+                  reportText().find("\nInitial compare stopped after 3 rows: the compare pair's run is stopping\n"))
+            << reportText();
+    }
 }
 
 // Trace bit 0x800 dumps each turn's status and the rows of its sides.

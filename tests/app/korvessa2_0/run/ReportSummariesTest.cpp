@@ -10,6 +10,7 @@
 
 #include "RunPlanFixture.h"
 #include "app/korvessa2_0/run/plan/ComparePairInfo.h"
+#include "app/korvessa2_0/run/state/RunState.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 
 namespace {
@@ -128,17 +129,21 @@ TEST_F(ReportSummaries, JobAndGroupTotals)
 
 TEST_F(ReportSummaries, CompletionOutcomes)
 {
+    // The run state the pair's run ends in says the same as its completion
+    // line: a pair that failed and was cancelled is cancelled in both.
     struct Case {
         bool cancelled;
         int errors;
         uint64_t rowsOOS;
         const char* outcome;
+        RunState::State endState;
     };
     const Case cases[] = {
-        {true, 2, 9, "Cancelled"},
-        {false, 1, 9, "Abended with errors"},
-        {false, 0, 5, "Completed with 5 out-of-sync"},
-        {false, 0, 0, "Completed in-sync"},
+        {true, 2, 9, "Cancelled", RunState::state_cancelled},
+        {true, 0, 0, "Cancelled", RunState::state_cancelled},
+        {false, 1, 9, "Abended with errors", RunState::state_error},
+        {false, 0, 5, "Completed with 5 out-of-sync", RunState::state_finished},
+        {false, 0, 0, "Completed in-sync", RunState::state_finished},
     };
     pairInfo().getStatsHandle().setStopTime(RWDateTime(2026, 12, 13, 18, 1, 2, 0));
     for (const Case& c : cases) {
@@ -146,6 +151,7 @@ TEST_F(ReportSummaries, CompletionOutcomes)
         pairInfo().getStatsHandle().stats()->rowsOOS = c.rowsOOS;
         // The same pair ends in the job and in its group each time.
         job_.getReport().writeCompletion(job_, group_, pairInfo(), c.errors, c.cancelled);
+        EXPECT_EQ(c.endState, RunState::endState(c.errors, c.cancelled));
         EXPECT_NE(std::string::npos, jobText().find(std::string("\n2026-12-13 18:01:02. ") + c.outcome +
                                                     ". Group (G1), Compare Pair (p1). (3) Remaining\n"))
             << jobText();

@@ -2,6 +2,7 @@
 // writers, the confirm delay and the closing summary.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cinttypes>
 #include <ctime>
@@ -83,6 +84,7 @@ public:
 
     InFlight& push(const OOSRec& record)
     {
+        assert(count_ < kSize); // callers finish the oldest first when full
         InFlight& entry = entries_[size_t((first_ + count_) % kSize)];
         ++count_;
         entry.record = record;
@@ -170,6 +172,24 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     bool maximumWritten = false;
     InFlightWindow window;
     bool draining = false;
+    // What has gone to the statistics: each record finished is counted once
+    // by its operation, and those still out of sync (persistent, duplicate or
+    // in flight) are the step's out-of-sync count. A record of another
+    // operation (a match) is not counted by operation, so then only the
+    // bounds are checked.
+    uint64_t pushedRecords = processed_;
+    uint64_t pushedOutOfSync = outOfSync_;
+    bool otherOperations = false;
+    const auto pushCounts = [&]() {
+        const uint64_t outOfSync = delta.persistentUpdates + delta.persistentInserts + delta.persistentDeletes +
+                                   delta.inFlightUpdates + delta.inFlightInserts + delta.inFlightDeletes;
+        pushedRecords += delta.nowInSyncUpdates + delta.nowInSyncInserts + delta.nowInSyncDeletes + outOfSync;
+        pushedOutOfSync += outOfSync;
+        assert(otherOperations ? pushedRecords <= processed_ : pushedRecords == processed_);
+        assert(otherOperations ? pushedOutOfSync <= outOfSync_ : pushedOutOfSync == outOfSync_);
+        pairInfo.getStatsHandle().addConfirmCounts(delta);
+        delta.clear();
+    };
 
     const auto checkMaximum = [&]() {
         if (maximum != 0 && outOfSync_ >= uint64_t(maximum)) {
@@ -187,6 +207,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     const auto begin = [&](const OOSRec& record) {
         InFlight& entry = window.push(record);
         const int32_t op = entry.op;
+        otherOperations = otherOperations || op < 1 || op > 3;
         if (source->isLost() || target->isLost()) {
             entry.agentLost = true;
             return;
@@ -260,10 +281,8 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     // After each record written: the statistics every 100 records, the
     // progress line and the maximum.
     const auto finished = [&]() {
-        if (processed_ % 100 == 0) {
-            pairInfo.getStatsHandle().addConfirmCounts(delta);
-            delta.clear();
-        }
+        if (processed_ % 100 == 0)
+            pushCounts();
         progress.writeRecordCounts(processed_, int64_t(outOfSync_));
         checkMaximum();
     };
@@ -454,7 +473,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     }
     finishAll();
     if (processed_ % 100 != 0)
-        pairInfo.getStatsHandle().addConfirmCounts(delta);
+        pushCounts();
 }
 
 void COOSImp::report()

@@ -1,6 +1,7 @@
 #include "app/korvessa2_0/compare/oos/OOSRecQueue.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -87,6 +88,7 @@ OOSRecStruct* OOSRecQueueImp::newRec(int32_t optype, int32_t status, int32_t res
         block = newest_;
         at = block->data + block->next;
         const int32_t end = block->next + int32_t(size);
+        assert(end <= block->capacity); // the record lies inside its block
         block->next = (end + kAlign - 1) / kAlign * kAlign;
         ++block->live;
     }
@@ -117,6 +119,7 @@ void OOSRecQueueImp::freeRec(OOSRecStruct* record)
 {
     RWCriticalSection::LockGuard held(blocksLock_);
     OOSRecBlock* block = record->block;
+    assert(block->live > 0); // a record is given back once
     --block->live;
     if (block->live != 0)
         return;

@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
 
+#include <cassert>
 #include <cctype>
 
 namespace {
@@ -52,6 +53,8 @@ bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
         previousLength = rowLength;
         at += 4 + rowLength;
     }
+    // The reader counted the block's rows first: its framing is whole.
+    assert(at == length);
     if (previous && previous != last_.data()) {
         last_.assign(previous, previous + previousLength);
         haveLast_ = true;

@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/run/merge/InitialCompareMerge.h"
 
+#include <cassert>
 #include <cinttypes>
 #include <ctime>
 
@@ -99,6 +100,20 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
     bool sourceAtEnd = false;
     bool targetAtEnd = false;
     int turn = rowsMatch;
+    // What has gone to the statistics so far: every turn is counted once, as a
+    // match or as one of the three out-of-sync kinds, so these follow the
+    // item's counters at each push.
+    uint64_t pushedTurns = rowsCompared_;
+    uint64_t pushedOutOfSync = outOfSync_;
+    const auto push = [&]() {
+        const uint64_t outOfSync = delta.updates + delta.inserts + delta.deletes;
+        pushedTurns += delta.matches + outOfSync;
+        pushedOutOfSync += outOfSync;
+        assert(pushedTurns == rowsCompared_);
+        assert(pushedOutOfSync == outOfSync_);
+        stats.addInitialCompareCounts(delta);
+        delta.clear();
+    };
 
     for (;;) {
         if (maxOos != 0 && outOfSync_ >= maxOos) {
@@ -232,15 +247,13 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             }
         }
 
-        if (rowsCompared_ % 100 == 0) {
-            stats.addInitialCompareCounts(delta);
-            delta.clear();
-        }
+        if (rowsCompared_ % 100 == 0)
+            push();
         progress.writeRecordCounts(rowsCompared_, int64_t(outOfSync_));
     }
 
     if (rowsCompared_ % 100 != 0)
-        stats.addInitialCompareCounts(delta);
+        push();
     if (!sourceAtEnd) {
         Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s) stop source agent before EOF", WHO, threadId_,
                     runId);

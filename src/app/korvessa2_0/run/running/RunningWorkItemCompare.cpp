@@ -133,9 +133,7 @@ void RunningWorkItemImp::complete(const char* operation)
     jobInfo.getReport().writeCompletion(jobInfo, groupInfo, comparePairInfo, errorCount, cancelled);
     report.printf("Comparison terminated %s.\n", errorCount != 0 ? "with errors" : "normally");
     report.close();
-    runState.setState(errorCount != 0 ? RunState::state_error
-                      : cancelled     ? RunState::state_cancelled
-                                      : RunState::state_finished);
+    runState.setState(RunState::endState(errorCount, cancelled));
     runState.clearThread();
     finalExit(operation);
 }

@@ -91,9 +91,7 @@ void RunningWorkItemImp::doGenerateOOSXML()
     } catch (...) {
         caughtUnexpected(op, false, false);
     }
-    runState.setState(errorCount != 0 ? RunState::state_error
-                      : cancelled     ? RunState::state_cancelled
-                                      : RunState::state_finished);
+    runState.setState(RunState::endState(errorCount, cancelled));
     runState.clearThread();
     finalExit(op);
 }

@@ -17,6 +17,11 @@ RunStateImp& RunState::imp() const
     return static_cast<RunStateImp&>(body());
 }
 
+RunState::State RunState::endState(int errors, bool cancelled)
+{
+    return cancelled ? state_cancelled : errors != 0 ? state_error : state_finished;
+}
+
 const char* RunState::stateName(int state)
 {
     if (state < state_initial || state > state_finished)

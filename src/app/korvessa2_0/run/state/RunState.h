@@ -44,6 +44,11 @@ public:
 
     // "state_initial" ... "state_finished"; "state_unknown" for other values.
     static const char* stateName(int state);
+    // The state a compare pair's run ends in: cancelled when it was cancelled,
+    // whatever errors the cancel left behind (as its completion line, its
+    // statistics and its history say), else error when it counted errors,
+    // else finished.
+    static State endState(int errors, bool cancelled);
 
 private:
     RunStateImp& imp() const;

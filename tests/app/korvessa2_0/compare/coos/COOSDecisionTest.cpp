@@ -66,6 +66,7 @@ TEST(COOSDecision, StatusRewriteAndCountersFollowTheTables)
         {"target duplicate, insert", 3, row(20), duplicate(0), false, 4, 3, 1, {{8, 1}, {11, 20}}},
         {"target duplicate, delete", 2, duplicate(0), row(25), false, 4, 2, 2, {{9, 1}, {12, 25}}},
         {"both equal, update", 1, row(20), row(20), true, 0, 1, 3, {{1, 1}, {4, 20}}},
+        {"both equal, update, the target's image longer", 1, row(20), row(26), true, 0, 1, 3, {{1, 1}, {4, 20}}},
         {"both equal, insert", 3, row(21), row(22), true, 0, 3, 1, {{2, 1}, {5, 21}}},
         {"both equal, delete", 2, row(21), row(22), true, 0, 2, 2, {{3, 1}, {6, 22}}},
         {"insert now on both sides, differing, target in flight",

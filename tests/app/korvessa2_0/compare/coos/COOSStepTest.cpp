@@ -214,6 +214,21 @@ TEST_F(COOSStepTest, ConfirmsWhatIsStillOutOfSync)
     EXPECT_NE(report.find("COOS source Agent Information:"), std::string::npos) << report;
     EXPECT_NE(report.find("*** Summarizing Confirm Out-of-Sync Step ***"), std::string::npos) << report;
     EXPECT_NE(report.find("                Rows confirmed: 10\n"), std::string::npos) << report;
+    // The summary's blocks name each operation's own count.
+    EXPECT_NE(report.find("*** Summarizing Persistently Out-of-Sync Rows ***\n\n"
+                          "              Rows out-of-sync: 8\n"
+                          "                       inserts: 3\n"
+                          "                       updates: 2\n"
+                          "                       deletes: 3\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("*** Summarizing In-Sync-after-In-Flight Rows ***\n\n"
+                          "  Rows in-sync-after-in-flight: 2\n"
+                          "                       inserts: 1\n"
+                          "                       updates: 1\n"
+                          "                       deletes: 0\n"),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("Persistent out of sync row (optype: update)"), std::string::npos) << report;
     EXPECT_NE(report.find("  source row values:"), std::string::npos) << report;
     EXPECT_NE(report.find("tables out-of-sync: source "), std::string::npos) << report;

@@ -268,4 +268,41 @@ TEST(RowBuffers, WalksTheRowsOfEachBlockThenStopsAtTheEnd)
     EXPECT_EQ(1, queue.entries());
 }
 
+// The test command builds with the asserts on (KORV_ASSERTS), so the engine's
+// invariants are checked while every test runs; a build without them fails
+// here when the test command asks for them.
+TEST(Assertions, AreOnUnderTheTestCommand)
+{
+#ifdef NDEBUG
+    if (std::getenv("KORVESSA_TEST_REQUIRE_ASSERTS"))
+        FAIL() << "built with NDEBUG: configure with -DKORV_ASSERTS=ON, as scripts/build does";
+    GTEST_SKIP() << "built without asserts (KORV_ASSERTS=OFF)";
+#endif
+}
+
+// A row whose length runs past the end of its block: the cursor's framing
+// assert stops the process when it moves on to the next block, instead of
+// handing out bytes of no row.
+TEST(RowBuffersDeathTest, ARowRunningPastItsBlockStopsAtTheFramingAssert)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "built without asserts (KORV_ASSERTS=OFF)";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            QBuffer queue("q", QBuffer::kCapacity);
+            std::string bad = rows({10});
+            bad.resize(bad.size() - 4); // the row says 10 bytes, the block holds 6
+            const std::string good = rows({3});
+            queue.write(HeapQBufferBase(bad.data(), int32_t(bad.size()), false));
+            queue.write(HeapQBufferBase(good.data(), int32_t(good.size()), false));
+            RowBuffers cursor(queue);
+            cursor.next();
+            cursor.next();
+        },
+        "consumed_ == blockLength_");
+#endif
+}
+
 } // namespace

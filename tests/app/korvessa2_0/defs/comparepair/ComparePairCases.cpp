@@ -281,6 +281,46 @@ TEST_P(ComparePairCases, Statuses)
     EXPECT_EQ(longest.create(), 0);
 }
 
+// Names are unique within their group only: the same name in another group
+// is a pair of its own, and a rename is checked within the pair's group.
+TEST_P(ComparePairCases, NamesAreUniqueWithinTheirGroup)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    seed(repo);
+    ASSERT_TRUE(repo.exec("INSERT INTO GROUPS (GROUP_ID, NAME, SRC_CONN_ID, TARG_CONN_ID, STATUS, DESCRIPTION, "
+                          "NUM_COMPARE_PAIRS, CREATE_DATE, MODIFY_DATE) VALUES (8, 'g2', 11, 12, 0, 'other', 0, "
+                          "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"));
+    Persistence& p = repo.persistence();
+    DBConnection c(p);
+    P inFirst = ordersPair(c);
+    ASSERT_EQ(inFirst.create(), 0);
+    P inSecond = ordersPair(c);
+    inSecond.setGroupName("g2");
+    EXPECT_EQ(inSecond.create(), 0) << "the name is taken in g1 only";
+    P again = ordersPair(c);
+    again.setGroupName("g2");
+    EXPECT_EQ(again.create(), 1) << "the name is taken in g2 now";
+    P other = ordersPair(c);
+    other.setGroupName("g2");
+    other.setName("other");
+    ASSERT_EQ(other.create(), 0);
+    P onlyFirst = ordersPair(c);
+    onlyFirst.setName("only in g1");
+    ASSERT_EQ(onlyFirst.create(), 0);
+
+    P rename(c);
+    rename.setGroupName("g2");
+    rename.setId(other.getId());
+    ASSERT_EQ(rename.load(P::GetFlagFull), 0);
+    rename.setName("ORDERS=ORDERS_COPY");
+    EXPECT_EQ(rename.update(), 1) << "the name is taken in g2";
+    rename.setName("only in g1");
+    EXPECT_EQ(rename.update(), 0) << "a name taken in g1 only";
+    EXPECT_EQ(
+        rows(p, "COMPARE_PAIRS", {"GROUP_ID", "NAME"}, {"GROUP_ID", "NAME"}),
+        (Rows{{"7", "ORDERS=ORDERS_COPY"}, {"7", "only in g1"}, {"8", "ORDERS=ORDERS_COPY"}, {"8", "only in g1"}}));
+}
+
 TEST_P(ComparePairCases, PartitionsAndNonStopSettings)
 {
     KORV_TEST_REPOSITORY(repo, GetParam(), 4);
@@ -486,7 +526,11 @@ TEST_P(ComparePairCases, UpdateRewritesOnlyWhatItsFlagsNameAndRemoveLeavesNothin
     first.getHashColumnPairs().at(2).getTarg().setPrecision(0);
     first.setColumnsChanged(true);
     first.setSrcPkeyName("ignored without its flag");
+    first.setDeltaProcessingEnabled(true);
     ASSERT_EQ(first.update(), 0);
+    // The main row is always rewritten, the delta-processing flag with it.
+    EXPECT_EQ(value(p, "COMPARE_PAIRS", "DELTA_PROCESSING_ENABLED"), "Y ");
+    EXPECT_TRUE(loaded(c, id, P::GetFlagLite).getDeltaProcessingEnabled());
 
     const Rows columns = rows(p, "COMPARE_COLUMNS", kColumnColumns, {"SRC_COLUMN_NAME"});
     const Rows expected = {{"N ", "N ", "N ", "Y ", "0", "k0", "1", "k0_t", "NUMBER", "2"},

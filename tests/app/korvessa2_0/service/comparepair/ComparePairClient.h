@@ -50,6 +50,7 @@ struct PairSpec {
     const char* targSchema = "main";
     bool pkeySystemMapped = false;
     bool colsSystemMapped = false;
+    bool deltaProcessing = false;
     std::vector<ColPair> keys = {{{"ID", "NUMBER", 2}, {"ID", "NUMBER", 2}}};
     std::vector<ColPair> hash = {{{"NAME", "VARCHAR2", 3001}, {"NAME", "VARCHAR2", 3001}},
                                  {{"AMOUNT", "NUMBER", 2}, {"AMOUNT", "NUMBER", 2}}};
@@ -145,6 +146,7 @@ inline qv__ComparePair* makePair(struct soap* soap, const PairSpec& spec)
     pair->compare_pair.enabled = true;
     pair->compare_pair.pkey_system_mapped = spec.pkeySystemMapped;
     pair->compare_pair.cols_system_mapped = spec.colsSystemMapped;
+    pair->compare_pair.delta_processing_enabled = spec.deltaProcessing;
     fillPairs(soap, pair->pkey, spec.keys, {});
     fillPairs(soap, pair->columns, spec.hash, spec.literal);
     pair->system_user_omitted.__ptr = soap_new_qv__Column(soap, static_cast<int>(spec.omitted.size()) + 1);

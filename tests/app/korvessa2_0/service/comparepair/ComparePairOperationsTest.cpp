@@ -44,11 +44,11 @@ protected:
                                                         makePair(c.soap(), spec), r),
                         c);
     }
-    Answer update(unsigned id, const PairSpec& spec)
+    Answer update(unsigned id, const PairSpec& spec, const char* group = "G")
     {
         Call c = call(meta_);
         qv__ComparePairUpdateByIdResponse r;
-        return answerOf(soap_call_qv__ComparePairUpdateById(c.soap(), c.url(), nullptr, makeGroup(c.soap(), "G"), id,
+        return answerOf(soap_call_qv__ComparePairUpdateById(c.soap(), c.url(), nullptr, makeGroup(c.soap(), group), id,
                                                             makePair(c.soap(), spec), r),
                         c);
     }
@@ -299,6 +299,19 @@ TEST_P(ComparePairOperationsTest, UpdateRewritesOnlyTheGivenParts)
         handle = got.pair->handle;
     }
 
+    // The delta-processing flag goes with every update.
+    PairSpec delta = bare;
+    delta.handle = handle;
+    delta.deltaProcessing = true;
+    ASSERT_EQ(update(id, delta).status, SOAP_OK);
+    {
+        Call c = call(meta_);
+        Got got = getById(c, "G", id, nullptr);
+        ASSERT_TRUE(got.pair);
+        EXPECT_TRUE(got.pair->compare_pair.delta_processing_enabled);
+        handle = got.pair->handle;
+    }
+
     PairSpec other;
     other.name = "p2";
     ASSERT_EQ(create(other).status, SOAP_OK);
@@ -316,6 +329,32 @@ TEST_P(ComparePairOperationsTest, DeleteAndGetOfWhatIsNotThere)
     ASSERT_EQ(create(PairSpec()).status, SOAP_OK);
     const unsigned id = idOf("p1");
     int count = 0;
+
+    // Names missing or empty are refused before the repository is asked, and
+    // the pair stays as it was.
+    const std::string before = fullText(id);
+    struct Missing {
+        const char* what;
+        bool remove;
+        const char* group;
+        const char* pair;
+        std::vector<int> codes;
+        Names params;
+    };
+    const Missing missing[] = {
+        {"update without a group name", false, nullptr, "p1", {15}, {"name"}},
+        {"update with an empty group name", false, "", "p1", {177}, {"Group", ""}},
+        {"update without a pair name", false, "G", nullptr, {15}, {"name"}},
+        {"delete without a group name", true, nullptr, nullptr, {15}, {"name"}},
+        {"delete with an empty group name", true, "", nullptr, {177}, {"Group", ""}},
+    };
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(m.what);
+        PairSpec spec;
+        spec.name = m.pair;
+        expectFault(m.remove ? remove(m.group, id) : update(id, spec, m.group), m.codes, m.params);
+        EXPECT_EQ(fullText(id), before);
+    }
     expectFault(remove("G", id + 100), {2}, {"Compare Pair", ""});
     groupPairs(&count);
     EXPECT_EQ(count, 1);
