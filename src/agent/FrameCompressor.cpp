@@ -15,15 +15,18 @@ const int kMemLevel = 9;
 
 } // namespace
 
-FrameCompressor::FrameCompressor()
+FrameCompressor::FrameCompressor(Packing packing) : packing_(packing)
 {
     memset(&stream_, 0, sizeof stream_);
-    ready_ = deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+    if (packing_ == Packing::Store)
+        ready_ = true;
+    else
+        ready_ = deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 FrameCompressor::~FrameCompressor()
 {
-    if (ready_)
+    if (ready_ && packing_ == Packing::Deflate)
         deflateEnd(&stream_);
 }
 
@@ -60,6 +63,8 @@ bool FrameCompressor::build(const std::string& text, const void* payload, size_t
         *error = ready_ ? "reply too long" : "the compressor could not be set up";
         return false;
     }
+    if (packing_ == Packing::Store)
+        return store(text, payload, payloadLength, out);
     const size_t start = out.size();
     const size_t header = 4 + IPCLONG_HEADER_LENGTH;
     // Room for a typical frame up front: a growing vector keeps its capacity.
@@ -76,5 +81,20 @@ bool FrameCompressor::build(const std::string& text, const void* payload, size_t
     }
     IPCLONG_putCompressedHead(out.data() + start, int32_t(at - start - header), int32_t(messageLength));
     out.resize(at);
+    return true;
+}
+
+bool FrameCompressor::store(const std::string& text, const void* payload, size_t payloadLength,
+                            std::vector<unsigned char>& out)
+{
+    const size_t start = out.size();
+    const size_t header = 4 + IPCLONG_HEADER_LENGTH;
+    const size_t messageLength = text.size() + 1 + payloadLength;
+    out.resize(start + header + messageLength);
+    unsigned char* p = out.data() + start;
+    IPCLONG_putStoredHead(p, int32_t(messageLength));
+    memcpy(p + header, text.c_str(), text.size() + 1);
+    if (payloadLength)
+        memcpy(p + header + text.size() + 1, payload, payloadLength);
     return true;
 }

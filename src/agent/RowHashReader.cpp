@@ -54,8 +54,9 @@ void RowHashReader::Batch::end(int endCode, const std::string& text)
 
 RowHashReader::Worker::Worker(const RowLayout& layout, bool truncateSpaces, bool nullsHigh,
                               const std::vector<std::string>& names, const std::string& table, size_t blockBytes,
-                              size_t batchCount)
-    : encoder(layout, truncateSpaces, names, table), order(layout, nullsHigh), values(layout.selected.size()),
+                              size_t batchCount, FrameCompressor::Packing packing)
+    : encoder(layout, truncateSpaces, names, table), order(layout, nullsHigh), compressor(packing),
+      values(layout.selected.size()),
       rows(new unsigned char[blockBytes]), capacity(blockBytes), inbox(1), freeBatches(batchCount), ready(batchCount)
 {
     for (size_t i = 0; i < batchCount; ++i) {
@@ -68,14 +69,14 @@ RowHashReader::Worker::Worker(const RowLayout& layout, bool truncateSpaces, bool
 
 RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder,
                              bool nullsHigh, std::vector<std::string> columnNames, std::string tableName,
-                             std::string replyText)
+                             std::string replyText, FrameCompressor::Packing packing)
     : blockBytes_(blockBytes), layout_(layout), checkOrder_(checkOrder), replyText_(std::move(replyText)),
       columns_(int(layout.selected.size()))
 {
     const size_t workers = workerCount();
     for (size_t i = 0; i < workers; ++i) {
         workers_.push_back(std::make_unique<Worker>(layout_, truncateSpaces, nullsHigh, columnNames, tableName,
-                                                    blockBytes_, kBatchesPerWorker));
+                                                    blockBytes_, kBatchesPerWorker, packing));
         for (auto& batch : workers_.back()->batches)
             batch->worker = i;
     }

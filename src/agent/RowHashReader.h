@@ -58,9 +58,11 @@ struct ReaderCounters {
 
 class RowHashReader {
 public:
-    // replyText is the document every block reply carries before its rows.
+    // replyText is the document every block reply carries before its rows;
+    // packing says whether the frames are deflated or stored.
     RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder, bool nullsHigh,
-                  std::vector<std::string> columnNames, std::string tableName, std::string replyText);
+                  std::vector<std::string> columnNames, std::string tableName, std::string replyText,
+                  FrameCompressor::Packing packing);
     ~RowHashReader();
 
     // Takes over a prepared statement of its own connection and starts the threads.
@@ -92,7 +94,7 @@ private:
     };
     struct Worker {
         Worker(const RowLayout& layout, bool truncateSpaces, bool nullsHigh, const std::vector<std::string>& names,
-               const std::string& table, size_t blockBytes, size_t batches);
+               const std::string& table, size_t blockBytes, size_t batches, FrameCompressor::Packing packing);
         RowEncoder encoder;
         KeyOrderCheck order;
         FrameCompressor compressor;
