@@ -15,23 +15,20 @@ const int kMemLevel = 9;
 
 } // namespace
 
-FrameCompressor::FrameCompressor(Packing packing) : packing_(packing)
+FrameCompressor::FrameCompressor()
 {
     memset(&stream_, 0, sizeof stream_);
-    if (packing_ == Packing::Store)
-        ready_ = true;
-    else
-        ready_ = deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+    ready_ = deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 FrameCompressor::~FrameCompressor()
 {
-    if (ready_ && packing_ == Packing::Deflate)
+    if (ready_)
         deflateEnd(&stream_);
 }
 
 // Deflates data into out from *at, growing out as needed.
-bool FrameCompressor::deflateInto(const void* data, size_t length, int flush, std::vector<unsigned char>& out,
+bool FrameCompressor::deflateInto(const void* data, size_t length, int flush, FrameBytes& out,
                                   size_t* at)
 {
     stream_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
@@ -56,15 +53,13 @@ bool FrameCompressor::deflateInto(const void* data, size_t length, int flush, st
 }
 
 bool FrameCompressor::build(const std::string& text, const void* payload, size_t payloadLength,
-                            std::vector<unsigned char>& out, std::string* error)
+                            FrameBytes& out, std::string* error)
 {
     const size_t messageLength = text.size() + 1 + payloadLength;
     if (!ready_ || messageLength > size_t(IPC_MAX_FRAME_LENGTH - IPCLONG_HEADER_LENGTH)) {
         *error = ready_ ? "reply too long" : "the compressor could not be set up";
         return false;
     }
-    if (packing_ == Packing::Store)
-        return store(text, payload, payloadLength, out);
     const size_t start = out.size();
     const size_t header = 4 + IPCLONG_HEADER_LENGTH;
     // Room for a typical frame up front: a growing vector keeps its capacity.
@@ -81,20 +76,5 @@ bool FrameCompressor::build(const std::string& text, const void* payload, size_t
     }
     IPCLONG_putCompressedHead(out.data() + start, int32_t(at - start - header), int32_t(messageLength));
     out.resize(at);
-    return true;
-}
-
-bool FrameCompressor::store(const std::string& text, const void* payload, size_t payloadLength,
-                            std::vector<unsigned char>& out)
-{
-    const size_t start = out.size();
-    const size_t header = 4 + IPCLONG_HEADER_LENGTH;
-    const size_t messageLength = text.size() + 1 + payloadLength;
-    out.resize(start + header + messageLength);
-    unsigned char* p = out.data() + start;
-    IPCLONG_putStoredHead(p, int32_t(messageLength));
-    memcpy(p + header, text.c_str(), text.size() + 1);
-    if (payloadLength)
-        memcpy(p + header + text.size() + 1, payload, payloadLength);
     return true;
 }

@@ -1,13 +1,10 @@
-// Builds whole wire frames for one agent connection away from the thread that
-// sends them: 4-byte frame length, a flag, the message length, then the
-// message. Deflated frames carry the compressed flag and raw deflate ending
-// in a full flush; stored frames carry the stored flag and the message as it
-// is, which the peer's reader takes beside compressed frames. Row-hash blocks
-// are mostly random hash bytes: deflate saves about 3 of 5 bytes at about
-// 300 ns of CPU per row, more than reading the row costs, so the agent
-// stores them unless told to deflate (a slow network).
+// Builds whole compressed wire frames for one agent connection away from the
+// thread that sends them: 4-byte frame length, the compressed flag, the
+// message length, then the message as raw deflate ending in a full flush.
+// (Stored frames need no compressor: the stored flag's head, then the
+// message as it is; see IPCLONG_putStoredHead.)
 //
-// Each deflated frame is compressed from a reset stream. The connection's peer keeps
+// Each frame is compressed from a reset stream. The connection's peer keeps
 // one inflate stream: a full flush ends every message at a byte boundary with
 // nothing after it referring back, so frames built here may be sent between
 // the connection's own messages, and several compressors may build frames of
@@ -18,30 +15,45 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+// Leaves the bytes a vector grows by uninitialised: frames are written over
+// at once, and zeroing a megabyte per block first costs as much as a copy.
+template <class T> struct UninitialisedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) { }
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Wire frames one after another, length prefixes included.
+using FrameBytes = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
+
 class FrameCompressor {
 public:
-    enum class Packing { Deflate, Store };
-
-    explicit FrameCompressor(Packing packing = Packing::Deflate);
+    FrameCompressor();
     ~FrameCompressor();
     FrameCompressor(const FrameCompressor&) = delete;
     FrameCompressor& operator=(const FrameCompressor&) = delete;
 
     // Appends to out one frame carrying text, its NUL, then payload. False
     // (out unchanged) with error set when the stream fails.
-    bool build(const std::string& text, const void* payload, size_t payloadLength, std::vector<unsigned char>& out,
+    bool build(const std::string& text, const void* payload, size_t payloadLength, FrameBytes& out,
                std::string* error);
 
 private:
-    bool store(const std::string& text, const void* payload, size_t payloadLength, std::vector<unsigned char>& out);
-    bool deflateInto(const void* data, size_t length, int flush, std::vector<unsigned char>& out, size_t* at);
+    bool deflateInto(const void* data, size_t length, int flush, FrameBytes& out, size_t* at);
 
-    const Packing packing_;
     z_stream stream_;
     bool ready_ = false;
 };
