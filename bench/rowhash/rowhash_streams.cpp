@@ -32,7 +32,7 @@
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/merge/InitialCompareMerge.h"
 #include "platform/kit/RWThreadFunction.h"
 

@@ -25,7 +25,7 @@
 #include "app/korvessa2_0/defs/job/QVJob.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"
 #include "platform/db/DBRepositoryCreator.h"
 

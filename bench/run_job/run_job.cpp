@@ -39,8 +39,8 @@
 #include "BenchServer.h"
 #include "BusyLoad.h"
 #include "RunSampler.h"
-#include "app/korvessa2_0/run/RunJob.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJob.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 
 namespace {

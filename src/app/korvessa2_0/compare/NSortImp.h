@@ -16,7 +16,7 @@
 #include "app/korvessa2_0/compare/NSortMemory.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "platform/kit/RWMutexLock.h"
 

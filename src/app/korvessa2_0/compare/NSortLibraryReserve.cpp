@@ -10,7 +10,7 @@
 #include "app/korvessa2_0/compare/NSortMemoryImp.h"
 #include "app/korvessa2_0/compare/NSortSideSettings.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvstd/dynbuf.h"
 

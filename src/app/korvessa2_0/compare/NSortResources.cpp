@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "app/korvessa2_0/compare/NSortSideSettings.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/korvessa2_0/compare/NSortMemory.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 class NSortResources {
 public:

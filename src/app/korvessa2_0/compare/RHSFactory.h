@@ -9,7 +9,7 @@
 
 #include "app/korvessa2_0/compare/NSortMemory.h"
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 class RHSFactory {
 public:

@@ -5,7 +5,7 @@
 
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "platform/kit/RWBodyBase.h"
 
 class TableInfoImp : public RWBodyBase {

@@ -6,7 +6,7 @@
 #include "CompareFixtures.h"
 #include "LogCapture.h"
 #include "app/korvessa2_0/compare/TableInfo.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {
 

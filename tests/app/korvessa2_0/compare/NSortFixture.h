@@ -11,7 +11,7 @@
 #include "app/korvessa2_0/compare/NSortLibrary.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 const uint64_t MB = 1048576ULL;
 

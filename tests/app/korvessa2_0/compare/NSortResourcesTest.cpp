@@ -7,7 +7,7 @@
 #include "NSortFixture.h"
 #include "app/korvessa2_0/compare/NSortResources.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/defs/group/QVGroup.h"
 #include "app/korvessa2_0/defs/job/QVJob.h"
-#include "app/korvessa2_0/run/Work.h"
+#include "app/korvessa2_0/run/plan/Work.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "support/TestDatabases.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "RunPlanFixture.h"
-#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
-#include "app/korvessa2_0/run/RunJob.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJob.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/RunJob.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJob.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 
 class RunJobFixture : public ::testing::Test {
 protected:

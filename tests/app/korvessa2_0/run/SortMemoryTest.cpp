@@ -13,7 +13,7 @@
 #include "app/korvessa2_0/compare/NSortLibrary.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/korvessa2_0/agent/xml/IpcXmlImp.h"
 #include "app/korvessa2_0/agent/xml/PseudoCatalog.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {
 using Attr = IpcXml::Attribute;

@@ -11,7 +11,7 @@
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {
 using Attr = IpcXml::Attribute;

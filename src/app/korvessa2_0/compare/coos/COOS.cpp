@@ -10,7 +10,7 @@
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
-#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/run/state/RunStateMgr.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWDateTime.h"

@@ -35,7 +35,7 @@
 #include "app/korvessa2_0/compare/TableInfo.h"
 #include "app/korvessa2_0/compare/oos/COOSFileOutput.h"
 #include "app/korvessa2_0/compare/oos/COOSInput.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWCriticalSection.h"

@@ -27,7 +27,7 @@
 #include "app/korvessa2_0/compare/coos/COOSReply.h"
 #include "app/korvessa2_0/compare/oos/OOSRec.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 

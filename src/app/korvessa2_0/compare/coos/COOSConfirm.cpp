@@ -14,7 +14,7 @@
 #include "app/korvessa2_0/compare/coos/COOSDecision.h"
 #include "app/korvessa2_0/compare/coos/COOSKeyTranslation.h"
 #include "app/korvessa2_0/core/log/Logger.h"
-#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/run/report/RecordCountReporter.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWDateTime.h"

@@ -8,7 +8,7 @@
 // its caller. Used by one thread at a time.
 //
 //   AgeOOS(workItem).purge();
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "platform/kit/RWHandleBase.h"
 
 class AgeOOSImp;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/korvessa2_0/compare/oos/RowBuffer.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWMutexLock.h"

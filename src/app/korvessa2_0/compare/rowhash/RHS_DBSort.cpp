@@ -13,7 +13,7 @@
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
-#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadId.h"

@@ -30,7 +30,7 @@
 #include "app/korvessa2_0/core/repository/RepositoryUpgrade.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "app/korvessa2_0/core/server/RandomSeed.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/service/session/SessionMgr.h"
 #include "app/korvessa2_0/stats/history/RunsUnderWay.h"
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "platform/db/RWDBFunctions.h"
 
 namespace {

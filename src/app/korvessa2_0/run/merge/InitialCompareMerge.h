@@ -34,7 +34,7 @@
 #include "app/korvessa2_0/compare/TableInfo.h"
 #include "app/korvessa2_0/compare/oos/COOSOutput.h"
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 
 class Report;

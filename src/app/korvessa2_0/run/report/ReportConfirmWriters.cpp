@@ -10,7 +10,7 @@
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/TableInfo.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
-#include "app/korvessa2_0/run/ComparePairInfo.h"
+#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/run/oosxml/FloatValueText.h"
 #include "platform/kit/RWDateTime.h"
 #include "app/korvessa2_0/run/report/Report.h"

@@ -5,10 +5,10 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/korvessa2_0/run/ComparePairInfo.h"
-#include "app/korvessa2_0/run/GroupInfo.h"
-#include "app/korvessa2_0/run/JobInfo.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
+#include "app/korvessa2_0/run/plan/GroupInfo.h"
+#include "app/korvessa2_0/run/plan/JobInfo.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/report/Report.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "platform/kit/RWDateTime.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <list>
 
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWCondition.h"
 #include "platform/kit/RWMutexLock.h"

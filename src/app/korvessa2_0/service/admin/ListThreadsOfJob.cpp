@@ -6,8 +6,8 @@
 #include "app/korvessa2_0/core/crash/StackTrace.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/run/RunID.h"
-#include "app/korvessa2_0/run/RunJob.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJob.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 
 void listThreadsOfJob(const char* runIdText)
 {

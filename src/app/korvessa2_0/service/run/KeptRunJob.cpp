@@ -1,7 +1,7 @@
 #include "app/korvessa2_0/service/run/KeptRunJob.h"
 
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 
 KeptRunJob::KeptRunJob(uint64_t handle, uint64_t caller, SoapError& errors) : handle_(handle), job_(std::string())
 {

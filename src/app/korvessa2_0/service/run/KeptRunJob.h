@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/korvessa2_0/run/RunJob.h"
+#include "app/korvessa2_0/run/jobs/RunJob.h"
 #include "app/korvessa2_0/service/errors/SoapError.h"
 
 class KeptRunJob {

@@ -7,7 +7,7 @@
 
 #include <stdsoap2.h>
 
-#include "app/korvessa2_0/run/Work.h"
+#include "app/korvessa2_0/run/plan/Work.h"
 
 struct qv__RunComparePair;
 

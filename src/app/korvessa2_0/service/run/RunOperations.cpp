@@ -4,7 +4,7 @@
 // operations look run jobs up by handle and translate.
 #include <iterator>
 
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/service/common/DefinitionListOperations.h"
 #include "app/korvessa2_0/service/common/RequiredText.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"

@@ -19,7 +19,7 @@
 #include "app/korvessa2_0/defs/comparepair/ConnectionDatatypesSource.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {
 

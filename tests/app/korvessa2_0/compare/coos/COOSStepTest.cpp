@@ -22,8 +22,8 @@
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/ComparePairInfo.h"
-#include "app/korvessa2_0/run/WorkItem.h"
+#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 
 namespace {

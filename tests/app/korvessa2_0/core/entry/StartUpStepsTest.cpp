@@ -28,7 +28,7 @@
 #include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/service/session/SessionMgr.h"
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"
 #include "app/korvessa2_0/stats/readers/StatsReaderFactory.h"

@@ -13,8 +13,8 @@
 #include "app/korvessa2_0/defs/job/QVJobList.h"
 #include "app/korvessa2_0/defs/job/QVJobListImp.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/RunJob.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJob.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "support/RepositoryTestSupport.h"
 #include "support/TableRows.h"
 

@@ -4,7 +4,7 @@
 #include "FileText.h"
 #include "PlanFixture.h"
 #include "app/korvessa2_0/compare/oos/AgeOOS.h"
-#include "app/korvessa2_0/run/Work.h"
+#include "app/korvessa2_0/run/plan/Work.h"
 #include "app/korvessa2_0/stats/history/QVComparePairRuns.h"
 #include "support/RepositoryTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "FileText.h"
 #include "PlanFixture.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
-#include "app/korvessa2_0/run/Work.h"
+#include "app/korvessa2_0/run/plan/Work.h"
 #include "support/RepositoryTestSupport.h"
 
 namespace {

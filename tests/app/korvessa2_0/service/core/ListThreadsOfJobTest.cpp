@@ -6,8 +6,8 @@
 
 #include "LogCapture.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
-#include "app/korvessa2_0/run/RunJob.h"
-#include "app/korvessa2_0/run/RunJobFactory.h"
+#include "app/korvessa2_0/run/jobs/RunJob.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/service/admin/ListThreadsOfJob.h"
 
 namespace {

@@ -1,0 +1,178 @@
+#include "app/korvessa2_0/run/running/RunningWorkItem.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/korvessa2_0/core/config/ServerConfig.h"
+#include "app/korvessa2_0/core/exception/KorvessaException.h"
+#include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/run/running/RunningWorkItemImp.h"
+#include "app/korvessa2_0/run/report/Report.h"
+#include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
+#include "platform/kit/RWDateTime.h"
+#include "platform/kit/RWThreadId.h"
+#include "platform/kit/RWxmsg.h"
+
+namespace {
+
+bool traceOn()
+{
+    const ServerConfig* config = ServerConfig::getInstance();
+    return config && config->isTraceOn(8);
+}
+
+} // namespace
+
+RunningWorkItem::RunningWorkItem(const WorkItem& workItem, const std::string& operation)
+    : RWHandleBase(new RunningWorkItemImp(workItem, operation))
+{ }
+RunningWorkItem::RunningWorkItem(const RunningWorkItem& other) : RWHandleBase(other)
+{ }
+RunningWorkItem& RunningWorkItem::operator=(const RunningWorkItem& other)
+{
+    RWHandleBase::operator=(other);
+    return *this;
+}
+RunningWorkItem::~RunningWorkItem() = default;
+
+RunningWorkItemImp& RunningWorkItem::imp() const
+{
+    return static_cast<RunningWorkItemImp&>(body());
+}
+
+RunningWorkItemImp::RunningWorkItemImp(const WorkItem& item, const std::string& operation)
+    : name(operation + "(" + item.getRunId().asString() + ")"), workItem(item), jobInfo(item.getJobInfo()),
+      groupInfo(item.getGroupInfo()), comparePairInfo(item.getComparePairInfo()), runId(item.getRunId()),
+      sessionParams(item.getSessionParams()), trace(traceOn()), runnable(rwRunnable()), threadId(rwThreadId().hash())
+{ }
+
+RunningWorkItemImp::~RunningWorkItemImp() = default;
+
+void RunningWorkItemImp::resetCounts()
+{
+    errorCount = 0;
+    outOfSyncCount = 0;
+    cancelled = false;
+    rowsCompared = 0;
+}
+
+const char* RunningWorkItemImp::sideName(int side)
+{
+    return side == 0 ? "source" : "target";
+}
+
+void RunningWorkItemImp::vlogLine(int kind, const char* operation, const char* format, va_list args)
+{
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
+    Logger::log(logger, Logger::Kind(kind), 0, "RunningWorkItemImp::%s() (threadId=%lu, %s) %s", operation, threadId,
+                runId.asString().c_str(), text);
+}
+
+void RunningWorkItemImp::logInfo(const char* operation, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vlogLine(Logger::Info, operation, format, args);
+    va_end(args);
+}
+
+void RunningWorkItemImp::logError(const char* operation, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vlogLine(Logger::Error, operation, format, args);
+    va_end(args);
+}
+
+void RunningWorkItemImp::logTrace(const char* operation, const char* format, ...)
+{
+    if (!trace)
+        return;
+    va_list args;
+    va_start(args, format);
+    vlogLine(Logger::Info, operation, format, args);
+    va_end(args);
+}
+
+bool RunningWorkItemImp::fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char text[2048];
+    va_list copy;
+    va_copy(copy, args);
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    comparePairInfo.getReport().vprintf(format, args);
+    va_end(args);
+    ++errorCount;
+    // The report's lines, joined into one log line: the server's log then
+    // says why the compare pair failed, not only its report.
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    logError("compare", "Compare pair '%s' failed: %s", workItem.getComparePair().getName().c_str(), line.c_str());
+    return false;
+}
+
+void RunningWorkItemImp::enterPhase(uint32_t bits)
+{
+    comparePairInfo.getStatsHandle().startPhase(int32_t(bits));
+}
+
+void RunningWorkItemImp::endPhase(uint32_t bits)
+{
+    comparePairInfo.setStatus(errorCount, outOfSyncCount, cancelled, int32_t(bits));
+}
+
+void RunningWorkItemImp::endBothPhases()
+{
+    endPhase(ComparePairStatsCounters::phaseInitialCompare);
+    endPhase(ComparePairStatsCounters::phaseSorting);
+}
+
+void RunningWorkItemImp::setStopTime()
+{
+    workItem.setInitialCompareStop(RWDateTime::now());
+}
+
+void RunningWorkItemImp::caughtUnexpected(const char* operation, bool bothPhases, bool toReport)
+{
+    Report& report = comparePairInfo.getReport();
+    auto stop = [&] {
+        setStopTime();
+        if (bothPhases)
+            endBothPhases();
+        else
+            endPhase(ComparePairStatsCounters::phaseInitialCompare);
+    };
+    ++errorCount;
+    try {
+        throw;
+    } catch (const KorvessaException& e) {
+        logError(operation, " Caught KorvessaException::%s (%s)", e.getName(), e.getMessage());
+        stop();
+        if (toReport)
+            report.printf("Unexpected korvessa exception (%s) (%s),\n", e.getName(), e.getMessage());
+    } catch (const RWxmsg& e) {
+        logError(operation, " Caught RWxmsg (%s)", e.why());
+        stop();
+        if (toReport)
+            report.printf("Unexpected RW exception (%s),\n", e.why());
+    } catch (const std::exception& e) {
+        logError(operation, " Caught std::exception (%s)", e.what());
+        stop();
+        if (toReport)
+            report.printf("Unexpected std::exception (%s),\n", e.what());
+    } catch (...) {
+        logError(operation, " Caught '...' exception");
+        stop();
+        if (toReport)
+            report.printf("Unexpected '...' exception.\n");
+    }
+}
