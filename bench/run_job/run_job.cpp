@@ -276,11 +276,12 @@ int main(int argc, char** argv)
     const uint64_t updates = confirmed ? counts.updatesOOS : counts.updatesOOSBeforeCOOS;
     const uint64_t compared = counts.comparisonsExecuted;
 
-    std::printf("rows %" PRIu64 ", %.4g %% differing, sort %s, row-hash frames %s; %d cores, load average %.2f before, %.2f after, "
+    std::printf("rows %" PRIu64
+                ", %.4g %% differing, sort %s, row-hash frames %s; %d cores, load average %.2f before, %.2f after, "
                 "%d busy processes beside\n",
                 options.rows, options.diffPercent, options.serverSort ? "server" : "database",
-                options.deflateBlocks ? "deflated" : "stored", onlineCores(),
-                loadBefore, loadAfter, load ? load->size() : 0);
+                options.deflateBlocks ? "deflated" : "stored", onlineCores(), loadBefore, loadAfter,
+                load ? load->size() : 0);
     std::printf("run (dispatch to end of run thread): %.2f s, %.0f rows/s (%" PRIu64 " rows compared)\n", runSeconds,
                 runSeconds > 0 ? static_cast<double>(compared) / runSeconds : 0.0, compared);
     const bool whole = options.cancel.empty() && !options.stop;

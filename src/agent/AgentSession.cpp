@@ -539,8 +539,7 @@ std::unique_ptr<RowHashReader> AgentSession::openReader(const std::string& sql, 
         names.push_back(c.name);
     auto reader = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh,
                                                   names, shape.name, ReplyXml().text(),
-                                                  options_.deflateBlocks ? FramePacking::Deflate
-                                                                         : FramePacking::Store);
+                                                  options_.deflateBlocks ? FramePacking::Deflate : FramePacking::Store);
     if (digest)
         reader->collectDigest();
     reader->start(std::move(readerDb), stmt);

@@ -48,8 +48,7 @@ public:
 
     // Appends to out one frame carrying text, its NUL, then payload. False
     // (out unchanged) with error set when the stream fails.
-    bool build(const std::string& text, const void* payload, size_t payloadLength, FrameBytes& out,
-               std::string* error);
+    bool build(const std::string& text, const void* payload, size_t payloadLength, FrameBytes& out, std::string* error);
 
 private:
     bool deflateInto(const void* data, size_t length, int flush, FrameBytes& out, size_t* at);
