@@ -104,8 +104,11 @@ bool BenchServer::startManager(const std::string& database, pid_t& pid, uint16_t
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(KORVAGENT_PATH, KORVAGENT_PATH, "--port", "0", "--database", database.c_str(), "--log-dir", root_.c_str(),
-              static_cast<char*>(nullptr));
+        const char* args[] = {
+            KORVAGENT_PATH,   "--port",    "0",           "--database",
+            database.c_str(), "--log-dir", root_.c_str(), deflateBlocks_ ? "--deflate-blocks" : nullptr,
+            nullptr};
+        execv(KORVAGENT_PATH, const_cast<char* const*>(args));
         _exit(127);
     }
     close(out[1]);

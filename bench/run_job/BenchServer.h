@@ -22,6 +22,8 @@ public:
     BenchServer(const BenchServer&) = delete;
     BenchServer& operator=(const BenchServer&) = delete;
 
+    // Call before start: the managers' agents deflate their row-hash frames.
+    void deflateBlocks() { deflateBlocks_ = true; }
     bool start(const std::string& scratchParent, const BenchPair& pair, bool serverSort, std::string& error);
     RunJobFactory* factory() const { return factory_; }
     std::string root() const { return root_; }
@@ -39,4 +41,5 @@ private:
     uint16_t sourcePort_ = 0;
     uint16_t targetPort_ = 0;
     RunJobFactory* factory_ = nullptr;
+    bool deflateBlocks_ = false;
 };

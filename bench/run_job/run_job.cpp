@@ -12,11 +12,12 @@
 // (row-hash streams, initial compare, confirm step) last moved.
 //
 //   run_job [--rows N] [--diff-percent P] [--load N] [--sort server]
-//           [--cache DIR] [--reports]
+//           [--deflate-blocks] [--cache DIR] [--reports]
 //           [--cancel job|group|pair --after S | --stop --after S]
 //
 // --diff-percent makes P % of the keys differ (default 0.1). --load runs N
 // CPU-bound processes from before the scans until the end of the run.
+// --deflate-blocks has the agents deflate their row-hash frames.
 // --cancel and --stop print the time from the request to the end of what
 // they stopped. --reports prints the job and compare-pair reports.
 #include <sys/resource.h>
@@ -56,6 +57,7 @@ struct Options {
     double diffPercent = 0.1;
     int load = 0;
     bool serverSort = false;
+    bool deflateBlocks = false;
     std::string cache = BENCH_CACHE_DIR;
     bool reports = false;
     std::string cancel; // "job", "group", "pair"
@@ -86,6 +88,8 @@ bool parse(int argc, char** argv, Options& options)
             options.stop = true;
         else if (arg == "--reports")
             options.reports = true;
+        else if (arg == "--deflate-blocks")
+            options.deflateBlocks = true;
         else
             return false;
     }
@@ -194,7 +198,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: run_job [--rows N>=1000] [--diff-percent 0..100] [--load N<=256]\n"
-                             "               [--sort server] [--cache DIR] [--reports]\n"
+                             "               [--sort server] [--deflate-blocks] [--cache DIR] [--reports]\n"
                              "               [--cancel job|group|pair --after S | --stop --after S]\n");
         return 2;
     }
@@ -217,6 +221,8 @@ int main(int argc, char** argv)
     const double sqldiff = sqldiffTimed.seconds;
 
     BenchServer server;
+    if (options.deflateBlocks)
+        server.deflateBlocks();
     if (!server.start(options.cache, pair, options.serverSort, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -298,10 +304,12 @@ int main(int argc, char** argv)
     const uint64_t updates = confirmed ? counts.updatesOOS : counts.updatesOOSBeforeCOOS;
     const uint64_t compared = counts.comparisonsExecuted;
 
-    std::printf("rows %" PRIu64 ", %.4g %% differing, sort %s; %d cores, load average %.2f before, %.2f after, "
+    std::printf("rows %" PRIu64
+                ", %.4g %% differing, sort %s, row-hash frames %s; %d cores, load average %.2f before, %.2f after, "
                 "%d busy processes beside\n",
-                options.rows, options.diffPercent, options.serverSort ? "server" : "database", onlineCores(),
-                loadBefore, loadAfter, load ? load->size() : 0);
+                options.rows, options.diffPercent, options.serverSort ? "server" : "database",
+                options.deflateBlocks ? "deflated" : "stored", onlineCores(), loadBefore, loadAfter,
+                load ? load->size() : 0);
     std::printf("run (dispatch to end of run thread): %.2f s, %.0f rows/s (%" PRIu64 " rows compared)\n", runSeconds,
                 runSeconds > 0 ? static_cast<double>(compared) / runSeconds : 0.0, compared);
     const bool whole = options.cancel.empty() && !options.stop;

@@ -30,6 +30,10 @@ bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error)
             o->trace = true;
             continue;
         }
+        if (name == "--deflate-blocks") {
+            o->deflateBlocks = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             *error = "option " + name + " needs a value";
             return false;
@@ -99,6 +103,8 @@ std::vector<std::string> agentArguments(const AgentOptions& m, const std::string
         args.insert(args.end(), {"--test-end-after-blocks", std::to_string(m.testEndAfterBlocks)});
     if (m.testEndAfterChecks >= 0)
         args.insert(args.end(), {"--test-end-after-checks", std::to_string(m.testEndAfterChecks)});
+    if (m.deflateBlocks)
+        args.push_back("--deflate-blocks");
     if (trace)
         args.push_back("--trace");
     return args;

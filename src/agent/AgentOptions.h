@@ -13,6 +13,7 @@ struct AgentOptions {
     std::string dbms = "sarvex";
     std::string logDir;
     size_t blockBytes = 1024 * 1024;
+    bool deflateBlocks = false; // row-hash frames deflated instead of stored
     int testEndAfterBlocks = -1; // -1: off
     int testEndAfterChecks = -1; // -1: off
     std::string testSortNull = "low"; // "low", "high" or "none"

@@ -545,7 +545,8 @@ std::unique_ptr<RowHashReader> AgentSession::openReader(const std::string& sql, 
     for (const TableColumn& c : shape.columns)
         names.push_back(c.name);
     auto reader = std::make_unique<RowHashReader>(options_.blockBytes, layout, truncateSpaces_, !unsorted, nullsHigh,
-                                                  names, shape.name, ReplyXml().text());
+                                                  names, shape.name, ReplyXml().text(),
+                                                  options_.deflateBlocks ? FramePacking::Deflate : FramePacking::Store);
     if (digest)
         reader->collectDigest();
     reader->start(std::move(readerDb), stmt);
@@ -583,7 +584,7 @@ bool AgentSession::nextBlock()
     }
     if (!query_.firstBlock)
         query_.firstBlock = nowMicros();
-    // The reply frame was built and compressed by the reader's workers.
+    // The reply frame was built (stored or deflated) by the reader's workers.
     int64_t started = nowMicros();
     std::string error;
     bool ok = channel_.writeFrame(block.frame, block.frameLength, block.messageLength, &error);

@@ -28,8 +28,7 @@ FrameCompressor::~FrameCompressor()
 }
 
 // Deflates data into out from *at, growing out as needed.
-bool FrameCompressor::deflateInto(const void* data, size_t length, int flush, std::vector<unsigned char>& out,
-                                  size_t* at)
+bool FrameCompressor::deflateInto(const void* data, size_t length, int flush, FrameBytes& out, size_t* at)
 {
     stream_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     stream_.avail_in = uInt(length);
@@ -52,8 +51,8 @@ bool FrameCompressor::deflateInto(const void* data, size_t length, int flush, st
     }
 }
 
-bool FrameCompressor::build(const std::string& text, const void* payload, size_t payloadLength,
-                            std::vector<unsigned char>& out, std::string* error)
+bool FrameCompressor::build(const std::string& text, const void* payload, size_t payloadLength, FrameBytes& out,
+                            std::string* error)
 {
     const size_t messageLength = text.size() + 1 + payloadLength;
     if (!ready_ || messageLength > size_t(IPC_MAX_FRAME_LENGTH - IPCLONG_HEADER_LENGTH)) {

@@ -1,6 +1,8 @@
 // Builds whole compressed wire frames for one agent connection away from the
 // thread that sends them: 4-byte frame length, the compressed flag, the
 // message length, then the message as raw deflate ending in a full flush.
+// (Stored frames need no compressor: the stored flag's head, then the
+// message as it is; see IPCLONG_putStoredHead.)
 //
 // Each frame is compressed from a reset stream. The connection's peer keeps
 // one inflate stream: a full flush ends every message at a byte boundary with
@@ -13,10 +15,29 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
+
+// Leaves the bytes a vector grows by uninitialised: frames are written over
+// at once, and zeroing a megabyte per block first costs as much as a copy.
+template <class T> struct UninitialisedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) { }
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Wire frames one after another, length prefixes included.
+using FrameBytes = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
 
 class FrameCompressor {
 public:
@@ -27,11 +48,10 @@ public:
 
     // Appends to out one frame carrying text, its NUL, then payload. False
     // (out unchanged) with error set when the stream fails.
-    bool build(const std::string& text, const void* payload, size_t payloadLength, std::vector<unsigned char>& out,
-               std::string* error);
+    bool build(const std::string& text, const void* payload, size_t payloadLength, FrameBytes& out, std::string* error);
 
 private:
-    bool deflateInto(const void* data, size_t length, int flush, std::vector<unsigned char>& out, size_t* at);
+    bool deflateInto(const void* data, size_t length, int flush, FrameBytes& out, size_t* at);
 
     z_stream stream_;
     bool ready_ = false;

@@ -9,7 +9,7 @@ void RawRowBlock::clear()
 {
     used_ = rows_ = lastRow_ = 0;
     limit_ = capacity_;
-    firstRowIsContext = last = false;
+    firstRowIsContext = endsGroup = last = false;
     code = 0;
     message.clear();
 }

@@ -41,6 +41,7 @@ public:
 
     // Filled by the stepping thread for whoever reads the block.
     bool firstRowIsContext = false; // the previous block's last row
+    bool endsGroup = false; // the last of the raw blocks that make one row-hash block
     bool last = false; // the statement ended (code 0) or failed
     int code = 0;
     std::string message;

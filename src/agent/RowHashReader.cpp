@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kit/RWTHRClosedException.h"
+#include "qvlib/qvnet/ipclong.h"
 
 namespace {
 
@@ -17,10 +18,17 @@ const char kOutOfOrder[] = "Rows out of key order: the database does not sort th
 const size_t kWorkers = 3;
 // Frame batches per worker: one being filled while the last one is sent.
 const size_t kBatchesPerWorker = 2;
-// The first raw blocks are small, so that the first rows reach the server
-// after a fraction of a full block's fetch, encoding and compression.
-const size_t kFirstBlockBytes = 64 * 1024;
-const size_t kSecondBlockBytes = 256 * 1024;
+// Raw blocks are small so that the ones passing between the fetch thread and
+// the workers stay in the caches: the fetch thread writes each value once and
+// a worker reads it back soon after, never from memory.
+const size_t kRawBlockBytes = 128 * 1024;
+// Raw blocks waiting per worker.
+const size_t kInboxBlocks = 2;
+// The first groups are small, so that the first rows reach the server
+// after a fraction of a full block's fetch and encoding.
+const size_t kFirstGroupBytes = 64 * 1024;
+const size_t kSecondGroupBytes = 256 * 1024;
+const size_t kNoFrame = size_t(-1);
 
 int64_t nowMicros()
 {
@@ -54,10 +62,15 @@ void RowHashReader::Batch::end(int endCode, const std::string& text)
 
 RowHashReader::Worker::Worker(const RowLayout& layout, bool truncateSpaces, bool nullsHigh,
                               const std::vector<std::string>& names, const std::string& table, size_t blockBytes,
-                              size_t batchCount)
+                              size_t batchCount, FramePacking packing)
     : encoder(layout, truncateSpaces, names, table), order(layout, nullsHigh), values(layout.selected.size()),
-      rows(new unsigned char[blockBytes]), capacity(blockBytes), inbox(1), freeBatches(batchCount), ready(batchCount)
+      frameStart(kNoFrame), inbox(kInboxBlocks), freeBatches(batchCount), ready(batchCount)
 {
+    if (packing == FramePacking::Deflate) {
+        compressor = std::make_unique<FrameCompressor>();
+        rows.reset(new unsigned char[blockBytes]);
+        capacity = blockBytes;
+    }
     for (size_t i = 0; i < batchCount; ++i) {
         batches.push_back(std::make_unique<Batch>());
         batches.back()->frames.reserve(blockBytes + blockBytes / 2);
@@ -68,22 +81,22 @@ RowHashReader::Worker::Worker(const RowLayout& layout, bool truncateSpaces, bool
 
 RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder,
                              bool nullsHigh, std::vector<std::string> columnNames, std::string tableName,
-                             std::string replyText)
-    : blockBytes_(blockBytes), layout_(layout), checkOrder_(checkOrder), replyText_(std::move(replyText)),
+                             std::string replyText, FramePacking packing)
+    : blockBytes_(blockBytes), layout_(layout), checkOrder_(checkOrder), packing_(packing),
+      frameHead_(4 + IPCLONG_HEADER_LENGTH + replyText.size() + 1), replyText_(std::move(replyText)),
       columns_(int(layout.selected.size()))
 {
     const size_t workers = workerCount();
     for (size_t i = 0; i < workers; ++i) {
         workers_.push_back(std::make_unique<Worker>(layout_, truncateSpaces, nullsHigh, columnNames, tableName,
-                                                    blockBytes_, kBatchesPerWorker));
+                                                    blockBytes_, kBatchesPerWorker, packing));
         for (auto& batch : workers_.back()->batches)
             batch->worker = i;
     }
-    // Raw values take more room than their row images: two row-hash blocks'
-    // worth per raw block. Each worker may hold one and have one waiting; the
+    // Each worker may encode one raw block and have its inbox full; the
     // fetch thread fills one and starts the next.
-    for (size_t i = 0; i < 2 * workers + 2; ++i) {
-        rawBlocks_.push_back(std::make_unique<RawRowBlock>(2 * blockBytes_));
+    for (size_t i = 0; i < (kInboxBlocks + 1) * workers + 2; ++i) {
+        rawBlocks_.push_back(std::make_unique<RawRowBlock>(kRawBlockBytes));
         rawFree_.write(rawBlocks_.back().get());
     }
     lastReply_.last = true;
@@ -196,34 +209,33 @@ ContentDigest RowHashReader::digest() const
     return sum;
 }
 
-// Sizes a raw block so that its rows make about one full row-hash block:
-// raw values and row images differ in size by table, so the ratio seen so
-// far decides. The first blocks are small.
-void RowHashReader::limitFill(RawRowBlock& block, uint64_t sequence) const
+// The raw bytes of group n: about one full row-hash block's rows. Raw values
+// and row images differ in size by table, so the ratio seen so far decides.
+// The first groups are small.
+size_t RowHashReader::groupTarget(uint64_t group) const
 {
-    if (sequence == 0) {
-        block.limitFill(kFirstBlockBytes);
-        return;
-    }
-    if (sequence == 1) {
-        block.limitFill(kSecondBlockBytes);
-        return;
-    }
+    if (group == 0)
+        return kFirstGroupBytes;
+    if (group == 1)
+        return kSecondGroupBytes;
     const int64_t raw = rawBytesEncoded_.load(std::memory_order_relaxed);
     const int64_t images =
         counters_.rowBytes.load(std::memory_order_relaxed) + 4 * counters_.rows.load(std::memory_order_relaxed);
     if (raw > 0 && images > 0)
-        block.limitFill(size_t(double(blockBytes_) * 0.97 * double(raw) / double(images)));
+        return std::max<size_t>(kRawBlockBytes / 2, size_t(double(blockBytes_) * 0.97 * double(raw) / double(images)));
+    return blockBytes_;
 }
 
 void RowHashReader::fetch()
 {
-    uint64_t sequence = 0;
+    uint64_t group = 0;
+    size_t target = groupTarget(0);
+    size_t grouped = 0; // raw bytes of the group's blocks handed out so far
     RawRowBlock* block = nullptr;
     if (!take(rawFree_, block))
         return;
     block->clear();
-    limitFill(*block, sequence);
+    block->limitFill(target);
     int64_t started = nowMicros();
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
@@ -233,14 +245,20 @@ void RowHashReader::fetch()
         if (!take(rawFree_, following))
             return;
         following->clear();
-        limitFill(*following, sequence + 1);
         if (checkOrder_)
             following->appendLastRowOf(*block);
+        grouped += block->used();
+        block->endsGroup = grouped >= target;
         counters_.fetchMicros += nowMicros() - started;
-        if (!put(workers_[sequence % workers_.size()]->inbox, block))
+        if (!put(workers_[group % workers_.size()]->inbox, block))
             return;
         started = nowMicros();
-        ++sequence;
+        if (block->endsGroup) {
+            ++group;
+            target = groupTarget(group);
+            grouped = 0;
+        }
+        following->limitFill(std::min(kRawBlockBytes, target - grouped));
         block = following;
         if (halted_ || stopping_)
             return;
@@ -254,48 +272,99 @@ void RowHashReader::fetch()
         block->code = encoding ? 4 : 2;
         block->message = std::string(encoding ? "A key value cannot be encoded: " : "Database error: ") + text;
     }
-    put(workers_[sequence % workers_.size()]->inbox, block);
+    put(workers_[group % workers_.size()]->inbox, block);
 }
 
+// A worker keeps one batch through a group's raw blocks and hands it on at
+// the group's end (or the stream's).
 void RowHashReader::work(size_t index)
 {
     Worker& me = *workers_[index];
+    Batch* batch = nullptr;
     for (;;) {
         RawRowBlock* raw = nullptr;
-        Batch* batch = nullptr;
         if (!take(me.inbox, raw))
             return;
-        if (!take(me.freeBatches, batch))
-            return;
-        batch->clear();
-        encodeBlock(me, *raw, *batch);
+        if (!batch) {
+            if (!take(me.freeBatches, batch))
+                return;
+            batch->clear();
+        }
+        if (!batch->last)
+            encodeBlock(me, *raw, *batch);
+        const bool groupEnds = raw->endsGroup || raw->last || batch->last;
+        if (groupEnds && !batch->last)
+            flushFrame(me, *batch);
         if (raw->last && !batch->last)
             batch->end(raw->code, raw->message);
         put(rawFree_, raw);
+        if (!groupEnds)
+            continue;
         const bool last = batch->last;
         if (last)
             halted_ = true;
         if (!put(me.ready, batch) || last)
             return;
+        batch = nullptr;
     }
 }
 
-// Compresses the rows gathered so far into one frame of the batch.
+// Ends the row-hash block being filled as one frame of the batch.
 bool RowHashReader::flushFrame(Worker& worker, Batch& batch)
 {
-    if (worker.used == 0)
+    if (worker.used == 0) {
+        if (worker.frameStart != kNoFrame)
+            batch.frames.resize(worker.frameStart);
+        worker.frameStart = kNoFrame;
         return true;
-    const size_t offset = batch.frames.size();
-    std::string error;
-    if (!worker.compressor.build(replyText_, worker.rows.get(), worker.used, batch.frames, &error)) {
-        batch.end(2, "Cannot compress a row-hash block: " + error);
-        return false;
     }
-    batch.spans.push_back(
-        Batch::Span{offset, batch.frames.size() - offset, replyText_.size() + 1 + worker.used, worker.used});
+    size_t offset;
+    const size_t messageLength = replyText_.size() + 1 + worker.used;
+    if (worker.compressor) {
+        offset = batch.frames.size();
+        std::string error;
+        if (!worker.compressor->build(replyText_, worker.rows.get(), worker.used, batch.frames, &error)) {
+            worker.used = 0;
+            batch.end(2, "Cannot compress a row-hash block: " + error);
+            return false;
+        }
+    } else {
+        offset = worker.frameStart;
+        IPCLONG_putStoredHead(batch.frames.data() + offset, int32_t(messageLength));
+        worker.frameStart = kNoFrame;
+    }
+    batch.spans.push_back(Batch::Span{offset, batch.frames.size() - offset, messageLength, worker.used});
     counters_.blocks += 1;
     worker.used = 0;
     return true;
+}
+
+// Room for the next row's need bytes in the block being filled, which is
+// sent first when the row does not fit; null when that fails. A stored
+// frame's rows are written where they travel.
+unsigned char* RowHashReader::rowSpace(Worker& me, Batch& batch, size_t need)
+{
+    if (me.used > 0 && me.used + need > blockBytes_ && !flushFrame(me, batch))
+        return nullptr;
+    if (me.compressor) {
+        if (need > me.capacity) { // one row larger than a block: grow this buffer once
+            me.rows.reset(new unsigned char[need]);
+            me.capacity = need;
+        }
+        unsigned char* p = me.rows.get() + me.used;
+        me.used += need;
+        return p;
+    }
+    FrameBytes& frames = batch.frames;
+    if (me.frameStart == kNoFrame) {
+        me.frameStart = frames.size();
+        frames.resize(me.frameStart + frameHead_);
+        memcpy(frames.data() + me.frameStart + 4 + IPCLONG_HEADER_LENGTH, replyText_.c_str(), replyText_.size() + 1);
+    }
+    const size_t at = frames.size();
+    frames.resize(at + need);
+    me.used += need;
+    return frames.data() + at;
 }
 
 void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch)
@@ -326,15 +395,9 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
         }
         const std::string& image = me.encoder.image();
         const size_t need = 4 + image.size();
-        if (me.used + need > me.capacity) {
-            if (!flushFrame(me, batch))
-                break;
-            if (need > me.capacity) { // one row larger than a block: grow this buffer once
-                me.rows.reset(new unsigned char[need]);
-                me.capacity = need;
-            }
-        }
-        unsigned char* p = me.rows.get() + me.used;
+        unsigned char* p = rowSpace(me, batch, need);
+        if (!p)
+            break;
         const uint32_t length = uint32_t(image.size());
         p[0] = uint8_t(length >> 24);
         p[1] = uint8_t(length >> 16);
@@ -343,13 +406,9 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
         memcpy(p + 4, image.data(), image.size());
         if (digest_)
             me.digest.add(image.data(), image.size());
-        me.used += need;
         ++rows;
         rowBytes += int64_t(image.size());
     }
-    if (!batch.last)
-        flushFrame(me, batch);
-    me.used = 0;
     counters_.rows += rows;
     counters_.rowBytes += rowBytes;
     rawBytesEncoded_ += int64_t(raw.used());

@@ -1,11 +1,13 @@
 // The reader of one row-hash query, as a pipeline of threads so that stepping
 // the statement is the only work on the critical path:
 // - the fetch thread steps one prepared SELECT on its own read-only
-//   connection and copies each row's values into recycled raw blocks;
-// - worker threads take the raw blocks in turn (block n goes to worker
-//   n % workers), encode and hash the rows, check their key order and
-//   compress the row-hash blocks into whole reply frames;
-// - the requesting thread takes the frames in block order and sends them.
+//   connection and copies each row's values into small recycled raw blocks,
+//   which stay in the caches while they pass between threads;
+// - worker threads take the raw blocks in groups (group n goes to worker
+//   n % workers; a group's rows make about one row-hash block), encode and
+//   hash the rows, check their key order and write them into whole reply
+//   frames: stored (rows written in place) or deflated;
+// - the requesting thread takes the frames in group order and sends them.
 //
 // Contract:
 // - Raw blocks and frame batches are preallocated and recycled: nothing is
@@ -38,6 +40,10 @@
 #include "agent/RowEncoder.h"
 #include "platform/kit/RWTPCValQueue.h"
 
+// How the reader's frames carry their rows: as they are, or deflated (fewer
+// bytes on the wire for several times the CPU).
+enum class FramePacking { Store, Deflate };
+
 // One reply of the stream: a whole wire frame, or the stream's last answer.
 struct StreamReply {
     const unsigned char* frame = nullptr;
@@ -58,9 +64,11 @@ struct ReaderCounters {
 
 class RowHashReader {
 public:
-    // replyText is the document every block reply carries before its rows.
+    // replyText is the document every block reply carries before its rows;
+    // packing says whether the frames are deflated or stored.
     RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder, bool nullsHigh,
-                  std::vector<std::string> columnNames, std::string tableName, std::string replyText);
+                  std::vector<std::string> columnNames, std::string tableName, std::string replyText,
+                  FramePacking packing);
     ~RowHashReader();
 
     // Takes over a prepared statement of its own connection and starts the threads.
@@ -76,12 +84,12 @@ public:
     ContentDigest digest() const;
 
 private:
-    // Compressed frames of one raw block's rows, with where each lies.
+    // The frames of one group's rows, with where each lies.
     struct Batch {
         struct Span {
             size_t offset, length, messageLength, payloadBytes;
         };
-        std::vector<unsigned char> frames;
+        FrameBytes frames;
         std::vector<Span> spans;
         bool last = false;
         int code = 0;
@@ -92,14 +100,18 @@ private:
     };
     struct Worker {
         Worker(const RowLayout& layout, bool truncateSpaces, bool nullsHigh, const std::vector<std::string>& names,
-               const std::string& table, size_t blockBytes, size_t batches);
+               const std::string& table, size_t blockBytes, size_t batches, FramePacking packing);
         RowEncoder encoder;
         KeyOrderCheck order;
-        FrameCompressor compressor;
+        std::unique_ptr<FrameCompressor> compressor; // deflating only
         std::vector<SqlValue> values;
-        std::unique_ptr<unsigned char[]> rows; // the row-hash block being filled
-        size_t capacity;
-        size_t used = 0;
+        // Deflating: the row-hash block being filled, compressed when full.
+        std::unique_ptr<unsigned char[]> rows;
+        size_t capacity = 0;
+        // Storing: the rows go straight into the batch's open frame, which
+        // starts at frameStart (npos: none open).
+        size_t frameStart;
+        size_t used = 0; // row bytes of the block being filled
         ContentDigest digest; // written by this worker, read after the end
         std::vector<std::unique_ptr<Batch>> batches;
         RWTPCValQueue<RawRowBlock*> inbox;
@@ -108,11 +120,12 @@ private:
         std::thread thread;
     };
 
-    void limitFill(RawRowBlock& block, uint64_t sequence) const;
     void fetch();
     void work(size_t index);
     void encodeBlock(Worker& worker, const RawRowBlock& raw, Batch& batch);
+    unsigned char* rowSpace(Worker& worker, Batch& batch, size_t need);
     bool flushFrame(Worker& worker, Batch& batch);
+    size_t groupTarget(uint64_t group) const;
     template <class T> bool take(RWTPCValQueue<T>& queue, T& value);
     template <class T> bool put(RWTPCValQueue<T>& queue, T value);
     void endWith(int code, const std::string& message);
@@ -120,6 +133,8 @@ private:
     const size_t blockBytes_;
     const RowLayout layout_;
     const bool checkOrder_;
+    const FramePacking packing_;
+    const size_t frameHead_; // stored frames: head, reply text and its NUL
     bool digest_ = false;
     const std::string replyText_;
     const int columns_;

@@ -15,8 +15,8 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, &options, &error)) {
         fprintf(stderr,
                 "korvagent: %s\nusage: korvagent --port N --database FILE [--dbms KIND] [--log-dir DIR]\n"
-                "                 [--block-bytes N] [--test-end-after-blocks N] [--test-end-after-checks N]\n"
-                "                 [--test-sortnull low|high|none]\n",
+                "                 [--block-bytes N] [--deflate-blocks] [--test-end-after-blocks N]\n"
+                "                 [--test-end-after-checks N] [--test-sortnull low|high|none]\n",
                 error.c_str());
         return 2;
     }

@@ -29,7 +29,7 @@ struct Conn {
         return std::vector<unsigned char>(c.message.data, c.message.data + c.message.length);
     }
     // The message a frame (length prefix included) carries; "" when refused.
-    std::string read(const std::vector<unsigned char>& frame)
+    template <class Bytes> std::string read(const Bytes& frame)
     {
         EXPECT_EQ(uint32_t(frame[0]) << 24 | uint32_t(frame[1]) << 16 | uint32_t(frame[2]) << 8 | frame[3],
                   frame.size() - 4);
@@ -57,7 +57,7 @@ TEST(FrameCompressor, FramesReadBackBetweenTheConnectionsOwnMessages)
     // into the stream would decode wrongly.
     const std::string a = repetitive(70000, 1), b = repetitive(50000, 1), c = repetitive(3000, 2);
     std::string error;
-    std::vector<unsigned char> built1, built2;
+    FrameBytes built1, built2;
     ASSERT_TRUE(first.build(text, b.data(), b.size(), built1, &error)) << error;
     ASSERT_TRUE(second.build(text, c.data(), c.size(), built2, &error)) << error;
     const std::string withText1 = text + '\0' + b, withText2 = text + '\0' + c;
@@ -74,7 +74,7 @@ TEST(FrameCompressor, AppendsFramesAndKeepsTheBufferOnReuse)
 {
     FrameCompressor compressor;
     Conn receiver;
-    std::vector<unsigned char> frames;
+    FrameBytes frames;
     std::string error;
     const std::string text = "<IPC code=\"0\"/>";
     const std::string empty, big = repetitive(3 << 20, 5);

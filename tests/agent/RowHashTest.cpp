@@ -257,6 +257,47 @@ TEST_F(RowHashTest, ManySmallBlocksComeInKeyOrderWithNothingLost)
         ASSERT_EQ(got[size_t(i)].values[0], std::to_string(i)) << "row " << i;
 }
 
+// Row-hash frames go stored, the rows as they are, unless the manager is
+// told to deflate them; either way the server's channel reads the same rows,
+// between the agent's deflated replies on one connection.
+TEST_F(RowHashTest, BlocksGoStoredUnlessDeflateIsAskedAndCarryTheSameRows)
+{
+    const int n = 20000;
+    std::string sql = "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT); BEGIN;";
+    for (int i = 0; i < n; ++i)
+        sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'value " + std::to_string(i % 97) + "');";
+    sqliteExec(db, sql + "COMMIT;");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.compares = {{"v", "string"}}; // repeated values: deflate shrinks the blocks
+    struct Read {
+        std::vector<std::string> blocks;
+        long long blockBytes = 0, wireBytes = 0, messageBytes = 0;
+    };
+    auto read = [&](const std::vector<std::string>& options) {
+        Read r;
+        ManagerProcess manager(db, dir.path(), options);
+        AgentClient client(manager.port());
+        EXPECT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+        readAllRows(client, &r.blocks);
+        for (const std::string& b : r.blocks)
+            r.blockBytes += (long long)b.size();
+        AgentReply stats = client.request(simpleRequest("rqst-stats"));
+        std::smatch m;
+        if (std::regex_search(stats.text, m, std::regex(" wb=\"(\\d+)\" wcb=\"(\\d+)\"")))
+            r.messageBytes = std::stoll(m[1]), r.wireBytes = std::stoll(m[2]);
+        EXPECT_GT(r.messageBytes, r.blockBytes) << stats.text;
+        return r;
+    };
+    const Read stored = read({"--block-bytes", "65536"});
+    const Read deflated = read({"--block-bytes", "65536", "--deflate-blocks"});
+    ASSERT_GT(stored.blocks.size(), 3u);
+    EXPECT_EQ(stored.blocks, deflated.blocks);
+    // What the agent sent, as the wire carried it: the blocks whole when
+    // stored (only the small replies shrink), under half of them deflated.
+    EXPECT_GE(stored.wireBytes, stored.blockBytes);
+    EXPECT_LT(deflated.wireBytes, deflated.blockBytes / 2);
+}
+
 // The stats reply times the whole query, also while the server takes its
 // time between blocks: the fetch and send times are parts of it.
 TEST_F(RowHashTest, StatsTimeTheWholeQuery)

@@ -303,6 +303,14 @@ void IPCLONG_putCompressedHead(void* frame, int32_t compressedLength, int32_t me
     DYNBUF_putInt32(p + 5, messageLength, 1);
 }
 
+void IPCLONG_putStoredHead(void* frame, int32_t messageLength)
+{
+    char* p = static_cast<char*>(frame);
+    DYNBUF_putInt32(p, messageLength + IPCLONG_HEADER_LENGTH, 1);
+    p[4] = char(IPCLONG_STORED_FLAG);
+    DYNBUF_putInt32(p + 5, messageLength, 1);
+}
+
 int IPCLONG_serverOpen(IPCLONG_CONN* conn)
 {
     conn->ok = 0;

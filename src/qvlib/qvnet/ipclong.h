@@ -9,6 +9,9 @@
 #include "qvlib/qvstd/dynbuf.h"
 
 const uint8_t IPCLONG_COMPRESSED_FLAG = 0x43; // "C"
+// Any other flag means the message follows as it is; the agent marks the
+// frames it sends that way with "U".
+const uint8_t IPCLONG_STORED_FLAG = 0x55; // "U"
 const int32_t IPCLONG_HEADER_LENGTH = 5; // flag and 4-byte message length
 
 struct IPCLONG_COUNTERS {
@@ -54,6 +57,10 @@ void IPCLONG_release(IPCLONG_CONN* conn);
 // Writes the head of a compressed frame: the 4-byte frame length, the flag
 // and the message length, for compressedLength bytes of deflate after it.
 void IPCLONG_putCompressedHead(void* frame, int32_t compressedLength, int32_t messageLength);
+// Writes the head of a stored frame on a compressing connection: the 4-byte
+// frame length, the stored flag and the message length, for the message
+// itself after it.
+void IPCLONG_putStoredHead(void* frame, int32_t messageLength);
 int IPCLONG_serverOpen(IPCLONG_CONN* conn);
 int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length);
 int unpack_msg(IPCLONG_CONN* conn);

@@ -228,6 +228,107 @@ TEST(QVIpcReceive, EmptyMessageIsNoReply)
     EXPECT_STREQ(channel.reply().data, "");
 }
 
+// A frame whose first byte is not "C" carries its message as it is: agents
+// send row-hash blocks that way, between the deflated replies of one stream.
+Bytes storedFrame(unsigned char flag, const std::string& message)
+{
+    Bytes frame = be32(uint32_t(message.size() + 5));
+    frame.push_back(flag);
+    Bytes length = be32(uint32_t(message.size()));
+    frame.insert(frame.end(), length.begin(), length.end());
+    frame.insert(frame.end(), message.begin(), message.end());
+    return frame;
+}
+
+// Deflates each message into the one stream of a connection, with a full
+// flush, as the agent's own replies are sent.
+class StreamDeflater {
+public:
+    StreamDeflater() { deflateInit2(&zs_, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); }
+    ~StreamDeflater() { deflateEnd(&zs_); }
+    Bytes frame(const std::string& message)
+    {
+        Bytes packed(message.size() + 1000);
+        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(message.data()));
+        zs_.avail_in = uInt(message.size());
+        zs_.next_out = packed.data();
+        zs_.avail_out = uInt(packed.size());
+        deflate(&zs_, Z_FULL_FLUSH);
+        packed.resize(packed.size() - zs_.avail_out);
+        Bytes frame = be32(uint32_t(packed.size() + 5));
+        frame.push_back(0x43);
+        Bytes length = be32(uint32_t(message.size()));
+        frame.insert(frame.end(), length.begin(), length.end());
+        frame.insert(frame.end(), packed.begin(), packed.end());
+        return frame;
+    }
+
+private:
+    z_stream zs_{};
+};
+
+std::string replyText(const QVIpc& channel)
+{
+    return std::string(channel.reply().data, size_t(channel.reply().length));
+}
+
+TEST(QVIpcReceive, StoredFramesBetweenDeflatedOnesOfOneStream)
+{
+    std::string block(3000, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = char(i * 2654435761u >> 13);
+    const std::string first = std::string("<IPC code=\"0\"/>") + '\0' + block;
+    const std::string stored = std::string("<IPC code=\"0\"/>") + '\0' + block.substr(0, 1000);
+    // The third message repeats the first: deflate refers back to it, so the
+    // reader's inflate stream must not have taken the stored bytes in between.
+    const std::string third = first;
+    LoopbackPeer agent([&](int fd) {
+        Bytes request;
+        if (!readFrame4(fd, &request))
+            return;
+        StreamDeflater d;
+        writeAll(fd, d.frame(first));
+        writeAll(fd, storedFrame('U', stored));
+        writeAll(fd, d.frame(third));
+        writeAll(fd, storedFrame(0x00, "any other flag"));
+        writeAll(fd, storedFrame('c', "lower case is not the compressed flag"));
+        waitForClose(fd);
+    });
+    ScriptedManager script(ScriptedManager::okReply(), agent.port());
+    QVMgr mgr = managerAt(script);
+    QVIpc channel = startingChannel(script.port());
+    ASSERT_EQ(channel.connect(mgr), 0) << channel.getErrorText();
+    ASSERT_TRUE(channel.send("x", 2));
+    for (const std::string& expected :
+         {first, stored, third, std::string("any other flag"), std::string("lower case is not the compressed flag")}) {
+        ASSERT_TRUE(channel.receive(3000)) << channel.getErrorText();
+        EXPECT_EQ(replyText(channel), expected);
+    }
+}
+
+// A stored frame is only as good as its length: one that claims more bytes
+// than its frame holds ends the connection with a clear error.
+TEST(QVIpcReceive, StoredFrameClaimingMoreThanItHoldsIsRefused)
+{
+    LoopbackPeer agent([](int fd) {
+        Bytes request;
+        if (!readFrame4(fd, &request))
+            return;
+        Bytes frame = storedFrame('U', "abc");
+        frame[8] = 4; // claims 4 bytes, holds 3
+        writeAll(fd, frame);
+        waitForClose(fd);
+    });
+    ScriptedManager script(ScriptedManager::okReply(), agent.port());
+    QVMgr mgr = managerAt(script);
+    QVIpc channel = startingChannel(script.port());
+    ASSERT_EQ(channel.connect(mgr), 0) << channel.getErrorText();
+    ASSERT_TRUE(channel.send("x", 2));
+    EXPECT_FALSE(channel.receive(3000));
+    EXPECT_STREQ(channel.getErrorText(), "Message length 4 exceeds its frame");
+    EXPECT_FALSE(channel.hasReply());
+}
+
 TEST(QVIpcReceive, SilentAgentTimesOut)
 {
     LoopbackPeer agent(idleAgent);
