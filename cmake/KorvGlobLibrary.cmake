@@ -8,7 +8,9 @@
 #
 # LIBS is what the library's code really uses: its own subsystem's headers
 # need nothing, every other folder it includes is listed. A link check
-# (korv_check_links) keeps the list honest.
+# (korv_check_links) keeps the list honest. The libraries form no cycle: a
+# library lists only libraries below it (tests/layout/CheckLayering.cmake
+# checks the include lines that would make one).
 function(korv_glob_library name)
   cmake_parse_arguments(L "" "ROOT" "EXCLUDE;LIBS" ${ARGN})
   set(root ${CMAKE_CURRENT_SOURCE_DIR})
@@ -26,16 +28,7 @@ function(korv_glob_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
-  korv_allow_cycles(${name})
   korv_check_links(${name})
-endfunction()
-
-# korv_allow_cycles(lib)
-# Subsystems that call each other form cycles of static libraries (the
-# definitions, run, agent and comparison libraries); the linker resolves such
-# a cycle only when the libraries are repeated often enough on the line.
-function(korv_allow_cycles lib)
-  set_target_properties(${lib} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # korv_check_links(lib)
@@ -50,7 +43,7 @@ function(korv_check_links lib)
   endif()
   add_executable(korv_linkcheck_${lib} ${main})
   # The archive itself goes in whole by path, and once more by name for what it
-  # declares: libraries that call each other (a cycle) link, as in the programs.
+  # declares, which brings the libraries below it in order.
   target_link_libraries(korv_linkcheck_${lib} PRIVATE
     "-Wl,--whole-archive" "$<TARGET_FILE:${lib}>" "-Wl,--no-whole-archive" ${lib})
   add_dependencies(korv_linkcheck_${lib} ${lib})
@@ -65,3 +58,42 @@ macro(korv_include_module_rules)
     include(${_rule})
   endforeach()
 endmacro()
+
+# korv_check_no_link_cycles(folder)
+# Fails the configuration when a library below folder reaches itself through
+# the libraries it links: static libraries in a cycle link only when repeated
+# on the line, and the layering (src/app/korvessa2_0/README.md) has none.
+function(korv_check_no_link_cycles folder)
+  set(pending ${folder})
+  set(libraries "")
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${children})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND libraries ${target})
+      endif()
+    endforeach()
+  endwhile()
+  foreach(start IN LISTS libraries)
+    set(seen "")
+    set(queue ${start})
+    while(queue)
+      list(POP_FRONT queue current)
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+      foreach(link IN LISTS links)
+        if(NOT link IN_LIST libraries OR link IN_LIST seen)
+          continue()
+        endif()
+        if(link STREQUAL start)
+          message(FATAL_ERROR "Library ${start} links itself back through ${current}")
+        endif()
+        list(APPEND seen ${link})
+        list(APPEND queue ${link})
+      endforeach()
+    endwhile()
+  endforeach()
+endfunction()

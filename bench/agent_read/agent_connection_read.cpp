@@ -20,7 +20,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/agent/channel/AgentRequest.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ QVColumn column(const char* name, QVFormat::Format format)
     return c;
 }
 
-WorkItem benchItem(uint16_t port)
+AgentRequest benchItem(uint16_t port)
 {
     QVComparePair pair;
     pair.setSrcSchemaName("main");
@@ -46,7 +46,7 @@ WorkItem benchItem(uint16_t port)
     pair.getHashColumnPairs().append(QVColumnPair(column("name", QVFormat::String), column("name", QVFormat::String)));
     pair.getHashColumnPairs().append(
         QVColumnPair(column("at", QVFormat::TimeStamp), column("at", QVFormat::TimeStamp)));
-    WorkItem item(pair);
+    AgentRequest item(pair);
     QVConnection connection;
     connection.setMgrName("127.0.0.1");
     connection.setPort(port);
@@ -57,7 +57,7 @@ WorkItem benchItem(uint16_t port)
 }
 
 // Blocks read, or -1 with the agent's error printed.
-long readSide(const WorkItem& item, int side)
+long readSide(const AgentRequest& item, int side)
 {
     RHSAgent agent(RHSAgent::KindRowHash, QVMgr(side == 0 ? item.getSrcConnection() : item.getTargConnection()));
     agent.setSessionName("bench", side == 0 ? "source" : "target");
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     uint16_t port = 0;
     pid_t manager = benchhost::startManager(db, &port);
     RHSAgentSyncTable::instance(1);
-    WorkItem item = benchItem(port);
+    AgentRequest item = benchItem(port);
     long blocks[2] = {0, 0};
     auto start = Clock::now();
     std::thread source([&] { blocks[0] = readSide(item, 0); });

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"

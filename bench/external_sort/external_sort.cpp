@@ -20,10 +20,11 @@
 #include "app/korvessa2_0/compare/NSortImp.h"
 #include "app/korvessa2_0/compare/NSortLibrary.h"
 #include "app/korvessa2_0/compare/NSortMemory.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "agent/SqlText.h"
 #include "agent/TypeTable.h"
 #include "app/korvessa/xmlutl.h"
-#include "app/korvessa2_0/compare/CompareType.h"
+#include "app/korvessa2_0/engine/CompareType.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/korvessa2_0/agent/reply/AgentInfo.h"
 #include "app/korvessa2_0/agent/reply/MetaResult.h"
 #include "app/korvessa2_0/agent/reply/MetaStats.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/defs/format/QVConnectionDatatypes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/korvessa/colcmp.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/defs/comparepair/QVColumnPairs.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "platform/kit/RWHandleBase.h"

@@ -165,7 +165,7 @@ bool fillRecords(BigSortDefinition* definition, NSortImp& sort)
         }
         definition->recordCount += rows;
         if (rows > 0) {
-            RunningComparePairStatsHandle& stats = sort.getWorkItem().getComparePairInfo().getStatsHandle();
+            RunningComparePairStatsHandle& stats = sort.getWorkItem().getStatsHandle();
             StatsHandleLock lock(stats);
             if (sort.getSide() == 0) {
                 stats.stats()->rowsIntoSourceSort += rows;
@@ -229,7 +229,7 @@ bool deliverRecords(BigSortDefinition* definition, NSortImp& sort)
     Logger::log(logger, Logger::Info, 0,
                 "sorter() (side=%s) ((threadId=%lu), runId=(%d, %d, %d)) NSORT statistics:\n%s\n", sort.getSideName(),
                 static_cast<unsigned long>(rwThreadId().hash()), id.run, id.group, id.pair, stats.c_str());
-    sort.getWorkItem().getComparePairInfo().getReport().printf("NSORT statistics:\n%s\n", stats.c_str());
+    sort.getWorkItem().getReport().printf("NSORT statistics:\n%s\n", stats.c_str());
     return true;
 }
 

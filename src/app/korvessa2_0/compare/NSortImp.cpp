@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "platform/kit/RWThreadId.h"
 #include "qvlib/qvlog/msgContext.h"
@@ -25,7 +25,7 @@ std::string lastKeptMessageText()
 
 } // namespace
 
-NSortImp::NSortImp(const QBuffer& input, const QBuffer& output, const TableInfo& table, const WorkItem& workItem,
+NSortImp::NSortImp(const QBuffer& input, const QBuffer& output, const TableInfo& table, const PairRunContext& workItem,
                    int side, const RHS*, const RunState& runState, const NSortMemory& reservation)
     : input_(input), output_(output), table_(table), workItem_(workItem), side_(side), serial_(nextSerial.fetch_add(1)),
       sideName_(side == 0 ? "source" : "target"), runState_(runState), reservation_(reservation)

@@ -16,7 +16,7 @@
 #include "app/korvessa2_0/compare/NSortMemory.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "platform/kit/RWMutexLock.h"
 
@@ -26,8 +26,8 @@ class TableInfo;
 class NSortImp {
 public:
     // The reader is the stream's wrapped reader; it is not kept.
-    NSortImp(const QBuffer& input, const QBuffer& output, const TableInfo& table, const WorkItem& workItem, int side,
-             const RHS* reader, const RunState& runState, const NSortMemory& reservation);
+    NSortImp(const QBuffer& input, const QBuffer& output, const TableInfo& table, const PairRunContext& workItem,
+             int side, const RHS* reader, const RunState& runState, const NSortMemory& reservation);
     ~NSortImp();
     NSortImp(const NSortImp&) = delete;
     NSortImp& operator=(const NSortImp&) = delete;
@@ -53,7 +53,7 @@ public:
     // What the callbacks use.
     QBuffer& getInputQueue() { return input_; }
     QBuffer& getOutputQueue() { return output_; }
-    const WorkItem& getWorkItem() const { return workItem_; }
+    const PairRunContext& getWorkItem() const { return workItem_; }
     int getSide() const { return side_; }
     const char* getSideName() const { return sideName_; }
     RunState& getRunState() { return runState_; }
@@ -65,7 +65,7 @@ private:
     QBuffer input_;
     QBuffer output_;
     const TableInfo& table_;
-    WorkItem workItem_;
+    PairRunContext workItem_;
     int side_;
     std::string errorText_;
     // The comparators made for this sort, one per thread that compared.

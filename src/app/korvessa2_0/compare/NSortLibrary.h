@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/korvessa2_0/compare/ComparisonFunction.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "app/korvessa2_0/core/singleton/ProcessWide.h"
 #include "app/korvessa2_0/run/RunID.h"
 #include "bigsort/BigSortApi.h"
@@ -17,7 +18,6 @@
 
 class NSortMemory;
 class NSortMemoryImp;
-class WorkItem;
 
 class NSortLibrary : public ProcessWide<NSortLibrary> {
     friend class ProcessWide<NSortLibrary>;
@@ -60,7 +60,7 @@ public:
     // (the reservation's error text says why), 2 not now (retry later), 3 the
     // library is not loaded. Every answer but 0 leaves the available memory,
     // the reservations and the free slots as they were.
-    int reserveMemory(NSortMemory& reservation, const WorkItem& workItem);
+    int reserveMemory(NSortMemory& reservation, const PairRunContext& workItem);
     // Gives back the memory and slots, freeing leftover definitions with a
     // cleanup call; a second release finds nothing.
     void releaseMemory(NSortMemory& reservation);
@@ -69,7 +69,7 @@ public:
     // defines it to the library. On refusal memoryShortage (when given) tells
     // whether the library ran short of memory, and otherwise the reservation's
     // error text begins "Could not init BIGSORTINIT(".
-    bool defineSort(int side, const WorkItem& workItem, NSortMemory& reservation, bool* memoryShortage = nullptr);
+    bool defineSort(int side, const PairRunContext& workItem, NSortMemory& reservation, bool* memoryShortage = nullptr);
     // Takes the side's definition out of the reservation and frees it (after a
     // cleanup call when asked).
     void freeDefinition(int side, NSortMemory& reservation, bool withCleanup);

@@ -10,7 +10,7 @@
 #include "app/korvessa2_0/compare/NSortMemoryImp.h"
 #include "app/korvessa2_0/compare/NSortSideSettings.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "qvlib/qvlog/msgContext.h"
 #include "qvlib/qvstd/dynbuf.h"
 
@@ -47,7 +47,7 @@ void freeWhole(BigSortDefinition* definition)
 
 } // namespace
 
-bool NSortLibrary::defineSort(int side, const WorkItem& workItem, NSortMemory& reservation, bool* memoryShortage)
+bool NSortLibrary::defineSort(int side, const PairRunContext& workItem, NSortMemory& reservation, bool* memoryShortage)
 {
     NSortSideSettings settings = NSortSideSettings::make(workItem.getSessionParams(), side);
     BigSortDefinition* definition = new BigSortDefinition();
@@ -102,7 +102,7 @@ void NSortLibrary::freeDefinition(int side, NSortMemoryImp& reservation, bool wi
     freeWhole(definition);
 }
 
-int NSortLibrary::reserveMemory(NSortMemory& reservation, const WorkItem& workItem)
+int NSortLibrary::reserveMemory(NSortMemory& reservation, const PairRunContext& workItem)
 {
     if (!isLoaded())
         return 3;

@@ -26,7 +26,7 @@ NSortMemoryImp& NSortMemory::imp() const
     return static_cast<NSortMemoryImp&>(body());
 }
 
-int NSortMemory::reserve(const WorkItem& workItem)
+int NSortMemory::reserve(const PairRunContext& workItem)
 {
     return NSortLibrary::instance()->reserveMemory(*this, workItem);
 }

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "app/korvessa2_0/compare/ComparisonFunction.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "app/korvessa2_0/run/RunID.h"
 #include "bigsort/BigSortApi.h"
 #include "platform/kit/RWHandleBase.h"
 
 class NSortMemoryImp;
-class WorkItem;
 
 class NSortMemory : public RWHandleBase {
 public:
@@ -27,7 +27,7 @@ public:
     ~NSortMemory() override;
 
     // NSortLibrary::reserveMemory: 0 reserved, 1 refused, 2 not now, 3 library not loaded.
-    int reserve(const WorkItem& workItem);
+    int reserve(const PairRunContext& workItem);
     // NSortLibrary::releaseMemory; harmless when nothing is held.
     void release();
 

@@ -3,27 +3,15 @@
 #include <ctime>
 
 #include "app/korvessa2_0/compare/NSortSideSettings.h"
-#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
+#include "app/korvessa2_0/compare/NSortWaiters.h"
 
 namespace {
 
 const char* const FAILED = "NSort virtual memory reservation failed.";
 
-void addSortWaiter()
-{
-    if (RunJobFactory* factory = RunJobFactory::getInstance())
-        factory->addSortWaiter();
-}
-
-void removeSortWaiter()
-{
-    if (RunJobFactory* factory = RunJobFactory::getInstance())
-        factory->removeSortWaiter();
-}
-
 } // namespace
 
-NSortResources::NSortResources(const WorkItem& workItem) : reservation_(workItem.getRunId()), workItem_(workItem)
+NSortResources::NSortResources(const PairRunContext& workItem) : reservation_(workItem.getRunId()), workItem_(workItem)
 { }
 
 NSortResources::~NSortResources()

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "app/korvessa2_0/compare/NSortMemory.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 
 class NSortResources {
 public:
     enum Status { reserved = 0, notNow = 1, refused = 3, notNeeded = 4 };
 
-    explicit NSortResources(const WorkItem& workItem);
+    explicit NSortResources(const PairRunContext& workItem);
     // Releases the reservation (the streams that used it are gone by then).
     ~NSortResources();
     NSortResources(const NSortResources&) = delete;
@@ -34,7 +34,7 @@ private:
     void stopWaiting();
 
     NSortMemory reservation_;
-    WorkItem workItem_;
+    PairRunContext workItem_;
     int status_ = notNeeded;
     std::string message_;
 };

@@ -1,6 +1,6 @@
 #include "app/korvessa2_0/compare/NSortSideSettings.h"
 
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 
 std::vector<std::string> splitTempDirectories(const std::string& setting)
 {

@@ -9,11 +9,11 @@
 
 #include "app/korvessa2_0/compare/NSortMemory.h"
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 
 class RHSFactory {
 public:
     // side: 0 source, 1 target.
-    std::unique_ptr<RHS> newRHS(int side, const WorkItem& workItem) const;
-    std::unique_ptr<RHS> newRHS(int side, const WorkItem& workItem, const NSortMemory& reservation) const;
+    std::unique_ptr<RHS> newRHS(int side, const PairRunContext& workItem) const;
+    std::unique_ptr<RHS> newRHS(int side, const PairRunContext& workItem, const NSortMemory& reservation) const;
 };

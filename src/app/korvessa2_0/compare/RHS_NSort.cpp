@@ -31,7 +31,7 @@ unsigned long hashOf(unsigned value)
 
 } // namespace
 
-RHS_NSortImp::RHS_NSortImp(int side, const WorkItem& workItem, const NSortMemory& reservation)
+RHS_NSortImp::RHS_NSortImp(int side, const PairRunContext& workItem, const NSortMemory& reservation)
     : RHSImp("RHS_NSort", "sorter", side, workItem),
       connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
       input_(getName() + "::rowhash_queue", QBuffer::kCapacity),
@@ -64,7 +64,7 @@ void RHS_NSortImp::endOutput()
 
 void RHS_NSortImp::recordSortTime(bool start)
 {
-    WorkItem item = getWorkItem();
+    PairRunContext item = getWorkItem();
     const RWDateTime now = RWDateTime::now();
     if (getSide() == 0)
         start ? item.setSrcSortStart(now) : item.setSrcSortStop(now);
@@ -265,6 +265,6 @@ int RHS_NSortImp::cancel()
     return 0;
 }
 
-RHS_NSort::RHS_NSort(int side, const WorkItem& workItem, const NSortMemory& reservation)
+RHS_NSort::RHS_NSort(int side, const PairRunContext& workItem, const NSortMemory& reservation)
     : RHS(new RHS_NSortImp(side, workItem, reservation))
 { }

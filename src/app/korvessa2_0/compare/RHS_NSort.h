@@ -28,7 +28,7 @@
 
 class RHS_NSortImp : public RHSImp {
 public:
-    RHS_NSortImp(int side, const WorkItem& workItem, const NSortMemory& reservation);
+    RHS_NSortImp(int side, const PairRunContext& workItem, const NSortMemory& reservation);
     ~RHS_NSortImp() override;
 
     RowBuffer nextRow() override { return rows_.next(); }
@@ -64,5 +64,5 @@ private:
 
 class RHS_NSort : public RHS {
 public:
-    RHS_NSort(int side, const WorkItem& workItem, const NSortMemory& reservation);
+    RHS_NSort(int side, const PairRunContext& workItem, const NSortMemory& reservation);
 };

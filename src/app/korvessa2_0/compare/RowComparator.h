@@ -18,7 +18,7 @@
 //   unsigned char isKey;
 //   int order = comparator.compareRows(&isKey, nullsHigh);
 #include "app/korvessa/colcmp.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 
 class RowComparator {
 public:

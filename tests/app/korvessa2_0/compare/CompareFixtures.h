@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/korvessa2_0/compare/CompareType.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/CompareType.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 
 inline TableInfo tableOf(const std::vector<std::string>& names)

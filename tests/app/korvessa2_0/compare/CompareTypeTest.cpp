@@ -1,7 +1,7 @@
 // Compare types to text and back.
 #include <gtest/gtest.h>
 
-#include "app/korvessa2_0/compare/CompareType.h"
+#include "app/korvessa2_0/engine/CompareType.h"
 
 TEST(CompareTypeTest, NamesAndNumbers)
 {

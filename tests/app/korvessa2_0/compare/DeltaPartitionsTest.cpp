@@ -5,8 +5,7 @@
 
 #include "CompareFixtures.h"
 #include "LogCapture.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 
 namespace {
 
@@ -122,7 +121,7 @@ TEST(DeltaPartitionsTest, CheckTable)
         for (const DeltaInfo& d : c.tablePartitions)
             table.getDeltaInfo().push_back(d);
         LogCapture log;
-        EXPECT_EQ(c.expected, table.checkDeltaPartitions(WorkItem(pair)));
+        EXPECT_EQ(c.expected, table.checkDeltaPartitions(pair));
         if (c.message != nullptr) {
             EXPECT_TRUE(log.contains(c.message)) << log.text();
         }

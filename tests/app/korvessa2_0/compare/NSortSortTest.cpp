@@ -20,7 +20,7 @@
 #include "app/korvessa2_0/compare/NSortCallbacks.h"
 #include "app/korvessa2_0/compare/NSortImp.h"
 #include "app/korvessa2_0/compare/NSortMemory.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"

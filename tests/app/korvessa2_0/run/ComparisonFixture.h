@@ -20,7 +20,7 @@
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
 #include "RunPlanFixture.h"
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 
 // What one execution left behind.
 struct Execution {

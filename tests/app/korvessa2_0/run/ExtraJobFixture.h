@@ -12,7 +12,7 @@
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/group/QVGroup.h"
 #include "app/korvessa2_0/defs/job/QVJob.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 
 class ExtraJobFixture : public RunJobFixture {
 protected:

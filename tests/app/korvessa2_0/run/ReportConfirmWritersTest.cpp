@@ -13,7 +13,7 @@
 #include "app/korvessa2_0/agent/reply/AgentInfo.h"
 #include "app/korvessa2_0/compare/HashColumns.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
-#include "app/korvessa2_0/run/report/RecordCountReporter.h"
+#include "app/korvessa2_0/compare/RecordCountReporter.h"
 #include "app/korvessa2_0/run/report/ReportThreaded.h"
 
 namespace {

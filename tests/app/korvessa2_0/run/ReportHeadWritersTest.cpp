@@ -15,7 +15,7 @@
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 #include "app/korvessa2_0/run/report/ReportThreaded.h"
 #include "platform/kit/RWDateTime.h"
 

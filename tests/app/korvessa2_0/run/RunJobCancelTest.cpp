@@ -6,7 +6,7 @@
 
 #include "FileText.h"
 #include "RunJobFixture.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "RunJobFixture.h"
 #include "app/korvessa2_0/core/handles/HandleMgrJanitorBadHandle.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 
 namespace {
 

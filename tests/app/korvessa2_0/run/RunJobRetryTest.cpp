@@ -10,7 +10,7 @@
 
 #include "FileText.h"
 #include "RunJobFixture.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
 #include "platform/kit/RWThreadFunction.h"

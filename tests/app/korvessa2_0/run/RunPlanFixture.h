@@ -18,8 +18,8 @@
 #include "app/korvessa2_0/run/running/RunningWorkItemImp.h"
 #include "app/korvessa2_0/run/plan/JobInfo.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 #include "platform/kit/RWThreadFunction.h"
 
 class RunPlanFixture {

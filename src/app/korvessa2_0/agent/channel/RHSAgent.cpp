@@ -4,7 +4,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 
 #include "app/korvessa2_0/agent/channel/RHSAgentImp.h"
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 
 RHSAgent::RHSAgent(int kind, const QVMgr& manager) : HandleObj(new RHSAgentImp(kind, manager))
@@ -186,31 +186,31 @@ bool RHSAgent::getTypeInfo(QVConnectionDatatypes& datatypes)
     return imp().getTypeInfo(datatypes);
 }
 
-std::unique_ptr<MetaResult> RHSAgent::startSession(const WorkItem& workItem, int side)
+std::unique_ptr<MetaResult> RHSAgent::startSession(const AgentRequest& request, int side)
 {
     IpcXml document;
-    document.buildSession(workItem, side == 0);
+    document.buildSession(request, side == 0);
     return imp().request(document, MetaResult::KindNone, false);
 }
 
-std::unique_ptr<MetaResult> RHSAgent::getTableMetadata(const WorkItem& workItem, int side)
+std::unique_ptr<MetaResult> RHSAgent::getTableMetadata(const AgentRequest& request, int side)
 {
     IpcXml document;
-    document.buildTableMetadata(workItem, side == 0);
+    document.buildTableMetadata(request, side == 0);
     return imp().request(document, MetaResult::KindTableInfo, false);
 }
 
-std::unique_ptr<MetaResult> RHSAgent::startRowHashQuery(const WorkItem& workItem, int side)
+std::unique_ptr<MetaResult> RHSAgent::startRowHashQuery(const AgentRequest& request, int side)
 {
     IpcXml document;
-    document.buildStartRowHashQuery(workItem, side == 0);
+    document.buildStartRowHashQuery(request, side == 0);
     return imp().request(document, MetaResult::KindNone, false);
 }
 
-std::unique_ptr<MetaResult> RHSAgent::initLookup(const WorkItem& workItem, int side)
+std::unique_ptr<MetaResult> RHSAgent::initLookup(const AgentRequest& request, int side)
 {
     IpcXml document;
-    document.buildInitLookup(workItem, side == 0);
+    document.buildInitLookup(request, side == 0);
     return imp().request(document, MetaResult::KindNone, false);
 }
 

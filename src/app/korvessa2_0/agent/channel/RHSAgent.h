@@ -52,7 +52,7 @@ class OOSRec;
 class QVConnection;
 class QVExpandDDLSettings;
 class RHSAgentImp;
-class WorkItem;
+class AgentRequest;
 
 class RHSAgent : public HandleObj {
 public:
@@ -127,10 +127,10 @@ public:
     bool getTypeInfo(QVConnectionDatatypes& datatypes);
 
     // side: 0 source, 1 target.
-    std::unique_ptr<MetaResult> startSession(const WorkItem& workItem, int side);
-    std::unique_ptr<MetaResult> getTableMetadata(const WorkItem& workItem, int side);
-    std::unique_ptr<MetaResult> startRowHashQuery(const WorkItem& workItem, int side);
-    std::unique_ptr<MetaResult> initLookup(const WorkItem& workItem, int side);
+    std::unique_ptr<MetaResult> startSession(const AgentRequest& request, int side);
+    std::unique_ptr<MetaResult> getTableMetadata(const AgentRequest& request, int side);
+    std::unique_ptr<MetaResult> startRowHashQuery(const AgentRequest& request, int side);
+    std::unique_ptr<MetaResult> initLookup(const AgentRequest& request, int side);
     // Binary data: the block's bytes (length 0 for the last, empty block).
     std::unique_ptr<MetaResult> getNextBlock();
     // getNextBlock in two halves, so that the agent prepares and sends the

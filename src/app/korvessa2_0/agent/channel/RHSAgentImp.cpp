@@ -14,7 +14,7 @@
 #include "app/korvessa2_0/agent/channel/AgentTraceText.h"
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/ServingThreadLoan.h"

@@ -6,7 +6,7 @@
 #include "app/korvessa2_0/agent/reply/MetaResult.h"
 #include "app/korvessa2_0/agent/reply/MetaResultImp.h"
 #include "app/korvessa2_0/agent/reply/ReplyXml.h"
-#include "app/korvessa2_0/compare/CompareType.h"
+#include "app/korvessa2_0/engine/CompareType.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 
 using replyxml::attr;

@@ -28,7 +28,7 @@ class IpcXmlImp;
 class QVColumn;
 class QVExpandDDLSettings;
 class TableInfo;
-class WorkItem;
+class AgentRequest;
 
 class IpcXml : public RWHandleBase {
 public:
@@ -95,29 +95,29 @@ public:
     // "session-info" with the run settings of the work item; the two report
     // flags of the rows in sync and in flight travel crossed, the queue sizes
     // are constants.
-    void buildSession(const WorkItem& workItem, bool isSource);
+    void buildSession(const AgentRequest& request, bool isSource);
     // "rqst-start-rh-query" and "rqst-init-lookup": "rqst-info" and both
     // table descriptions in a "compare-pair"; only the start of a query
     // carries the side's selected partition and the delta partitions.
-    void buildStartRowHashQuery(const WorkItem& workItem, bool isSource);
-    void buildInitLookup(const WorkItem& workItem, bool isSource);
-    void buildRequestInfo(const WorkItem& workItem, bool isSource, const char* type);
+    void buildStartRowHashQuery(const AgentRequest& request, bool isSource);
+    void buildInitLookup(const AgentRequest& request, bool isSource);
+    void buildRequestInfo(const AgentRequest& request, bool isSource, const char* type);
     // The side's table description without delta partitions.
-    void buildTableMetadata(const WorkItem& workItem, bool isSource);
+    void buildTableMetadata(const AgentRequest& request, bool isSource);
 
     // Table description fragments, appended to the current element.
     // One side's "table-info" with its column lists; delta partitions only
     // with withDeltas.
-    void addTableDescription(const WorkItem& workItem, bool isSource, bool withDeltas);
+    void addTableDescription(const AgentRequest& request, bool isSource, bool withDeltas);
     // One "col" element.
     void addColumn(const QVColumn& column);
     // The side's "partitions" element: its selected SQL partition, else its
     // selected key range, else an empty partition.
-    void addPartitions(const WorkItem& workItem, bool isSource);
+    void addPartitions(const AgentRequest& request, bool isSource);
 
     // Header documents of the out-of-sync file, each a document of its own.
-    void buildTableMetadataDocument(const WorkItem& workItem, const TableInfo& tableInfo);
-    void buildComparePairDocument(const WorkItem& workItem);
+    void buildTableMetadataDocument(const AgentRequest& request, const TableInfo& tableInfo);
+    void buildComparePairDocument(const AgentRequest& request);
 
 protected:
     IpcXmlImp& imp() const;

@@ -6,7 +6,7 @@
 #include "app/korvessa2_0/agent/xml/IpcXmlImp.h"
 #include "app/korvessa2_0/agent/xml/PseudoCatalog.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/agent/channel/AgentRequest.h"
 
 namespace {
 using Attr = IpcXml::Attribute;
@@ -114,17 +114,17 @@ void IpcXml::buildDescribeTable(const char* catalog, const char* schema, const c
     doc << End() << EndDocument();
 }
 
-void IpcXml::buildTableMetadata(const WorkItem& workItem, bool isSource)
+void IpcXml::buildTableMetadata(const AgentRequest& request, bool isSource)
 {
     imp() << Document("IPC") << Attr("type", "rqst-table-metadata");
-    addTableDescription(workItem, isSource, false);
+    addTableDescription(request, isSource, false);
     imp() << EndDocument();
 }
 
-void IpcXml::buildSession(const WorkItem& workItem, bool isSource)
+void IpcXml::buildSession(const AgentRequest& request, bool isSource)
 {
-    const SessionParams& params = workItem.getSessionParams();
-    const QVConnection& connection = isSource ? workItem.getSrcConnection() : workItem.getTargConnection();
+    const SessionParams& params = request.getSessionParams();
+    const QVConnection& connection = isSource ? request.getSrcConnection() : request.getTargConnection();
     const bool truncateSpaces = connection.getAttribute(QVConnection::TruncateSpaces) == "true";
 
     IpcXmlImp& doc = imp();
@@ -173,19 +173,19 @@ void IpcXml::buildSession(const WorkItem& workItem, bool isSource)
     doc << End() << EndDocument();
 }
 
-void IpcXml::buildStartRowHashQuery(const WorkItem& workItem, bool isSource)
+void IpcXml::buildStartRowHashQuery(const AgentRequest& request, bool isSource)
 {
-    buildRequestInfo(workItem, isSource, "rqst-start-rh-query");
+    buildRequestInfo(request, isSource, "rqst-start-rh-query");
 }
 
-void IpcXml::buildInitLookup(const WorkItem& workItem, bool isSource)
+void IpcXml::buildInitLookup(const AgentRequest& request, bool isSource)
 {
-    buildRequestInfo(workItem, isSource, "rqst-init-lookup");
+    buildRequestInfo(request, isSource, "rqst-init-lookup");
 }
 
-void IpcXml::buildRequestInfo(const WorkItem& workItem, bool isSource, const char* type)
+void IpcXml::buildRequestInfo(const AgentRequest& request, bool isSource, const char* type)
 {
-    const QVComparePair& pair = workItem.getComparePair();
+    const QVComparePair& pair = request.getComparePair();
     const bool isQuery = std::string(textOrEmpty(type)) == "rqst-start-rh-query";
     const bool withPartition = isQuery && hasSelectedPartition(pair, isSource);
     const bool withDeltas = isQuery && pair.getDeltaProcessingEnabled();
@@ -197,17 +197,17 @@ void IpcXml::buildRequestInfo(const WorkItem& workItem, bool isSource, const cha
         doc << Attr("partition", "0");
     if (isQuery)
         doc << Attr("collect-delta", pair.getDeltaProcessingEnabled() ? "true" : "false");
-    doc << Attr("unsorted", workItem.getSessionParams().isUnsortedInput() ? "true" : "false");
+    doc << Attr("unsorted", request.getSessionParams().isUnsortedInput() ? "true" : "false");
     if (isQuery)
-        doc << Attr("sort-nulls", workItem.isNullsHigh() ? "high" : "low");
+        doc << Attr("sort-nulls", request.isNullsHigh() ? "high" : "low");
     doc << End();
 
     doc << Elem("compare-pair") << Attr("version", "2");
-    addTableDescription(workItem, true, withDeltas);
+    addTableDescription(request, true, withDeltas);
     if (isSource && withPartition)
-        addPartitions(workItem, true);
-    addTableDescription(workItem, false, withDeltas);
+        addPartitions(request, true);
+    addTableDescription(request, false, withDeltas);
     if (!isSource && withPartition)
-        addPartitions(workItem, false);
+        addPartitions(request, false);
     doc << End() << EndDocument();
 }

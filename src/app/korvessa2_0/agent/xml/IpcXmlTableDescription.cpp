@@ -6,12 +6,12 @@
 #include "app/korvessa2_0/agent/xml/IpcXml.h"
 #include "app/korvessa2_0/agent/xml/IpcXmlImp.h"
 #include "app/korvessa2_0/agent/xml/PseudoCatalog.h"
-#include "app/korvessa2_0/compare/CompareType.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/CompareType.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/agent/channel/AgentRequest.h"
 
 namespace {
 using Attr = IpcXml::Attribute;
@@ -92,9 +92,9 @@ void IpcXml::addColumn(const QVColumn& column)
     doc << Attr("omit", "false") << End();
 }
 
-void IpcXml::addTableDescription(const WorkItem& workItem, bool isSource, bool withDeltas)
+void IpcXml::addTableDescription(const AgentRequest& request, bool isSource, bool withDeltas)
 {
-    const QVComparePair& pair = workItem.getComparePair();
+    const QVComparePair& pair = request.getComparePair();
     const std::string table = qualifiedName(pair, isSource);
     const std::string catalog = isSource ? pair.getSrcCatalogName() : pair.getTargCatalogName();
     const std::string schema = isSource ? pair.getSrcSchemaName() : pair.getTargSchemaName();
@@ -153,9 +153,9 @@ void IpcXml::addTableDescription(const WorkItem& workItem, bool isSource, bool w
     doc << End();
 }
 
-void IpcXml::addPartitions(const WorkItem& workItem, bool isSource)
+void IpcXml::addPartitions(const AgentRequest& request, bool isSource)
 {
-    const QVComparePair& pair = workItem.getComparePair();
+    const QVComparePair& pair = request.getComparePair();
     const int32_t partitionId = isSource ? pair.getSrcPartitionId() : pair.getTargPartitionId();
     const std::vector<QVWhereClause>& sql = isSource ? pair.getSrcWhereClauses() : pair.getTargWhereClauses();
     const std::vector<QVEnscribePartition>& keyRanges =
@@ -189,9 +189,9 @@ void IpcXml::addPartitions(const WorkItem& workItem, bool isSource)
     doc << End() << End();
 }
 
-void IpcXml::buildTableMetadataDocument(const WorkItem& workItem, const TableInfo& tableInfo)
+void IpcXml::buildTableMetadataDocument(const AgentRequest& request, const TableInfo& tableInfo)
 {
-    const std::string name = qualifiedName(workItem.getComparePair(), tableInfo.isSource());
+    const std::string name = qualifiedName(request.getComparePair(), tableInfo.isSource());
     IpcXmlImp& doc = imp();
     doc << Document("table-info") << Attr("name", name.c_str()) << Attr("type", tableInfo.isSql() ? "sql" : "enscribe")
         << Attr("unsorted-ok", tableInfo.isUnsortedOk() ? "true" : "false")
@@ -222,10 +222,10 @@ void IpcXml::buildTableMetadataDocument(const WorkItem& workItem, const TableInf
     doc << End() << EndDocument();
 }
 
-void IpcXml::buildComparePairDocument(const WorkItem& workItem)
+void IpcXml::buildComparePairDocument(const AgentRequest& request)
 {
     imp() << Document("compare-pair") << Attr("include", "true") << Attr("configuration-state", "col-unity-key-unity");
-    addTableDescription(workItem, true, false);
-    addTableDescription(workItem, false, false);
+    addTableDescription(request, true, false);
+    addTableDescription(request, false, false);
     imp() << EndDocument();
 }

@@ -12,7 +12,6 @@
 #include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
-#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/run/state/RunStateMgr.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWDateTime.h"
@@ -40,7 +39,7 @@ RWThreadAttribute confirmThreadAttribute()
 
 // ---- COOSImp: construction, start, wait, stop, cancel ----------------------
 
-COOSImp::COOSImp(const WorkItem& workItem)
+COOSImp::COOSImp(const PairRunContext& workItem)
     : workItem_(workItem), attribute_(confirmThreadAttribute()),
       participantName_("COOS::COOSImp(" + workItem.getRunId().asString() + ")"),
       runState_(workItem.getRunStateMgr().newRunState(participantName_))
@@ -138,7 +137,7 @@ bool COOSImp::cancel()
 
 void COOSImp::tellRunInfo(bool cancelled, uint64_t outOfSync)
 {
-    workItem_.getComparePairInfo().setStatus(errors_, outOfSync, cancelled, 4);
+    workItem_.setStatus(errors_, outOfSync, cancelled, 4);
 }
 
 bool COOSImp::enter(RWSemaphore* started, COOS& self, const char* traceName)
@@ -158,7 +157,7 @@ bool COOSImp::enter(RWSemaphore* started, COOS& self, const char* traceName)
     bool cancelled = cancelled_;
     if (!cancelled && runState_.setState(RunState::state_running) != RunState::answerStop)
         return true;
-    workItem_.getComparePairInfo().getStatsHandle().startPhase(4);
+    workItem_.getStatsHandle().startPhase(4);
     workItem_.setCOOSStop(RWDateTime::now());
     errors_ = 0;
     tellRunInfo(cancelled, 0);
@@ -222,7 +221,7 @@ bool COOSImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput output)
     if (!enter(started, self, "COOSImp::coos()"))
         return false;
     COOS_GUARDED("COOSImp::coos", {
-        workItem_.getComparePairInfo().getStatsHandle().startPhase(4);
+        workItem_.getStatsHandle().startPhase(4);
         rwServiceCancellation();
         COOSAgent source(new COOSAgentImp(workItem_, 0));
         COOSAgent target(new COOSAgentImp(workItem_, 1));
@@ -239,7 +238,7 @@ bool COOSImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput output)
     return true;
 }
 
-COOSSkipImp::COOSSkipImp(const WorkItem& workItem, const TableInfo& source, const TableInfo& target)
+COOSSkipImp::COOSSkipImp(const PairRunContext& workItem, const TableInfo& source, const TableInfo& target)
     : COOSImp(workItem), source_(source), target_(target)
 { }
 
@@ -276,7 +275,7 @@ bool COOSSkipImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput out
     return true;
 }
 
-COOSSerialImp::COOSSerialImp(const WorkItem& workItem, const TableInfo& source, const TableInfo& target,
+COOSSerialImp::COOSSerialImp(const PairRunContext& workItem, const TableInfo& source, const TableInfo& target,
                              const std::string& spoolPath)
     : COOSSkipImp(workItem, source, target), spoolPath_(spoolPath)
 { }
@@ -289,7 +288,7 @@ bool COOSSerialImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput o
     // The spool is removed when this body ends, whatever happens.
     COOSFileOutput spool(spoolPath_, true);
     COOS_GUARDED("COOSSkipImp::coos", {
-        workItem_.getComparePairInfo().getStatsHandle().startPhase(4);
+        workItem_.getStatsHandle().startPhase(4);
         rwServiceCancellation();
         if (!spool.openPrivate()) {
             Logger::log(logger, Logger::Error, 0, "File open error (%s)", spool.getErrorText().c_str());
@@ -327,7 +326,7 @@ bool COOSSerialImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput o
 
 namespace {
 
-COOSImp* makeBody(const WorkItem& workItem, const TableInfo& source, const TableInfo& target,
+COOSImp* makeBody(const PairRunContext& workItem, const TableInfo& source, const TableInfo& target,
                   const std::string& spoolPath, bool skip)
 {
     if (skip)
@@ -339,13 +338,13 @@ COOSImp* makeBody(const WorkItem& workItem, const TableInfo& source, const Table
 
 } // namespace
 
-COOS::COOS(const WorkItem& workItem, const TableInfo& source, const TableInfo& target, const std::string& spoolPath,
-           bool skip)
+COOS::COOS(const PairRunContext& workItem, const TableInfo& source, const TableInfo& target,
+           const std::string& spoolPath, bool skip)
     : RWHandleBase(makeBody(workItem, source, target, spoolPath, skip))
 {
     if (imp().traceOn())
         Logger::log(logger, Logger::Info, 0,
-                    "COOS::COOS(WorkItem, TableInfo,,,) (threadId=%lu, %s)  COOS (0x%016lx), COOSImp (0x%016lx)",
+                    "COOS::COOS(PairRunContext, TableInfo,,,) (threadId=%lu, %s)  COOS (0x%016lx), COOSImp (0x%016lx)",
                     thisThread(), workItem.getRunId().asString().c_str(), address(this), address(&imp()));
 }
 
@@ -399,8 +398,4 @@ int32_t COOS::getErrorCount() const
 uint64_t COOS::getErrorRows() const
 {
     return imp().getErrorRows();
-}
-const WorkItem& COOS::getWorkItem() const
-{
-    return imp().getWorkItem();
 }

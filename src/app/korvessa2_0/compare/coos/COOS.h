@@ -31,11 +31,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/compare/COOSStatsDelta.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/counts/COOSStatsDelta.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/oos/COOSFileOutput.h"
 #include "app/korvessa2_0/compare/oos/COOSInput.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWCriticalSection.h"
@@ -51,7 +51,7 @@ struct CaughtException;
 
 class COOSImp : public RWBodyBase {
 public:
-    explicit COOSImp(const WorkItem& workItem);
+    explicit COOSImp(const PairRunContext& workItem);
     ~COOSImp() override;
 
     virtual bool start(const COOSInput& input, const COOSFileOutput& output);
@@ -69,7 +69,7 @@ public:
     int32_t getErrorCount() const { return errors_; }
     // Whether the step's trace lines are on (server trace bit 8).
     static bool traceOn();
-    const WorkItem& getWorkItem() const { return workItem_; }
+    const PairRunContext& getWorkItem() const { return workItem_; }
 
 protected:
     // Step 1 to 3 of every thread body: take a handle, release the starter,
@@ -99,7 +99,7 @@ protected:
     // point and a stop check between them; false when a stop came.
     bool sleepDelay(int64_t milliseconds);
 
-    WorkItem workItem_;
+    PairRunContext workItem_;
     RWThreadAttribute attribute_;
     RWThreadFunction thread_;
     RWThreadId parent_;
@@ -118,7 +118,7 @@ protected:
 // Copies every record unchanged into the output, after its header.
 class COOSSkipImp : public COOSImp {
 public:
-    COOSSkipImp(const WorkItem& workItem, const TableInfo& source, const TableInfo& target);
+    COOSSkipImp(const PairRunContext& workItem, const TableInfo& source, const TableInfo& target);
     bool coos(RWSemaphore* started, COOSInput input, COOSFileOutput output) override;
 
 protected:
@@ -133,7 +133,7 @@ protected:
 // Spools the records into a private file, then confirms them from it.
 class COOSSerialImp : public COOSSkipImp {
 public:
-    COOSSerialImp(const WorkItem& workItem, const TableInfo& source, const TableInfo& target,
+    COOSSerialImp(const PairRunContext& workItem, const TableInfo& source, const TableInfo& target,
                   const std::string& spoolPath);
     bool coos(RWSemaphore* started, COOSInput input, COOSFileOutput output) override;
 
@@ -144,7 +144,7 @@ private:
 class COOS : public RWHandleBase {
 public:
     // skip: COOSSkipImp; else an empty spool path: COOSImp; else COOSSerialImp.
-    COOS(const WorkItem& workItem, const TableInfo& source, const TableInfo& target, const std::string& spoolPath,
+    COOS(const PairRunContext& workItem, const TableInfo& source, const TableInfo& target, const std::string& spoolPath,
          bool skip);
     explicit COOS(COOSImp* body);
     COOS(const COOS& other);
@@ -160,7 +160,6 @@ public:
     uint64_t getTotals() const;
     int32_t getErrorCount() const;
     uint64_t getErrorRows() const;
-    const WorkItem& getWorkItem() const;
 
 private:
     COOSImp& imp() const;

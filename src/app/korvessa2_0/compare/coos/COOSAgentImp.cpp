@@ -9,11 +9,10 @@
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
-#include "app/korvessa2_0/run/report/Report.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWThreadId.h"
 
-COOSAgentImp::COOSAgentImp(const WorkItem& workItem, int side)
+COOSAgentImp::COOSAgentImp(const PairRunContext& workItem, int side)
     : connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()), manager_(connection_),
       agent_(RHSAgent::KindCoos, manager_),
       table_(side == 0 ? workItem.getComparePair().getSrcTableName() : workItem.getComparePair().getTargTableName()),
@@ -39,7 +38,7 @@ void COOSAgentImp::fail(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (Logger::log(logger, Logger::Error, 0, "%s", text))
-        workItem_.getComparePairInfo().getReport().printf("%s", text);
+        workItem_.getReport().printf("%s", text);
 }
 
 std::string COOSAgentImp::agentErrorText() const
@@ -81,9 +80,9 @@ bool COOSAgentImp::connect()
     agent_.setDebug(config && config->isTraceOn(ServerConfig::TRACE_COOS_AGENT_DEBUG));
 
     const RWDateTime now = RWDateTime::now();
-    workItem_.getComparePairInfo().getReport().printf(
-        "Starting  Korvagt session for %s COOS at %04d-%02d-%02d %02d:%02d:%02d.\n", sideName_.c_str(), now.year(),
-        now.month(), now.dayOfMonth(), now.hour(), now.minute(), now.second());
+    workItem_.getReport().printf("Starting  Korvagt session for %s COOS at %04d-%02d-%02d %02d:%02d:%02d.\n",
+                                 sideName_.c_str(), now.year(), now.month(), now.dayOfMonth(), now.hour(), now.minute(),
+                                 now.second());
     Logger::log(logger, Logger::Info, 0,
                 "COOSAgentImp::connect(side=%s) ((threadId=%lu), runId=(%d, %d, %d)) Starting agent (0x%016lx)",
                 sideName_.c_str(), static_cast<unsigned long>(rwThreadId().hash()), int(runId.getRunId()),
@@ -97,7 +96,7 @@ bool COOSAgentImp::connect()
     }
     started_ = true;
     sendRoom_ = agent_.reserveSendRoom(kSendRoom);
-    if (!agent_.startSession(workItem_, side_)) {
+    if (!agent_.startSession(workItem_.agentRequest(), side_)) {
         fail("Could not get session info from Korvagt for %s COOS. Agent error (%d), (%s)\n", sideName_.c_str(),
              agent_.getLastRemoteError(), agentErrorText().c_str());
         return false;
@@ -110,13 +109,13 @@ bool COOSAgentImp::connect()
              agent_.getLastRemoteError(), agentErrorText().c_str());
         return false;
     }
-    workItem_.getComparePairInfo().getReport().writeAgentInfo("COOS " + sideName_, agent_.getAgentInfo());
+    workItem_.getReport().writeAgentInfo("COOS " + sideName_, agent_.getAgentInfo());
     return true;
 }
 
 bool COOSAgentImp::prepare()
 {
-    std::unique_ptr<MetaResult> metadata = agent_.getTableMetadata(workItem_, side_);
+    std::unique_ptr<MetaResult> metadata = agent_.getTableMetadata(workItem_.agentRequest(), side_);
     if (!metadata) {
         failRequest("Could not get table definition from Korvagt for %s COOS. Agent error (%d), (%s)\n",
                     "Empty table definition from Korvagt for %s COOS.\n");
@@ -128,7 +127,7 @@ bool COOSAgentImp::prepare()
     }
     table_.setSource(side_ == 0);
     table_.load(side_ == 0, workItem_.getComparePair());
-    if (!agent_.initLookup(workItem_, side_)) {
+    if (!agent_.initLookup(workItem_.agentRequest(), side_)) {
         failRequest("Could not execute initial lookup query from Korvagt for %s COOS. Agent error (%d), (%s)\n",
                     "Empty initial lookup result from Korvagt for %s COOS.\n");
         return false;

@@ -25,18 +25,18 @@
 
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/coos/COOSReply.h"
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 
 class COOSAgentImp : public RWBodyBase {
 public:
     // side: 0 source, 1 target.
-    COOSAgentImp(const WorkItem& workItem, int side);
+    COOSAgentImp(const PairRunContext& workItem, int side);
     ~COOSAgentImp() override;
 
     // Checks in flight at most.
@@ -88,7 +88,7 @@ private:
     TableInfo table_;
     int side_;
     std::string sideName_;
-    WorkItem workItem_;
+    PairRunContext workItem_;
     bool started_ = false;
     // Outstanding checks, oldest first: whether each send failed.
     std::array<bool, kMaxPending> sendFailed_{};

@@ -15,8 +15,7 @@
 #include "app/korvessa2_0/compare/coos/COOSDecision.h"
 #include "app/korvessa2_0/compare/coos/COOSKeyTranslation.h"
 #include "app/korvessa2_0/core/log/Logger.h"
-#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
-#include "app/korvessa2_0/run/report/RecordCountReporter.h"
+#include "app/korvessa2_0/compare/RecordCountReporter.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWWaitStatus.h"
@@ -135,7 +134,7 @@ void COOSImp::writeError(const std::string& path, int code, const std::string& t
 {
     static const char* const kFormat = "Error writing to OOS file %s\nWrite error code=(%d) msg=(%s)";
     Logger::log(logger, Logger::Error, 0, kFormat, path.c_str(), code, text.c_str());
-    workItem_.getComparePairInfo().getReport().printf(kFormat, path.c_str(), code, text.c_str());
+    workItem_.getReport().printf(kFormat, path.c_str(), code, text.c_str());
 }
 
 bool COOSImp::sleepDelay(int64_t milliseconds)
@@ -160,8 +159,8 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     const bool details = params.isCoosOutputRecordDetails();
     const bool outputInSync = params.isOutputInSyncRows();
     const bool reportInSync = params.isReportInFlightRows();
-    ComparePairInfo& pairInfo = workItem_.getComparePairInfo();
-    Report& report = pairInfo.getReport();
+    RunningComparePairStatsHandle& pairStats = workItem_.getStatsHandle();
+    PairReport& report = workItem_.getReport();
     RowComparator comparator;
     COOSKeyTranslation translation;
     HashColumns sourceHash;
@@ -187,7 +186,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         pushedOutOfSync += outOfSync;
         assert(otherOperations ? pushedRecords <= processed_ : pushedRecords == processed_);
         assert(otherOperations ? pushedOutOfSync <= outOfSync_ : pushedOutOfSync == outOfSync_);
-        pairInfo.getStatsHandle().addConfirmCounts(delta);
+        pairStats.addConfirmCounts(delta);
         delta.clear();
     };
 
@@ -478,8 +477,9 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
 
 void COOSImp::report()
 {
-    Report& report = workItem_.getComparePairInfo().getReport();
-    report.writeConfirmOOSSummary(COOS(this));
+    PairReport& report = workItem_.getReport();
+    report.writeConfirmOOSSummary(workItem_.getCOOSStart(), workItem_.getCOOSStop(), getCounts(), getErrorRows(),
+                                  *workItem_.getStatsHandle().stats());
     const SessionParams& params = workItem_.getSessionParams();
     if (!params.isCoosSummaryInfoEvent())
         return;

@@ -20,7 +20,7 @@
 // category and operation decided before that rewrite.
 #include <cstdint>
 
-#include "app/korvessa2_0/compare/COOSStatsDelta.h"
+#include "app/korvessa2_0/engine/counts/COOSStatsDelta.h"
 
 // One side's answer to the row check.
 struct COOSSideReply {

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/korvessa2_0/agent/reply/MetaResult.h"
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 

@@ -37,11 +37,11 @@ std::string oosDirectory()
 
 class AgeOOSImp : public RWBodyBase {
 public:
-    explicit AgeOOSImp(const WorkItem& item) : workItem(item) { }
-    WorkItem workItem;
+    explicit AgeOOSImp(const PairRunContext& item) : workItem(item) { }
+    PairRunContext workItem;
 };
 
-AgeOOS::AgeOOS(const WorkItem& workItem) : RWHandleBase(new AgeOOSImp(workItem))
+AgeOOS::AgeOOS(const PairRunContext& workItem) : RWHandleBase(new AgeOOSImp(workItem))
 { }
 AgeOOS::~AgeOOS() = default;
 
@@ -52,20 +52,20 @@ AgeOOSImp& AgeOOS::imp() const
 
 void AgeOOS::purge()
 {
-    const WorkItem& item = imp().workItem;
+    const PairRunContext& item = imp().workItem;
     const int32_t keep = item.getSessionParams().getAgeOosFiles();
     if (keep <= 0)
         return;
-    const JobInfo job = item.getJobInfo();
-    const GroupInfo group = item.getGroupInfo();
-    if (!job.isValid() || !group.isValid())
+    uint32_t jobId = 0;
+    uint32_t groupId = 0;
+    if (!item.getJobAndGroupIds(jobId, groupId))
         return; // an item outside a run plan has no history to age
 
     DBConnection connection(*Persistence::instance());
     QVComparePairRuns runs(connection);
-    runs.setJobId(static_cast<uint32_t>(job.getJob().getId()));
-    runs.setGroupId(static_cast<uint32_t>(group.getGroup().getId()));
-    runs.setComparePairId(static_cast<uint32_t>(item.getComparePairInfo().getStatsHandle().stats()->id.load()));
+    runs.setJobId(jobId);
+    runs.setGroupId(groupId);
+    runs.setComparePairId(static_cast<uint32_t>(item.getStatsHandle().stats()->id.load()));
     std::list<std::string> names;
     runs.forgetOOSFiles(names);
 

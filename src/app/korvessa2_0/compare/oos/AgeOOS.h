@@ -8,14 +8,14 @@
 // its caller. Used by one thread at a time.
 //
 //   AgeOOS(workItem).purge();
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "platform/kit/RWHandleBase.h"
 
 class AgeOOSImp;
 
 class AgeOOS : public RWHandleBase {
 public:
-    explicit AgeOOS(const WorkItem& workItem);
+    explicit AgeOOS(const PairRunContext& workItem);
     ~AgeOOS() override;
 
     void purge();

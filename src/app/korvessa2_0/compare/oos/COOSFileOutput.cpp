@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/korvessa2_0/agent/xml/IpcXml.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "platform/kit/RWCancellation.h"
 #include "qvlib/qvstd/dynbuf.h"
 
@@ -83,17 +84,17 @@ bool COOSFileOutputImp::writeDocument(const std::string& text)
     return done(writer_.writeDocument(text));
 }
 
-bool COOSFileOutputImp::writeTableMetadata(const WorkItem& workItem, const TableInfo& table)
+bool COOSFileOutputImp::writeTableMetadata(const PairRunContext& workItem, const TableInfo& table)
 {
     IpcXml document;
-    document.buildTableMetadataDocument(workItem, table);
+    document.buildTableMetadataDocument(workItem.agentRequest(), table);
     return writeDocument(documentText(document));
 }
 
-bool COOSFileOutputImp::writeComparePairInfo(const WorkItem& workItem)
+bool COOSFileOutputImp::writeComparePairInfo(const PairRunContext& workItem)
 {
     IpcXml document;
-    document.buildComparePairDocument(workItem);
+    document.buildComparePairDocument(workItem.agentRequest());
     return writeDocument(documentText(document));
 }
 
@@ -124,11 +125,11 @@ bool COOSFileOutput::writePad(const OOSStatusHeader& /*header*/)
 {
     return fileImp().writePad();
 }
-bool COOSFileOutput::writeTableMetadata(const WorkItem& workItem, const TableInfo& table)
+bool COOSFileOutput::writeTableMetadata(const PairRunContext& workItem, const TableInfo& table)
 {
     return fileImp().writeTableMetadata(workItem, table);
 }
-bool COOSFileOutput::writeComparePairInfo(const WorkItem& workItem)
+bool COOSFileOutput::writeComparePairInfo(const PairRunContext& workItem)
 {
     return fileImp().writeComparePairInfo(workItem);
 }

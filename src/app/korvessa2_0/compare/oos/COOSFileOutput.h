@@ -13,12 +13,12 @@
 // Copies share one sink; one thread at a time.
 #include <string>
 
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "app/korvessa2_0/compare/oos/COOSOutput.h"
 #include "app/korvessa2_0/compare/oos/OOSFileWriter.h"
 #include "app/korvessa2_0/compare/oos/OOSStatusHeader.h"
 
 class TableInfo;
-class WorkItem;
 
 class COOSFileOutputImp : public COOSOutputImp {
 public:
@@ -29,8 +29,8 @@ public:
     bool openPrivate();
     bool close();
     bool writePad();
-    bool writeTableMetadata(const WorkItem& workItem, const TableInfo& table);
-    bool writeComparePairInfo(const WorkItem& workItem);
+    bool writeTableMetadata(const PairRunContext& workItem, const TableInfo& table);
+    bool writeComparePairInfo(const PairRunContext& workItem);
     bool write(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                const RowBuffer& target, uint8_t flag) override;
     const std::string& getPath() const { return path_; }
@@ -56,8 +56,8 @@ public:
     // True when a file was open.
     bool close();
     bool writePad(const OOSStatusHeader& header);
-    bool writeTableMetadata(const WorkItem& workItem, const TableInfo& table);
-    bool writeComparePairInfo(const WorkItem& workItem);
+    bool writeTableMetadata(const PairRunContext& workItem, const TableInfo& table);
+    bool writeComparePairInfo(const PairRunContext& workItem);
     bool write(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                const RowBuffer& target, uint8_t flag) override;
     std::string getPath() const;

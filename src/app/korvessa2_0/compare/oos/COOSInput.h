@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/korvessa2_0/compare/oos/COOSInputFileHeader.h"
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 

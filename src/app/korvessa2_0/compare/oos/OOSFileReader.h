@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 
 class OOSFileReader {
 public:

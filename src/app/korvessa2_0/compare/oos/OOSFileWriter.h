@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 
 class OOSFileWriter {
 public:

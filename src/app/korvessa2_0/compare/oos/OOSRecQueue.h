@@ -19,8 +19,8 @@
 //   sink and source of the queue.
 #include <cstdint>
 
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWCriticalSection.h"
 #include "platform/kit/RWHandleBase.h"

@@ -3,9 +3,9 @@
 // source or target row as an OOSRowBuffer body. Both read the record in
 // place. The record body owns the record and a reference on its queue, and
 // gives the record back when it goes; a row view holds the record body.
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 #include "app/korvessa2_0/compare/oos/OOSRecQueue.h"
-#include "app/korvessa2_0/compare/oos/OOSRowBuffer.h"
+#include "app/korvessa2_0/engine/OOSRowBuffer.h"
 
 class OOSRecStructImp : public OOSRecImp {
 public:

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/korvessa2_0/compare/RowComparator.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 
 class KeyOrderCheck {
 public:

@@ -20,7 +20,7 @@
 //   for (RowBuffer row = source.nextRow(); !row.getFlag(); row = source.nextRow()) ...
 #include <string>
 
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 #include "app/korvessa2_0/compare/rowhash/RHSImp.h"
 #include "platform/kit/RWHandleBase.h"
 

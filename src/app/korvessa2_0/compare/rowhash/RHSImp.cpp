@@ -3,7 +3,7 @@
 #include "platform/kit/RWRunnableSelf.h"
 #include "platform/kit/RWThreadId.h"
 
-RHSImp::RHSImp(const char* kind, const char* role, int side, const WorkItem& workItem)
+RHSImp::RHSImp(const char* kind, const char* role, int side, const PairRunContext& workItem)
     : side_(side), sideName_(side == 0 ? "source" : "target"),
       name_(std::string(kind) + "(" + sideName_ + ", " + workItem.getRunId().asString() + ")::" + role),
       creator_(rwRunnable()), creatorThreadHash_(rwThreadId().hash()), workItem_(workItem),

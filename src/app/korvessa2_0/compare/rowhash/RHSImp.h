@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWMutexLock.h"
@@ -36,7 +36,7 @@ public:
 
     // kind: "RHS_DBSort" or "RHS_NSort"; role: the stream thread's role,
     // "reader" or "sorter"; side: 0 source, 1 target.
-    RHSImp(const char* kind, const char* role, int side, const WorkItem& workItem);
+    RHSImp(const char* kind, const char* role, int side, const PairRunContext& workItem);
     ~RHSImp() override;
 
     // The variant operations, called by RHS after the guarded state change.
@@ -72,7 +72,7 @@ public:
     const std::string& getName() const { return name_; }
     int getSide() const { return side_; }
     const char* getSideName() const { return sideName_; }
-    const WorkItem& getWorkItem() const { return workItem_; }
+    const PairRunContext& getWorkItem() const { return workItem_; }
     RunState& getRunState() { return runState_; }
     // The runnable of the thread that made the stream (may be empty) and the
     // id hash of that thread, the "parent" of the stream thread's log lines.
@@ -93,7 +93,7 @@ private:
     std::string name_;
     RWRunnable creator_;
     unsigned creatorThreadHash_;
-    WorkItem workItem_;
+    PairRunContext workItem_;
     uint32_t state_ = stateInitial;
     RunState runState_;
 };

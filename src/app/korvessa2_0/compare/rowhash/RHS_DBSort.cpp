@@ -13,7 +13,6 @@
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
-#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadId.h"
@@ -46,7 +45,7 @@ struct tm localNow()
 
 } // namespace
 
-RHS_DBSortImp::RHS_DBSortImp(int side, const WorkItem& workItem)
+RHS_DBSortImp::RHS_DBSortImp(int side, const PairRunContext& workItem)
     : RHSImp("RHS_DBSort", "reader", side, workItem),
       connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()),
       queue_(getName() + "::rowhash_queue", QBuffer::kCapacity), rows_(queue_), manager_(connection_),
@@ -57,7 +56,7 @@ RHS_DBSortImp::RHS_DBSortImp(int side, const WorkItem& workItem)
     init();
 }
 
-RHS_DBSortImp::RHS_DBSortImp(int side, const QBuffer& queue, const WorkItem& workItem)
+RHS_DBSortImp::RHS_DBSortImp(int side, const QBuffer& queue, const PairRunContext& workItem)
     : RHSImp("RHS_DBSort", "reader", side, workItem),
       connection_(side == 0 ? workItem.getSrcConnection() : workItem.getTargConnection()), queue_(queue), rows_(queue_),
       manager_(connection_), agent_(RHSAgent::KindRowHash, manager_),
@@ -102,7 +101,7 @@ uintptr_t RHS_DBSortImp::agentIdentity() const
 
 int RHS_DBSortImp::connect()
 {
-    const WorkItem& item = getWorkItem();
+    const PairRunContext& item = getWorkItem();
     const RunID& runId = item.getRunId();
     char prefix[100];
     const HostInfo* host = HostInfo::getInstance();
@@ -125,9 +124,9 @@ int RHS_DBSortImp::connect()
     agent_.setDebug(traceOn(0x200));
 
     const struct tm now = localNow();
-    item.getComparePairInfo().getReport().printf(
-        "Starting  Korvagt session for %s rowhash at %04d-%02d-%02d %02d:%02d:%02d.\n", getSideName(),
-        now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    item.getReport().printf("Starting  Korvagt session for %s rowhash at %04d-%02d-%02d %02d:%02d:%02d.\n",
+                            getSideName(), now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min,
+                            now.tm_sec);
     Logger::log(logger, Logger::Info, 0,
                 "RHS_DBSortImp::connect() (side=%s) (threadId=%lu, %s) Starting agent 0x%016" PRIxPTR, getSideName(),
                 self(), runId.asString().c_str(), agentIdentity());
@@ -136,7 +135,7 @@ int RHS_DBSortImp::connect()
         setError(agent_.getErrorText());
         return 3;
     }
-    if (!agent_.startSession(item, getSide())) {
+    if (!agent_.startSession(item.agentRequest(), getSide())) {
         setError(agent_.getErrorText());
         return 3;
     }
@@ -150,14 +149,14 @@ int RHS_DBSortImp::connect()
 
 int RHS_DBSortImp::start()
 {
-    const WorkItem& item = getWorkItem();
-    std::unique_ptr<MetaResult> reply = agent_.getTableMetadata(item, getSide());
+    const PairRunContext& item = getWorkItem();
+    std::unique_ptr<MetaResult> reply = agent_.getTableMetadata(item.agentRequest(), getSide());
     if (!reply || !reply->getTableInfo(tableInfo_, false)) {
         setError(agent_.getErrorText());
         return 3;
     }
     tableInfo_.setSource(getSide() == 0);
-    if (!tableInfo_.checkDeltaPartitions(item)) {
+    if (!tableInfo_.checkDeltaPartitions(item.getComparePair())) {
         setError("Delta processing validation error");
         return 3;
     }
@@ -260,7 +259,7 @@ bool RHS_DBSortImp::getStats()
     MetaStats stats;
     if (reply && reply->getStats(stats)) {
         stats.setSource(getSide() == 0);
-        getWorkItem().getComparePairInfo().getReport().writeRowHashStatistics(stats);
+        getWorkItem().getReport().writeRowHashStatistics(stats);
         return true;
     }
     rwServiceCancellation();
@@ -305,8 +304,8 @@ int64_t RHS_DBSortImp::countRows(const unsigned char* data, int32_t length)
 bool RHS_DBSortImp::readBlocks(bool& toldToStop)
 {
     const char* name = getName().c_str();
-    const WorkItem& item = getWorkItem();
-    RunningComparePairStatsHandle& pairStats = item.getComparePairInfo().getStatsHandle();
+    const PairRunContext& item = getWorkItem();
+    RunningComparePairStatsHandle& pairStats = item.getStatsHandle();
     uint64_t rowsRead = 0;
     uint64_t blocksRead = 0;
     bool error = false;
@@ -339,9 +338,9 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
         }
         if (blocksRead++ == 0) {
             const struct tm now = localNow();
-            item.getComparePairInfo().getReport().printf(
-                "Processing first rowhash block from %s at %04d-%02d-%02d %02d:%02d:%02d.\n", getSideName(),
-                now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+            item.getReport().printf("Processing first rowhash block from %s at %04d-%02d-%02d %02d:%02d:%02d.\n",
+                                    getSideName(), now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour,
+                                    now.tm_min, now.tm_sec);
         }
         const int32_t length = reply->getPayloadLength();
         const unsigned char* data = reply->getPayload();
@@ -473,7 +472,7 @@ void RHS_DBSortImp::reader()
         runState.clearThread();
         return;
     }
-    if (!agent_.startRowHashQuery(getWorkItem(), getSide())) {
+    if (!agent_.startRowHashQuery(getWorkItem().agentRequest(), getSide())) {
         if (rwCancellationPending()) {
             queue_.drain(true);
             runState.setState(RunState::state_cancelled);
@@ -534,10 +533,10 @@ void RHS_DBSortImp::reader()
     queue_.dumpStatistics();
 }
 
-RHS_DBSort::RHS_DBSort(int side, const WorkItem& workItem) : RHS(new RHS_DBSortImp(side, workItem))
+RHS_DBSort::RHS_DBSort(int side, const PairRunContext& workItem) : RHS(new RHS_DBSortImp(side, workItem))
 { }
 
-RHS_DBSort::RHS_DBSort(int side, const QBuffer& queue, const WorkItem& workItem)
+RHS_DBSort::RHS_DBSort(int side, const QBuffer& queue, const PairRunContext& workItem)
     : RHS(new RHS_DBSortImp(side, queue, workItem))
 { }
 

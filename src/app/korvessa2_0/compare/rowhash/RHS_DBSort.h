@@ -19,9 +19,9 @@ class RHS_DBSortImp;
 class RHS_DBSort : public RHS {
 public:
     // side: 0 source, 1 target. The stream makes its own queue of 40 blocks.
-    RHS_DBSort(int side, const WorkItem& workItem);
+    RHS_DBSort(int side, const PairRunContext& workItem);
     // Writes into the given queue instead (the server-sorted stream reads it).
-    RHS_DBSort(int side, const QBuffer& queue, const WorkItem& workItem);
+    RHS_DBSort(int side, const QBuffer& queue, const PairRunContext& workItem);
 
     // The queue the reader writes.
     QBuffer getQueue() const;

@@ -11,7 +11,7 @@
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/agent/reply/MetaResult.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
 #include "app/korvessa2_0/compare/rowhash/RHSImp.h"
@@ -23,8 +23,8 @@
 
 class RHS_DBSortImp : public RHSImp {
 public:
-    RHS_DBSortImp(int side, const WorkItem& workItem);
-    RHS_DBSortImp(int side, const QBuffer& queue, const WorkItem& workItem);
+    RHS_DBSortImp(int side, const PairRunContext& workItem);
+    RHS_DBSortImp(int side, const QBuffer& queue, const PairRunContext& workItem);
     ~RHS_DBSortImp() override;
 
     RowBuffer nextRow() override { return rows_.next(); }

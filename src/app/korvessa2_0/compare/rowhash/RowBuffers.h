@@ -11,7 +11,7 @@
 // by L bytes of row image.
 #include <cstdint>
 
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
 #include "app/korvessa2_0/compare/rowhash/QBufferBase.h"
 #include "platform/kit/RWBodyBase.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
+#include "app/korvessa2_0/defs/job/JobRunningCheck.h"
 #include "platform/db/RWDBFunctions.h"
 
 namespace {
@@ -349,8 +349,7 @@ int QVJobImp::checkRunning()
 {
     // Read under the registry's own lock; a run that starts between this check
     // and the commit is not seen.
-    RunJobFactory* factory = RunJobFactory::getInstance();
-    if (factory && factory->findRunningJobByJobId(id_).isRunning())
+    if (isJobRunning(id_))
         return Running;
     return Success;
 }

@@ -20,7 +20,7 @@
 #include "app/korvessa2_0/core/handles/HandleObj.h"
 #include "app/korvessa2_0/run/RunID.h"
 #include "app/korvessa2_0/run/plan/Work.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 #include "app/korvessa2_0/run/state/RunStateThreadInfo.h"
 #include "platform/kit/RWThread.h"
 

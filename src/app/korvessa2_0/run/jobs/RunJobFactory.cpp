@@ -9,7 +9,9 @@
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
+#include "app/korvessa2_0/compare/NSortWaiters.h"
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/defs/job/JobRunningCheck.h"
 #include "app/korvessa2_0/run/jobs/RunJobImp.h"
 #include "platform/kit/RWCancellation.h"
 
@@ -28,11 +30,33 @@ int32_t setting(int32_t (ServerConfig::*get)() const, int32_t fallback)
     return config ? (config->*get)() : fallback;
 }
 
+// The answer the job definitions get before a job is removed.
+bool jobRunsNow(int32_t jobId)
+{
+    RunJobFactory* factory = RunJobFactory::getInstance();
+    return factory && factory->findRunningJobByJobId(jobId).isRunning();
+}
+
+// The engine's sort-memory waits, counted in the registry.
+void sortWaiterAdded()
+{
+    if (RunJobFactory* factory = RunJobFactory::getInstance())
+        factory->addSortWaiter();
+}
+
+void sortWaiterRemoved()
+{
+    if (RunJobFactory* factory = RunJobFactory::getInstance())
+        factory->removeSortWaiter();
+}
+
 } // namespace
 
 RunJobFactory* RunJobFactory::instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
                                        int32_t idleTimeout, SecondsClock clock)
 {
+    setJobRunningCheck(&jobRunsNow);
+    setSortWaiterCalls(&sortWaiterAdded, &sortWaiterRemoved);
     return create(houseKeeper, tableSize, janitorInterval, idleTimeout, std::move(clock));
 }
 

@@ -12,7 +12,7 @@
 #include "app/korvessa2_0/run/jobs/RunJob.h"
 #include "app/korvessa2_0/run/jobs/RunningJobSlot.h"
 #include "app/korvessa2_0/run/plan/Work.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 #include "app/korvessa2_0/run/runner/Runner.h"
 #include "app/korvessa2_0/run/state/RunStateThreadInfo.h"
 #include "platform/kit/RWCondition.h"

@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/oos/COOSOutput.h"
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"

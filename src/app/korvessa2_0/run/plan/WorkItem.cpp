@@ -222,6 +222,11 @@ bool WorkItem::isNullsHigh() const
 {
     return imp().nullsHigh;
 }
+AgentRequest WorkItem::agentRequest() const
+{
+    const WorkItemImp& item = imp();
+    return AgentRequest(item.comparePair, item.srcConnection, item.targConnection, item.sessionParams, item.nullsHigh);
+}
 void WorkItem::setNullsHigh(bool nullsHigh)
 {
     imp().nullsHigh = nullsHigh;

@@ -9,15 +9,17 @@
 // and job; the item refers to the run job's options field itself, so an
 // options replacement before dispatch reaches it. The date-times, retry
 // fields and flags are written only by the runner thread that runs the item.
+#include "app/korvessa2_0/agent/channel/AgentRequest.h"
+#include "app/korvessa2_0/compare/PairRunContext.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/run/plan/GroupInfo.h"
 #include "app/korvessa2_0/run/plan/JobInfo.h"
 #include "app/korvessa2_0/run/RunID.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 #include "app/korvessa2_0/run/state/RunStateMgr.h"
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWHandleBase.h"
 #include "platform/kit/RWRunnable.h"
@@ -57,6 +59,12 @@ public:
     // Whether the comparison sorts nulls above every value (false until set).
     bool isNullsHigh() const;
     void setNullsHigh(bool nullsHigh);
+    // What an agent's request documents are built from: the pair, the
+    // connections, the session parameters and the null order as they are now.
+    AgentRequest agentRequest() const;
+    // The engine's view of this item (WorkItemRunContext.cpp): the streams,
+    // sorts and confirm step take a work item as their run context.
+    operator PairRunContext() const;
 
     // Start and end of the confirm step (null until the step sets them).
     RWDateTime getCOOSStart() const;

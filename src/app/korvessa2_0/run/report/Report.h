@@ -11,13 +11,13 @@
 #include <cstdarg>
 #include <string>
 
+#include "app/korvessa2_0/compare/PairReport.h"
 #include "platform/kit/RWHandleBase.h"
 
 class MetaStats;
 class ReportImp;
 // Confirm-step writers.
 class AgentInfo;
-class COOS;
 class HashColumns;
 class RowComparator;
 class TableInfo;
@@ -32,7 +32,8 @@ class JobInfo;
 class Validation;
 class WorkItem;
 
-class Report : public RWHandleBase {
+// The engine writes through PairReport; the run writes the rest.
+class Report : public RWHandleBase, public PairReport {
 public:
     explicit Report(const std::string& fileName);
     ~Report() override = default;
@@ -42,13 +43,13 @@ public:
     virtual bool open();
     // Always true; closing a closed report does nothing.
     virtual bool close();
-    virtual bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    virtual bool vprintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+    bool printf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    bool vprintf(const char* format, va_list args) override __attribute__((format(printf, 2, 0)));
 
     // Report writers of the comparison engine.
     // An agent's row-hash performance statistics of one side, with the
     // figures derived from them; written when the side's stream ends.
-    bool writeRowHashStatistics(const MetaStats& stats);
+    bool writeRowHashStatistics(const MetaStats& stats) override;
 
     std::string getLastError() const;
     // Replaces the file name; used before opening.
@@ -58,18 +59,20 @@ public:
     // Writers of the confirm step and of the row dumps (ReportConfirmWriters.cpp).
     // The confirm step's summary: its time, rate and the pair's counts of
     // persistent, now-in-sync and still-changing rows.
-    void writeConfirmOOSSummary(const COOS& coos);
+    void writeConfirmOOSSummary(const RWDateTime& start, const RWDateTime& stop, uint64_t confirmed, uint64_t errorRows,
+                                const ComparePairStatsCounters& counts) override;
     // The column values of an out-of-sync row as the comparator holds them,
     // for the sides named (1 source, 2 target), each side's hash-column
     // values after its own (either may be null).
     void writeRowValues(const TableInfo& sourceTable, const TableInfo& targetTable, int sides,
-                        const RowComparator& comparator, const HashColumns* sourceHash, const HashColumns* targetHash);
+                        const RowComparator& comparator, const HashColumns* sourceHash,
+                        const HashColumns* targetHash) override;
     // One value line: name, marker ("K" key, "H" hash column, " "), sequence
     // number, compare type (3: big-endian IEEE float), the value's bytes.
     void writeColumnTable(const std::string& name, const char* marker, int number, int type, const unsigned char* bytes,
                           int length);
     // The agent's information items under "<prefix> Agent Information:".
-    void writeAgentInfo(const std::string& prefix, const AgentInfo& info);
+    void writeAgentInfo(const std::string& prefix, const AgentInfo& info) override;
 
     // Head writers (ReportHeadWriters.cpp).
     // The banner: the server's identity texts centred between star lines,

@@ -8,9 +8,8 @@
 #include "app/korvessa2_0/agent/reply/AgentInfo.h"
 #include "app/korvessa2_0/compare/HashColumns.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
-#include "app/korvessa2_0/compare/coos/COOS.h"
-#include "app/korvessa2_0/run/plan/ComparePairInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
+#include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
 #include "app/korvessa2_0/run/oosxml/FloatValueText.h"
 #include "platform/kit/RWDateTime.h"
 #include "app/korvessa2_0/run/report/Report.h"
@@ -114,11 +113,9 @@ void Report::writeAgentInfo(const std::string& prefix, const AgentInfo& info)
     printf("\n");
 }
 
-void Report::writeConfirmOOSSummary(const COOS& coos)
+void Report::writeConfirmOOSSummary(const RWDateTime& start, const RWDateTime& stop, uint64_t confirmed,
+                                    uint64_t errorRows, const ComparePairStatsCounters& counts)
 {
-    const WorkItem& item = coos.getWorkItem();
-    const RWDateTime start = item.getCOOSStart();
-    const RWDateTime stop = item.getCOOSStop();
     RWDateTime printed = RWDateTime::now();
     int64_t elapsedMs = 0;
     if (start.isValid() && stop.isValid()) {
@@ -132,16 +129,15 @@ void Report::writeConfirmOOSSummary(const COOS& coos)
            printed.hour(), printed.minute(), printed.second());
     printf("%30s: %02ld:%02ld:%02ld\n", "Elapsed Time", long(seconds / 3600), long((seconds / 60) % 60),
            long(seconds % 60));
-    const uint64_t confirmed = coos.getCounts();
     printf("%30s: %" PRIu64 "\n", "Rows confirmed", confirmed);
     // Over the elapsed milliseconds, as the initial compare's rate: whole
     // seconds would make 1.9 s count as 1.
     printf("%30s: %" PRIu64 "\n", "Rows per second",
            elapsedMs != 0 ? confirmed * 1000 / uint64_t(elapsedMs) : confirmed);
-    if (const uint64_t errorRows = coos.getErrorRows())
+    if (errorRows != 0)
         printf("%30s: %" PRIu64 "\n", "Rows not confirmed", errorRows);
 
-    const ComparePairStatsCounters& c = *item.getComparePairInfo().getStatsHandle().stats();
+    const ComparePairStatsCounters& c = counts;
     auto block = [this](const char* title, const char* total, uint64_t inserts, uint64_t updates, uint64_t deletes) {
         printf("%s", title);
         printf("%30s: %" PRIu64 "\n", total, inserts + updates + deletes);

@@ -10,7 +10,7 @@
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 #include "app/korvessa2_0/run/report/Report.h"
 #include "platform/kit/RWDateTime.h"
 #include "platform/kit/RWThreadId.h"

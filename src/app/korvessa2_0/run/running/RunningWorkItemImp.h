@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/korvessa2_0/agent/reply/MetaTableDescription.h"
-#include "app/korvessa2_0/compare/DeltaInfo.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/DeltaInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/NSortResources.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
 #include "app/korvessa2_0/compare/oos/COOSOutput.h"
@@ -33,7 +33,7 @@
 #include "app/korvessa2_0/run/RunID.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "app/korvessa2_0/run/state/RunState.h"
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 #include "app/korvessa2_0/stats/history/QVComparePairRuns.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWRunnableSelf.h"

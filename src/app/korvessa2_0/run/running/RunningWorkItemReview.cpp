@@ -13,7 +13,7 @@
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
-#include "app/korvessa2_0/run/InitialCompareDelta.h"
+#include "app/korvessa2_0/engine/counts/InitialCompareDelta.h"
 #include "app/korvessa2_0/run/running/RunningWorkItemImp.h"
 #include "app/korvessa2_0/run/oosxml/OOSXML.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"

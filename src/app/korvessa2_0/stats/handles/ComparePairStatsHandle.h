@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/compare/COOSStatsDelta.h"
-#include "app/korvessa2_0/run/InitialCompareDelta.h"
+#include "app/korvessa2_0/engine/counts/COOSStatsDelta.h"
+#include "app/korvessa2_0/engine/counts/InitialCompareDelta.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
 #include "app/korvessa2_0/stats/handles/StatsHandle.h"
 

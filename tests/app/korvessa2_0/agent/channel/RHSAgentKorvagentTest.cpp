@@ -15,11 +15,11 @@
 #include "app/korvessa2_0/agent/meta/MetaSessionFactory.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/defs/comparepair/ConnectionDatatypesSource.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/agent/channel/AgentRequest.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(RHSAgentKorvagent, WholeRowHashConversation)
     pair.setTargTableName("t");
     pair.getKeyColumnPairs().append(QVColumnPair(column("id", QVFormat::Number), column("id", QVFormat::Number)));
     pair.getHashColumnPairs().append(QVColumnPair(column("name", QVFormat::String), column("name", QVFormat::String)));
-    WorkItem item(pair);
+    AgentRequest item(pair);
     item.setSrcConnection(connectionTo(manager.port()));
     item.setTargConnection(connectionTo(manager.port()));
 

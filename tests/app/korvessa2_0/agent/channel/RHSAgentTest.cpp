@@ -19,7 +19,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/agent/meta/MetaSession.h"
 #include "app/korvessa2_0/agent/meta/MetaSessionBadConnHandle.h"
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 #include "app/korvessa2_0/core/handles/HandleMgrNoMoreHandles.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"

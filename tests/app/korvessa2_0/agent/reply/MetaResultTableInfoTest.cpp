@@ -6,7 +6,7 @@
 
 #include "LogCapture.h"
 #include "ReplyFixture.h"
-#include "app/korvessa2_0/compare/CompareType.h"
+#include "app/korvessa2_0/engine/CompareType.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/korvessa2_0/agent/xml/IpcXmlImp.h"
-#include "app/korvessa2_0/compare/CompareType.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/CompareType.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/defs/comparepair/QVExpandDDLSettings.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "RequestFixture.h"
@@ -112,7 +112,7 @@ TEST(IpcXmlRequest, DescribeTableCutsALongTableTo513Characters)
 
 TEST(IpcXmlRequest, TableMetadataRequestDescribesOneSide)
 {
-    WorkItem item(filledPair());
+    AgentRequest item(filledPair());
     IpcXml source, target;
     source.buildTableMetadata(item, true);
     target.buildTableMetadata(item, false);
@@ -122,7 +122,7 @@ TEST(IpcXmlRequest, TableMetadataRequestDescribesOneSide)
 
 TEST(IpcXmlRequest, ComparePairDocumentHoldsBothSides)
 {
-    WorkItem item(filledPair());
+    AgentRequest item(filledPair());
     IpcXml doc;
     doc.buildComparePairDocument(item);
     EXPECT_GOLDEN("compare-pair.xml", doc);
@@ -146,7 +146,7 @@ TEST(IpcXmlRequest, DeltaPartitionsOfTheSideWithLow32BitCounts)
     target.setPartitionId(8);
     pair.getDeltaPartitions().push_back(source);
     pair.getDeltaPartitions().push_back(target);
-    WorkItem item(pair);
+    AgentRequest item(pair);
 
     FragmentDoc doc;
     doc.body() << IpcXml::Document("IPC");
@@ -213,7 +213,7 @@ TEST(IpcXmlRequest, PartitionsOfTheSelectedSide)
                 pair.getTargWhereClauses().push_back(clause);
                 pair.getTargEnscribePartitions().push_back(range);
             }
-            WorkItem item(pair);
+            AgentRequest item(pair);
             FragmentDoc doc;
             doc.body() << IpcXml::Document("IPC");
             doc.addPartitions(item, isSource);
@@ -251,7 +251,7 @@ TEST(IpcXmlRequest, TableMetadataDocumentOfAnAgentTable)
     table.getUniqueIndexes().push_back(primary);
     table.getUniqueIndexes().push_back(unique);
 
-    WorkItem item(filledPair());
+    AgentRequest item(filledPair());
     IpcXml doc;
     doc.buildTableMetadataDocument(item, table);
     EXPECT_GOLDEN("table-metadata-document.xml", doc);
@@ -275,7 +275,7 @@ QVProfile sessionProfile()
 
 TEST(IpcXmlRequest, SessionCarriesTheRunSettingsAndConstantQueues)
 {
-    WorkItem item(filledPair());
+    AgentRequest item(filledPair());
     item.getSessionParams().setFromProfile(sessionProfile());
     IpcXml doc;
     doc.buildSession(item, true);
@@ -293,7 +293,7 @@ TEST(IpcXmlRequest, SessionTruncatesSpacesOnlyForExactlyTrue)
                           {"TRUE", "truncate-spaces=\"0\""},
                           {"false", "truncate-spaces=\"0\""}};
     for (const Case& c : cases) {
-        WorkItem item(filledPair());
+        AgentRequest item(filledPair());
         if (c.option)
             item.getTargConnection().setAttribute(QVConnection::TruncateSpaces, c.option);
         IpcXml doc;
@@ -303,7 +303,7 @@ TEST(IpcXmlRequest, SessionTruncatesSpacesOnlyForExactlyTrue)
 }
 
 // The pair with a source partition id 3 and a two-line where clause on both sides.
-WorkItem partitionedItem()
+AgentRequest partitionedItem()
 {
     QVComparePair pair = filledPair();
     QVWhereClause clause;
@@ -312,7 +312,7 @@ WorkItem partitionedItem()
     pair.getSrcWhereClauses().push_back(clause);
     pair.setTargPartitionId(0);
     pair.getTargWhereClauses().push_back(clause);
-    WorkItem item(pair);
+    AgentRequest item(pair);
     SessionParams params;
     QVProfile profile;
     profile.setValue(QVProfile::SortUsing, QVProfileValue("server", false));
@@ -324,7 +324,7 @@ WorkItem partitionedItem()
 
 TEST(IpcXmlRequest, StartQuerySendsTheSelectedPartitionOfItsSide)
 {
-    WorkItem item = partitionedItem();
+    AgentRequest item = partitionedItem();
     IpcXml source;
     source.buildStartRowHashQuery(item, true);
     EXPECT_GOLDEN("start-rh-query-partition.xml", source);
@@ -340,7 +340,7 @@ TEST(IpcXmlRequest, StartQuerySendsTheSelectedPartitionOfItsSide)
 
 TEST(IpcXmlRequest, StartQueryWithDeltaProcessingCollectsDeltas)
 {
-    WorkItem item = partitionedItem();
+    AgentRequest item = partitionedItem();
     item.getComparePair().setDeltaProcessingEnabled(true);
     QVComparePairDeltas delta;
     delta.setSide(true);
@@ -362,7 +362,7 @@ TEST(IpcXmlRequest, StartQueryWithDeltaProcessingCollectsDeltas)
 
 TEST(IpcXmlRequest, InitLookupCarriesOnlyHostAndUnsorted)
 {
-    WorkItem item = partitionedItem();
+    AgentRequest item = partitionedItem();
     item.getComparePair().setDeltaProcessingEnabled(true);
     item.getComparePair().getDeltaPartitions().push_back(QVComparePairDeltas());
     IpcXml doc;

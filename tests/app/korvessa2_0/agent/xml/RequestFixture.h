@@ -11,7 +11,7 @@
 #include "app/korvessa2_0/agent/channel/DynBuf.h"
 #include "app/korvessa2_0/agent/xml/IpcXml.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/agent/channel/AgentRequest.h"
 
 inline std::string serializedText(IpcXml& doc)
 {

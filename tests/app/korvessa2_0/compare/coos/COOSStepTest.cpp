@@ -14,7 +14,7 @@
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueInput.h"

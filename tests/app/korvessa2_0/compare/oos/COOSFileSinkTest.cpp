@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ProcessTempFolder.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/compare/oos/COOSFileOutput.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"

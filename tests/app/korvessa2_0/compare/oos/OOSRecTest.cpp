@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {
 

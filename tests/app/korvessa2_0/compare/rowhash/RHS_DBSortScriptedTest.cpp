@@ -17,7 +17,7 @@
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "../../compare/RowImage.h"
 #include "TempDir.h"
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/compare/oos/COOSFileOutput.h"
 #include "app/korvessa2_0/compare/oos/OOSFileWriter.h"

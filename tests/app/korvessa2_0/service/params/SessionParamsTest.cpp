@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 
 namespace {
 

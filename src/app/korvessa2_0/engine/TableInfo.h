@@ -13,21 +13,20 @@
 //   TableInfo table;
 //   if (reply.getTableInfo(table, false)) {
 //     table.setSource(isSource);
-//     if (table.checkDeltaPartitions(item)) table.load(isSource, item.getComparePair());
+//     if (table.checkDeltaPartitions(pair)) table.load(isSource, pair);
 //   }
 #include <string>
 #include <vector>
 
-#include "app/korvessa2_0/compare/ColumnInfo.h"
-#include "app/korvessa2_0/compare/DeltaInfo.h"
-#include "app/korvessa2_0/compare/IndexColumn.h"
-#include "app/korvessa2_0/compare/IndexInfo.h"
+#include "app/korvessa2_0/engine/ColumnInfo.h"
+#include "app/korvessa2_0/engine/DeltaInfo.h"
+#include "app/korvessa2_0/engine/IndexColumn.h"
+#include "app/korvessa2_0/engine/IndexInfo.h"
 #include "app/korvessa2_0/defs/comparepair/QVColumnPairs.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "platform/kit/RWHandleBase.h"
 
 class TableInfoImp;
-class WorkItem;
 
 class TableInfo : public RWHandleBase {
 public:
@@ -49,10 +48,10 @@ public:
     // Marks key and compare columns of a table read with indexes (its rowIndex
     // values stay as read). A column in both lists ends as a compare column.
     void markColumns(bool isSource, const QVColumnPairs& keyPairs, const QVColumnPairs& comparePairs);
-    // Checks the delta partitions the agent reported against those the work
-    // item's compare pair recorded for this side; a failure is logged (naming
+    // Checks the delta partitions the agent reported against those the
+    // compare pair recorded for this side; a failure is logged (naming
     // the pair) and answers false.
-    bool checkDeltaPartitions(const WorkItem& item) const;
+    bool checkDeltaPartitions(const QVComparePair& pair) const;
 
     std::string getName() const;
     void setName(std::string name);

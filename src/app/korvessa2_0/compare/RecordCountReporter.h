@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/run/report/Report.h"
+#include "app/korvessa2_0/compare/PairReport.h"
 #include "platform/kit/RWDateTime.h"
 
 class RecordCountReporter {
 public:
-    RecordCountReporter(int minutes, int seconds, int64_t records, Report& report, const std::string& stepName);
+    RecordCountReporter(int minutes, int seconds, int64_t records, PairReport& report, const std::string& stepName);
 
     void writeRecordCounts(uint64_t rows, int64_t outOfSync);
 
@@ -23,6 +23,6 @@ private:
     uint64_t lastRows_ = 0;
     int intervalSeconds_;
     int64_t intervalRecords_;
-    Report* report_; // not owned
+    PairReport* report_; // not owned
     std::string stepName_;
 };

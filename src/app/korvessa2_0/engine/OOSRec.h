@@ -9,8 +9,8 @@
 // 1 persistent, 2 in flight, 4 duplicate.
 #include <cstdint>
 
-#include "app/korvessa2_0/compare/oos/OOSRowBuffer.h"
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/OOSRowBuffer.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 

@@ -1,4 +1,4 @@
-#include "app/korvessa2_0/run/report/RecordCountReporter.h"
+#include "app/korvessa2_0/compare/RecordCountReporter.h"
 
 #include <cinttypes>
 #include <ctime>
@@ -16,7 +16,7 @@ int64_t serverClock()
 
 } // namespace
 
-RecordCountReporter::RecordCountReporter(int minutes, int seconds, int64_t records, Report& report,
+RecordCountReporter::RecordCountReporter(int minutes, int seconds, int64_t records, PairReport& report,
                                          const std::string& stepName)
     : intervalSeconds_(minutes * 60 + seconds), intervalRecords_(records), report_(&report), stepName_(stepName)
 { }

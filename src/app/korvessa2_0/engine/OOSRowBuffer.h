@@ -3,7 +3,7 @@
 // owns a copy of the bytes, made from a RowBuffer.
 #include <cstdint>
 
-#include "app/korvessa2_0/compare/oos/RowBuffer.h"
+#include "app/korvessa2_0/engine/RowBuffer.h"
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 

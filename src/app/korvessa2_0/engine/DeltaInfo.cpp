@@ -1,4 +1,4 @@
-#include "app/korvessa2_0/compare/DeltaInfo.h"
+#include "app/korvessa2_0/engine/DeltaInfo.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/korvessa2_0/compare/ColumnInfo.h"
+#include "app/korvessa2_0/engine/ColumnInfo.h"
 
 #include <utility>
 

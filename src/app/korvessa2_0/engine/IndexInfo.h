@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/korvessa2_0/compare/IndexColumn.h"
+#include "app/korvessa2_0/engine/IndexColumn.h"
 #include "platform/kit/RWHandleBase.h"
 
 class IndexInfoImp;

@@ -1,10 +1,10 @@
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 
 #include <cstdlib>
 
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/options/RunOptionsImp.h"
+#include "app/korvessa2_0/settings/RunOptionsImp.h"
 
 void RunOptionsImp::setOption(int32_t code, const std::string& value)
 {

@@ -1,12 +1,12 @@
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
-#include "app/korvessa2_0/run/options/RunOptions.h"
-#include "app/korvessa2_0/service/params/SessionParamsImp.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
+#include "app/korvessa2_0/settings/SessionParamsImp.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One column of an index or of a compare pair's key: the table's column
 // (sharing its body) and whether it is descending.
-#include "app/korvessa2_0/compare/ColumnInfo.h"
+#include "app/korvessa2_0/engine/ColumnInfo.h"
 
 class IndexColumn {
 public:

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "app/korvessa2_0/run/options/RunOptions.h"
+#include "app/korvessa2_0/settings/RunOptions.h"
 #include "platform/kit/RWBodyBase.h"
 
 // Body of RunOptions: the four switches, the server trace bits and the

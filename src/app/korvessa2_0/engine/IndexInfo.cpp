@@ -1,4 +1,4 @@
-#include "app/korvessa2_0/compare/IndexInfo.h"
+#include "app/korvessa2_0/engine/IndexInfo.h"
 
 #include <utility>
 

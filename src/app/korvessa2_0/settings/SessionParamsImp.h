@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/korvessa2_0/service/params/SessionParams.h"
+#include "app/korvessa2_0/settings/SessionParams.h"
 #include "platform/kit/RWBodyBase.h"
 
 // Body of SessionParams: every field with its default.

@@ -1,4 +1,4 @@
-#include "app/korvessa2_0/compare/oos/OOSRec.h"
+#include "app/korvessa2_0/engine/OOSRec.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/korvessa2_0/compare/CompareType.h"
+#include "app/korvessa2_0/engine/CompareType.h"
 
 #include "app/korvessa/colcmp.h"
 

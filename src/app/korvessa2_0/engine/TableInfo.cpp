@@ -1,11 +1,10 @@
-#include "app/korvessa2_0/compare/TableInfo.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
 
 #include <map>
 #include <utility>
 
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
-#include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "platform/kit/RWBodyBase.h"
 
 class TableInfoImp : public RWBodyBase {
@@ -154,10 +153,9 @@ void TableInfo::markColumns(bool isSource, const QVColumnPairs& keyPairs, const 
     }
 }
 
-bool TableInfo::checkDeltaPartitions(const WorkItem& item) const
+bool TableInfo::checkDeltaPartitions(const QVComparePair& pair) const
 {
     const TableInfoImp& t = imp();
-    const QVComparePair& pair = item.getComparePair();
     if (!pair.getDeltaProcessingEnabled() || pair.getDeltaRunId() == 0)
         return true;
     const std::string pairName = pair.getName();
