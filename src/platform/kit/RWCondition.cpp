@@ -23,7 +23,10 @@ RWCondition::RWCondition(RWMutexLock& mutex) : mutex_(mutex)
 
 void RWCondition::wait()
 {
-    while (!waitSlice(cond_, mutex_.native(), RW_THR_WAIT_SLICE_MS))
+    // A slice that ends unsignalled returns as a spurious wake-up. A signal
+    // given while the slice's timeout was taking the mutex back wakes nobody;
+    // slicing on in here would then wait for ever on a predicate that holds.
+    if (!waitSlice(cond_, mutex_.native(), RW_THR_WAIT_SLICE_MS))
         rwServiceCancellation();
 }
 

@@ -127,10 +127,22 @@ private:
                 queue_.pop_front();
                 running_.push_back(task);
             }
-            task.runnable().runHere();
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            running_.erase(std::find(running_.begin(), running_.end(), task));
+            // A cancellation of this pool thread leaves runHere after the
+            // task ended: the task is no longer running either way.
+            try {
+                task.runnable().runHere();
+            } catch (...) {
+                forgetRunning(task);
+                throw;
+            }
+            forgetRunning(task);
         }
+    }
+
+    void forgetRunning(const RWRunnable& task)
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        running_.erase(std::find(running_.begin(), running_.end(), task));
     }
 
     RWWaitStatus joinWorkers(std::chrono::steady_clock::time_point deadline)

@@ -15,6 +15,7 @@
 #include "LogCapture.h"
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/run/runner/Runner.h"
+#include "app/korvessa2_0/run/runner/RunnerImp.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
 
@@ -191,6 +192,46 @@ TEST(Runner, ItemsEndedByAnExceptionOrACancellationStillCount)
     EXPECT_EQ(lastRan.load(), 5);
     EXPECT_EQ(runner.getItemsRemaining(), 0);
     EXPECT_EQ(target.getCompletionState(), RW_THR_CANCELED);
+}
+
+// A runner body whose pool the test can ask to cancel its running tasks, as
+// a server pool's cancellation does.
+class PoolCancellingRunner : public RunnerMultipleImp {
+public:
+    using RunnerMultipleImp::RunnerMultipleImp;
+
+    void cancelRunningTasks() { pool_.requestCancellation(); }
+};
+
+// A cancellation aimed at the pool task (the runnable outside the item's
+// turn) arrives while the turn runs and is taken at the turn's next
+// cancellation point, at the end of a pair. The item still counts, the pool
+// thread runs the next item, and the wait returns.
+TEST(Runner, ACancellationOfThePoolTaskTakenInsideTheTurnStillCountsTheItem)
+{
+    std::vector<WorkItem> items = makeItems(2);
+    std::atomic<bool> inTurn{false};
+    std::atomic<int> secondRan{0};
+    PoolCancellingRunner runner(1, 2, RWThreadAttribute(), [&](RunnerImp::runType, WorkItem& item) {
+        if (item.getRunId().getComparePairNum() == 2) {
+            ++secondRan;
+            return;
+        }
+        inTurn = true;
+        while (!rwCancellationPending())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        rwServiceCancellation();
+    });
+    runner.submit(items[0]);
+    ASSERT_TRUE(eventually([&] { return inTurn.load(); }));
+    runner.cancelRunningTasks();
+    runner.setAllSubmitted();
+    runner.submit(items[1]);
+    runner.submitRetries();
+    // Bounded here, so that a lost count fails the test instead of hanging it.
+    ASSERT_TRUE(eventually([&] { return runner.getItemsRemaining() == 0; }));
+    runner.wait();
+    EXPECT_EQ(secondRan.load(), 1);
 }
 
 } // namespace

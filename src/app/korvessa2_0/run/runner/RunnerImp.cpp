@@ -75,9 +75,15 @@ void RunnerImp::execute(const WorkItem& item)
                     "RunnerImp::execute() (threadId=%lu, %s) About to submit workitem. num_running=%d", thisThread(),
                     runId.c_str(), getItemsRemaining());
 
+    // Whatever ends this call (a normal end, an exception, a cancellation
+    // passed on to the pool task or the pool thread), the item counts as
+    // finished exactly once, unless it was handed to a retry.
+    FinishedCount finished(*this, trace, runId);
+
     // The turn runs in a runnable of its own on this thread: a cancellation
     // sent to the item, or an exception, ends that runnable and never the pool
-    // thread, and the item still counts as finished below.
+    // thread. A cancellation aimed at the pool task or the pool thread leaves
+    // the turn once it has ended and goes on out of here, counted.
     RWRunnableFunction turn = RWRunnableFunction::make([this, type, item] {
         WorkItem handle = item;
         function_(type, handle);
@@ -90,9 +96,18 @@ void RunnerImp::execute(const WorkItem& item)
 
     if (ended == RW_THR_NORMAL && item.isRetrying()) {
         doRetry(item);
-        return;
+        finished.handedOver();
     }
+}
 
+RunnerImp::FinishedCount::~FinishedCount()
+{
+    if (!counted_)
+        runner_.countFinished(trace_, runId_);
+}
+
+void RunnerImp::countFinished(bool trace, const std::string& runId)
+{
     RWMutexLock::LockGuard guard(lock_);
     if (trace)
         Logger::log(logger, Logger::Info, 0,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <string>
 
 #include "app/korvessa2_0/run/plan/WorkItem.h"
 #include "platform/kit/RWBodyBase.h"
@@ -43,7 +44,8 @@ public:
     // One turn of the item on the calling pool thread: the item function runs
     // inside a runnable of its own (the one a cancellation of the item
     // reaches); then the item is counted as finished unless it asked for a
-    // retry.
+    // retry. It counts as well when a cancellation of the pool task or the
+    // pool thread, taken inside the turn, leaves this call.
     void execute(const WorkItem& item);
     // Marks the last item as on its way; the run thread calls it just before
     // it submits that item.
@@ -66,6 +68,29 @@ protected:
     bool allSubmitted_ = false;
 
 private:
+    // Counts the item of one execute call as finished when the call ends, by
+    // return or by exception, unless the item was handed to a retry.
+    class FinishedCount {
+    public:
+        FinishedCount(RunnerImp& runner, bool trace, const std::string& runId)
+            : runner_(runner), trace_(trace), runId_(runId)
+        { }
+        ~FinishedCount();
+        FinishedCount(const FinishedCount&) = delete;
+        FinishedCount& operator=(const FinishedCount&) = delete;
+
+        void handedOver() { counted_ = true; }
+
+    private:
+        RunnerImp& runner_;
+        const bool trace_;
+        const std::string& runId_;
+        bool counted_ = false;
+    };
+
+    // One item less to go; the last one wakes the waiter.
+    void countFinished(bool trace, const std::string& runId);
+
     RWMutexLock retryLock_;
     std::list<WorkItem> retryQueue_;
     bool retriesHandedOver_ = false;
