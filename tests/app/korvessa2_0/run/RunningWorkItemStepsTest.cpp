@@ -235,7 +235,7 @@ TEST_F(RunningSteps, ValidationFailureWritesItsMessage)
         EXPECT_EQ(1, running.errorCount);
     });
     const std::string text = pairText("p1");
-    EXPECT_NE(std::string::npos, text.find("MISSING")) << text;
+    EXPECT_NE(std::string::npos, text.find("\nSource column 'MISSING' not found in source table '")) << text;
 }
 
 TEST_F(RunningSteps, NullOrdering)

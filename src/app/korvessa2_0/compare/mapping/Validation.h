@@ -6,7 +6,7 @@
 // fit the unique index the pair names (in number, membership and, for an
 // index with a fixed order, order).
 //
-// The outcome is a result code (0 valid) with the details of the failure
+// The outcome is a result code (0 valid) with the findings of the failure
 // found last, and a status on every defined column (ValidationColumn). The
 // checks run in a fixed order and the first failing group ends them; within
 // a group every column is visited, so every failing column carries its
@@ -19,16 +19,16 @@
 //
 //   Validation validation(&srcAgent, &targAgent, pair);
 //   if (validation.validate(nullptr, nullptr) != 0)
-//     report(validation.formatMessage().getMessage());
+//     report(validation.findings());
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/korvessa2_0/agent/reply/MetaTableDescription.h"
 #include "app/korvessa2_0/compare/mapping/ValidationColumn.h"
+#include "app/korvessa2_0/compare/mapping/ValidationFinding.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/format/QVConnectionDatatypes.h"
-#include "app/korvessa2_0/service/errors/SoapError.h"
 
 class RHSAgent;
 
@@ -57,11 +57,11 @@ public:
     Columns& getSrcKeyColumns() { return srcKeyColumns; }
     Columns& getTargKeyColumns() { return targKeyColumns; }
 
-    // A list named "Validation" with the error elements of the result, empty
-    // for 0. For 1 and 2: the failed agent's error and message, then its
-    // remote code and text when the error is a remote one (as the agent had
-    // them when its description failed to come).
-    SoapError formatMessage() const;
+    // The findings of the result, none for 0. For 1 and 2: the failed
+    // agent's error and message, then its remote code and text when the error
+    // is a remote one (as the agent had them when its description failed to
+    // come).
+    ValidationFindings findings() const;
 
 protected:
     using RemoteMap = std::map<std::string, ValidationColumn>;

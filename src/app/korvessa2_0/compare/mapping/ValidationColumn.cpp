@@ -82,16 +82,15 @@ std::string ValidationColumn::datatypeText(const ValidationColumn& column)
     return text;
 }
 
-SoapError ValidationColumn::toSoapError(int side) const
+ValidationFindings ValidationColumn::findings(int side) const
 {
-    SoapError error("Validation");
     if (status_ >= ColumnNotFound && status_ <= KeyDatatype)
-        error.add(kErrValidationSchemaChanged, side == 1 ? "Target" : "Source");
-    else if (status_ >= BeyondOtherList && status_ <= ScaleNotSupported)
-        error.add(kErrValidationMappingInvalid);
-    else if (status_ == NotValidated)
-        error.add(kErrColumnNotValidated);
-    else if (status_ == KeyValid)
-        error.add(kErrColumnValidationOk);
-    return error;
+        return {{kErrValidationSchemaChanged, {std::string(side == 1 ? "Target" : "Source")}}};
+    if (status_ >= BeyondOtherList && status_ <= ScaleNotSupported)
+        return {{kErrValidationMappingInvalid, {}}};
+    if (status_ == NotValidated)
+        return {{kErrColumnNotValidated, {}}};
+    if (status_ == KeyValid)
+        return {{kErrColumnValidationOk, {}}};
+    return {};
 }

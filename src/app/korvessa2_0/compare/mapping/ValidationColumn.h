@@ -8,8 +8,8 @@
 
 #include "app/korvessa2_0/agent/reply/MetaResultObject.h"
 #include "app/korvessa2_0/defs/comparepair/QVColumn.h"
+#include "app/korvessa2_0/compare/mapping/ValidationFinding.h"
 #include "app/korvessa2_0/defs/comparepair/QVColumnImp.h"
-#include "app/korvessa2_0/service/errors/SoapError.h"
 
 class ValidationColumn : public QVColumnImp {
 public:
@@ -47,17 +47,14 @@ public:
     // "name, (typenum=n)", at most 199 characters (a longer name is cut).
     static std::string datatypeText(const ValidationColumn& column);
 
-    // A list named "Validation" holding the error element of the status:
-    // 168 (schema changed, "Source" or "Target") for 1 to 4, 169 (mapping
-    // invalid) for 6 to 14, 226 (not validated) for 15, 227 (valid) for 16;
-    // empty for any other status.
-    SoapError toSoapError(int side) const;
+    // The finding of the status: 168 (schema changed, "Source" or "Target")
+    // for 1 to 4, 169 (mapping invalid) for 6 to 14, 226 (not validated) for
+    // 15, 227 (valid) for 16; none for any other status.
+    ValidationFindings findings(int side) const;
 
     int getStatus() const { return status_; }
-    // The names the validation operations read a column's outcome by: its
-    // status and the error list of that status.
+    // The name the validation operations read a column's outcome by.
     int getResult() const { return status_; }
-    SoapError getErrors(int side) const { return toSoapError(side); }
     void setStatus(int status) { status_ = status; }
     bool isLob() const { return isLob_; }
     void setLob(bool isLob) { isLob_ = isLob; }

@@ -1,6 +1,9 @@
-// The message of a validation result: its error elements with their
+// The findings of a validation result: the error codes with their
 // parameters, in the order the service's error table expects them.
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/korvessa2_0/agent/channel/RHSError.h"
 #include "app/korvessa2_0/compare/mapping/Validation.h"
@@ -43,11 +46,16 @@ std::string ofFormat(const std::string& formatName)
     return formatName.empty() ? std::string() : "of '" + formatName + "' ";
 }
 
+void add(ValidationFindings& found, int32_t code, std::vector<ValidationFinding::Param> params = {})
+{
+    found.push_back({code, std::move(params)});
+}
+
 } // namespace
 
-SoapError Validation::formatMessage() const
+ValidationFindings Validation::findings() const
 {
-    SoapError error("Validation");
+    ValidationFindings found;
     const Details& s = src;
     const Details& t = targ;
     switch (result) {
@@ -55,70 +63,66 @@ SoapError Validation::formatMessage() const
         break;
     case 1:
     case 2:
-        error.add(ErrAgentMessage, errorCode, errorMessage.c_str());
+        add(found, ErrAgentMessage, {errorCode, errorMessage});
         if (errorCode == RHSErrorRemote)
-            error.add(ErrAgentRemoteMessage, errorRemoteCode, errorRemoteMessage.c_str());
+            add(found, ErrAgentRemoteMessage, {errorRemoteCode, errorRemoteMessage});
         break;
     case 3:
-        error.add(ErrValidationSourceColsRemoteColumnNotFound, s.columnName.c_str(), s.tableName.c_str());
+        add(found, ErrValidationSourceColsRemoteColumnNotFound, {s.columnName, s.tableName});
         break;
     case 4:
-        error.add(ErrValidationSourceColsRemoteColumnDatatype, s.columnName.c_str(), s.definedType.c_str(),
-                  s.remoteType.c_str());
+        add(found, ErrValidationSourceColsRemoteColumnDatatype, {s.columnName, s.definedType, s.remoteType});
         break;
     case 5:
-        error.add(ErrValidationTargetColsRemoteColumnNotFound, t.columnName.c_str(), t.tableName.c_str());
+        add(found, ErrValidationTargetColsRemoteColumnNotFound, {t.columnName, t.tableName});
         break;
     case 6:
-        error.add(ErrValidationTargetColsRemoteColumnDatatype, t.columnName.c_str(), t.definedType.c_str(),
-                  t.remoteType.c_str());
+        add(found, ErrValidationTargetColsRemoteColumnDatatype, {t.columnName, t.definedType, t.remoteType});
         break;
     case 7:
-        error.add(ErrValidationColsMappingSizeMismatch);
+        add(found, ErrValidationColsMappingSizeMismatch);
         break;
     case 8:
-        error.add(ErrValidationSourceTableNotExist, s.tableName.c_str());
+        add(found, ErrValidationSourceTableNotExist, {s.tableName});
         break;
     case 9:
-        error.add(ErrValidationTargetTableNotExist, t.tableName.c_str());
+        add(found, ErrValidationTargetTableNotExist, {t.tableName});
         break;
     case 10:
-        error.add(ErrValidationSourceIndexNotExist, s.indexName.c_str());
+        add(found, ErrValidationSourceIndexNotExist, {s.indexName});
         break;
     case 11:
-        error.add(ErrValidationTargetIndexNotExist, t.indexName.c_str());
+        add(found, ErrValidationTargetIndexNotExist, {t.indexName});
         break;
     case 12:
-        error.add(ErrValidationSourceKeysRemoteCount, s.keyCount, s.indexColumnCount, s.indexName.c_str());
+        add(found, ErrValidationSourceKeysRemoteCount, {s.keyCount, s.indexColumnCount, s.indexName});
         break;
     case 13:
-        error.add(ErrValidationTargetKeysRemoteCount, t.keyCount, t.indexColumnCount, t.indexName.c_str());
+        add(found, ErrValidationTargetKeysRemoteCount, {t.keyCount, t.indexColumnCount, t.indexName});
         break;
     case 14:
-        error.add(ErrValidationSourceKeysRemoteColNotExist, s.columnName.c_str(), s.indexName.c_str());
+        add(found, ErrValidationSourceKeysRemoteColNotExist, {s.columnName, s.indexName});
         break;
     case 15:
-        error.add(ErrValidationTargetKeysRemoteColNotExist, t.columnName.c_str(), t.indexName.c_str());
+        add(found, ErrValidationTargetKeysRemoteColNotExist, {t.columnName, t.indexName});
         break;
     case 16:
-        error.add(ErrValidationSourceKeysRemoteColDatatype, s.columnName.c_str(), s.definedType.c_str(),
-                  s.indexName.c_str(), s.remoteType.c_str());
+        add(found, ErrValidationSourceKeysRemoteColDatatype, {s.columnName, s.definedType, s.indexName, s.remoteType});
         break;
     case 17:
-        error.add(ErrValidationTargetKeysRemoteColDatatype, t.columnName.c_str(), t.definedType.c_str(),
-                  t.indexName.c_str(), t.remoteType.c_str());
+        add(found, ErrValidationTargetKeysRemoteColDatatype, {t.columnName, t.definedType, t.indexName, t.remoteType});
         break;
     case 18:
-        error.add(ErrValidationRemoteIndexColumnOrder, "Source", s.columnName.c_str(), s.indexName.c_str());
+        add(found, ErrValidationRemoteIndexColumnOrder, {"Source", s.columnName, s.indexName});
         break;
     case 19:
-        error.add(ErrValidationRemoteIndexColumnOrder, "Target", t.columnName.c_str(), t.indexName.c_str());
+        add(found, ErrValidationRemoteIndexColumnOrder, {"Target", t.columnName, t.indexName});
         break;
     case 20:
-        error.add(ErrValidationKeysMappingErrorSizeMismatch);
+        add(found, ErrValidationKeysMappingErrorSizeMismatch);
         break;
     case 21:
-        error.add(ErrValidationKeysMappingEmpty);
+        add(found, ErrValidationKeysMappingEmpty);
         break;
     default: {
         // 22 to 34 for hash and compare columns, 35 to 47 the same for keys.
@@ -130,43 +134,40 @@ SoapError Validation::formatMessage() const
         switch (check) {
         case 22:
         case 27:
-            error.add(ErrValidationRemoteFormatNotSupported, sideName, d.columnName.c_str(),
-                      ofFormat(d.formatName).c_str(), d.definedType.c_str());
+            add(found, ErrValidationRemoteFormatNotSupported,
+                {sideName, d.columnName, ofFormat(d.formatName), d.definedType});
             break;
         case 23:
         case 28:
-            error.add(ErrValidationFormatAttrIntTooBig, sideName, d.columnName.c_str(), "precision", d.precision,
-                      "precision", d.remotePrecision);
+            add(found, ErrValidationFormatAttrIntTooBig,
+                {sideName, d.columnName, "precision", d.precision, "precision", d.remotePrecision});
             break;
         case 24:
         case 29:
-            error.add(ErrValidationFormatAttrIntTooBig, sideName, d.columnName.c_str(), "scale", d.scale, "scale",
-                      d.remoteScale);
+            add(found, ErrValidationFormatAttrIntTooBig,
+                {sideName, d.columnName, "scale", d.scale, "scale", d.remoteScale});
             break;
         case 25:
         case 30:
-            error.add(ErrValidationFormatAttrNotSupported, sideName, d.columnName.c_str(), d.formatName.c_str(),
-                      "precision");
+            add(found, ErrValidationFormatAttrNotSupported, {sideName, d.columnName, d.formatName, "precision"});
             break;
         case 26:
         case 31:
-            error.add(ErrValidationFormatAttrNotSupported, sideName, d.columnName.c_str(), d.formatName.c_str(),
-                      "scale");
+            add(found, ErrValidationFormatAttrNotSupported, {sideName, d.columnName, d.formatName, "scale"});
             break;
         case 32:
-            error.add(result == 45 ? ErrValidationKeysMappingFormatMismatch : ErrValidationColsMappingFormatMismatch,
-                      s.columnName.c_str(), s.formatName.c_str(), t.columnName.c_str(), t.formatName.c_str());
+            add(found, result == 45 ? ErrValidationKeysMappingFormatMismatch : ErrValidationColsMappingFormatMismatch,
+                {s.columnName, s.formatName, t.columnName, t.formatName});
             break;
         case 33:
-            error.add(ErrValidationFormatAttrIntMismatch, s.columnName.c_str(), t.columnName.c_str(), "precision",
-                      s.precision, t.precision);
+            add(found, ErrValidationFormatAttrIntMismatch,
+                {s.columnName, t.columnName, "precision", s.precision, t.precision});
             break;
         case 34:
-            error.add(ErrValidationFormatAttrIntMismatch, s.columnName.c_str(), t.columnName.c_str(), "scale", s.scale,
-                      t.scale);
+            add(found, ErrValidationFormatAttrIntMismatch, {s.columnName, t.columnName, "scale", s.scale, t.scale});
             break;
         }
     }
     }
-    return error;
+    return found;
 }

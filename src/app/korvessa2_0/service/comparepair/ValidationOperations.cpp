@@ -6,6 +6,7 @@
 #include "app/korvessa2_0/compare/mapping/SystemMapping.h"
 #include "app/korvessa2_0/compare/mapping/Validation.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/run/report/ValidationErrors.h"
 #include "app/korvessa2_0/service/common/DefinitionListOperations.h"
 #include "app/korvessa2_0/service/comparepair/ComparePairAgentSteps.h"
 #include "app/korvessa2_0/service/comparepair/SystemMappingValidationParams.h"
@@ -59,7 +60,7 @@ void toSoapValidationColumn(const ValidationColumn& from, qv__ValidationStatusCo
         to.status = qvValidationStatusMappingFailed;
     else
         return;
-    to.error = toSoapError(from.getErrors(side), soap);
+    to.error = toSoapError(validationErrors(from.findings(side)), soap);
 }
 
 void toSoapValidationColumns(const Validation::Columns& from, qv__ArrayOfValidationStatusColumn& to, struct soap* soap,
@@ -76,7 +77,7 @@ void toSoapValidationColumns(const Validation::Columns& from, qv__ArrayOfValidat
 // answered in the response.
 void toSoapValidationStatus(Validation& validation, struct soap* soap, qv__ValidationStatus& status, SoapError& errors)
 {
-    const SoapError found = validation.formatMessage();
+    const SoapError found = validationErrors(validation.findings());
     const int result = validation.getResult();
     if (result == 1 || result == 2) {
         errors.append(found);

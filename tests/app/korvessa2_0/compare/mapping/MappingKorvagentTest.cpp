@@ -16,6 +16,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/compare/mapping/SystemMapping.h"
 #include "app/korvessa2_0/compare/mapping/Validation.h"
+#include "app/korvessa2_0/run/report/ValidationErrors.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 
@@ -178,7 +179,7 @@ TEST_F(MappingKorvagent, MappedPairValidates)
     QVComparePair pair = mappedPair("S", "T");
     Validation validation(src_.get(), targ_.get(), pair);
     EXPECT_EQ(validation.validate(nullptr, nullptr), 0);
-    EXPECT_TRUE(validation.formatMessage().isEmpty());
+    EXPECT_TRUE(validationErrors(validation.findings()).isEmpty());
     ASSERT_EQ(validation.getSrcKeyColumns().size(), 1u);
     EXPECT_EQ(validation.getSrcKeyColumns()[0].getStatus(), 16);
     EXPECT_EQ(validation.getTargKeyColumns()[0].getStatus(), 16);
@@ -246,7 +247,7 @@ TEST_F(MappingKorvagent, ValidationFailures)
         c.change(pair);
         Validation validation(src_.get(), targ_.get(), pair);
         EXPECT_EQ(validation.validate(nullptr, nullptr), c.result);
-        SoapError message = validation.formatMessage();
+        SoapError message = validationErrors(validation.findings());
         ASSERT_EQ(message.getElements().size(), 1u);
         const ErrorElement element = message.getElements()[0];
         EXPECT_EQ(element.getCode(), c.code);
@@ -295,7 +296,7 @@ TEST_F(MappingKorvagent, SourceAgentThatDidNotStart)
 
     Validation validation(&srcAgent, &targAgent, pair);
     EXPECT_EQ(validation.validate(nullptr, nullptr), 1);
-    SoapError message = validation.formatMessage();
+    SoapError message = validationErrors(validation.findings());
     ASSERT_FALSE(message.getElements().empty());
     EXPECT_EQ(message.getElements()[0].getCode(), 26);
     EXPECT_EQ(std::string(message.getElements()[0].getParamValue(1)), srcAgent.getLastErrorMessage());

@@ -1,14 +1,16 @@
 // The compare-pair validation over descriptions and catalogues built in
-// memory: the checks as one table, the message of every result code, and
-// the per-column error elements.
+// memory: the checks as one table, the message of every result code, the
+// per-column error elements, and the findings turned into error lists.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "MappingFixtures.h"
 #include "app/korvessa2_0/compare/mapping/Validation.h"
+#include "app/korvessa2_0/run/report/ValidationErrors.h"
 
 namespace {
 
@@ -229,7 +231,7 @@ const std::vector<CheckCase>& checkCases()
          23,
          {{'s', 0, 9}, {'s', 2, 9}, {'s', 1, 15}},
          [](Validation& v) {
-             std::vector<Element> message = elementsOf(v.formatMessage());
+             std::vector<Element> message = elementsOf(validationErrors(v.findings()));
              ASSERT_EQ(message.size(), 1u);
              EXPECT_EQ(message[0].params[1], "M") << "the last failing column is reported";
          }},
@@ -341,7 +343,7 @@ TEST(Validation, ChecksTable)
             ASSERT_LT(s.index, list.size()) << s.list;
             EXPECT_EQ(list[s.index].getStatus(), s.status) << s.list << s.index << " " << list[s.index].getName();
         }
-        EXPECT_EQ(validation.formatMessage().isEmpty(), c.result == 0);
+        EXPECT_EQ(validationErrors(validation.findings()).isEmpty(), c.result == 0);
         c.also(validation);
     }
 }
@@ -454,7 +456,7 @@ TEST(Validation, MessageOfEveryResult)
         SCOPED_TRACE(c.result);
         ValidationWithDetails validation;
         validation.setResult(c.result);
-        SoapError message = validation.formatMessage();
+        SoapError message = validationErrors(validation.findings());
         EXPECT_STREQ(message.getName(), "Validation");
         std::vector<Element> expected;
         if (c.element.code != -1)
@@ -465,10 +467,11 @@ TEST(Validation, MessageOfEveryResult)
     ValidationWithDetails unnamed;
     unnamed.clearFormatNames();
     unnamed.setResult(22);
-    EXPECT_EQ(elementsOf(unnamed.formatMessage()), (std::vector<Element>{{218, {"Source", "SC", "", "SD"}}}))
+    EXPECT_EQ(elementsOf(validationErrors(unnamed.findings())),
+              (std::vector<Element>{{218, {"Source", "SC", "", "SD"}}}))
         << "no format name: no \"of '...' \" text";
     unnamed.setResult(8);
-    EXPECT_STREQ(unnamed.formatMessage().getMessage(), "Source table 'ST' does not exist");
+    EXPECT_STREQ(validationErrors(unnamed.findings()).getMessage(), "Source table 'ST' does not exist");
 }
 
 TEST(Validation, MessageOfAnAgentFailure)
@@ -488,7 +491,7 @@ TEST(Validation, MessageOfAnAgentFailure)
         ValidationWithDetails validation;
         validation.setAgentError(c.side, c.code, "Agent replied with error code", c.remoteCode, "no such thing");
         validation.setResult(c.result);
-        EXPECT_EQ(elementsOf(validation.formatMessage()), c.elements);
+        EXPECT_EQ(elementsOf(validationErrors(validation.findings())), c.elements);
     }
 }
 
@@ -508,7 +511,7 @@ TEST(ValidationColumn, ErrorElementByStatus)
         SCOPED_TRACE(c.status);
         ValidationColumn column;
         column.setStatus(c.status);
-        SoapError error = column.toSoapError(c.side);
+        SoapError error = validationErrors(column.findings(c.side));
         EXPECT_STREQ(error.getName(), "Validation");
         std::vector<Element> expected;
         if (c.element.code != -1)
@@ -527,4 +530,46 @@ TEST(ValidationColumn, DatatypeTextIsBounded)
     ValidationColumn longName = ValidationColumn::fromDescription(item);
     EXPECT_EQ(longName.getDatatypeNumber(), -1) << "a number that is not wholly decimal";
     EXPECT_EQ(ValidationColumn::datatypeText(longName), std::string(199, 'x')) << "cut at the buffer's 200 bytes";
+}
+
+// Each kind of finding the validation makes becomes the same error, with the
+// same parameter texts and message, as when it was added to the list directly.
+TEST(ValidationErrors, FindingBecomesTheErrorAddedDirectly)
+{
+    struct Case {
+        ValidationFinding finding;
+        std::function<void(SoapError&)> direct;
+    } cases[] = {
+        {{26, {7, std::string("agent text")}}, [](SoapError& e) { e.add(26, 7, "agent text"); }},
+        {{27, {-3, std::string("remote text")}}, [](SoapError& e) { e.add(27, -3, "remote text"); }},
+        {{168, {std::string("Target")}}, [](SoapError& e) { e.add(168, "Target"); }},
+        {{169, {}}, [](SoapError& e) { e.add(169); }},
+        {{184, {std::string("C"), std::string("T")}}, [](SoapError& e) { e.add(184, "C", "T"); }},
+        {{194, {2, 3, std::string("IX")}}, [](SoapError& e) { e.add(194, 2, 3, "IX"); }},
+        {{198, {std::string("C"), std::string("D"), std::string("IX"), std::string("R")}},
+         [](SoapError& e) { e.add(198, "C", "D", "IX", "R"); }},
+        {{219, {std::string("Source"), std::string("SC"), std::string("precision"), 11, std::string("precision"), 12}},
+         [](SoapError& e) { e.add(219, "Source", "SC", "precision", 11, "precision", 12); }},
+        {{221, {std::string("SC"), std::string("TC"), std::string("scale"), -1, 4}},
+         [](SoapError& e) { e.add(221, "SC", "TC", "scale", -1, 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finding.code);
+        SoapError direct("Validation");
+        c.direct(direct);
+        SoapError converted = validationErrors({c.finding});
+        EXPECT_STREQ(converted.getName(), "Validation");
+        EXPECT_EQ(elementsOf(converted), elementsOf(direct));
+        EXPECT_STREQ(converted.getMessage(), direct.getMessage());
+    }
+
+    EXPECT_TRUE(validationErrors({}).isEmpty());
+    SoapError two = validationErrors({{26, {1, std::string("first")}}, {27, {2, std::string("second")}}});
+    SoapError twoDirect("Validation");
+    twoDirect.add(26, 1, "first");
+    twoDirect.add(27, 2, "second");
+    EXPECT_EQ(elementsOf(two), elementsOf(twoDirect)) << "in order";
+    EXPECT_STREQ(two.getMessage(), twoDirect.getMessage()) << "the message of the last one";
+    ValidationFinding tooMany{169, std::vector<ValidationFinding::Param>(7, 1)};
+    EXPECT_THROW(validationErrors({tooMany}), std::invalid_argument);
 }
