@@ -40,7 +40,7 @@ public:
     virtual RunStateMgr& getRunStateMgr() const = 0;
     virtual PairReport& getReport() const = 0;
     virtual RunningComparePairStatsHandle& getStatsHandle() const = 0;
-    virtual bool setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits) const = 0;
+    virtual bool setStatus(int32_t errors, bool cancelled, int32_t bits) const = 0;
     virtual RWDateTime getCOOSStart() const = 0;
     virtual RWDateTime getCOOSStop() const = 0;
     virtual void setCOOSStart(const RWDateTime& time) const = 0;
@@ -80,11 +80,12 @@ public:
     PairReport& getReport() const { return imp().getReport(); }
     RunningComparePairStatsHandle& getStatsHandle() const { return imp().getStatsHandle(); }
     // Ends a phase of the pair (bits as ComparePairStatsHandle::startPhase):
-    // the errors are added and, when that finished the pair, the out-of-sync
-    // count is stored in its statistics. Always true.
-    bool setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits) const
+    // the errors are added. The pair's out-of-sync total is the run's: the
+    // run reads the engine's count (COOS::getTotals) once the step has ended,
+    // so the engine hands no count here. Always true.
+    bool setStatus(int32_t errors, bool cancelled, int32_t bits) const
     {
-        return imp().setStatus(errors, outOfSync, cancelled, bits);
+        return imp().setStatus(errors, cancelled, bits);
     }
     // Start and end of the confirm step and of each side's server-side sort.
     RWDateTime getCOOSStart() const { return imp().getCOOSStart(); }

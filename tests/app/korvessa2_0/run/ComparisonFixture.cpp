@@ -191,7 +191,7 @@ Execution ComparisonFixture::execute(const WorkItem& item, const std::string& op
         }
         result.state = imp.runState.isValid() ? imp.runState.getState() : -1;
         result.errors = imp.errorCount;
-        result.outOfSync = imp.outOfSyncCount;
+        result.outOfSync = imp.outOfSync();
         result.rowsCompared = imp.rowsCompared;
     });
     thread.start();

@@ -301,6 +301,9 @@ TEST_F(DoCompare, CancellationDuringTheInitialCompare)
         << log_.text();
     EXPECT_EQ(0u, countText(text, "*** Summarizing Confirm Out-of-Sync Step ***")) << text;
     EXPECT_NE(std::string::npos, jobText().find("Cancelled. Group (G1), Compare Pair (p1)."));
+    // The statistics keep the pair's total as the run counted it, not the
+    // confirm step's partial tally.
+    EXPECT_EQ(e.outOfSync, counter(&ComparePairStatsCounters::rowsOOS));
     expectCountedOnce(false, true);
     expectNothingLeft();
 }

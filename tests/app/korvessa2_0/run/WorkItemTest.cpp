@@ -170,10 +170,13 @@ TEST(WorkItemStatus, FinishedPairCountsOnceInJobAndGroup)
     info.getStatsHandle().startPhase(ComparePairStatsCounters::phaseInitialCompare);
     info.getStatsHandle().startPhase(ComparePairStatsCounters::phaseConfirm);
 
-    // Ending the first phase does not finish the pair.
-    EXPECT_TRUE(info.setStatus(0, 10, false, ComparePairStatsCounters::phaseInitialCompare));
+    // Ending the first phase does not finish the pair; the total the pair
+    // holds when its last phase ends is the one stored.
+    info.outOfSyncTotal() = 10;
+    EXPECT_TRUE(info.setStatus(0, false, ComparePairStatsCounters::phaseInitialCompare));
     EXPECT_EQ(job.getStatsHandle().stats()->running, 1);
-    EXPECT_TRUE(info.setStatus(0, 4, false, ComparePairStatsCounters::phaseConfirm));
+    info.outOfSyncTotal() = 4;
+    EXPECT_TRUE(info.setStatus(0, false, ComparePairStatsCounters::phaseConfirm));
     EXPECT_EQ(info.getStatsHandle().stats()->rowsOOS, 4u);
     for (const PairCountStatsHandle* stats : {static_cast<const PairCountStatsHandle*>(&job.getStatsHandle()),
                                               static_cast<const PairCountStatsHandle*>(&group.getStatsHandle())}) {
@@ -182,7 +185,8 @@ TEST(WorkItemStatus, FinishedPairCountsOnceInJobAndGroup)
         EXPECT_EQ(stats->stats()->ended(), 1);
     }
     // Ending an ended phase changes nothing.
-    EXPECT_TRUE(info.setStatus(0, 9, false, ComparePairStatsCounters::phaseConfirm));
+    info.outOfSyncTotal() = 9;
+    EXPECT_TRUE(info.setStatus(0, false, ComparePairStatsCounters::phaseConfirm));
     EXPECT_EQ(job.getStatsHandle().stats()->ended(), 1);
     EXPECT_EQ(group.getStatsHandle().stats()->withOOS, 1);
     EXPECT_EQ(info.getStatsHandle().stats()->rowsOOS, 4u);

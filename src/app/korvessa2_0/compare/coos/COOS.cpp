@@ -135,9 +135,9 @@ bool COOSImp::cancel()
 
 // ---- the thread bodies -------------------------------------------------------
 
-void COOSImp::tellRunInfo(bool cancelled, uint64_t outOfSync)
+void COOSImp::tellRunInfo(bool cancelled)
 {
-    workItem_.setStatus(errors_, outOfSync, cancelled, 4);
+    workItem_.setStatus(errors_, cancelled, 4);
 }
 
 bool COOSImp::enter(RWSemaphore* started, COOS& self, const char* traceName)
@@ -160,7 +160,7 @@ bool COOSImp::enter(RWSemaphore* started, COOS& self, const char* traceName)
     workItem_.getStatsHandle().startPhase(4);
     workItem_.setCOOSStop(RWDateTime::now());
     errors_ = 0;
-    tellRunInfo(cancelled, 0);
+    tellRunInfo(cancelled);
     runState_.clearThread();
     return false;
 }
@@ -172,7 +172,7 @@ void COOSImp::caughtCancellation(const char* who)
                 "%s(0x%016lx) ((parent=%lu), (threadId=%lu), runId=(%d, %d, %d)) Caught RWCancellation", who,
                 address(this), parentId(), thisThread(), runNumber(0), runNumber(1), runNumber(2));
     workItem_.setCOOSStop(RWDateTime::now());
-    tellRunInfo(true, outOfSync_);
+    tellRunInfo(true);
     runState_.setState(RunState::state_cancelled);
     runState_.clearThread();
 }
@@ -189,7 +189,7 @@ void COOSImp::leave(const char* traceName, bool writeSummary)
 {
     if (errors_ != 0) {
         workItem_.setCOOSStop(RWDateTime::now());
-        tellRunInfo(false, outOfSync_);
+        tellRunInfo(false);
         runState_.setState(RunState::state_error);
     } else {
         runState_.setState(RunState::state_finished);
@@ -232,7 +232,7 @@ bool COOSImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput output)
         workItem_.setCOOSStop(now);
         confirm(input, output, source, target);
         workItem_.setCOOSStop(RWDateTime::now());
-        tellRunInfo(cancelled_, 0);
+        tellRunInfo(cancelled_);
     })
     leave("COOSImp::coos()", true);
     return true;
@@ -316,7 +316,7 @@ bool COOSSerialImp::coos(RWSemaphore* started, COOSInput input, COOSFileOutput o
             }
         }
         workItem_.setCOOSStop(RWDateTime::now());
-        tellRunInfo(cancelled_, 0);
+        tellRunInfo(cancelled_);
     })
     leave("COOSSkipImp::coos()", true);
     return true;

@@ -79,7 +79,7 @@ protected:
     // The stop request, read under the stop lock.
     bool isStopRequested();
     // The run information learns the step's outcome (phase bit 4).
-    void tellRunInfo(bool cancelled, uint64_t outOfSync);
+    void tellRunInfo(bool cancelled);
     // The end of a thread body: state, summary, trace, thread cleared.
     void leave(const char* traceName, bool writeSummary);
     void caughtCancellation(const char* who);
@@ -110,6 +110,9 @@ protected:
     RWCriticalSection stopLock_;
     bool stopRequested_ = false; // guarded by stopLock_
     bool confirmingEnded_ = false;
+    // The step's own tally (its limit, progress and summary use it); the
+    // pair's total is the run's, which reads it through getTotals once the
+    // step has ended.
     uint64_t outOfSync_ = 0;
     std::string participantName_;
     RunState runState_;

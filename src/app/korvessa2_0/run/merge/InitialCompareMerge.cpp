@@ -178,7 +178,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             break;
 
         if (rowsCompared_++ == 0) {
-            info.setStatus(0, 0, false, 16);
+            info.setStatus(0, false, 16);
             const RWDateTime now = RWDateTime::now();
             workItem_.setInitialCompareStart(now);
             workItem_.setInitialCompareStop(now);

@@ -19,6 +19,7 @@ public:
     std::string oosXmlDirectory;
     std::string reportFileName;
     ReportThreaded report;
+    uint64_t outOfSync = 0;
 };
 
 ComparePairInfo::ComparePairInfo(uint32_t jobRunId, uint32_t groupNum, uint32_t comparePairNum,
@@ -46,9 +47,15 @@ Report& ComparePairInfo::getReport() const
     return imp().report;
 }
 
-bool ComparePairInfo::setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits)
+uint64_t& ComparePairInfo::outOfSyncTotal() const
+{
+    return imp().outOfSync;
+}
+
+bool ComparePairInfo::setStatus(int32_t errors, bool cancelled, int32_t bits)
 {
     ComparePairInfoImp& info = imp();
+    const uint64_t outOfSync = info.outOfSync;
     RunningComparePairStatsHandle& stats = info.statsHandle;
     if (!stats.done(errors, cancelled, bits))
         return true;

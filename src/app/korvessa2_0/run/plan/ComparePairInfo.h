@@ -30,11 +30,18 @@ public:
     RunningComparePairStatsHandle& getStatsHandle() const;
     Report& getReport() const;
 
+    // The pair's out-of-sync total, its one owner: the running operation
+    // counts into it (the merge row by row, then the confirm step's totals,
+    // a review's or an XML export's count); the statistics, the job and group
+    // figures, the history row and the report take it from here when the pair
+    // ends. Written only by the pair's own work item.
+    uint64_t& outOfSyncTotal() const;
+
     // Ends a phase of the pair (bits as ComparePairStatsHandle::startPhase):
     // the errors are added and, when that finished the pair, the out-of-sync
-    // count is stored in its statistics and the pair is counted once as done
-    // in its job's and group's statistics. Always true.
-    bool setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits);
+    // total above is stored in its statistics and the pair is counted once as
+    // done in its job's and group's statistics. Always true.
+    bool setStatus(int32_t errors, bool cancelled, int32_t bits);
 
     // The records of the run's job and of the pair's group (empty handles for
     // a record made without them).

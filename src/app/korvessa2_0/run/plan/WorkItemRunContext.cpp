@@ -33,9 +33,9 @@ public:
     {
         return item_.getComparePairInfo().getStatsHandle();
     }
-    bool setStatus(int32_t errors, uint64_t outOfSync, bool cancelled, int32_t bits) const override
+    bool setStatus(int32_t errors, bool cancelled, int32_t bits) const override
     {
-        return item_.getComparePairInfo().setStatus(errors, outOfSync, cancelled, bits);
+        return item_.getComparePairInfo().setStatus(errors, cancelled, bits);
     }
     RWDateTime getCOOSStart() const override { return item_.getCOOSStart(); }
     RWDateTime getCOOSStop() const override { return item_.getCOOSStop(); }

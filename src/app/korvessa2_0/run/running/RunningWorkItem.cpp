@@ -51,7 +51,7 @@ RunningWorkItemImp::~RunningWorkItemImp() = default;
 void RunningWorkItemImp::resetCounts()
 {
     errorCount = 0;
-    outOfSyncCount = 0;
+    outOfSync() = 0;
     cancelled = false;
     rowsCompared = 0;
 }
@@ -126,7 +126,7 @@ void RunningWorkItemImp::enterPhase(uint32_t bits)
 
 void RunningWorkItemImp::endPhase(uint32_t bits)
 {
-    comparePairInfo.setStatus(errorCount, outOfSyncCount, cancelled, int32_t(bits));
+    comparePairInfo.setStatus(errorCount, cancelled, int32_t(bits));
 }
 
 void RunningWorkItemImp::endBothPhases()

@@ -52,7 +52,7 @@ void RunningWorkItemImp::finishWithOneError()
 {
     setStopTime();
     enterPhase(PHASE_COMPARE);
-    comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
+    comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
     ++errorCount;
     jobInfo.getReport().writeCompletion(jobInfo, groupInfo, comparePairInfo, errorCount, cancelled);
     runState.setState(RunState::state_error);
@@ -214,8 +214,8 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         RHS& stream = side == 0 ? source : target;
         if (stream.start() != 0) {
             rwServiceCancellation(); // a cancel ended the wait on the agent
-            comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
-            comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_SORTING));
+            comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
+            comparePairInfo.setStatus(1, false, int32_t(PHASE_SORTING));
             fail("Could not start %s RHS. (%s)\n", sideName(side), stream.getErrorText().c_str());
             return;
         }
@@ -228,8 +228,8 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
     std::pair<bool, COOSFileOutput> opened = openOOSOutput();
     parts.file.reset(new COOSFileOutput(opened.second));
     if (!opened.first) {
-        comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_SORTING));
-        comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
+        comparePairInfo.setStatus(1, false, int32_t(PHASE_SORTING));
+        comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
         ++errorCount;
         return;
     }
@@ -256,11 +256,11 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         writeEndRecord(*parts.queue);
         report.writeInitialCompareSummary(comparePairInfo, workItem);
         if (sessionParams.isInitSummaryErrEvent()) {
-            if (int64_t(outOfSyncCount) > int64_t(sessionParams.getInitErrAlarmThreshold()))
+            if (int64_t(outOfSync()) > int64_t(sessionParams.getInitErrAlarmThreshold()))
                 report.printf("tables out-of-sync: source %s, target %s, rows %llu\n",
                               pair.getSrcQualifiedTableName().c_str(), pair.getTargQualifiedTableName().c_str(),
-                              static_cast<unsigned long long>(outOfSyncCount));
-            else if (outOfSyncCount == 0)
+                              static_cast<unsigned long long>(outOfSync()));
+            else if (outOfSync() == 0)
                 report.printf("tables in sync: source %s, target %s\n", pair.getSrcQualifiedTableName().c_str(),
                               pair.getTargQualifiedTableName().c_str());
         }
@@ -272,12 +272,12 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
             endBothPhases();
             return;
         }
-        outOfSyncCount = parts.coos->getTotals();
+        outOfSync() = parts.coos->getTotals();
         parts.file->close();
         if (errorCount == 0)
             recordDeltaPartitions(sourceInfo.getDeltaInfo(), targetInfo.getDeltaInfo());
         endBothPhases();
-        if (sessionParams.isOosXml() && outOfSyncCount > 0) {
+        if (sessionParams.isOosXml() && outOfSync() > 0) {
             OOSXML xml(comparePairInfo.getOosFileName(), comparePairInfo.getOosXmlDirectory(),
                        comparePairInfo.getOosXmlFileName(), sessionParams.getOosXmlChunkSize());
             if (xml.generate() < 0) {

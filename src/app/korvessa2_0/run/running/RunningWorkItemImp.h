@@ -131,11 +131,13 @@ public:
     unsigned long threadId; // its numeric id, as log lines show it
     // Reset by each operation as it starts.
     int32_t errorCount = 0;
-    uint64_t outOfSyncCount = 0;
     bool cancelled = false;
     uint64_t rowsCompared = 0;
+    // The pair's out-of-sync total, owned by its ComparePairInfo (which stores
+    // it in the statistics when the pair ends); reset with the counters above.
+    uint64_t& outOfSync() const { return comparePairInfo.outOfSyncTotal(); }
 
-    // Zeroes the four counters above.
+    // Zeroes the counters above.
     void resetCounts();
 
     // --- comparison: the merge, sort memory, completion (RunningWorkItemCompare.cpp,

@@ -6,6 +6,6 @@
 int32_t RunningWorkItemImp::initialCompare(RHS& source, const TableInfo& sourceInfo, RHS& target,
                                            const TableInfo& targetInfo, COOSOutput& output)
 {
-    InitialCompareMerge merge(workItem, runState, threadId, errorCount, outOfSyncCount, rowsCompared);
+    InitialCompareMerge merge(workItem, runState, threadId, errorCount, outOfSync(), rowsCompared);
     return merge.run(source, sourceInfo, target, targetInfo, output);
 }

@@ -66,12 +66,12 @@ void RunningWorkItemImp::doGenerateOOSXML()
                     } else if (previous.updateOOSXMLFile() != 0) {
                         ++errorCount;
                     } else {
-                        outOfSyncCount = uint64_t(records);
+                        outOfSync() = uint64_t(records);
                     }
                     endPhase(PHASE_COMPARE);
                 } catch (RWCancellation&) {
                     setStopTime();
-                    comparePairInfo.setStatus(0, 0, true, int32_t(PHASE_COMPARE));
+                    comparePairInfo.setStatus(0, true, int32_t(PHASE_COMPARE));
                     cancelled = true;
                     logTrace(op, " Caught RWCancellation ");
                     runState.setState(RunState::state_cancelled);

@@ -77,7 +77,7 @@ void RunningWorkItemImp::reviewPreviousRun()
         checked = false;
     }
     if (!checked) {
-        comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
+        comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
         return;
     }
     source.getAgent().hangup();
@@ -87,21 +87,21 @@ void RunningWorkItemImp::reviewPreviousRun()
     if (!loadPreviousRun(previous)) {
         ++errorCount;
         report.printf("Previous run data could not be found.\n");
-        comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
+        comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
         return;
     }
     const std::string previousFile = previous.getOOSFileName();
     if (previousFile.empty()) {
         ++errorCount;
         report.printf("OOS file from previous run was not generated.\n");
-        comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
+        comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
         return;
     }
     COOSFileInput input(previousFile);
     if (!input.open()) {
         ++errorCount;
         Logger::log(logger, Logger::Error, 0, "File open error (%s)", input.getErrorText().c_str());
-        comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
+        comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
         return;
     }
     input.readHeader();
@@ -110,7 +110,7 @@ void RunningWorkItemImp::reviewPreviousRun()
     std::pair<bool, COOSFileOutput> opened = openOOSOutput();
     if (!opened.first) {
         ++errorCount;
-        comparePairInfo.setStatus(1, 0, false, int32_t(PHASE_COMPARE));
+        comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
         return;
     }
     COOSFileOutput& output = opened.second;
@@ -129,12 +129,12 @@ void RunningWorkItemImp::reviewPreviousRun()
         coos.cancel();
         coos.wait();
         setStopTime();
-        comparePairInfo.setStatus(0, 0, true, int32_t(PHASE_COMPARE));
+        comparePairInfo.setStatus(0, true, int32_t(PHASE_COMPARE));
         runState.setState(RunState::state_cancelled);
         runState.clearThread();
         throw;
     }
-    outOfSyncCount = output.getCount();
+    outOfSync() = output.getCount();
     if (coos.getErrorCount() >= 1) {
         ++errorCount;
         endPhase(PHASE_COMPARE);
@@ -147,7 +147,7 @@ void RunningWorkItemImp::reviewPreviousRun()
                    comparePairInfo.getOosXmlFileName(), sessionParams.getOosXmlChunkSize());
         if (xml.generate() < 0) {
             ++errorCount;
-            comparePairInfo.setStatus(errorCount, 0, false, int32_t(PHASE_COMPARE));
+            comparePairInfo.setStatus(errorCount, false, int32_t(PHASE_COMPARE));
             report.printf("Could not generate OOSXML for prior run");
             report.printf("%s", xml.getErrorText().c_str());
             return;
@@ -160,8 +160,8 @@ void RunningWorkItemImp::reviewPreviousRun()
     }
     InitialCompareDelta delta;
     const uint64_t confirmed = coos.getCounts();
-    delta.updates = outOfSyncCount;
-    delta.matches = confirmed > outOfSyncCount ? confirmed - outOfSyncCount : 0;
+    delta.updates = outOfSync();
+    delta.matches = confirmed > outOfSync() ? confirmed - outOfSync() : 0;
     comparePairInfo.getStatsHandle().addInitialCompareCounts(delta);
     endPhase(PHASE_COMPARE);
 }

@@ -71,7 +71,7 @@ bool RunningWorkItemImp::checkReservation(NSortResources& reservation)
     case 2:
         setStopTime();
         enterPhase(ComparePairStatsCounters::phaseInitialCompare);
-        comparePairInfo.setStatus(1, 0, false, int32_t(ComparePairStatsCounters::phaseInitialCompare));
+        comparePairInfo.setStatus(1, false, int32_t(ComparePairStatsCounters::phaseInitialCompare));
         comparePairInfo.getReport().printf("Comparison failed during memory reservation with error (%s)\n",
                                            reservation.getMessage().c_str());
         ++errorCount;

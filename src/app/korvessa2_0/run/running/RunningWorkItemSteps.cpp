@@ -35,7 +35,7 @@ bool RunningWorkItemImp::isCancelled()
         return false;
     setStopTime();
     stats.startPhase(ComparePairStatsCounters::phaseInitialCompare);
-    comparePairInfo.setStatus(0, 0, true, ComparePairStatsCounters::phaseInitialCompare);
+    comparePairInfo.setStatus(0, true, ComparePairStatsCounters::phaseInitialCompare);
     if (trace)
         Logger::log(logger, Logger::Info, 0, "RunningWorkItemImp::%s() (threadId=%lu, %s) Cancelled", name.c_str(),
                     threadId, runId.asString().c_str());
