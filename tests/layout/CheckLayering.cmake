@@ -1,22 +1,29 @@
 # cmake -DSRC=<src folder> -P CheckLayering.cmake
+# Fails with message when a file of files includes a header below the folder
+# `reach` (a quoted include path starting so) that `allowed` (a pattern over
+# the quoted path) does not match.
+function(fail_on_includes_outside message reach allowed)
+  set(faults "")
+  foreach(file IN LISTS ARGN)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${reach}")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "${allowed}")
+        file(RELATIVE_PATH name ${SRC} ${file})
+        string(APPEND faults "  ${name}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+  if(faults)
+    message(FATAL_ERROR "${message}:\n${faults}")
+  endif()
+endfunction()
+
 # 1. The lower layers stay below the server: the company library and the platform
 # layer include nothing of src/app but the compression module's header, whose
 # target needs nothing of theirs.
 file(GLOB_RECURSE lower ${SRC}/qvlib/*.h ${SRC}/qvlib/*.cpp ${SRC}/qvlib/*.c
                          ${SRC}/platform/*.h ${SRC}/platform/*.cpp ${SRC}/platform/*.c)
-set(faults "")
-foreach(file IN LISTS lower)
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
-  foreach(line IN LISTS includes)
-    if(NOT line MATCHES "\"app/korvessa/computl\\.h\"")
-      file(RELATIVE_PATH name ${SRC} ${file})
-      string(APPEND faults "  ${name}: ${line}\n")
-    endif()
-  endforeach()
-endforeach()
-if(faults)
-  message(FATAL_ERROR "Lower layers include the server's headers:\n${faults}")
-endif()
+fail_on_includes_outside("Lower layers include the server's headers" "app/" "\"app/korvessa/computl\\.h\"" ${lower})
 
 # 2. Facts of the operating system are read in src/platform/os only: the host
 # description, the program file, back traces and the machine's memory figures.
@@ -134,16 +141,5 @@ endif()
 # 4. The stand-in agent uses of the server only the definitions' formats and
 # the engine's value types (it links korv_defs and korv_engine).
 file(GLOB_RECURSE agent_sources ${SRC}/agent/*.h ${SRC}/agent/*.cpp)
-set(faults "")
-foreach(file IN LISTS agent_sources)
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/korvessa2_0/")
-  foreach(line IN LISTS includes)
-    if(NOT line MATCHES "\"app/korvessa2_0/(defs|engine)/")
-      file(RELATIVE_PATH name ${SRC} ${file})
-      string(APPEND faults "  ${name}: ${line}\n")
-    endif()
-  endforeach()
-endforeach()
-if(faults)
-  message(FATAL_ERROR "The stand-in agent includes more of the server than it links:\n${faults}")
-endif()
+fail_on_includes_outside("The stand-in agent includes more of the server than it links" "app/korvessa2_0/"
+                         "\"app/korvessa2_0/(defs|engine)/" ${agent_sources})
