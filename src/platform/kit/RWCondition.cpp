@@ -41,11 +41,8 @@ RWWaitStatus RWCondition::wait(unsigned long milliseconds)
         const unsigned long slice = std::min<unsigned long>(static_cast<unsigned long>(left), RW_THR_WAIT_SLICE_MS);
         if (waitSlice(cond_, mutex_.native(), slice))
             return RW_THR_SIGNALED;
-        // The last slice ran to the deadline (within the millisecond cut).
-        if (slice == static_cast<unsigned long>(left) || Clock::now() >= deadline)
-            return RW_THR_TIMEOUT;
-        rwServiceCancellation();
-        return RW_THR_SIGNALED;
+        if (Clock::now() < deadline)
+            rwServiceCancellation();
     }
 }
 

@@ -20,10 +20,7 @@ public:
     // Waits until signalled (spurious wake-ups are possible, as with any
     // condition: callers re-check their predicate).
     void wait();
-    // Waits until signalled or until the time has passed: RW_THR_TIMEOUT
-    // once the time has passed, RW_THR_SIGNALED otherwise, which may also be
-    // the end of one slice (a spurious wake-up: a signal given just as a
-    // slice ends would otherwise be missed until the deadline).
+    // Waits until signalled or until the time has passed.
     RWWaitStatus wait(unsigned long milliseconds);
 
     void signal();

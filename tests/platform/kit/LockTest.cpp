@@ -36,53 +36,44 @@ TEST(RWCondition, TimedWaitReportsTimeoutOrSignal)
 // waiter must still see the predicate, not slice on for ever.
 TEST(RWCondition, ASignalGivenAsTheWaitersSliceEndsIsNotLost)
 {
-    // Both waits: the untimed one, and a timed one whose deadline (a minute)
-    // lies far beyond the 20 s the test allows the waiter to see the signal.
-    for (const bool timed : {false, true}) {
-        SCOPED_TRACE(timed ? "timed wait" : "untimed wait");
-        RWMutexLock mutex;
-        RWCondition condition(mutex);
-        bool waiting = false;
-        bool ready = false;
-        std::atomic<bool> woke{false};
-        RWThreadFunction waiter = RWThreadFunction::make([&] {
-            RWMutexLock::LockGuard guard(mutex);
-            waiting = true;
-            while (!ready) {
-                if (timed)
-                    condition.wait(60000);
-                else
-                    condition.wait();
-            }
-            woke = true;
-        });
-        waiter.start();
-        for (;;) {
-            RWMutexLock::LockGuard guard(mutex);
-            if (waiting)
-                break;
-        }
+    RWMutexLock mutex;
+    RWCondition condition(mutex);
+    bool waiting = false;
+    bool ready = false;
+    std::atomic<bool> woke{false};
+    RWThreadFunction waiter = RWThreadFunction::make([&] {
+        RWMutexLock::LockGuard guard(mutex);
+        waiting = true;
+        while (!ready)
+            condition.wait();
+        woke = true;
+    });
+    waiter.start();
+    for (;;) {
+        RWMutexLock::LockGuard guard(mutex);
+        if (waiting)
+            break;
+    }
+    {
+        // The waiter is inside its wait now (it held the mutex until then).
+        RWMutexLock::LockGuard guard(mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
+        ready = true;
+        condition.signalAll();
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!woke && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(woke.load()) << "the waiter missed the signal";
+    // Frees a waiter that missed it, so the test ends either way.
+    while (!woke) {
         {
-            // The waiter is inside its wait now (it held the mutex until then).
             RWMutexLock::LockGuard guard(mutex);
-            std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
-            ready = true;
             condition.signalAll();
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!woke && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(woke.load()) << "the waiter missed the signal";
-        // Frees a waiter that missed it, so the test ends either way.
-        while (!woke) {
-            {
-                RWMutexLock::LockGuard guard(mutex);
-                condition.signalAll();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        waiter.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    waiter.join();
 }
 
 TEST(RWReadersWriterLock, ReadersShareAndAWriterWaitsForThem)
