@@ -15,13 +15,18 @@ namespace {
 
 const unsigned kMaxComparePairNameLength = 240;
 
+// The group's name is present and not empty.
+bool checkGroupName(SoapError& errors, const qv__GroupLite& group)
+{
+    return requireText(errors, group.name, "name") && checkNameNotEmpty(errors, "Group", group.name);
+}
+
 // The group's name and the pair's name are present, and the pair's name
 // passes the name check (an empty one passes: the create names the pair
 // after its tables).
 bool checkNames(SoapError& errors, const qv__GroupLite& group, const qv__ComparePair& pair)
 {
-    return requireText(errors, group.name, "name") && checkNameNotEmpty(errors, "Group", group.name) &&
-           requireText(errors, pair.compare_pair.name, "name") &&
+    return checkGroupName(errors, group) && requireText(errors, pair.compare_pair.name, "name") &&
            (!*pair.compare_pair.name ||
             validateName(errors, "ComparePair", pair.compare_pair.name, kMaxComparePairNameLength));
 }
@@ -167,36 +172,36 @@ int qv__ComparePairDeleteById(struct soap* soap, struct qv__GroupLite* group, un
                               struct qv__ComparePairDeleteByIdResponse& response)
 {
     KORV_NULL_GUARD(group, "group");
-    return runServiceOperation(
-        soap, "qv:ComparePairDeleteById", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-            soap_default_qv__ComparePairDeleteByIdResponse(soap, &response);
-            if (!requireText(errors, group->name, "name") || !checkNameNotEmpty(errors, "Group", group->name))
-                return false;
-            DBConnection connection(*Persistence::instance());
-            QVComparePair pair(connection);
-            pair.setGroupName(group->name);
-            pair.setId(static_cast<int32_t>(compare_pair_id));
-            return answerComparePairStatus(errors, pair.remove(), kOnDelete, pair, connection);
-        });
+    return runServiceOperation(soap, "qv:ComparePairDeleteById", kDefinitionListFlags,
+                               [&](ServiceContext&, SoapError& errors) {
+                                   soap_default_qv__ComparePairDeleteByIdResponse(soap, &response);
+                                   if (!checkGroupName(errors, *group))
+                                       return false;
+                                   DBConnection connection(*Persistence::instance());
+                                   QVComparePair pair(connection);
+                                   pair.setGroupName(group->name);
+                                   pair.setId(static_cast<int32_t>(compare_pair_id));
+                                   return answerComparePairStatus(errors, pair.remove(), kOnDelete, pair, connection);
+                               });
 }
 
 int qv__ComparePairGetById(struct soap* soap, struct qv__GroupLite* group, unsigned int compare_pair_id,
                            struct qv__ArrayOfCPGetFlags* inFlags, struct qv__ComparePairGetByIdResponse& response)
 {
     KORV_NULL_GUARD(group, "group");
-    return runServiceOperation(
-        soap, "qv:ComparePairGetById", kDefinitionListFlags, [&](ServiceContext&, SoapError& errors) {
-            soap_default_qv__ComparePairGetByIdResponse(soap, &response);
-            if (!requireText(errors, group->name, "name") || !checkNameNotEmpty(errors, "Group", group->name))
-                return false;
-            DBConnection connection(*Persistence::instance());
-            QVComparePair pair(connection);
-            pair.setGroupName(group->name);
-            pair.setId(static_cast<int32_t>(compare_pair_id));
-            const int32_t flags = combineGetFlags(inFlags);
-            if (!answerComparePairStatus(errors, pair.load(flags), kOnGet, pair, connection))
-                return false;
-            response.compare_pair = toSoapComparePair(soap, pair, flags);
-            return true;
-        });
+    return runServiceOperation(soap, "qv:ComparePairGetById", kDefinitionListFlags,
+                               [&](ServiceContext&, SoapError& errors) {
+                                   soap_default_qv__ComparePairGetByIdResponse(soap, &response);
+                                   if (!checkGroupName(errors, *group))
+                                       return false;
+                                   DBConnection connection(*Persistence::instance());
+                                   QVComparePair pair(connection);
+                                   pair.setGroupName(group->name);
+                                   pair.setId(static_cast<int32_t>(compare_pair_id));
+                                   const int32_t flags = combineGetFlags(inFlags);
+                                   if (!answerComparePairStatus(errors, pair.load(flags), kOnGet, pair, connection))
+                                       return false;
+                                   response.compare_pair = toSoapComparePair(soap, pair, flags);
+                                   return true;
+                               });
 }
