@@ -2,13 +2,16 @@
 // from two fitted tables (a decimal key, a byte key, three compare columns and
 // the row hash), then per row pair one loadRows and one compareRows over
 // pre-built row images. Prints rows per second for key-ordered pairs (decided
-// by the first key) and for matching pairs (every slot compared), and the
-// same for HashColumns::parseRow over full rows.
+// by the first key) and for matching pairs (every slot compared), for keys of
+// plain digits (an integer key and the row hash, as the agents send them), for
+// the merge's identical-image match (wellFormed and a byte comparison), and
+// the same for HashColumns::parseRow over full rows.
 //
 //   rowcomparator_bench [seconds per case, default 1]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,49 @@ int main(int argc, char** argv)
         const Image& b = rows[(n * 7 + 3) % kRows];
         keys.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
         return keys.compareRows(nullptr, true) != 0 ? 1 : 0;
+    });
+
+    // As the row-hash agents send integer keys: plain digits and a hash.
+    const QVComparePair integerPair = [] {
+        QVComparePair made;
+        made.getKeyColumnPairs().append(columnPair("K1", QVFormat::Number));
+        made.getHashColumnPairs().append(columnPair("H", QVFormat::String));
+        return made;
+    }();
+    TableInfo integerSource = makeTable();
+    TableInfo integerTarget = makeTable();
+    integerSource.load(true, integerPair);
+    integerTarget.load(false, integerPair);
+    RowComparator integers(integerSource, integerTarget, false, false);
+    std::vector<Image> integerRows;
+    for (long i = 0; i <= kRows; ++i) {
+        const std::string key = std::to_string(1000000 + i * 37);
+        Image out;
+        put16(out, 2);
+        put16(out, 3);
+        put16(out, 2002);
+        put16(out, int(key.size()));
+        put16(out, 8);
+        out.insert(out.end(), key.begin(), key.end());
+        for (int b = 0; b < 8; ++b)
+            out.push_back(static_cast<unsigned char>(i * 31 + b));
+        integerRows.push_back(out);
+    }
+    measure("merge, integer keys differ", seconds, [&](long n) {
+        const Image& a = integerRows[n % kRows];
+        const Image& b = integerRows[n % kRows + 1];
+        integers.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
+        unsigned char isKey;
+        return integers.compareRows(&isKey, false);
+    });
+    // What the merge does for a matching pair of identical images.
+    measure("merge, identical images", seconds, [&](long n) {
+        const Image& a = integerRows[n % kRows];
+        const Image& b = integerRows[n % kRows];
+        return RowComparator::wellFormed(a.data(), static_cast<int>(a.size())) && a.size() == b.size() &&
+                       std::memcmp(a.data(), b.data(), a.size()) == 0
+                   ? 1
+                   : 0;
     });
 
     TableInfo full = makeTable();
