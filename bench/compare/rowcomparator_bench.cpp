@@ -5,13 +5,15 @@
 // by the first key) and for matching pairs (every slot compared), for keys of
 // plain digits (an integer key and the row hash, as the agents send them), for
 // the merge's identical-image match (wellFormed and a byte comparison), and
-// the same for HashColumns::parseRow over full rows.
+// the same for HashColumns::parseRow over full rows; each with the CPU seconds
+// of the measuring thread and its CPU per row.
 //
 //   rowcomparator_bench [seconds per case, default 1]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -99,9 +101,17 @@ Image fullRow(long key)
     return out;
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 template <typename Body> void measure(const char* name, double seconds, Body body)
 {
     const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
     long rows = 0;
     long sink = 0;
     double elapsed = 0;
@@ -110,7 +120,9 @@ template <typename Body> void measure(const char* name, double seconds, Body bod
             sink += body(rows++);
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < seconds);
-    std::printf("%-34s %12.0f rows/s  (%ld rows, check %ld)\n", name, rows / elapsed, rows, sink);
+    const double cpu = threadCpuSeconds() - cpuStart;
+    std::printf("%-34s %12.0f rows/s, %5.2f CPU s, %6.1f ns CPU per row  (%ld rows, check %ld)\n", name,
+                rows / elapsed, cpu, cpu * 1e9 / double(rows), rows, sink);
 }
 
 } // namespace

@@ -107,6 +107,27 @@ inline int comparePlainDigits(const C_ColumnValue& a, const C_ColumnValue& b)
             return kNotPlain;
         return a.length < b.length ? -1 : 1;
     }
+    if (a.length <= 8) {
+        // Up to 8 digits: checked and compared as one word each. A byte is a
+        // digit when its high half is 3 and it stays so with 6 added (0x30
+        // to 0x39); the bytes past the length are zero on both sides.
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, p, size_t(a.length));
+        std::memcpy(&y, q, size_t(b.length));
+        const uint64_t used = a.length == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * a.length)) - 1;
+        const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+        const uint64_t threes = 0x3030303030303030ull & used;
+        const uint64_t sixes = 0x0606060606060606ull;
+        if ((x & high) != threes || ((x + sixes) & high) != threes || (y & high) != threes ||
+            ((y + sixes) & high) != threes)
+            return kNotPlain;
+        // Little-endian loads: the first byte is the lowest; swapped, the
+        // words order as the texts do.
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
     int first = 0;
     for (int i = 0; i < a.length; ++i) {
         const unsigned x = unsigned(p[i] - '0');

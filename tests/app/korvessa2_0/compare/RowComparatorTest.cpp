@@ -136,6 +136,13 @@ TEST(RowComparatorTest, QuickComparisonsAnswerAsTheColumnComparison)
         {QVFormat::String, "abc", "abd"}, {QVFormat::String, "ab", "abc"},   {QVFormat::String, "abc", "abc"},
         {QVFormat::String, "b", "abc"},   {QVFormat::String, "", nullptr},   {QVFormat::StringEn, "", nullptr},
         {QVFormat::StringEn, "x", "xy"},  {QVFormat::StringEn, "xy", "x"},   {QVFormat::DecFloat, "1.50", "1.5"},
+        // Eight digits and fewer are compared as words, longer ones byte by byte.
+        {QVFormat::Number, "12345678", "12345679"}, {QVFormat::Number, "22345678", "12345679"},
+        {QVFormat::Number, "1234567", "1234567"},   {QVFormat::Number, "99999999", "100000000"},
+        {QVFormat::Number, "1234.678", "1234567"},  {QVFormat::Number, "1234.678", "12345678"},
+        {QVFormat::Number, "1234567:", "12345678"}, {QVFormat::Number, "1234567/", "12345678"},
+        {QVFormat::Number, "12345678", "1234567\xff"}, {QVFormat::Number, "123456789", "123456788"},
+        {QVFormat::Number, "987654321", "987654321"}, {QVFormat::Number, "09", "10"},
     };
     for (const Pair& p : pairs) {
         for (const bool nullsHigh : {false, true}) {
