@@ -121,8 +121,8 @@ template <typename Body> void measure(const char* name, double seconds, Body bod
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < seconds);
     const double cpu = threadCpuSeconds() - cpuStart;
-    std::printf("%-34s %12.0f rows/s, %5.2f CPU s, %6.1f ns CPU per row  (%ld rows, check %ld)\n", name,
-                rows / elapsed, cpu, cpu * 1e9 / double(rows), rows, sink);
+    std::printf("%-34s %12.0f rows/s, %5.2f CPU s, %6.1f ns CPU per row  (%ld rows, check %ld)\n", name, rows / elapsed,
+                cpu, cpu * 1e9 / double(rows), rows, sink);
 }
 
 } // namespace

@@ -126,29 +126,54 @@ TEST(RowComparatorTest, QuickComparisonsAnswerAsTheColumnComparison)
         const char* target;
     };
     const Pair pairs[] = {
-        {QVFormat::Number, "9", "10"},    {QVFormat::Number, "10", "9"},     {QVFormat::Number, "123", "124"},
-        {QVFormat::Number, "124", "123"}, {QVFormat::Number, "77", "77"},    {QVFormat::Number, "0", "5"},
-        {QVFormat::Number, "0", "12"},    {QVFormat::Number, "0", "0"},      {QVFormat::Number, "00", "0"},
-        {QVFormat::Number, "007", "7"},   {QVFormat::Number, "07", "10"},    {QVFormat::Number, "1.5", "10"},
-        {QVFormat::Number, "10", "1.5"},  {QVFormat::Number, "12.5", "13"},  {QVFormat::Number, "-3", "2"},
-        {QVFormat::Number, "-3", "-30"},  {QVFormat::Number, "+3", "3"},     {QVFormat::Number, " 5", "5"},
-        {QVFormat::Number, "5", ""},      {QVFormat::Number, nullptr, "5"},  {QVFormat::Number, "99", "1e2"},
-        {QVFormat::String, "abc", "abd"}, {QVFormat::String, "ab", "abc"},   {QVFormat::String, "abc", "abc"},
-        {QVFormat::String, "b", "abc"},   {QVFormat::String, "", nullptr},   {QVFormat::StringEn, "", nullptr},
-        {QVFormat::StringEn, "x", "xy"},  {QVFormat::StringEn, "xy", "x"},   {QVFormat::DecFloat, "1.50", "1.5"},
+        {QVFormat::Number, "9", "10"},
+        {QVFormat::Number, "10", "9"},
+        {QVFormat::Number, "123", "124"},
+        {QVFormat::Number, "124", "123"},
+        {QVFormat::Number, "77", "77"},
+        {QVFormat::Number, "0", "5"},
+        {QVFormat::Number, "0", "12"},
+        {QVFormat::Number, "0", "0"},
+        {QVFormat::Number, "00", "0"},
+        {QVFormat::Number, "007", "7"},
+        {QVFormat::Number, "07", "10"},
+        {QVFormat::Number, "1.5", "10"},
+        {QVFormat::Number, "10", "1.5"},
+        {QVFormat::Number, "12.5", "13"},
+        {QVFormat::Number, "-3", "2"},
+        {QVFormat::Number, "-3", "-30"},
+        {QVFormat::Number, "+3", "3"},
+        {QVFormat::Number, " 5", "5"},
+        {QVFormat::Number, "5", ""},
+        {QVFormat::Number, nullptr, "5"},
+        {QVFormat::Number, "99", "1e2"},
+        {QVFormat::String, "abc", "abd"},
+        {QVFormat::String, "ab", "abc"},
+        {QVFormat::String, "abc", "abc"},
+        {QVFormat::String, "b", "abc"},
+        {QVFormat::String, "", nullptr},
+        {QVFormat::StringEn, "", nullptr},
+        {QVFormat::StringEn, "x", "xy"},
+        {QVFormat::StringEn, "xy", "x"},
+        {QVFormat::DecFloat, "1.50", "1.5"},
         // Eight digits and fewer are compared as words, longer ones byte by byte.
-        {QVFormat::Number, "12345678", "12345679"}, {QVFormat::Number, "22345678", "12345679"},
-        {QVFormat::Number, "1234567", "1234567"},   {QVFormat::Number, "99999999", "100000000"},
-        {QVFormat::Number, "1234.678", "1234567"},  {QVFormat::Number, "1234.678", "12345678"},
-        {QVFormat::Number, "1234567:", "12345678"}, {QVFormat::Number, "1234567/", "12345678"},
-        {QVFormat::Number, "12345678", "1234567\xff"}, {QVFormat::Number, "123456789", "123456788"},
-        {QVFormat::Number, "987654321", "987654321"}, {QVFormat::Number, "09", "10"},
+        {QVFormat::Number, "12345678", "12345679"},
+        {QVFormat::Number, "22345678", "12345679"},
+        {QVFormat::Number, "1234567", "1234567"},
+        {QVFormat::Number, "99999999", "100000000"},
+        {QVFormat::Number, "1234.678", "1234567"},
+        {QVFormat::Number, "1234.678", "12345678"},
+        {QVFormat::Number, "1234567:", "12345678"},
+        {QVFormat::Number, "1234567/", "12345678"},
+        {QVFormat::Number, "12345678", "1234567\xff"},
+        {QVFormat::Number, "123456789", "123456788"},
+        {QVFormat::Number, "987654321", "987654321"},
+        {QVFormat::Number, "09", "10"},
     };
     for (const Pair& p : pairs) {
         for (const bool nullsHigh : {false, true}) {
             SCOPED_TRACE(std::string(p.source ? p.source : "null") + " against " + (p.target ? p.target : "null"));
-            const QVComparePair pair =
-                pairOf({{columnPair("K", p.format)}, {}, {columnPair("V", QVFormat::String)}});
+            const QVComparePair pair = pairOf({{columnPair("K", p.format)}, {}, {columnPair("V", QVFormat::String)}});
             TableInfo source = tableOf({"K", "V"});
             TableInfo target = tableOf({"K", "V"});
             source.load(true, pair);

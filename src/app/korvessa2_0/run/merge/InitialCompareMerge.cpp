@@ -215,13 +215,13 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             if (lazy) {
                 // Both images were found well formed when they were read.
                 if (!sourceLoaded) {
-                    sourceLoaded = comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0,
-                                                       COLCMP_SOURCE);
+                    sourceLoaded =
+                        comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0, COLCMP_SOURCE);
                     assert(sourceLoaded);
                 }
                 if (!targetLoaded) {
-                    targetLoaded = comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(),
-                                                       COLCMP_TARGET);
+                    targetLoaded =
+                        comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(), COLCMP_TARGET);
                     assert(targetLoaded);
                 }
             }

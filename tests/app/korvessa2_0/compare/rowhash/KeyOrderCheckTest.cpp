@@ -25,8 +25,8 @@ std::vector<unsigned char> block(const std::vector<const char*>& keys)
         if (key == kMalformed)
             image.pop_back();
         const uint32_t n = uint32_t(image.size());
-        out.insert(out.end(), {(unsigned char)(n >> 24), (unsigned char)(n >> 16), (unsigned char)(n >> 8),
-                               (unsigned char)n});
+        out.insert(out.end(),
+                   {(unsigned char)(n >> 24), (unsigned char)(n >> 16), (unsigned char)(n >> 8), (unsigned char)n});
         out.insert(out.end(), image.begin(), image.end());
     }
     return out;
@@ -50,7 +50,9 @@ TEST(RowHashKeyOrderCheck, BlocksInOrderAndOutOfOrder)
         {"decimal texts", {{"1.5", "2", "-3"}}, {false}, "key (K=-3) after key (K=2)"},
         {"a malformed row is compared with neither neighbour", {{"5", kMalformed, "1"}, {"2"}}, {true, true}, ""},
         {"a malformed row ending a block", {{"5", kMalformed}, {"1", "2"}}, {true, true}, ""},
-        {"the row after a malformed one is compared with its next", {{"5", kMalformed, "3"}, {"2"}}, {true, false},
+        {"the row after a malformed one is compared with its next",
+         {{"5", kMalformed, "3"}, {"2"}},
+         {true, false},
          "key (K=2) after key (K=3)"},
         {"an empty block changes nothing", {{"4"}, {}, {"3"}}, {true, true, false}, "key (K=3) after key (K=4)"},
     };
