@@ -207,10 +207,6 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
         } else if (lazy && sourceRow.getLength() == targetRow.getLength() &&
                    std::memcmp(sourceRow.getData(), targetRow.getData(), size_t(sourceRow.getLength())) == 0) {
             turn = rowsMatch;
-            if (sleepAfterMatch) {
-                rwRunnable().sleep(MATCH_SLEEP_MS);
-                rwServiceCancellation();
-            }
         } else {
             if (lazy) {
                 // Both images were found well formed when they were read.
@@ -228,10 +224,10 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             unsigned char isKey = 0;
             const int order = comparator.compareRows(&isKey, nullsHigh);
             turn = order == 0 ? rowsMatch : !isKey ? missingUpdate : order < 0 ? missingInsert : missingDelete;
-            if (turn == rowsMatch && sleepAfterMatch) {
-                rwRunnable().sleep(MATCH_SLEEP_MS);
-                rwServiceCancellation();
-            }
+        }
+        if (turn == rowsMatch && sleepAfterMatch) {
+            rwRunnable().sleep(MATCH_SLEEP_MS);
+            rwServiceCancellation();
         }
 
         if (dumpRows) {
