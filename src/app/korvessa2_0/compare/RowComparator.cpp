@@ -93,6 +93,24 @@ inline bool allDigits(const unsigned char* p, int n)
     return true;
 }
 
+// Four bytes, the first the most significant.
+inline uint32_t load32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap32(v);
+}
+
+// Every byte 0x30 to 0x39: its high half is 3, and stays 3 with 6 added (a
+// byte above 0x39 carries into the high half; one that carries out of its
+// byte has a high half other than 3 already).
+inline bool eightDigits(uint64_t v)
+{
+    const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+    const uint64_t threes = 0x3030303030303030ull;
+    return (v & high) == threes && ((v + 0x0606060606060606ull) & high) == threes;
+}
+
 // Texts of digits only, with no leading zero but in "0" itself, order as
 // numbers by length first, then byte by byte: what the decimal comparison
 // answers for them. Equal lengths are checked and compared in one pass.
@@ -107,25 +125,15 @@ inline int comparePlainDigits(const C_ColumnValue& a, const C_ColumnValue& b)
             return kNotPlain;
         return a.length < b.length ? -1 : 1;
     }
-    if (a.length <= 8) {
-        // Up to 8 digits: checked and compared as one word each. A byte is a
-        // digit when its high half is 3 and it stays so with 6 added (0x30
-        // to 0x39); the bytes past the length are zero on both sides.
-        uint64_t x = 0;
-        uint64_t y = 0;
-        std::memcpy(&x, p, size_t(a.length));
-        std::memcpy(&y, q, size_t(b.length));
-        const uint64_t used = a.length == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * a.length)) - 1;
-        const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
-        const uint64_t threes = 0x3030303030303030ull & used;
-        const uint64_t sixes = 0x0606060606060606ull;
-        if ((x & high) != threes || ((x + sixes) & high) != threes || (y & high) != threes ||
-            ((y + sixes) & high) != threes)
-            return kNotPlain;
-        // Little-endian loads: the first byte is the lowest; swapped, the
+    if (a.length >= 4 && a.length <= 8) {
+        // Four to eight digits: the first four and the last four bytes (they
+        // overlap below eight) make one word per text, checked and compared
+        // at once. Where the first four agree, the overlap agrees too, so the
         // words order as the texts do.
-        x = __builtin_bswap64(x);
-        y = __builtin_bswap64(y);
+        const uint64_t x = uint64_t(load32(p)) << 32 | load32(p + a.length - 4);
+        const uint64_t y = uint64_t(load32(q)) << 32 | load32(q + b.length - 4);
+        if (!eightDigits(x) || !eightDigits(y))
+            return kNotPlain;
         return x == y ? 0 : (x < y ? -1 : 1);
     }
     int first = 0;

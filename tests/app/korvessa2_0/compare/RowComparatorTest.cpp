@@ -156,7 +156,13 @@ TEST(RowComparatorTest, QuickComparisonsAnswerAsTheColumnComparison)
         {QVFormat::StringEn, "x", "xy"},
         {QVFormat::StringEn, "xy", "x"},
         {QVFormat::DecFloat, "1.50", "1.5"},
-        // Eight digits and fewer are compared as words, longer ones byte by byte.
+        // Four to eight digits are compared as words, others byte by byte.
+        {QVFormat::Number, "1235", "1234"},
+        {QVFormat::Number, "12345", "12355"},
+        {QVFormat::Number, "123456", "123457"},
+        {QVFormat::Number, "12a456", "123457"},
+        {QVFormat::Number, "654321", "654321"},
+        {QVFormat::Number, "1000", "999"},
         {QVFormat::Number, "12345678", "12345679"},
         {QVFormat::Number, "22345678", "12345679"},
         {QVFormat::Number, "1234567", "1234567"},
