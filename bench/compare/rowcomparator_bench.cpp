@@ -2,13 +2,18 @@
 // from two fitted tables (a decimal key, a byte key, three compare columns and
 // the row hash), then per row pair one loadRows and one compareRows over
 // pre-built row images. Prints rows per second for key-ordered pairs (decided
-// by the first key) and for matching pairs (every slot compared), and the
-// same for HashColumns::parseRow over full rows.
+// by the first key) and for matching pairs (every slot compared), for keys of
+// plain digits (an integer key and the row hash, as the agents send them), for
+// the merge's identical-image match (wellFormed and a byte comparison), and
+// the same for HashColumns::parseRow over full rows; each with the CPU seconds
+// of the measuring thread and its CPU per row.
 //
 //   rowcomparator_bench [seconds per case, default 1]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -96,9 +101,17 @@ Image fullRow(long key)
     return out;
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 template <typename Body> void measure(const char* name, double seconds, Body body)
 {
     const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
     long rows = 0;
     long sink = 0;
     double elapsed = 0;
@@ -107,7 +120,9 @@ template <typename Body> void measure(const char* name, double seconds, Body bod
             sink += body(rows++);
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < seconds);
-    std::printf("%-34s %12.0f rows/s  (%ld rows, check %ld)\n", name, rows / elapsed, rows, sink);
+    const double cpu = threadCpuSeconds() - cpuStart;
+    std::printf("%-34s %12.0f rows/s, %5.2f CPU s, %6.1f ns CPU per row  (%ld rows, check %ld)\n", name, rows / elapsed,
+                cpu, cpu * 1e9 / double(rows), rows, sink);
 }
 
 } // namespace
@@ -149,6 +164,49 @@ int main(int argc, char** argv)
         const Image& b = rows[(n * 7 + 3) % kRows];
         keys.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
         return keys.compareRows(nullptr, true) != 0 ? 1 : 0;
+    });
+
+    // As the row-hash agents send integer keys: plain digits and a hash.
+    const QVComparePair integerPair = [] {
+        QVComparePair made;
+        made.getKeyColumnPairs().append(columnPair("K1", QVFormat::Number));
+        made.getHashColumnPairs().append(columnPair("H", QVFormat::String));
+        return made;
+    }();
+    TableInfo integerSource = makeTable();
+    TableInfo integerTarget = makeTable();
+    integerSource.load(true, integerPair);
+    integerTarget.load(false, integerPair);
+    RowComparator integers(integerSource, integerTarget, false, false);
+    std::vector<Image> integerRows;
+    for (long i = 0; i <= kRows; ++i) {
+        const std::string key = std::to_string(1000000 + i * 37);
+        Image out;
+        put16(out, 2);
+        put16(out, 3);
+        put16(out, 2002);
+        put16(out, int(key.size()));
+        put16(out, 8);
+        out.insert(out.end(), key.begin(), key.end());
+        for (int b = 0; b < 8; ++b)
+            out.push_back(static_cast<unsigned char>(i * 31 + b));
+        integerRows.push_back(out);
+    }
+    measure("merge, integer keys differ", seconds, [&](long n) {
+        const Image& a = integerRows[n % kRows];
+        const Image& b = integerRows[n % kRows + 1];
+        integers.loadRows(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), COLCMP_BOTH);
+        unsigned char isKey;
+        return integers.compareRows(&isKey, false);
+    });
+    // What the merge does for a matching pair of identical images.
+    measure("merge, identical images", seconds, [&](long n) {
+        const Image& a = integerRows[n % kRows];
+        const Image& b = integerRows[n % kRows];
+        return RowComparator::wellFormed(a.data(), static_cast<int>(a.size())) && a.size() == b.size() &&
+                       std::memcmp(a.data(), b.data(), a.size()) == 0
+                   ? 1
+                   : 0;
     });
 
     TableInfo full = makeTable();

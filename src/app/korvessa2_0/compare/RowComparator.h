@@ -54,10 +54,9 @@ public:
     // after. isKey, when given, receives whether the deciding slot is a key
     // column's (a row missing on one side) rather than a compared value's (a
     // changed row). nullsHigh must be the ordering the agents sorted by.
-    int compareRows(unsigned char* isKey, bool nullsHigh) const
-    {
-        return COLCMP_compareRows(locator_, isKey, nullsHigh ? 1 : 0);
-    }
+    // Same answer as COLCMP_compareRows; byte values and decimal texts of
+    // plain digits (the usual integer key) are compared here without a call.
+    int compareRows(unsigned char* isKey, bool nullsHigh) const;
     // -1, 0 or 1 for one slot; 0 for a slot outside the locator.
     int compareColumn(int slot, bool nullsHigh) const
     {
@@ -65,6 +64,16 @@ public:
     }
 
     C_ColumnLocator* getLocator() const { return locator_; }
+
+    // Whether two byte-identical row images always compare equal: both sides
+    // map every column number to the same slot. Then a matching row needs no
+    // loadRows and no compare, only wellFormed.
+    bool identicalImagesMatch() const;
+
+    // What loadRows answers for one image, without locating anything: false
+    // when the image runs past length or holds a negative length other than
+    // the null marker.
+    static bool wellFormed(const void* row, int length);
 
     // Logs the located values of the sides named (bit 1 source, bit 2 target),
     // one information line per slot: the column's name ("QVROWHASH" for the row

@@ -115,6 +115,133 @@ TEST(RowComparatorTest, MalformedImageIsRefused)
     EXPECT_EQ(0, none.compareRows(nullptr, false));
 }
 
+// compareRows compares byte values and decimal texts of plain digits itself:
+// its answer and key flag must be the column comparison's for every pair, the
+// texts it leaves to that comparison included.
+TEST(RowComparatorTest, QuickComparisonsAnswerAsTheColumnComparison)
+{
+    struct Pair {
+        QVFormat::Format format;
+        const char* source; // nullptr: null
+        const char* target;
+    };
+    const Pair pairs[] = {
+        {QVFormat::Number, "9", "10"},
+        {QVFormat::Number, "10", "9"},
+        {QVFormat::Number, "123", "124"},
+        {QVFormat::Number, "124", "123"},
+        {QVFormat::Number, "77", "77"},
+        {QVFormat::Number, "0", "5"},
+        {QVFormat::Number, "0", "12"},
+        {QVFormat::Number, "0", "0"},
+        {QVFormat::Number, "00", "0"},
+        {QVFormat::Number, "007", "7"},
+        {QVFormat::Number, "07", "10"},
+        {QVFormat::Number, "1.5", "10"},
+        {QVFormat::Number, "10", "1.5"},
+        {QVFormat::Number, "12.5", "13"},
+        {QVFormat::Number, "-3", "2"},
+        {QVFormat::Number, "-3", "-30"},
+        {QVFormat::Number, "+3", "3"},
+        {QVFormat::Number, " 5", "5"},
+        {QVFormat::Number, "5", ""},
+        {QVFormat::Number, nullptr, "5"},
+        {QVFormat::Number, "99", "1e2"},
+        {QVFormat::String, "abc", "abd"},
+        {QVFormat::String, "ab", "abc"},
+        {QVFormat::String, "abc", "abc"},
+        {QVFormat::String, "b", "abc"},
+        {QVFormat::String, "", nullptr},
+        {QVFormat::StringEn, "", nullptr},
+        {QVFormat::StringEn, "x", "xy"},
+        {QVFormat::StringEn, "xy", "x"},
+        {QVFormat::DecFloat, "1.50", "1.5"},
+        // Four to eight digits are compared as words, others byte by byte.
+        {QVFormat::Number, "1235", "1234"},
+        {QVFormat::Number, "12345", "12355"},
+        {QVFormat::Number, "123456", "123457"},
+        {QVFormat::Number, "12a456", "123457"},
+        {QVFormat::Number, "654321", "654321"},
+        {QVFormat::Number, "1000", "999"},
+        {QVFormat::Number, "12345678", "12345679"},
+        {QVFormat::Number, "22345678", "12345679"},
+        {QVFormat::Number, "1234567", "1234567"},
+        {QVFormat::Number, "99999999", "100000000"},
+        {QVFormat::Number, "1234.678", "1234567"},
+        {QVFormat::Number, "1234.678", "12345678"},
+        {QVFormat::Number, "1234567:", "12345678"},
+        {QVFormat::Number, "1234567/", "12345678"},
+        {QVFormat::Number, "12345678", "1234567\xff"},
+        {QVFormat::Number, "123456789", "123456788"},
+        {QVFormat::Number, "987654321", "987654321"},
+        {QVFormat::Number, "09", "10"},
+    };
+    for (const Pair& p : pairs) {
+        for (const bool nullsHigh : {false, true}) {
+            SCOPED_TRACE(std::string(p.source ? p.source : "null") + " against " + (p.target ? p.target : "null"));
+            const QVComparePair pair = pairOf({{columnPair("K", p.format)}, {}, {columnPair("V", QVFormat::String)}});
+            TableInfo source = tableOf({"K", "V"});
+            TableInfo target = tableOf({"K", "V"});
+            source.load(true, pair);
+            target.load(false, pair);
+            RowComparator comparator(source, target, false, true);
+            // The key pair, and the same as a compared value behind equal keys.
+            const std::vector<std::vector<unsigned char>> images = {
+                rowImage({p.source ? value(0, p.source) : nullValue(0), value(1, "v")}),
+                rowImage({p.target ? value(0, p.target) : nullValue(0), value(1, "v")}),
+                rowImage({value(0, "1"), p.source ? value(1, p.source) : nullValue(1)}),
+                rowImage({value(0, "1"), p.target ? value(1, p.target) : nullValue(1)}),
+            };
+            for (size_t i = 0; i < images.size(); i += 2) {
+                const std::vector<unsigned char>& s = images[i];
+                const std::vector<unsigned char>& t = images[i + 1];
+                ASSERT_TRUE(comparator.loadRows(s.data(), int(s.size()), t.data(), int(t.size()), COLCMP_BOTH));
+                unsigned char quickKey = 7;
+                unsigned char columnKey = 9;
+                const int quick = comparator.compareRows(&quickKey, nullsHigh);
+                const int column = COLCMP_compareRows(comparator.getLocator(), &columnKey, nullsHigh ? 1 : 0);
+                EXPECT_EQ(sign(column), sign(quick));
+                EXPECT_EQ(columnKey, quickKey);
+            }
+        }
+    }
+}
+
+// wellFormed answers what loadRows answers for the same image.
+TEST(RowComparatorTest, WellFormedAgreesWithLoadRows)
+{
+    const QVComparePair pair = pairOf({{columnPair("K")}, {}, {columnPair("V")}});
+    TableInfo table = tableOf({"K", "V"});
+    table.load(true, pair);
+    RowComparator comparator(table, table, false, true);
+    const std::vector<unsigned char> sound = rowImage({value(0, "abc"), nullValue(1), value(2002, "hash")});
+    std::vector<std::vector<unsigned char>> images = {
+        sound, rowImage({}), rowImage({value(0, "")}), rowImage({value(5, "unknown column")}), {}, {0}, {0, 1},
+    };
+    std::vector<unsigned char> image = sound;
+    image.pop_back(); // the last value runs past the image
+    images.push_back(image);
+    image = sound;
+    image.push_back('x'); // bytes behind the last value are no fault
+    images.push_back(image);
+    image = sound;
+    image[10] = 0xFF; // the second length (bytes 10-11) becomes -2: negative, not the null marker
+    image[11] = 0xFE;
+    images.push_back(image);
+    image = sound;
+    image[1] = 40; // 40 values: the lists run past the image
+    images.push_back(image);
+    for (size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<unsigned char>& row = images[i];
+        const bool loads = comparator.loadRows(row.data(), int(row.size()), nullptr, 0, COLCMP_SOURCE);
+        EXPECT_EQ(loads, RowComparator::wellFormed(row.data(), int(row.size())));
+    }
+    EXPECT_EQ(std::vector<bool>({true, false}),
+              std::vector<bool>({RowComparator::wellFormed(sound.data(), int(sound.size())),
+                                 RowComparator::wellFormed(sound.data(), int(sound.size()) - 1)}));
+}
+
 TEST(TableInfoLoadTest, KeysThenCompareColumnsTakeTheSlots)
 {
     TableInfo table = tableOf({"V", "X", "K2", "K1"});

@@ -55,6 +55,8 @@ public:
         const std::string& image = images_[next_++];
         return RowBuffer(image.data(), int32_t(image.size()), 0);
     }
+    // Cuts the last byte off image i: its last value runs past the image.
+    void truncate(size_t i) { images_[i].pop_back(); }
     int connect() override { return 0; }
     int start() override { return 0; }
     int stop() override
@@ -222,6 +224,28 @@ const std::vector<Case>& cases()
          -1,
          2,
          {"could not write MOOS record"}},
+        {"equal by value, not by bytes",
+         {{"1", "a"}, {"02", "b"}, {"3", "c"}},
+         {{"1", "a"}, {"2", "b"}, {"03", "c"}},
+         {},
+         {},
+         3,
+         0,
+         {},
+         {},
+         0,
+         0},
+        {"a kept row, then matches",
+         {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"5", "e"}},
+         {{"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}},
+         {},
+         {3, 2},
+         5,
+         0,
+         {},
+         {},
+         0,
+         0},
         {"record details",
          {{"1", "a"}, {"2", "b"}, {"3", "c"}},
          {{"1", "x"}, {"3", "c"}, {"4", "d"}},
@@ -386,6 +410,28 @@ TEST_F(InitialCompareMergeTest, StopAnswerAtTheEndOfAStreamEndsTheMergeAndSaysSo
         EXPECT_NE(std::string::npos,
                   reportText().find("\nInitial compare stopped after 3 rows: the compare pair's run is stopping\n"))
             << reportText();
+    }
+}
+
+// A malformed row is reported even where both sides hold the same bytes, so
+// that a matching pair of images is never taken unread.
+TEST_F(InitialCompareMergeTest, MalformedRowIsReportedWhenBothSidesHoldTheSameBytes)
+{
+    for (const bool details : {false, true}) {
+        SCOPED_TRACE(details ? "with record details" : "without");
+        LogCapture log;
+        Case c{"malformed", numbered(1, 4), numbered(1, 4), {}, {}, 0, 0, {}, {}, 0, 0};
+        if (details)
+            c.settings = {{QVProfile::InitCompRptDtlsOutRecordDtls, "true"}};
+        std::unique_ptr<Run> run = makeRun(c);
+        run->sourceImp->truncate(2);
+        run->targetImp->truncate(2);
+        EXPECT_EQ(1, merge(*run));
+        EXPECT_EQ(2u, run->rowsCompared);
+        EXPECT_TRUE(run->output.recorder().optypes.empty());
+        EXPECT_TRUE(log.contains("malformed source row image")) << log.text();
+        EXPECT_EQ(1, run->sourceImp->stops);
+        EXPECT_EQ(1, run->targetImp->stops);
     }
 }
 

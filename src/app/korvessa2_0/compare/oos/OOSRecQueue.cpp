@@ -46,12 +46,12 @@ void OOSRecStructGuard::reset()
         record->owner->freeRec(record);
 }
 
-OOSRecQueueImp::OOSRecQueueImp() : queue_(kMaxRecords)
+OOSRecQueueImp::OOSRecQueueImp() : notEmpty_(queueLock_), notFull_(queueLock_)
 { }
 
 OOSRecQueueImp::~OOSRecQueueImp()
 {
-    queue_.flush(); // every queued guard gives its record back
+    flush(); // every queued record goes back to its block
     OOSRecBlock* block = oldest_;
     while (block) {
         OOSRecBlock* newer = block->newer;
@@ -142,20 +142,37 @@ bool OOSRecQueueImp::put(int32_t optype, int32_t status, int32_t reserved, int64
     OOSRecStructGuard guard(newRec(optype, status, reserved, time, source, target, flag));
     if (!guard.get())
         return false;
-    for (;;) {
+    RWMutexLock::LockGuard held(queueLock_);
+    while (records_.size() >= kMaxRecords) {
+        putWaiting_ = true;
         rwServiceCancellation();
-        if (queue_.write(std::move(guard), kWaitSliceMs))
-            return true;
+        notFull_.wait();
     }
+    records_.push_back(guard.get());
+    guard.release();
+    if (getWaiting_) {
+        getWaiting_ = false;
+        notEmpty_.signal();
+    }
+    return true;
 }
 
 OOSRec OOSRecQueueImp::get()
 {
     OOSRecStructGuard guard;
-    for (;;) {
-        rwServiceCancellation();
-        if (queue_.read(guard, kWaitSliceMs))
-            break;
+    {
+        RWMutexLock::LockGuard held(queueLock_);
+        while (records_.empty()) {
+            getWaiting_ = true;
+            rwServiceCancellation();
+            notEmpty_.wait();
+        }
+        guard = OOSRecStructGuard(records_.front());
+        records_.pop_front();
+        if (putWaiting_ && records_.size() <= kResumeAt) {
+            putWaiting_ = false;
+            notFull_.signal();
+        }
     }
     // The view takes the record from the guard only once it exists, so a
     // failed allocation still gives the record back.
@@ -166,11 +183,23 @@ OOSRec OOSRecQueueImp::get()
 
 void OOSRecQueueImp::flush()
 {
-    // One record at a time, so each guard gives its space back outside the
-    // queue's lock.
-    OOSRecStructGuard guard;
-    while (queue_.tryRead(guard))
-        guard = OOSRecStructGuard();
+    // The records are taken out under the queue's lock and given back
+    // outside it; a put waiting for room goes on.
+    std::deque<OOSRecStruct*> taken;
+    {
+        RWMutexLock::LockGuard held(queueLock_);
+        taken.swap(records_);
+        putWaiting_ = false;
+        notFull_.signalAll();
+    }
+    for (OOSRecStruct* record : taken)
+        freeRec(record);
+}
+
+size_t OOSRecQueueImp::entries() const
+{
+    RWMutexLock::LockGuard held(queueLock_);
+    return records_.size();
 }
 
 int OOSRecQueueImp::blockCount() const

@@ -10,9 +10,14 @@
 //   exceed a block; the queue stays usable. Otherwise it appends the record,
 //   waiting while 51200 records are queued.
 // - get returns the oldest record, waiting while none is queued.
-// - put and get wait in slices of 5000 ms with a cancellation check before
-//   each; a record carved but not queued when a cancellation leaves put is
-//   given back.
+// - put and get wait in slices (RW_THR_WAIT_SLICE_MS) with a cancellation
+//   check before each; a record carved but not queued when a cancellation
+//   leaves put is given back.
+// - Wake-ups are few: a put wakes a get only when one waits, and a get wakes
+//   a waiting put only once the queue has come down to kResumeAt records, so
+//   a merge that outruns the confirm step is woken once per few thousand
+//   records, not once per record. A put that finds room at the end of a
+//   slice goes on without being woken.
 // - A record is owned by exactly one place at a time (guard, queue, the
 //   OOSRec that views it); its space is given back when that owner goes. An
 //   OOSRec from get keeps the queue's body alive, so it may outlive every
@@ -22,9 +27,12 @@
 #include "app/korvessa2_0/engine/OOSRec.h"
 #include "app/korvessa2_0/engine/RowBuffer.h"
 #include "platform/kit/RWBodyBase.h"
+#include <deque>
+
+#include "platform/kit/RWCondition.h"
 #include "platform/kit/RWCriticalSection.h"
 #include "platform/kit/RWHandleBase.h"
-#include "platform/kit/RWTPCValQueue.h"
+#include "platform/kit/RWMutexLock.h"
 
 class OOSRecQueueImp;
 struct OOSRecBlock;
@@ -97,7 +105,8 @@ private:
 class OOSRecQueueImp : public RWBodyBase {
 public:
     static constexpr size_t kMaxRecords = 51200;
-    static constexpr unsigned long kWaitSliceMs = 5000;
+    // A put waiting for room is woken once the queue is down to this.
+    static constexpr size_t kResumeAt = kMaxRecords - kMaxRecords / 8;
 
     OOSRecQueueImp();
     ~OOSRecQueueImp() override;
@@ -113,12 +122,19 @@ public:
     // Discards the queued records (their space goes back to the blocks).
     void flush();
 
-    size_t entries() const { return queue_.entries(); }
+    size_t entries() const;
     // Blocks in the list (tests look at how blocks are reused and freed).
     int blockCount() const;
 
 private:
-    RWTPCValQueue<OOSRecStructGuard> queue_;
+    // The queued records, oldest first, each owned by the queue; guarded by
+    // queueLock_ with the two waiting flags.
+    mutable RWMutexLock queueLock_;
+    RWCondition notEmpty_;
+    RWCondition notFull_;
+    std::deque<OOSRecStruct*> records_;
+    bool getWaiting_ = false;
+    bool putWaiting_ = false;
     // Guards the block list: newest and oldest block and, in every block,
     // the next free position, the retired flag and the live count. newRec
     // holds it only to choose and advance the space; filling the record

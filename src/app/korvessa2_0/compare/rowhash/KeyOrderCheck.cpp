@@ -1,5 +1,6 @@
 #include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 
@@ -41,36 +42,42 @@ KeyOrderCheck::KeyOrderCheck(const TableInfo& table, bool nullsHigh)
 
 bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
 {
-    const unsigned char* previous = haveLast_ ? last_.data() : nullptr;
-    int32_t previousLength = int32_t(last_.size());
+    // The previous row sits on the locator's source side, each row is loaded
+    // once onto the target side and then moved over: one load per row.
+    C_ColumnLocator* locator = comparator_.getLocator();
+    const unsigned char* previous = nullptr;
+    int32_t previousLength = 0;
     int32_t at = 0;
     while (length - at >= 4) {
         const int32_t rowLength = int32_t(readLength(data + at));
         const unsigned char* row = data + at + 4;
-        if (previous && !inOrder(previous, previousLength, row, rowLength))
-            return false;
+        // A row image the comparator cannot read is the merge's to report; it
+        // is compared with neither neighbour.
+        const bool loaded = comparator_.loadRows(nullptr, 0, row, rowLength, COLCMP_TARGET);
+        if (loaded && previousLoaded_ && comparator_.compareRows(nullptr, nullsHigh_) >= 0)
+            return fail();
+        if (locator != nullptr)
+            std::copy(locator->targetValues, locator->targetValues + locator->count, locator->sourceValues);
+        previousLoaded_ = loaded;
         previous = row;
         previousLength = rowLength;
         at += 4 + rowLength;
     }
     // The reader counted the block's rows first: its framing is whole.
     assert(at == length);
-    if (previous && previous != last_.data()) {
+    if (previous != nullptr) {
+        // The block goes away after this call: the last row's values are
+        // taken over from a copy of it.
         last_.assign(previous, previous + previousLength);
-        haveLast_ = true;
+        if (previousLoaded_)
+            comparator_.loadRows(last_.data(), int(last_.size()), nullptr, 0, COLCMP_SOURCE);
     }
     return true;
 }
 
-bool KeyOrderCheck::inOrder(const unsigned char* previous, int32_t previousLength, const unsigned char* row,
-                            int32_t length)
+bool KeyOrderCheck::fail()
 {
-    // A row image the comparator cannot read is the merge's to report.
-    if (!comparator_.loadRows(previous, previousLength, row, length, COLCMP_BOTH))
-        return true;
     const int order = comparator_.compareRows(nullptr, nullsHigh_);
-    if (order < 0)
-        return true;
     problem_ = order == 0 ? "duplicate key " + keyText(false) : "key " + keyText(false) + " after key " + keyText(true);
     return false;
 }

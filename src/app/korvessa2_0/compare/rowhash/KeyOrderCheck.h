@@ -4,8 +4,8 @@
 // would make the merge report rows as missing that are not, and a repeated
 // key would pair one row twice.
 //
-// Block by block: the rows of a block are compared in place with the row
-// before them, and the last row of each block is copied once into a kept
+// Block by block: each row is located once and compared in place with the
+// row before it, and the last row of each block is copied once into a kept
 // buffer to be compared with the first row of the next block. Nothing per row
 // allocates, locks or logs. One thread at a time (the stream's reader).
 //
@@ -32,8 +32,8 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    // Compares a row with the one before it; false with the problem set.
-    bool inOrder(const unsigned char* previous, int32_t previousLength, const unsigned char* row, int32_t length);
+    // Sets the problem for the loaded pair that is out of order; false.
+    bool fail();
     // The key values of one side of the loaded locator, as text.
     std::string keyText(bool sourceSide) const;
 
@@ -41,6 +41,8 @@ private:
     RowComparator comparator_;
     bool nullsHigh_;
     std::vector<unsigned char> last_; // the last row of the previous block
-    bool haveLast_ = false;
+    // The previous row's values are on the locator's source side (it was read
+    // and not malformed).
+    bool previousLoaded_ = false;
     std::string problem_;
 };

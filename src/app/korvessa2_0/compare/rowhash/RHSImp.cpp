@@ -87,11 +87,6 @@ bool RHSImp::isCancelled() const
     return (state_ & (stateCancelling | stateCancelled)) != 0;
 }
 
-bool RHSImp::hasError() const
-{
-    return error_.load(std::memory_order_acquire);
-}
-
 void RHSImp::setError(const std::string& text)
 {
     RWMutexLock::LockGuard held(errorLock_);

@@ -66,7 +66,8 @@ public:
     int guardedCancel();
 
     bool isCancelled() const;
-    bool hasError() const;
+    // Read without a lock after every row: inline, so it costs a load.
+    bool hasError() const { return error_.load(std::memory_order_acquire); }
     void setError(const std::string& text);
 
     const std::string& getName() const { return name_; }

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cinttypes>
+#include <cstring>
 #include <ctime>
 
 #include "app/korvessa2_0/compare/RowComparator.h"
@@ -92,6 +93,12 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
     const char* const runId = runIdText_.c_str();
 
     RowComparator comparator(sourceTable, targetTable, false, false);
+    // Rows are located only when a turn needs their values: a pair of
+    // byte-identical images is a match without it, which is most turns. The
+    // reports and the row dump read located values, so they load every row.
+    const bool lazy = comparator.identicalImagesMatch() && !details && !reportInSync && !dumpRows;
+    bool sourceLoaded = false;
+    bool targetLoaded = false;
     RecordCountReporter progress(params.getInitReportIntervalMinutes(), params.getInitReportIntervalSeconds(),
                                  params.getInitReportIntervalRecords(), report, "initial compare step");
     InitialCompareDelta delta;
@@ -133,6 +140,9 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
                     reportStopped(report);
                     break;
                 }
+            } else if (lazy) {
+                malformed = !RowComparator::wellFormed(sourceRow.getData(), sourceRow.getLength());
+                sourceLoaded = false;
             } else {
                 malformed = !comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0, COLCMP_SOURCE);
             }
@@ -158,6 +168,9 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
                     reportStopped(report);
                     break;
                 }
+            } else if (lazy) {
+                malformed = !RowComparator::wellFormed(targetRow.getData(), targetRow.getLength());
+                targetLoaded = false;
             } else {
                 malformed = !comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(), COLCMP_TARGET);
             }
@@ -191,14 +204,30 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             turn = missingDelete;
         } else if (targetAtEnd) {
             turn = missingInsert;
+        } else if (lazy && sourceRow.getLength() == targetRow.getLength() &&
+                   std::memcmp(sourceRow.getData(), targetRow.getData(), size_t(sourceRow.getLength())) == 0) {
+            turn = rowsMatch;
         } else {
+            if (lazy) {
+                // Both images were found well formed when they were read.
+                if (!sourceLoaded) {
+                    sourceLoaded =
+                        comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0, COLCMP_SOURCE);
+                    assert(sourceLoaded);
+                }
+                if (!targetLoaded) {
+                    targetLoaded =
+                        comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(), COLCMP_TARGET);
+                    assert(targetLoaded);
+                }
+            }
             unsigned char isKey = 0;
             const int order = comparator.compareRows(&isKey, nullsHigh);
             turn = order == 0 ? rowsMatch : !isKey ? missingUpdate : order < 0 ? missingInsert : missingDelete;
-            if (turn == rowsMatch && sleepAfterMatch) {
-                rwRunnable().sleep(MATCH_SLEEP_MS);
-                rwServiceCancellation();
-            }
+        }
+        if (turn == rowsMatch && sleepAfterMatch) {
+            rwRunnable().sleep(MATCH_SLEEP_MS);
+            rwServiceCancellation();
         }
 
         if (dumpRows) {

@@ -20,11 +20,16 @@
 //   a match) leaves run() as RWCancellation; the counters are then as far as
 //   the merge got. The end-of-input record is the caller's.
 //
-// Hot path: each row is read once and compared once; per turn there is no
+// Hot path: each row is read once and checked once; per turn there is no
 // allocation, lock or log line (the stream's error flag is read without a
 // lock, the statistics are locked once per 100 turns, the progress writer
 // reads the server's cached clock). Logging happens only with the row dump
 // trace bit or the profile's detail settings, which users turn on to look.
+// When both sides map every column id to the same slot, a pair of
+// byte-identical images is a match without locating its values (each image
+// is still checked as loadRows would, so a malformed row is reported where it
+// was before); rows are located and compared only where the images differ,
+// or for every row when a report or the row dump shows their values.
 //
 //   InitialCompareMerge merge(item, runState, threadId, errors, outOfSync, rowsCompared);
 //   errors = merge.run(source, source.getTableInfo(), target, target.getTableInfo(), queueOutput);

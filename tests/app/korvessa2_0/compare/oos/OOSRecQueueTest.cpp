@@ -2,6 +2,7 @@
 // them back, order, limits and the queue-fed sink and source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -185,6 +186,56 @@ TEST(OOSRecQueue, PutOnAFullQueueWaitsForAGet)
     ASSERT_TRUE(eventually(written));
     producer.join();
     EXPECT_EQ(OOSRecQueueImp::kMaxRecords, output.getQueue().imp().entries());
+}
+
+// A merge far ahead of the confirm step: the producer fills the queue again
+// and again, waits and is woken once the queue has come down, never by its
+// wait slice alone; every record arrives once, in order, and the queue never
+// holds more than its bound.
+TEST(OOSRecQueue, ProducerFillingTheQueueRepeatedlyWaitsAndResumes)
+{
+    LogCapture log;
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    OOSRecQueueImp& queue = output.getQueue().imp();
+    const int64_t records = int64_t(4 * OOSRecQueueImp::kMaxRecords);
+    const std::string row(40, 'r');
+    std::atomic<bool> written{false};
+    RWThreadFunction producer = RWThreadFunction::make([&] {
+        for (int64_t i = 0; i < records; ++i)
+            output.write(1, 1, 0, i, RowBuffer(row.data(), int32_t(row.size()), 0), RowBuffer(), 0);
+        written = true;
+    });
+    const Clock::time_point start = Clock::now();
+    producer.start();
+    size_t most = 0;
+    Clock::duration longestRead{};
+    int64_t inOrder = 0;
+    for (int64_t i = 0; i < records; ++i) {
+        if (i % 1000 == 0) {
+            most = std::max(most, queue.entries());
+            // Reading slower than the producer writes keeps the queue full:
+            // at most a million records a second, so the 44800 records left
+            // when the producer is woken last it some 45 ms.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const Clock::time_point asked = Clock::now();
+        OOSRec record = input.read();
+        longestRead = std::max(longestRead, Clock::now() - asked);
+        if (record.getTime() == i && record.getSourceRow().getLength() == int32_t(row.size()))
+            ++inOrder;
+    }
+    ASSERT_TRUE(eventually(written));
+    producer.join();
+    EXPECT_EQ(records, inOrder);
+    EXPECT_EQ(0u, queue.entries());
+    EXPECT_LE(most, OOSRecQueueImp::kMaxRecords);
+    EXPECT_GE(most, OOSRecQueueImp::kResumeAt); // it did fill
+    // Woken as the queue came down, the producer kept it from running dry;
+    // woken by its 0.5 s wait slice alone, it would have let it empty and a
+    // read wait for the rest of the slice.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestRead).count(), 250);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(OOSRecQueue, RecordKeptAfterEverySinkAndSourceWentStillReadsItsRows)
