@@ -92,7 +92,7 @@ void CheckSender::flush()
 
 CheckSender::Sent CheckSender::waitSent(uint64_t seq)
 {
-    assert(seq < added_ - open_.count); // handed over
+    assert(stopped_ || seq < added_ - open_.count); // handed over
     if (seq < written_.load(std::memory_order_acquire))
         return Written;
     RWMutexLock::LockGuard hold(mutex_);
@@ -120,6 +120,9 @@ void CheckSender::stop()
     ::close(socket_);
     socket_ = -1;
     stopped_ = true;
+    // Checks still in the open group never go either.
+    open_.bytes.clear();
+    open_.count = 0;
     // The connection closes when its owner lets it go.
     channel_ = QVIpc();
     RWMutexLock::LockGuard hold(mutex_);

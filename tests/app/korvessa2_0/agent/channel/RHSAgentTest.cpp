@@ -686,11 +686,14 @@ TEST(RHSAgentCheckSender, StopEndsAWriteThatWaitsForRoom)
         ASSERT_TRUE(agent.sendCheckRowOos(checkOf(row)));
     }
     ASSERT_TRUE(agent.flushCheckRowOos());
+    // One more queued and never handed over.
+    ASSERT_TRUE(agent.sendCheckRowOos(checkOf("late")));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto begun = std::chrono::steady_clock::now();
     agent.stopCheckSender();
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
     EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks - 1)), 1);
+    EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks)), 1);
     release = true;
 }
 
