@@ -216,7 +216,15 @@ COOSReply COOSAgentImp::receiveCheck()
         }
         return COOSReply(new COOSReplyImp());
     }
-    COOSReply reply(new COOSReplyImp(payload, length));
+    // One body serves the answers while the step holds none of them: no
+    // allocation per answer.
+    if (!replyBody_ || replyBody_->references() != 1) {
+        replyBody_ = new COOSReplyImp(payload, length);
+        reply_ = COOSReply(replyBody_);
+    } else {
+        replyBody_->assign(payload, length);
+    }
+    const COOSReply reply = reply_;
     if (reply->isMalformed())
         fail("Malformed check-row-oos result from Korvagt for %s COOS.\n", sideName_.c_str());
     return reply;

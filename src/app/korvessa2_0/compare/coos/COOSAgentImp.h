@@ -44,7 +44,7 @@ public:
     ~COOSAgentImp() override;
 
     // Checks in flight at most.
-    static constexpr int kMaxPending = 1024;
+    static constexpr int kMaxPending = 256;
     // Unsent request bytes the connection is asked to hold; the window of
     // the step keeps its requests in flight within what was granted, so that
     // the server never waits in a send while the agent waits for it to read
@@ -109,6 +109,10 @@ private:
     int pendingCount_ = 0;
     int unflushed_ = 0; // the newest pending checks, queued and not yet sent
     int32_t sendRoom_ = 0;
+    // The last answer, whose body the next answer reuses when no one else
+    // holds it.
+    COOSReply reply_{nullptr};
+    COOSReplyImp* replyBody_ = nullptr;
     bool receiveBroken_ = false;
     bool sendBroken_ = false;
 };
