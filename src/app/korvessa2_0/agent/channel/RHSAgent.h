@@ -10,7 +10,9 @@
 //   "coos" settings, start, startSession, logon, getAgentInfo,
 //          getTableMetadata, initLookup, checkRowOos per record (or
 //          sendCheckRowOos ahead, flushCheckRowOos, and
-//          receiveCheckRowOos in turn), hangup;
+//          receiveCheckRowOos in turn; after startCheckSender a thread
+//          packs and writes the checks, and waitCheckRowOosSent comes
+//          before each receive), stopCheckSender, hangup;
 //   "meta" start, logon, listing and description requests, hangup.
 //
 //   RHSAgent agent(RHSAgent::KindRowHash, QVMgr(connection));
