@@ -17,8 +17,8 @@ namespace {
 // Frames written at once: the agent starts on the first checks of a batch
 // while the later ones are packed, and a write costs one system call for
 // many checks.
-const int32_t kChunkBytes = 16 * 1024;
-const uint64_t kChunkChecks = 32;
+const int32_t kChunkBytes = 64 * 1024;
+const uint64_t kChunkChecks = 128;
 
 } // namespace
 

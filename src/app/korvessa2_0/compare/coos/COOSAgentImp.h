@@ -97,7 +97,7 @@ private:
     // RHSAgent::waitCheckRowOosSent: the check was never written.
     static constexpr int kNotSent = 1;
     // Checks queued that are handed to the sender at once.
-    static constexpr int kHandOver = 32;
+    static constexpr int kHandOver = 64;
     // Outstanding checks, oldest first: whether each send failed, and its
     // number at the check sender.
     std::array<bool, kMaxPending> sendFailed_{};
