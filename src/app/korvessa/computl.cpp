@@ -76,7 +76,9 @@ int COMPUTL_pack(COMPUTL_CTX* ctx, const void* input, int32_t length, void* outp
     unsigned char* out = static_cast<unsigned char*>(output);
     int32_t total = 0;
 
-    z->flushMode = Z_NO_FLUSH;
+    // The message is fed with the full flush asked at once: the same bytes
+    // as feeding it and flushing after, in one deflate call instead of two.
+    z->flushMode = Z_FULL_FLUSH;
     z->input = static_cast<const unsigned char*>(input);
     z->inputLength = length;
     int code;

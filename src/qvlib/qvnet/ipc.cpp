@@ -506,6 +506,175 @@ int IPC_wait_sock_event(IPC_HANDLE* h, int sock, int32_t timeout)
     return IPC_ERR_TIMEOUT;
 }
 
+namespace {
+
+// Ends a frame read whose receive answered r (kTimedOut, kAbandoned, 0 or
+// below 0) as IPC_read_TCP ends it.
+int frameReadFailed(IPC_HANDLE* h, int32_t* count, ssize_t r)
+{
+    if (r == kTimedOut)
+        return frameTimedOut(h, count);
+    if (r == kAbandoned)
+        return waitAbandoned(h, count);
+    if (r == 0)
+        return peerClosed(h, count);
+    return receiveFailed(h, count);
+}
+
+int invalidFrameLength(IPC_HANDLE* h, int32_t n)
+{
+    char text[100];
+    snprintf(text, sizeof text, "Invalid frame length %ld", long(n));
+    setSocketError(h, IPC_OP_RECV, WSAEMSGSIZE, text);
+    h->connected = 0;
+    IPC_closesocket(&h->dataSocket);
+    return h->errorKind;
+}
+
+int noRoomForFrame(IPC_HANDLE* h, int32_t n)
+{
+    char text[100];
+    snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
+    setSocketError(h, IPC_OP_RECV, WSAENOBUFS, text);
+    h->connected = 0;
+    IPC_closesocket(&h->dataSocket);
+    return h->errorKind;
+}
+
+// Reads the rest of an n-byte frame of which got bytes are already in the
+// receive buffer. The buffer grows as the bytes arrive (at least doubling),
+// so a peer that announces a large frame and sends little holds little memory.
+int readFrameRest(IPC_HANDLE* h, int32_t got, int32_t n, int64_t deadline, int32_t* count)
+{
+    DYNBUF* rb = &h->receiveBuffer;
+    while (got < n) {
+        rb->length = got; // growth keeps what has arrived
+        int64_t want = std::max<int64_t>(int64_t(rb->capacity) * 2, kFirstFrameRoom);
+        if (want > n)
+            want = n;
+        if (!DYNBUF_reserve(rb, int32_t(want)))
+            return noRoomForFrame(h, n);
+        int32_t upTo = std::min<int32_t>(n, rb->capacity);
+        if (got < upTo) {
+            int r = recvAll(h->dataSocket, rb->data + got, upTo - got, deadline);
+            if (r <= 0)
+                return frameReadFailed(h, count, r);
+            got = upTo;
+        }
+    }
+    rb->length = n;
+    *count = n;
+    return 0;
+}
+
+// The unread bytes of the read-ahead move to its front.
+void compactAhead(DYNBUF* ahead, int32_t* start)
+{
+    const int32_t have = ahead->length - *start;
+    if (*start > 0 && have > 0)
+        memmove(ahead->data, ahead->data + *start, size_t(have));
+    ahead->length = have;
+    *start = 0;
+}
+
+// Reads until the read-ahead holds at least need bytes from its start (need
+// at most its capacity): 1, or what the failed receive answered.
+ssize_t fillAhead(IPC_HANDLE* h, DYNBUF* ahead, int32_t* start, int32_t need, int64_t deadline)
+{
+    if (*start + need > ahead->capacity)
+        compactAhead(ahead, start);
+    while (ahead->length - *start < need) {
+        ssize_t r =
+            recvSome(h->dataSocket, ahead->data + ahead->length, size_t(ahead->capacity - ahead->length), deadline);
+        if (r <= 0)
+            return r;
+        ahead->length += int32_t(r);
+    }
+    return 1;
+}
+
+int readTCPAhead(IPC_HANDLE* h, DYNBUF* ahead, int32_t* start, int32_t* count, int32_t timeout)
+{
+    // One deadline covers the whole frame, as in IPC_read_TCP.
+    const int64_t deadline = timeout < 0 ? kNoDeadline : nowMicros() + int64_t(timeout) * 10000;
+    DYNBUF* rb = &h->receiveBuffer;
+    rb->length = 0;
+    if (*start >= ahead->length) {
+        *start = 0;
+        ahead->length = 0;
+        // Nothing of the next frame is here yet: bytes that have arrived are
+        // taken without a wait, and an empty socket is waited for within the
+        // time-out, which then leaves the connection open.
+        ssize_t r = -1;
+        if (timeout >= 0 && h->dataSocket >= 0) {
+            do
+                r = recv(h->dataSocket, ahead->data, size_t(ahead->capacity), MSG_DONTWAIT);
+            while (r < 0 && errno == EINTR);
+            if (r == 0)
+                return peerClosed(h, count);
+            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return receiveFailed(h, count);
+        }
+        if (r > 0) {
+            ahead->length = int32_t(r);
+        } else {
+            int w = IPC_wait_sock_event(h, h->dataSocket, timeout);
+            if (w == IPC_ERR_CANCELLED)
+                return waitAbandoned(h, count);
+            if (w != 0)
+                return h->errorKind;
+        }
+    }
+    ssize_t r = fillAhead(h, ahead, start, 4, deadline);
+    if (r <= 0)
+        return frameReadFailed(h, count, r);
+    const int32_t n = DYNBUF_getInt32(ahead->data + *start, 1);
+    if (n < 0 || n > IPC_MAX_FRAME_LENGTH)
+        return invalidFrameLength(h, n);
+    *start += 4;
+    if (n <= ahead->capacity) {
+        r = fillAhead(h, ahead, start, n, deadline);
+        if (r <= 0)
+            return frameReadFailed(h, count, r);
+        if (!DYNBUF_reserve(rb, std::max<int32_t>(n, 1)))
+            return noRoomForFrame(h, n);
+        if (n > 0)
+            memcpy(rb->data, ahead->data + *start, size_t(n));
+        *start += n;
+        rb->length = n;
+        *count = n;
+        return 0;
+    }
+    // A frame larger than the read-ahead: what has arrived of it moves to the
+    // receive buffer and the rest is read there directly, so nothing past the
+    // frame is taken from the socket.
+    const int32_t got = ahead->length - *start;
+    if (!DYNBUF_reserve(rb, std::max<int32_t>(got, 1)))
+        return noRoomForFrame(h, n);
+    if (got > 0)
+        memcpy(rb->data, ahead->data + *start, size_t(got));
+    *start = 0;
+    ahead->length = 0;
+    return readFrameRest(h, got, n, deadline, count);
+}
+
+} // namespace
+
+int IPC_read_TCP_ahead(IPC_HANDLE* h, DYNBUF* ahead, int32_t* start, int32_t* count, int32_t timeout)
+{
+    *count = 0;
+    if (h->client == 0 || h->readMode != IPC_MODE_4BYTE || !ahead->data || ahead->capacity < 4)
+        return IPC_read_TCP(h, nullptr, 0, count, timeout);
+    int result = readTCPAhead(h, ahead, start, count, timeout);
+    // A failed read leaves the stream out of step (the connection is then
+    // closed) or found nothing: no byte of the read-ahead is taken later.
+    if (result != 0 || !h->connected) {
+        *start = 0;
+        ahead->length = 0;
+    }
+    return result;
+}
+
 int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout)
 {
     *count = 0;
@@ -561,59 +730,14 @@ int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, 
     }
 
     if (h->readMode == IPC_MODE_4BYTE) {
-        DYNBUF* rb = &h->receiveBuffer;
-        rb->length = 0;
+        h->receiveBuffer.length = 0;
         int r = early == 4 ? 1 : recvAll(h->dataSocket, reinterpret_cast<char*>(header) + early, 4 - early, deadline);
-        if (r == kTimedOut)
-            return frameTimedOut(h, count);
-        if (r == kAbandoned)
-            return waitAbandoned(h, count);
-        if (r == 0)
-            return peerClosed(h, count);
-        if (r < 0)
-            return receiveFailed(h, count);
+        if (r <= 0)
+            return frameReadFailed(h, count, r);
         int32_t n = DYNBUF_getInt32(header, 1);
-        if (n < 0 || n > IPC_MAX_FRAME_LENGTH) {
-            char text[100];
-            snprintf(text, sizeof text, "Invalid frame length %ld", long(n));
-            setSocketError(h, IPC_OP_RECV, WSAEMSGSIZE, text);
-            h->connected = 0;
-            IPC_closesocket(&h->dataSocket);
-            return h->errorKind;
-        }
-        // The buffer grows as the bytes arrive (at least doubling), so a peer
-        // that announces a large frame and sends little holds little memory.
-        int32_t got = 0;
-        while (got < n) {
-            rb->length = got; // growth keeps what has arrived
-            int64_t want = std::max<int64_t>(int64_t(rb->capacity) * 2, kFirstFrameRoom);
-            if (want > n)
-                want = n;
-            if (!DYNBUF_reserve(rb, int32_t(want))) {
-                char text[100];
-                snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
-                setSocketError(h, IPC_OP_RECV, WSAENOBUFS, text);
-                h->connected = 0;
-                IPC_closesocket(&h->dataSocket);
-                return h->errorKind;
-            }
-            int32_t upTo = std::min<int32_t>(n, rb->capacity);
-            if (got < upTo) {
-                r = recvAll(h->dataSocket, rb->data + got, upTo - got, deadline);
-                if (r == kTimedOut)
-                    return frameTimedOut(h, count);
-                if (r == kAbandoned)
-                    return waitAbandoned(h, count);
-                if (r == 0)
-                    return peerClosed(h, count);
-                if (r < 0)
-                    return receiveFailed(h, count);
-                got = upTo;
-            }
-        }
-        rb->length = n;
-        *count = n;
-        return 0;
+        if (n < 0 || n > IPC_MAX_FRAME_LENGTH)
+            return invalidFrameLength(h, n);
+        return readFrameRest(h, 0, n, deadline, count);
     }
 
     if (h->readMode == IPC_MODE_NUL_END) {
@@ -723,6 +847,34 @@ int IPC_write_TCP(IPC_HANDLE* h, const char* data, int32_t length)
     if (length > 0)
         memcpy(frame + 2, data, size_t(length));
     return sendAll(h, frame, length + 2);
+}
+
+int IPC_send_socket(int sock, const char* data, int32_t length, int32_t* sent, char* errorText, size_t errorRoom)
+{
+    *sent = 0;
+    while (*sent < length) {
+        ssize_t r = send(sock, data + *sent, size_t(length - *sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int ready = waitReady(sock, POLLOUT, kNoDeadline);
+            if (ready == int(kAbandoned)) {
+                snprintf(errorText, errorRoom, "Cancelled while waiting for the peer");
+                return IPC_ERR_CANCELLED;
+            }
+            if (ready > 0)
+                continue;
+        }
+        if (r <= 0) {
+            // The texts of a failed send on the connection's own handle.
+            IPC_HANDLE failed;
+            IPC_geterror(&failed, IPC_OP_SEND);
+            snprintf(errorText, errorRoom, "%s", failed.errorText);
+            return IPC_ERR_SOCKET;
+        }
+        *sent += int32_t(r);
+    }
+    return IPC_ERR_NONE;
 }
 
 int IPC_client_writeread(IPC_HANDLE* h, const char* request, int32_t length, char* reply, int32_t capacity,

@@ -96,6 +96,20 @@ int IPC_bind_socket(IPC_HANDLE* h);
 int IPC_client_open(IPC_HANDLE* h, const char* destination);
 int IPC_wait_sock_event(IPC_HANDLE* h, int sock, int32_t timeout);
 int IPC_read_TCP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout);
+// IPC_read_TCP of a client in 4-byte mode that reads whatever has arrived
+// into a read-ahead buffer (ahead: its bytes up to length, unread from
+// *start) and takes the frames from there, so that answers that arrive
+// together cost one receive. Time-outs, cancellation, a closing peer and bad
+// lengths end the read as in IPC_read_TCP; a failed read empties the
+// read-ahead. A frame larger than the read-ahead is finished in the receive
+// buffer without reading past it. Other handles read as IPC_read_TCP.
+int IPC_read_TCP_ahead(IPC_HANDLE* h, DYNBUF* ahead, int32_t* start, int32_t* count, int32_t timeout);
+// Writes the whole buffer on a connected TCP socket and touches no handle,
+// so that one thread may send while another reads the same connection: 0,
+// or the error kind with its text in errorText. A wait for room in the
+// socket ends on a cancellation of the calling thread (IPC_ERR_CANCELLED).
+// *sent counts the bytes that went out. The socket is never closed here.
+int IPC_send_socket(int sock, const char* data, int32_t length, int32_t* sent, char* errorText, size_t errorRoom);
 int IPC_read_UDP(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout);
 int IPC_read(IPC_HANDLE* h, char* buffer, int32_t capacity, int32_t* count, int32_t timeout);
 int IPC_write_TCP(IPC_HANDLE* h, const char* data, int32_t length);

@@ -19,6 +19,8 @@ const int32_t kConnectAttempts = 6;
 const int32_t kRetryPause = 200; // hundredths of a second
 const int32_t kManagerTimeout = 6000; // hundredths of a second
 const int64_t kMaxDeflateRatio = 1032;
+// Room of a client's read-ahead: a window of confirm answers fits at once.
+const int32_t kReadAheadSize = 256 * 1024;
 
 // Messages and the error context (end of file).
 void post1108(int32_t compressedLength, const char* text);
@@ -82,6 +84,10 @@ int IPCLONG_init(IPCLONG_CONN* conn)
     }
     DYNBUF_init(&conn->connection.receiveBuffer, kBufferSize, kPlainReserve);
     DYNBUF_init(&conn->sendBuffer, kBufferSize, kPlainReserve);
+    if (conn->readAhead)
+        DYNBUF_init(&conn->ahead, kReadAheadSize, 0);
+    conn->ahead.length = 0;
+    conn->aheadStart = 0;
     conn->connection.readMode = IPC_MODE_4BYTE;
     conn->connection.protocol = IPC_PROTOCOL_TCP;
     if (!conn->keepHandlePort)
@@ -106,6 +112,9 @@ int IPCLONG_open(IPCLONG_CONN* conn)
         }
         conn->agentPort = port;
     }
+    // Bytes read ahead on an earlier connection are not this one's.
+    conn->ahead.length = 0;
+    conn->aheadStart = 0;
     char dest[300];
     snprintf(dest, sizeof dest, "%s.%hu", host, conn->agentPort);
     conn->openRetries = 0;
@@ -163,6 +172,47 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length)
     IPCLONG_putCompressedHead(b->data, produced, length);
     b->length = produced + 9;
     DYNBUF_point(&conn->message, b->data, b->length);
+    return 1;
+}
+
+int IPCLONG_packAppend(IPCLONG_CONN* conn, const void* message, int32_t length, DYNBUF* out, char* errorText,
+                       size_t errorRoom)
+{
+    if (length < 0 || length > IPC_MAX_FRAME_LENGTH - IPCLONG_HEADER_LENGTH) {
+        snprintf(errorText, errorRoom, "Message of %ld bytes cannot be sent", long(length));
+        return 0;
+    }
+    const int32_t at = out->length;
+    if (!conn->compress) {
+        if (DYNBUF_appendInt32(out, length, 1) < 0 || DYNBUF_append(out, message, length) < 0) {
+            out->length = at;
+            snprintf(errorText, errorRoom, "No room for a message of %ld bytes", long(length));
+            return 0;
+        }
+        conn->sent.messages += 1;
+        conn->sent.payloadBytes += length;
+        conn->sent.wireBytes += length;
+        return 1;
+    }
+    // The room pack_msg gives a message: its length and the buffer's reserve.
+    const int32_t room = length + 4 + kCompressReserve;
+    if (int64_t(at) + 9 + room >= INT32_MAX || !DYNBUF_reserve(out, at + 9 + room)) {
+        snprintf(errorText, errorRoom, "No room for a message of %ld bytes", long(length));
+        return 0;
+    }
+    int32_t produced = 0;
+    if (!COMPUTL_pack(&conn->compression, message, length, out->data + at + 9, &produced, room - 9)) {
+        post1109(length, conn->compression.errorText);
+        snprintf(errorText, errorRoom, "%s", conn->compression.errorText);
+        // The first line only, as the connection's error text keeps it.
+        errorText[strcspn(errorText, "\n")] = '\0';
+        return 0;
+    }
+    conn->sent.messages += 1;
+    conn->sent.payloadBytes += length;
+    conn->sent.wireBytes += produced;
+    IPCLONG_putCompressedHead(out->data + at, produced, length);
+    out->length = at + 9 + produced;
     return 1;
 }
 
@@ -257,7 +307,10 @@ int IPCLONG_read(IPCLONG_CONN* conn, int32_t timeout)
     conn->ok = 0;
     IPC_init_err(h);
     int32_t count = 0;
-    IPC_read_TCP(h, nullptr, 0, &count, timeout);
+    if (conn->readAhead && conn->ahead.data)
+        IPC_read_TCP_ahead(h, &conn->ahead, &conn->aheadStart, &count, timeout);
+    else
+        IPC_read_TCP(h, nullptr, 0, &count, timeout);
     if (h->errorKind != IPC_ERR_NONE || !h->connected)
         return terminated(conn);
     conn->received.messages += 1;
@@ -292,6 +345,9 @@ void IPCLONG_release(IPCLONG_CONN* conn)
     DYNBUF_free(&conn->inflateBuffer, 0);
     DYNBUF_free(&conn->deflateBuffer, 0);
     DYNBUF_free(&conn->sendBuffer, 0);
+    if (conn->ahead.data)
+        DYNBUF_free(&conn->ahead, 0);
+    conn->aheadStart = 0;
     DYNBUF_free(&conn->connection.receiveBuffer, 0);
 }
 

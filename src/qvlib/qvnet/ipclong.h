@@ -41,6 +41,9 @@ struct IPCLONG_CONN {
     IPCLONG_COUNTERS received;
     IPCLONG_COUNTERS sent;
     int32_t unpackFailurePosted; // message 1108 went out since init: a bad peer cannot flood the console
+    int32_t readAhead; // set before init: a client reads whatever has arrived and takes frames from it
+    DYNBUF ahead; // the read-ahead (readAhead): bytes up to its length, unread from aheadStart
+    int32_t aheadStart;
 };
 
 int IPCLONG_init(IPCLONG_CONN* conn);
@@ -63,4 +66,10 @@ void IPCLONG_putCompressedHead(void* frame, int32_t compressedLength, int32_t me
 void IPCLONG_putStoredHead(void* frame, int32_t messageLength);
 int IPCLONG_serverOpen(IPCLONG_CONN* conn);
 int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length);
+// Appends the frame of one message, packed as pack_msg packs it, to out.
+// It uses only the compressing stream and the send counters: the one thread
+// that sends on a connection may call it while another thread reads. 1, or 0
+// with the reason in errorText and nothing appended.
+int IPCLONG_packAppend(IPCLONG_CONN* conn, const void* message, int32_t length, DYNBUF* out, char* errorText,
+                       size_t errorRoom);
 int unpack_msg(IPCLONG_CONN* conn);

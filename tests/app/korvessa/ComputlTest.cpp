@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -61,6 +62,35 @@ TEST(Computl, MessagesRoundTripOnOneStreamPair)
             << receiver.ctx.errorText;
         EXPECT_EQ(out.substr(0, size_t(produced)), msg);
     }
+}
+
+// The bytes on the wire are those of level 2, memory level 8, the default
+// strategy and a full flush after each message fed whole, whatever the
+// message's size: the same stream a peer's reference deflate gives.
+TEST(Computl, PackedBytesAreTheReferenceStreamOfFullFlushes)
+{
+    std::vector<std::string> messages = {std::string(),         "x",
+                                         std::string(261, 'a'), std::string(262, 'b'),
+                                         std::string(263, 'c'), pseudoRandom(170),
+                                         pseudoRandom(5000),    std::string(70000, 'z') + pseudoRandom(70000)};
+    for (int i = 0; i < 300; ++i)
+        messages.push_back("<IPC type=\"rqst-check-row-oos\"/>" + pseudoRandom(size_t(100 + i)));
+    z_stream reference{};
+    ASSERT_EQ(deflateInit2(&reference, 2, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Context sender;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const std::string& msg = messages[i];
+        std::vector<unsigned char> expected(msg.size() + 2000);
+        reference.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(msg.data()));
+        reference.avail_in = uInt(msg.size());
+        reference.next_out = expected.data();
+        reference.avail_out = uInt(expected.size());
+        deflate(&reference, Z_NO_FLUSH);
+        deflate(&reference, Z_FULL_FLUSH);
+        expected.resize(expected.size() - reference.avail_out);
+        ASSERT_EQ(sender.pack(msg, int32_t(msg.size()) + 2000), expected) << "message " << i;
+    }
+    deflateEnd(&reference);
 }
 
 // A sender that switches to stored blocks between two messages keeps one

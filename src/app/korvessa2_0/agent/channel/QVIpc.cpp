@@ -92,6 +92,10 @@ bool QVIpc::receive(int32_t timeout)
 {
     return imp().receive(timeout);
 }
+bool QVIpc::packAppend(const void* data, int32_t length, DYNBUF* out, char* errorText, size_t errorRoom)
+{
+    return imp().packAppend(data, length, out, errorText, errorRoom);
+}
 bool QVIpc::hasReply() const
 {
     return imp().hasReply();

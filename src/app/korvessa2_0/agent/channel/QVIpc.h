@@ -26,8 +26,10 @@
 // of the framed connection, or the kind check's message.
 //
 // Copies share one body. No thread and no lock of its own: the agent
-// connection that owns a channel serialises every use. send and receive never
+// connection that owns a channel serialises every use, except that one
+// thread may pack and send (packAppend) while another receives. send and receive never
 // throw; reply stays valid until the next receive.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/kit/RWHandleBase.h"
@@ -76,8 +78,15 @@ public:
     // Asks the kernel to hold at least bytes of unsent data for this
     // connection; the room it granted (0 when unknown).
     int32_t reserveSendRoom(int32_t bytes);
-    // timeout in hundredths of a second.
+    // timeout in hundredths of a second. Whatever has arrived is read ahead:
+    // replies that arrive together cost one receive.
     bool receive(int32_t timeout);
+    // For a thread that alone sends on the open connection while another
+    // thread receives (queue, send and flush are then not called): appends
+    // the frame of one message, packed as queue packs it, to out; false with
+    // the reason in errorText. Such a thread writes out with
+    // IPC_send_socket on its own copy of the socket (getSocket).
+    bool packAppend(const void* data, int32_t length, DYNBUF* out, char* errorText, size_t errorRoom);
     // Whether the last successful receive got a message of at least one byte.
     bool hasReply() const;
     // The last message received; an empty text when there is none.

@@ -48,6 +48,8 @@ int QVIpcImp::connect(QVMgr& manager)
     // Once only: a repeated connect must not lose the buffers and streams of
     // the first one.
     if (!initialised_) {
+        // Replies that arrive together are taken with one receive.
+        conn_.readAhead = 1;
         IPCLONG_init(&conn_);
         initialised_ = true;
     }
@@ -146,4 +148,9 @@ bool QVIpcImp::receive(int32_t timeout)
         return false;
     hasReply_ = conn_.message.length >= 1;
     return true;
+}
+
+bool QVIpcImp::packAppend(const void* data, int32_t length, DYNBUF* out, char* errorText, size_t errorRoom)
+{
+    return IPCLONG_packAppend(&conn_, data, length, out, errorText, errorRoom) == 1;
 }

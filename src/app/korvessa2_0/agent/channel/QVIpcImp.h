@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "app/korvessa2_0/agent/channel/DynBuf.h"
@@ -36,6 +37,7 @@ public:
     bool flush();
     int32_t reserveSendRoom(int32_t bytes);
     bool receive(int32_t timeout);
+    bool packAppend(const void* data, int32_t length, DYNBUF* out, char* errorText, size_t errorRoom);
     bool hasReply() const { return hasReply_; }
     const DYNBUF& reply() const { return hasReply_ ? conn_.message : emptyReply_; }
 

@@ -272,6 +272,31 @@ bool RHSAgent::flushCheckRowOos()
     return imp().flushChecks();
 }
 
+bool RHSAgent::startCheckSender()
+{
+    return imp().startCheckSender();
+}
+
+uint64_t RHSAgent::nextCheckRowOosNumber() const
+{
+    return imp().nextCheckNumber();
+}
+
+int RHSAgent::waitCheckRowOosSent(uint64_t number)
+{
+    return imp().waitCheckSent(number);
+}
+
+bool RHSAgent::checkRowOosSendFailed() const
+{
+    return imp().checkSendFailed();
+}
+
+void RHSAgent::stopCheckSender()
+{
+    imp().stopCheckSender();
+}
+
 int32_t RHSAgent::reserveSendRoom(int32_t bytes)
 {
     return imp().channel.reserveSendRoom(bytes);

@@ -10,7 +10,9 @@
 //   "coos" settings, start, startSession, logon, getAgentInfo,
 //          getTableMetadata, initLookup, checkRowOos per record (or
 //          sendCheckRowOos ahead, flushCheckRowOos, and
-//          receiveCheckRowOos in turn), hangup;
+//          receiveCheckRowOos in turn; after startCheckSender a thread
+//          packs and writes the checks, and waitCheckRowOosSent comes
+//          before each receive), stopCheckSender, hangup;
 //   "meta" start, logon, listing and description requests, hangup.
 //
 //   RHSAgent agent(RHSAgent::KindRowHash, QVMgr(connection));
@@ -161,6 +163,22 @@ public:
     // with the error fields set when the write failed: none of them was
     // answered.
     bool flushCheckRowOos();
+    // Packs and writes the checks on a thread of their own from here on
+    // (after start): flushCheckRowOos then hands the queued checks over and
+    // answers true, and before a check's reply is received the caller waits
+    // with waitCheckRowOosSent until it was written. False when no thread
+    // could be made: the checks then go out as above.
+    bool startCheckSender();
+    // The number the next check queued gets (counting from 0 at the start).
+    uint64_t nextCheckRowOosNumber() const;
+    // Whether check number n, handed over by a flush, went out: 0 written,
+    // 1 never (a write failed or the sender stopped; it gets no reply), 2 the
+    // caller's cancellation was asked for while it waited.
+    int waitCheckRowOosSent(uint64_t number);
+    // A write of the sender failed: no further check goes out.
+    bool checkRowOosSendFailed() const;
+    // Ends the sender: checks not yet written never go out.
+    void stopCheckSender();
     // Asks for room for at least bytes of unsent requests on the started
     // agent's connection; the room granted (0 when unknown).
     int32_t reserveSendRoom(int32_t bytes);

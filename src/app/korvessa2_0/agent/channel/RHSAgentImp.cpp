@@ -104,6 +104,7 @@ RHSAgentImp::RHSAgentImp(int kind, const QVMgr& manager)
 RHSAgentImp::~RHSAgentImp()
 {
     hangup();
+    sender_.reset();
 }
 
 bool RHSAgentImp::traceOn() const
@@ -243,6 +244,16 @@ bool RHSAgentImp::sendLocked(int32_t textLength, bool queued)
         awaiting_ = requestType(requestBuffer_.data, textLength);
     else if (awaiting_ != kCheckType)
         awaiting_ = kCheckType;
+    if (queued && sender_ && sender_->isRunning()) {
+        const bool added = sender_->add(requestBuffer_.data, requestBuffer_.length);
+        requestBuffer_.length = 0;
+        if (!added) {
+            setRemoteError(0, "No room to queue a message");
+            setError(RHSErrorIpcWrite, kWriteFailed);
+            return false;
+        }
+        return true;
+    }
     if (!(queued ? channel.queue(requestBuffer_.data, requestBuffer_.length)
                  : channel.send(requestBuffer_.data, requestBuffer_.length))) {
         requestBuffer_.length = 0;
@@ -422,12 +433,52 @@ bool RHSAgentImp::sendWithRecord(const OOSRec& record)
 bool RHSAgentImp::flushChecks()
 {
     RWMutexLock::LockGuard exchange(requestLock_);
+    if (sender_ && sender_->isRunning()) {
+        sender_->flush();
+        return true;
+    }
     if (channel.flush())
         return true;
     broken_ = true;
     setRemoteError(channel.getErrorKind(), channel.getErrorText());
     setError(RHSErrorIpcWrite, kWriteFailed);
     return false;
+}
+
+bool RHSAgentImp::startCheckSender()
+{
+    RWMutexLock::LockGuard exchange(requestLock_);
+    if (!started || sender_)
+        return sender_ && sender_->isRunning();
+    sender_.reset(new CheckSender(channel));
+    if (sender_->start())
+        return true;
+    sender_.reset();
+    return false;
+}
+
+uint64_t RHSAgentImp::nextCheckNumber() const
+{
+    return sender_ ? sender_->getAdded() : 0;
+}
+
+int RHSAgentImp::waitCheckSent(uint64_t number)
+{
+    return sender_ ? sender_->waitSent(number) : CheckSender::Written;
+}
+
+bool RHSAgentImp::checkSendFailed() const
+{
+    return sender_ && sender_->hasFailed();
+}
+
+void RHSAgentImp::stopCheckSender()
+{
+    if (!sender_)
+        return;
+    sender_->stop();
+    if (!sender_->isInStep())
+        broken_ = true;
 }
 
 bool RHSAgentImp::sendOwingReply(IpcXml& document)
@@ -523,6 +574,8 @@ void RHSAgentImp::hangup()
 {
     if (!started)
         return;
+    // The hangup is sent on this thread: the check sender ends first.
+    stopCheckSender();
     const int socket = channel.getSocket();
     if (broken_ || replyOwed_) {
         channel = QVIpc(); // closes the connection: the agent ends when it sees the close

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/korvessa2_0/agent/channel/CheckSender.h"
 #include "app/korvessa2_0/agent/channel/DynBuf.h"
 #include "app/korvessa2_0/agent/channel/QVIpc.h"
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
@@ -41,8 +42,24 @@ public:
     // error fields set), receiveWithPayload takes the oldest unanswered reply
     // (null with the error fields set). The request text is built once.
     bool sendWithRecord(const OOSRec& record);
-    // Sends the checks queued by sendWithRecord (false with the error fields set).
+    // Sends the checks queued by sendWithRecord (false with the error fields
+    // set). With the check sender running it hands them to its thread and
+    // answers true: a failed write shows in waitCheckSent.
     bool flushChecks();
+    // The checks go out through a thread of their own from here on (see
+    // CheckSender); false when it could not start (they are then sent on the
+    // caller's thread). After a successful start.
+    bool startCheckSender();
+    // With the sender running: the number the next check queued gets, and
+    // the wait until a check handed over by a flush was written
+    // (CheckSender::Sent). Without it every check is written when flushed.
+    uint64_t nextCheckNumber() const;
+    int waitCheckSent(uint64_t number);
+    bool checkSendFailed() const;
+    // Stops the sender (checks not yet written are never sent); a frame that
+    // went out in part leaves the stream out of step, so the hangup then
+    // closes the connection.
+    void stopCheckSender();
     std::unique_ptr<MetaResult> receiveWithPayload();
     // Sends a built request whose reply receiveWithPayload takes later; until
     // then a hangup closes the connection instead of asking.
@@ -95,6 +112,8 @@ private:
     // host and port and the reply that was awaited.
     std::string readFailureText() const;
 
+    // The check sender, once started (destroyed before the channel).
+    std::unique_ptr<CheckSender> sender_;
     DynBuf requestBuffer_;
     // The check-row request's text and its NUL, made by the first check.
     std::string checkRowText_;

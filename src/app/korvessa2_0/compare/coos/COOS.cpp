@@ -246,15 +246,20 @@ bool COOSSkipImp::copyRecords(COOSInput& input, COOSFileOutput& output)
 {
     source_.setSource(true);
     target_.setSource(false);
-    if (!writeHeader(output, source_, target_)) {
+    if (!writeHeader(output, source_, target_) || !output.flush()) {
         writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
         ++errors_;
         return false;
     }
     for (;;) {
         const OOSRec record = input.read();
-        if (record.getFlag())
-            return true;
+        if (record.getFlag()) {
+            if (output.flush())
+                return true;
+            writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
+            ++errors_;
+            return false;
+        }
         ++outOfSync_;
         if (!output.write(record.getOptype(), record.getStatus(), record.getReserved(), record.getTime(),
                           RowBuffer(record.getSourceRow()), RowBuffer(record.getTargetRow()), record.getFlag())) {

@@ -23,6 +23,10 @@ COOSAgentImp::COOSAgentImp(const PairRunContext& workItem, int side)
 
 COOSAgentImp::~COOSAgentImp()
 {
+    // Checks the sender has not written yet are never sent (and never
+    // answered); those it wrote are answered before the hang-up.
+    if (asyncSend_)
+        agent_.stopCheckSender();
     // The agent must have answered every check before it reads the hang-up.
     while (pendingCount_ > 0)
         discardCheck();
@@ -132,6 +136,9 @@ bool COOSAgentImp::prepare()
                     "Empty initial lookup result from Korvagt for %s COOS.\n");
         return false;
     }
+    // From here on only checks go out: a thread of this side packs and
+    // writes them while the step reads the answers.
+    asyncSend_ = agent_.startCheckSender();
     return true;
 }
 
@@ -147,12 +154,19 @@ void COOSAgentImp::sendCheck(const OOSRec& record)
     // have no place for its answer.
     if (pendingCount_ == kMaxPending)
         std::abort();
+    const uint64_t number = asyncSend_ ? agent_.nextCheckRowOosNumber() : 0;
     const bool failed = !agent_.sendCheckRowOos(record);
-    sendFailed_[size_t((pendingFirst_ + pendingCount_) % kMaxPending)] = failed;
+    const size_t slot = size_t((pendingFirst_ + pendingCount_) % kMaxPending);
+    sendFailed_[slot] = failed;
+    checkNumber_[slot] = number;
     sendBroken_ = sendBroken_ || failed;
     ++pendingCount_;
     if (!failed)
         ++unflushed_;
+    // The sender thread starts on a group of checks while the step queues
+    // the next ones.
+    if (asyncSend_ && unflushed_ >= kHandOver)
+        flush();
 }
 
 void COOSAgentImp::flush()
@@ -176,10 +190,17 @@ void COOSAgentImp::flush()
 COOSReply COOSAgentImp::receiveCheck()
 {
     flush();
-    const bool sendFailed = pendingCount_ > 0 && sendFailed_[size_t(pendingFirst_)];
+    bool sendFailed = pendingCount_ > 0 && sendFailed_[size_t(pendingFirst_)];
+    const uint64_t number = checkNumber_[size_t(pendingFirst_)];
     if (pendingCount_ > 0) {
         pendingFirst_ = (pendingFirst_ + 1) % kMaxPending;
         --pendingCount_;
+        // The sender's write of the check must be over before its answer
+        // can come. A cancellation ends the receive below as it ends a wait.
+        if (!sendFailed && asyncSend_ && agent_.waitCheckRowOosSent(number) == kNotSent) {
+            sendFailed = true;
+            sendBroken_ = true;
+        }
     }
     // A failed send is never answered: its message is the one an empty
     // answer gets.
@@ -195,7 +216,15 @@ COOSReply COOSAgentImp::receiveCheck()
         }
         return COOSReply(new COOSReplyImp());
     }
-    COOSReply reply(new COOSReplyImp(payload, length));
+    // One body serves the answers while the step holds none of them: no
+    // allocation per answer.
+    if (!replyBody_ || replyBody_->references() != 1) {
+        replyBody_ = new COOSReplyImp(payload, length);
+        reply_ = COOSReply(replyBody_);
+    } else {
+        replyBody_->assign(payload, length);
+    }
+    const COOSReply reply = reply_;
     if (reply->isMalformed())
         fail("Malformed check-row-oos result from Korvagt for %s COOS.\n", sideName_.c_str());
     return reply;
@@ -207,10 +236,15 @@ void COOSAgentImp::discardCheck()
         return;
     flush();
     const bool sendFailed = sendFailed_[size_t(pendingFirst_)];
+    const uint64_t number = checkNumber_[size_t(pendingFirst_)];
     pendingFirst_ = (pendingFirst_ + 1) % kMaxPending;
     --pendingCount_;
     if (sendFailed || receiveBroken_)
         return;
+    if (asyncSend_ && agent_.waitCheckRowOosSent(number) == kNotSent) {
+        sendBroken_ = true;
+        return;
+    }
     const unsigned char* payload = nullptr;
     int32_t length = 0;
     if (!agent_.receiveCheckRowOos(&payload, &length) && agent_.getLastError() == RHSErrorIpcRead)

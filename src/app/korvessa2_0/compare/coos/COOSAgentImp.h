@@ -4,8 +4,12 @@
 // the side's table description and has the agent prepare its key lookups,
 // then re-reads rows by the key of an out-of-sync record. Up to kMaxPending
 // row checks may be in flight: sendCheck queues one, flush sends those
-// queued in one write (receiveCheck and discardCheck flush first),
-// receiveCheck takes the answers in the order of the sends.
+// queued (receiveCheck and discardCheck flush first), receiveCheck takes the
+// answers in the order of the sends. Once prepared, the checks are packed
+// (deflated) and written by a thread of this side (RHSAgent's check
+// sender), so that the two sides' deflates run beside each other and beside
+// this thread: flush hands them over, and receiveCheck first waits until the
+// oldest was written. Without that thread flush writes them in one write.
 //
 // Every failure is logged with its message and, when the line was logged,
 // written into the compare pair's report; connect and prepare then answer
@@ -68,7 +72,7 @@ public:
     void discardCheck();
     int getPending() const { return pendingCount_; }
     // The connection is out of step or gone: no further check can be sent.
-    bool isLost() const { return receiveBroken_ || sendBroken_; }
+    bool isLost() const { return receiveBroken_ || sendBroken_ || (asyncSend_ && agent_.checkRowOosSendFailed()); }
 
     TableInfo& getTable() { return table_; }
     const std::string& getSideName() const { return sideName_; }
@@ -90,12 +94,25 @@ private:
     std::string sideName_;
     PairRunContext workItem_;
     bool started_ = false;
-    // Outstanding checks, oldest first: whether each send failed.
+    // RHSAgent::waitCheckRowOosSent: the check was never written.
+    static constexpr int kNotSent = 1;
+    // Checks queued that are handed to the sender at once.
+    static constexpr int kHandOver = 64;
+    // Outstanding checks, oldest first: whether each send failed, and its
+    // number at the check sender.
     std::array<bool, kMaxPending> sendFailed_{};
+    std::array<uint64_t, kMaxPending> checkNumber_{};
+    // A thread of this side packs and writes the checks (RHSAgent's check
+    // sender): a flush hands them over and each answer waits for its write.
+    bool asyncSend_ = false;
     int pendingFirst_ = 0;
     int pendingCount_ = 0;
     int unflushed_ = 0; // the newest pending checks, queued and not yet sent
     int32_t sendRoom_ = 0;
+    // The last answer, whose body the next answer reuses when no one else
+    // holds it.
+    COOSReply reply_{nullptr};
+    COOSReplyImp* replyBody_ = nullptr;
     bool receiveBroken_ = false;
     bool sendBroken_ = false;
 };

@@ -234,11 +234,19 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     };
 
     // The out-of-sync file could not be written: the step ends in error.
+    bool outputFailed = false;
     const auto failOutput = [&]() {
         writeError(output.getPath(), output.getErrorCode(), output.getErrorText());
         ++errors_;
         runState_.setState(RunState::state_error);
         confirmingEnded_ = true;
+        outputFailed = true;
+    };
+    // The records written so far reach the file: whenever the step may wait
+    // (for a record or the confirm delay) and when it ends.
+    const auto flushOutput = [&]() {
+        if (!outputFailed && !output.flush())
+            failOutput();
     };
 
     // A record that could not be confirmed (an agent refused or lost the
@@ -414,6 +422,8 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             continue;
         }
         draining = false;
+        if (!input.isReady())
+            flushOutput();
         OOSRec record = input.read();
         // A cancellation that came while the read waited (the end record
         // then wakes it) ends the step as cancelled.
@@ -439,6 +449,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         const int64_t made = std::min(record.getTime(), now);
         if (now - made < delay) {
             finishAll();
+            flushOutput();
             if (confirmingEnded_)
                 continue;
             if (!sleepDelay((delay - (now - made)) * 1000))
@@ -459,7 +470,9 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             comparator = RowComparator(source->getTable(), target->getTable(), false, false);
             if (comparator.getLocator())
                 translation = COOSKeyTranslation(*comparator.getLocator());
-            if (!writeHeader(output, source->getTable(), target->getTable())) {
+            // The header goes out at once: a file that cannot be written at
+            // all fails the step before any record is confirmed.
+            if (!writeHeader(output, source->getTable(), target->getTable()) || !output.flush()) {
                 failOutput();
                 continue;
             }
@@ -471,6 +484,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         begin(record);
     }
     finishAll();
+    flushOutput();
     if (processed_ % 100 != 0)
         pushCounts();
 }

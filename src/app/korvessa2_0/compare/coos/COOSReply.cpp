@@ -10,8 +10,17 @@ COOSReplyImp::COOSReplyImp(const MetaResult& reply, const unsigned char* payload
 }
 
 COOSReplyImp::COOSReplyImp(const unsigned char* payload, int32_t length)
-    : payload_(length > 0 ? payload : nullptr), length_(length > 0 ? length : 0)
 {
+    assign(payload, length);
+}
+
+void COOSReplyImp::assign(const unsigned char* payload, int32_t length)
+{
+    reply_.reset();
+    payload_ = length > 0 ? payload : nullptr;
+    length_ = length > 0 ? length : 0;
+    failed_ = false;
+    malformed_ = false;
     const int32_t n = length_;
     inFlight_ = n >= 1 && payload_[0] == 'Y';
     duplicate_ = n >= 1 && payload_[0] == 'D';

@@ -27,6 +27,9 @@ public:
     COOSReplyImp(const MetaResult& reply, const unsigned char* payload, int32_t length);
     // A successful answer's payload, taken without a reply object.
     COOSReplyImp(const unsigned char* payload, int32_t length);
+    // Makes this the answer of that payload, as the constructor above does
+    // (an agent reuses one body for its answers while no one else holds it).
+    void assign(const unsigned char* payload, int32_t length);
 
     // The reply object, when the answer was made with one.
     const MetaResult* getReply() const { return reply_ ? &*reply_ : nullptr; }

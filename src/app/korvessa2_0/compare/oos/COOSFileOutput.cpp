@@ -29,9 +29,18 @@ std::string documentText(IpcXml& document)
 
 } // namespace
 
+namespace {
+
+// The records gathered before a write: one write(2) for hundreds of them.
+const size_t kWriteBuffer = 64 * 1024;
+
+} // namespace
+
 COOSFileOutputImp::COOSFileOutputImp(const std::string& path, bool deleteOnClose)
     : path_(path), deleteOnClose_(deleteOnClose)
-{ }
+{
+    writer_.setBuffer(kWriteBuffer);
+}
 
 COOSFileOutputImp::~COOSFileOutputImp()
 {
@@ -70,6 +79,11 @@ bool COOSFileOutputImp::close()
     if (error != 0)
         setError(error, std::strerror(error));
     return true;
+}
+
+bool COOSFileOutputImp::flush()
+{
+    return done(writer_.flush());
 }
 
 bool COOSFileOutputImp::writePad()
@@ -120,6 +134,10 @@ bool COOSFileOutput::openPrivate()
 bool COOSFileOutput::close()
 {
     return fileImp().close();
+}
+bool COOSFileOutput::flush()
+{
+    return fileImp().flush();
 }
 bool COOSFileOutput::writePad(const OOSStatusHeader& /*header*/)
 {

@@ -2,8 +2,10 @@
 // The out-of-sync file's record sink (format in OOSFileWriter.h). Order of
 // use: open, writePad, writeTableMetadata for the source and then the
 // target, writeComparePairInfo, write per record (never the end record),
-// close. Everything written reaches the file at once, so the file is
-// complete up to the last call that answered true.
+// close. What is written is gathered in a 64 KB buffer and reaches the file,
+// in the same order, when the buffer fills, on flush and on close, so the
+// file is complete up to the last flush (or close) that answered true; a
+// write whose turn filled the buffer answers for that write.
 //
 // Each write operation first passes a cancellation point. A failed file call
 // keeps its system error number and text (getErrorCode, getErrorText),
@@ -28,6 +30,7 @@ public:
     bool open();
     bool openPrivate();
     bool close();
+    bool flush();
     bool writePad();
     bool writeTableMetadata(const PairRunContext& workItem, const TableInfo& table);
     bool writeComparePairInfo(const PairRunContext& workItem);
@@ -53,8 +56,11 @@ public:
     // For a private spool: removes whatever is at the path, then creates the
     // file exclusively, readable by the owner only.
     bool openPrivate();
-    // True when a file was open.
+    // Writes what is gathered, then closes; true when a file was open (a
+    // failed write or close leaves its error).
     bool close();
+    // Writes what is gathered; false with the error left when it failed.
+    bool flush();
     bool writePad(const OOSStatusHeader& header);
     bool writeTableMetadata(const PairRunContext& workItem, const TableInfo& table);
     bool writeComparePairInfo(const PairRunContext& workItem);

@@ -45,6 +45,29 @@ OOSFileWriter::~OOSFileWriter()
     close();
 }
 
+void OOSFileWriter::setBuffer(size_t bytes)
+{
+    bufferSize_ = bytes;
+    pending_.reserve(bytes);
+}
+
+int OOSFileWriter::put(const char* bytes, size_t length)
+{
+    if (bufferSize_ == 0)
+        return writeAll(bytes, length);
+    pending_.insert(pending_.end(), bytes, bytes + length);
+    return pending_.size() >= bufferSize_ ? flush() : 0;
+}
+
+int OOSFileWriter::flush()
+{
+    if (pending_.empty() || !isOpen())
+        return 0;
+    const int error = writeAll(pending_.data(), pending_.size());
+    pending_.clear();
+    return error;
+}
+
 int OOSFileWriter::open(const std::string& path)
 {
     close();
@@ -66,7 +89,7 @@ int OOSFileWriter::writeStatusArea()
     if (!isOpen())
         return 0;
     record_.assign(kStatusAreaSize, ' ');
-    return writeAll(record_.data(), record_.size());
+    return put(record_.data(), record_.size());
 }
 
 int OOSFileWriter::writeDocument(const std::string& text)
@@ -74,7 +97,7 @@ int OOSFileWriter::writeDocument(const std::string& text)
     if (!isOpen())
         return 0;
     // c_str() ends in the NUL that follows the text in the file.
-    return writeAll(text.c_str(), text.size() + 1);
+    return put(text.c_str(), text.size() + 1);
 }
 
 bool OOSFileWriter::writesSource(int32_t optype, const RowBuffer& source)
@@ -103,8 +126,11 @@ int OOSFileWriter::writeRecord(int32_t optype, int32_t status, int32_t reserved,
     const uint32_t length = bodyLength(optype, source, target);
     if (!isOpen())
         return 0;
-    record_.resize(static_cast<size_t>(length) + 8);
-    char* out = put32(record_.data(), length);
+    // Buffered, the record is made in place at the end of the buffer.
+    std::vector<char>& bytes = bufferSize_ != 0 ? pending_ : record_;
+    const size_t at = bufferSize_ != 0 ? pending_.size() : 0;
+    bytes.resize(at + static_cast<size_t>(length) + 8);
+    char* out = put32(bytes.data() + at, length);
     out = put16(out, optype);
     out = put16(out, status);
     out = put16(out, reserved);
@@ -114,16 +140,26 @@ int OOSFileWriter::writeRecord(int32_t optype, int32_t status, int32_t reserved,
     if (writesTarget(optype, target))
         out = putBlock(out, 'T', target);
     put32(out, length);
-    return writeAll(record_.data(), record_.size());
+    if (bufferSize_ == 0)
+        return writeAll(record_.data(), record_.size());
+    return pending_.size() >= bufferSize_ ? flush() : 0;
 }
 
 int OOSFileWriter::close()
 {
     if (!isOpen())
         return 0;
+    const int flushed = flush();
     const int result = ::close(fd_);
     fd_ = -1;
+    if (flushed != 0)
+        return flushed;
     return result == 0 ? 0 : errno;
+}
+
+void OOSFileWriter::discardBuffer()
+{
+    pending_.clear();
 }
 
 int OOSFileWriter::writeAll(const char* bytes, size_t length)

@@ -14,7 +14,11 @@
 // Each call writes its piece with whole write(2) calls, so the file on disk is
 // complete up to the last call that answered 0; a record is assembled in a
 // buffer kept between calls (no allocation once it has grown to the longest
-// record). One thread at a time.
+// record). With a write buffer (setBuffer) the pieces are gathered instead
+// and written, in the same order, when the buffer has filled, on flush and
+// on close: the file is then complete up to the last of those that answered
+// 0, and an error of a gathered write is answered by the call that wrote.
+// One thread at a time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,7 +50,14 @@ public:
     int writeDocument(const std::string& text); // the text, then one NUL
     int writeRecord(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
                     const RowBuffer& target);
-    // Closes the file; 0, or the error number of close. Nothing to close: 0.
+    // Gathers the pieces in a buffer of about this many bytes from here on.
+    void setBuffer(size_t bytes);
+    // Writes what the buffer holds; 0, or the error number.
+    int flush();
+    // Drops what the buffer holds (after a failed write nothing more goes out).
+    void discardBuffer();
+    // Flushes and closes the file; 0, or the error number of the flush or of
+    // close. Nothing to close: 0.
     int close();
 
     // Which row blocks a record of this optype carries for these rows.
@@ -57,7 +68,11 @@ public:
 
 private:
     int writeAll(const char* bytes, size_t length);
+    // Writes the piece, or gathers it when buffered.
+    int put(const char* bytes, size_t length);
 
     int fd_ = -1;
     std::vector<char> record_; // one record's bytes, reused
+    size_t bufferSize_ = 0; // 0: unbuffered
+    std::vector<char> pending_; // gathered and not yet written
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -575,6 +577,124 @@ TEST(RHSAgentRequest, ChecksInFlightAreAnsweredInOrder)
     EXPECT_EQ(agent.getLastError(), RHSErrorRemote);
     EXPECT_EQ(agent.getLastRemoteError(), 5);
     EXPECT_STREQ(agent.getLastRemoteErrorMessage(), "no such key");
+}
+
+OOSRec checkOf(const std::string& row)
+{
+    return OOSRec(1, 1, 0, 0, RowBuffer(row.data(), int32_t(row.size()), 0), RowBuffer(), 0);
+}
+
+// Checks packed and written by the sender thread, handed over in groups of
+// different sizes: the agent inflates every one (one deflate stream across
+// the groups and the thread's chunks) and the answers come back in order.
+TEST(RHSAgentCheckSender, ChecksFromTheSenderThreadAreAnsweredInOrder)
+{
+    std::atomic<int> answered{0};
+    ScriptedAgentHost host([&answered](const std::string&) {
+        return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + std::to_string(answered++)};
+    });
+    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    ASSERT_TRUE(agent.startCheckSender());
+    const int checks = 600;
+    for (int i = 0; i < checks; ++i) {
+        EXPECT_EQ(agent.nextCheckRowOosNumber(), uint64_t(i));
+        ASSERT_TRUE(agent.sendCheckRowOos(checkOf("row " + std::to_string(i) + std::string(size_t(i % 50), 'r'))));
+        if (i % 97 == 3)
+            ASSERT_TRUE(agent.flushCheckRowOos());
+    }
+    ASSERT_TRUE(agent.flushCheckRowOos());
+    for (int i = 0; i < checks; ++i) {
+        ASSERT_EQ(agent.waitCheckRowOosSent(uint64_t(i)), 0) << i;
+        const unsigned char* payload = nullptr;
+        int32_t length = 0;
+        ASSERT_TRUE(agent.receiveCheckRowOos(&payload, &length)) << agent.getErrorText();
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(payload), size_t(length)), std::to_string(i));
+    }
+    EXPECT_FALSE(agent.checkRowOosSendFailed());
+    const std::vector<std::string> requests = host.agentRequests();
+    ASSERT_EQ(requests.size(), size_t(checks));
+    for (int i = 0; i < checks; ++i) {
+        const std::string row = "row " + std::to_string(i) + std::string(size_t(i % 50), 'r');
+        ASSERT_EQ(requests[size_t(i)].substr(requests[size_t(i)].size() - row.size()), row) << i;
+    }
+}
+
+// The agent drops the connection after the third check: the checks written
+// before are answered or fail as reads, and every check handed over later
+// is never written, without waiting for any reply.
+TEST(RHSAgentCheckSender, AFailedWriteLeavesExactlyTheLaterChecksUnsent)
+{
+    std::atomic<int> seen{0};
+    ScriptedAgentHost host([&seen](const std::string&) {
+        if (++seen == 3)
+            return ScriptedAgentHost::Reply{false, std::string(), true};
+        return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + "x"};
+    });
+    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    ASSERT_TRUE(agent.startCheckSender());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(agent.sendCheckRowOos(checkOf("r" + std::to_string(i))));
+    ASSERT_TRUE(agent.flushCheckRowOos());
+    const unsigned char* payload = nullptr;
+    int32_t length = 0;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(agent.waitCheckRowOosSent(uint64_t(i)), 0);
+        ASSERT_TRUE(agent.receiveCheckRowOos(&payload, &length)) << agent.getErrorText();
+    }
+    ASSERT_EQ(agent.waitCheckRowOosSent(2), 0);
+    EXPECT_FALSE(agent.receiveCheckRowOos(&payload, &length));
+    EXPECT_EQ(agent.getLastError(), RHSErrorIpcRead);
+    EXPECT_FALSE(agent.checkRowOosSendFailed());
+
+    for (int i = 3; i < 6; ++i)
+        ASSERT_TRUE(agent.sendCheckRowOos(checkOf("r" + std::to_string(i))));
+    ASSERT_TRUE(agent.flushCheckRowOos());
+    const auto begun = std::chrono::steady_clock::now();
+    for (uint64_t i = 3; i < 6; ++i)
+        EXPECT_EQ(agent.waitCheckRowOosSent(i), 1) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    EXPECT_TRUE(agent.checkRowOosSendFailed());
+    EXPECT_EQ(host.agentRequests().size(), 3u);
+}
+
+// An agent that stops reading: the sender's write waits for room until the
+// sender is stopped, which ends it at once; the checks not written never go.
+TEST(RHSAgentCheckSender, StopEndsAWriteThatWaitsForRoom)
+{
+    std::atomic<bool> release{false};
+    ScriptedAgentHost host([&release](const std::string&) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ScriptedAgentHost::ok();
+    });
+    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+    ASSERT_TRUE(agent.start());
+    agent.reserveSendRoom(64 * 1024);
+    ASSERT_TRUE(agent.startCheckSender());
+    // Rows that do not deflate: far more than the sockets on both ends hold.
+    std::string row(60000, '\0');
+    uint32_t state = 12345;
+    for (char& c : row) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    const int checks = 400;
+    for (int i = 0; i < checks; ++i) {
+        row[0] = char(i);
+        ASSERT_TRUE(agent.sendCheckRowOos(checkOf(row)));
+    }
+    ASSERT_TRUE(agent.flushCheckRowOos());
+    // One more queued and never handed over.
+    ASSERT_TRUE(agent.sendCheckRowOos(checkOf("late")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto begun = std::chrono::steady_clock::now();
+    agent.stopCheckSender();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks - 1)), 1);
+    EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks)), 1);
+    release = true;
 }
 
 TEST(RHSAgentDump, NamesEveryLastError)

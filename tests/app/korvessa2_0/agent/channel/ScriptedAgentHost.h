@@ -5,8 +5,8 @@
 // port (or with its own port, when startAnswersOwnPort: the host then serves
 // the agent on the manager's port too). The agent inflates each request
 // (one raw inflate stream per connection) and answers with what the script
-// gives for the request's text: bytes sent as one uncompressed frame, or
-// nothing at all. Every manager request and every agent request (its whole
+// gives for the request's text: bytes sent as one uncompressed frame,
+// nothing at all, or a reset of the connection. Every manager request and every agent request (its whole
 // bytes, XML text, NUL and trailer) is recorded.
 #pragma once
 
@@ -32,6 +32,7 @@ public:
     struct Reply {
         bool answer = true;
         std::string bytes;
+        bool reset = false; // the agent drops the connection with a reset instead
     };
     using Script = std::function<Reply(const std::string& request)>;
 
@@ -128,6 +129,11 @@ private:
                 agentRequests_.push_back(message);
             }
             Reply reply = script_(message.substr(0, message.find('\0')));
+            if (reply.reset) {
+                linger now{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                break;
+            }
             if (!reply.answer)
                 continue;
             const std::string out = plainAgentFrame(reply.bytes);

@@ -53,6 +53,30 @@ TEST(COOSReply, PayloadFlagsAndRowImage)
     EXPECT_EQ(failed->getPayloadLength(), 0);
 }
 
+// An agent's answers reuse one body: each reads exactly as a fresh one, a
+// malformed answer leaving nothing behind for the next.
+TEST(COOSReply, OneBodyReusedForEachAnswerReadsAsAFreshOne)
+{
+    const std::vector<std::string> payloads = {"NY12",   std::string("DY1234") + "image", "",  "YN",       "NY1",
+                                               "NY1234", std::string("NY1234") + "row",   "Y", "NN1234xyz"};
+    COOSReplyImp reused(nullptr, 0);
+    for (const std::string& payload : payloads) {
+        SCOPED_TRACE(payload);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(payload.data());
+        reused.assign(bytes, int32_t(payload.size()));
+        const COOSReplyImp fresh(bytes, int32_t(payload.size()));
+        EXPECT_EQ(reused.isInFlight(), fresh.isInFlight());
+        EXPECT_EQ(reused.isDuplicate(), fresh.isDuplicate());
+        EXPECT_EQ(reused.isRowPresent(), fresh.isRowPresent());
+        EXPECT_EQ(reused.isFailed(), fresh.isFailed());
+        EXPECT_EQ(reused.isMalformed(), fresh.isMalformed());
+        EXPECT_EQ(reused.getPayloadLength(), fresh.getPayloadLength());
+        EXPECT_EQ(reused.getRow().getData(), fresh.getRow().getData());
+        EXPECT_EQ(reused.getRow().getLength(), fresh.getRow().getLength());
+        EXPECT_EQ(reused.getRow().getFlag(), fresh.getRow().getFlag());
+    }
+}
+
 std::vector<int> columnIds(const std::vector<unsigned char>& image)
 {
     std::vector<int> ids;

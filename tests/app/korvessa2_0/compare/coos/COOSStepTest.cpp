@@ -3,6 +3,8 @@
 // write, the out-of-sync file, the report and the run state.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -424,6 +426,28 @@ TEST_F(COOSStepTest, ALostAgentLeavesTheRestWrittenUnconfirmed)
     EXPECT_NE(report.find("Korvagt for target COOS"), std::string::npos) << report;
     EXPECT_NE(report.find("            Rows not confirmed: 5\n"), std::string::npos) << report;
     EXPECT_NE(log.text().find("state_error"), std::string::npos);
+}
+
+// An out-of-sync file that takes no bytes fails the step at its header,
+// although the file's writes are gathered: one error with its report line,
+// and the records drained unconfirmed and uncounted.
+TEST_F(COOSStepTest, AnOutputThatTakesNoBytesFailsTheStepAtItsHeader)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+    LogCapture log;
+    oosPath = "/dev/full";
+    const COOS step = run(item, differences);
+
+    EXPECT_EQ(step.getErrorCount(), 1) << log.text();
+    EXPECT_EQ(step.getCounts(), 0u);
+    EXPECT_EQ(step.getTotals(), 0u);
+    const std::string report = readFile(reportPath);
+    EXPECT_EQ(countText(report, "Error writing to OOS file /dev/full\nWrite error code=(28)"), 1u) << report;
+    EXPECT_NE(log.text().find("state_error"), std::string::npos) << log.text();
 }
 
 // Hundreds of records in flight at once: every answer must be matched with

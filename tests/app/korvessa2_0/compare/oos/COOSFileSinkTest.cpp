@@ -3,12 +3,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <string>
 
 #include "ProcessTempFolder.h"
 #include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/compare/oos/COOSFileOutput.h"
+#include "app/korvessa2_0/compare/oos/OOSFileWriter.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
 
@@ -96,6 +100,72 @@ TEST(COOSFileSink, HeaderDocumentsAndRecordsReadBack)
     COOSInput missing(empty);
     EXPECT_FALSE(missing.open());
     EXPECT_NE(missing.getErrorText(), "");
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char block[8192];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            bytes.append(block, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The sink gathers its writes: the file gets the bytes one write per piece
+// would give, in the same order, records longer than the buffer included,
+// and holds what was written once it is flushed.
+TEST(COOSFileSink, GatheredWritesGiveTheBytesOfOneWritePerPiece)
+{
+    const std::string gathered = pathFor("gathered.oos");
+    const std::string direct = pathFor("direct.oos");
+    const WorkItem item = itemOf();
+    COOSFileOutput output(gathered, false);
+    ASSERT_TRUE(output.open());
+    OOSFileWriter writer;
+    ASSERT_EQ(writer.open(direct), 0);
+    ASSERT_TRUE(output.writePad(OOSStatusHeader()));
+    ASSERT_EQ(writer.writeStatusArea(), 0);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string source(size_t(i % 300), char('a' + i % 26));
+        const std::string target(i == 1500 ? 200000 : size_t(i % 7), char('A' + i % 26));
+        const RowBuffer s(source.data(), int32_t(source.size()), 0);
+        const RowBuffer t(target.data(), int32_t(target.size()), 0);
+        ASSERT_TRUE(output.write(1 + i % 3, 1, 0, i, s, t, 0));
+        ASSERT_EQ(writer.writeRecord(1 + i % 3, 1, 0, i, s, t), 0);
+    }
+    ASSERT_EQ(writer.close(), 0);
+    EXPECT_LT(fileBytes(gathered).size(), fileBytes(direct).size());
+    ASSERT_TRUE(output.flush());
+    EXPECT_EQ(fileBytes(gathered), fileBytes(direct));
+    ASSERT_TRUE(output.close());
+    EXPECT_EQ(fileBytes(gathered), fileBytes(direct));
+}
+
+// A device that takes no bytes: the write whose turn fills the buffer, or
+// the flush, answers false with the system's error, as a direct write would.
+TEST(COOSFileSink, AFailedGatheredWriteAnswersWithTheSystemError)
+{
+    if (!exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    {
+        COOSFileOutput output("/dev/full", false);
+        ASSERT_TRUE(output.open());
+        ASSERT_TRUE(output.writePad(OOSStatusHeader()));
+        EXPECT_FALSE(output.flush());
+        EXPECT_EQ(output.getErrorCode(), ENOSPC);
+        EXPECT_NE(output.getErrorText(), "");
+    }
+    COOSFileOutput output("/dev/full", false);
+    ASSERT_TRUE(output.open());
+    const std::string row(1000, 'r');
+    bool failed = false;
+    for (int i = 0; i < 1000 && !failed; ++i)
+        failed = !output.write(1, 1, 0, i, RowBuffer(row.data(), 1000, 0), RowBuffer(row.data(), 1000, 0), 0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(output.getErrorCode(), ENOSPC);
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// The thread that packs and writes one agent connection's row checks, so
+// that the deflate of each check (level 2 with a full flush, several µs a
+// message) runs beside the thread that reads the answers and decides on
+// them. The owner (the thread that reads the connection) appends each
+// check's message to the open batch (add) and hands the batch over (flush);
+// the thread packs the messages in order and writes them in chunks, so that
+// the agent starts answering before the batch is out, and counts the checks
+// written. Before the owner reads a check's answer it waits until the check
+// was written (waitSent).
+//
+// A pack or write that fails, or a stop while a write waits for room,
+// leaves the check it held and every later one unsent: nothing more is
+// written and hasFailed() says so. stop drops the batches not begun, ends a
+// write that waits and joins the thread; afterwards exactly the checks below
+// getWritten() went out, and isInStep() says whether every frame went out
+// whole. Handing batches over never allocates once the buffers have grown.
+//
+// While the thread runs only it packs and writes on the channel (see
+// QVIpc::packAppend); it writes on its own duplicate of the socket, so a
+// close by the reading side never leaves it writing on a reused descriptor.
+//
+//   CheckSender sender(channel);
+//   if (sender.start()) {
+//       sender.add(message, length);                 // check 0
+//       sender.flush();
+//       if (sender.waitSent(0) == CheckSender::Written) ...read its answer...
+//   }
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "app/korvessa2_0/agent/channel/QVIpc.h"
+#include "platform/kit/RWCondition.h"
+#include "platform/kit/RWMutexLock.h"
+#include "platform/kit/RWTPCValQueue.h"
+#include "platform/kit/RWThreadFunction.h"
+
+class CheckSender {
+public:
+    enum Sent {
+        Written, // the check went out whole
+        NotSent, // it never will: a write failed or the sender stopped
+        Cancelled // the caller's cancellation was asked for while it waited
+    };
+
+    explicit CheckSender(const QVIpc& channel);
+    ~CheckSender();
+    CheckSender(const CheckSender&) = delete;
+    CheckSender& operator=(const CheckSender&) = delete;
+
+    // Starts the thread on the open connection; false when there is none
+    // (the owner then sends on its own thread).
+    bool start();
+    bool isRunning() const { return thread_.isValid() && !stopped_; }
+
+    // Appends a check's message to the open batch: its number is getAdded()
+    // before the call. False (nothing added) when there is no room.
+    bool add(const void* message, int32_t length);
+    uint64_t getAdded() const { return added_; }
+    // Hands the open batch to the thread.
+    void flush();
+    // Waits until check number seq (handed over by a flush) was written or
+    // will never be. A wait is a cancellation point.
+    Sent waitSent(uint64_t seq);
+    // A pack or write failed: no further check is written.
+    bool hasFailed() const { return failed_.load(std::memory_order_acquire); }
+
+    // Drops what was not begun, ends a waiting write and joins the thread.
+    void stop();
+    uint64_t getWritten() const { return written_.load(std::memory_order_acquire); }
+    bool isInStep() const { return inStep_; }
+
+private:
+    // One hand-over: the messages, each as its length (native int32) and
+    // bytes, of the checks first to first + count - 1.
+    struct Batch {
+        std::vector<char> bytes;
+        uint64_t first = 0;
+        uint32_t count = 0;
+    };
+
+    void run();
+    void send(Batch& batch);
+    // Writes the packed frames of the checks up to end; false when it failed.
+    bool write(uint64_t end);
+    // No check from seq on is written.
+    void fail(uint64_t seq);
+
+    QVIpc channel_;
+    RWThreadFunction thread_;
+    int socket_ = -1; // the thread's duplicate
+    Batch open_;
+    uint64_t added_ = 0;
+    RWTPCValQueue<Batch> work_;
+    RWTPCValQueue<Batch> spare_; // emptied batches, their buffers kept
+    DYNBUF frames_{}; // packed and not yet written (the thread's)
+    RWMutexLock mutex_;
+    RWCondition sent_;
+    std::atomic<uint64_t> written_{0};
+    std::atomic<bool> failed_{false};
+    uint64_t failedFrom_ = UINT64_MAX; // under mutex_
+    std::atomic<bool> stopping_{false};
+    bool stopped_ = false; // the owner's
+    bool inStep_ = true; // the thread's until it is joined
+};
