@@ -176,7 +176,8 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
             sqlite3_reset(stmt_);
             return 4;
         }
-        payload->append(encoder_.image());
+        const std::string_view image = encoder_.image();
+        payload->append(image.data(), image.size());
         rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW)
             (*payload)[0] = 'D';
