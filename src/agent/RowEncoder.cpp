@@ -59,6 +59,8 @@ RowEncoder::RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector
     views_.resize(stores);
     slotValue_.resize(stores);
     numberBytes_.resize(stores);
+    fromInteger_.resize(stores);
+    integers_.resize(stores);
 }
 
 bool RowEncoder::refuse(const RowSlot& slot, const char* why)
@@ -84,6 +86,7 @@ bool RowEncoder::encodeSlot(const RowSlot& slot, const SqlValue& value, size_t s
 {
     EncodedValue& view = views_[store];
     view.isNull = false;
+    fromInteger_[store] = 0;
     const bool isNumber = value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT;
     if (value.type == SQLITE_NULL) {
         view = EncodedValue{nullptr, 0, true};
@@ -95,6 +98,8 @@ bool RowEncoder::encodeSlot(const RowSlot& slot, const SqlValue& value, size_t s
         std::to_chars_result r = std::to_chars(bytes, bytes + 32, value.integer);
         view.data = bytes;
         view.length = size_t(r.ptr - bytes);
+        fromInteger_[store] = 1;
+        integers_[store] = value.integer;
         return true;
     }
     if (slot.format == QVFormat::Float && isNumber) {

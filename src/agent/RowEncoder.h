@@ -68,6 +68,14 @@ public:
     const std::string& error() const { return error_; }
     // Key slot i of the last row.
     const EncodedValue& keyValue(size_t i) const { return views_[i]; }
+    // Whether key slot i of the last row is a number-format key encoded from
+    // an SQLite integer (its bytes are then that integer in canonical text),
+    // with the integer.
+    bool keyInteger(size_t i, int64_t* value) const
+    {
+        *value = integers_[i];
+        return fromInteger_[i] != 0;
+    }
 
 private:
     // Encodes value by slot's format into views_[store]; the common forms
@@ -95,6 +103,8 @@ private:
     std::vector<EncodedValue> views_;
     std::vector<std::string> slotValue_;
     std::vector<std::array<char, 32>> numberBytes_;
+    std::vector<char> fromInteger_; // per store: the view is integers_[store] as text
+    std::vector<int64_t> integers_;
     Buffer hashInput_;
     std::string error_;
     std::vector<SqlValue> values_; // the stepped row of encode(stmt)
