@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,6 +116,21 @@ bool AgentChannel::hasRequest() const
     const int32_t n = DYNBUF_getInt32(ahead_.data() + aheadStart_, 1);
     // A length out of range is there too: takeFrame refuses it.
     return n < 0 || n > IPC_MAX_FRAME_LENGTH || have - 4 >= size_t(n);
+}
+
+bool AgentChannel::awaitRequest(int milliseconds)
+{
+    if (hasRequest())
+        return true;
+    std::string error;
+    if (!accepted_ || !flush(&error) || conn_.connection.dataSocket < 0)
+        return false;
+    pollfd p{conn_.connection.dataSocket, POLLIN, 0};
+    int ready;
+    do
+        ready = poll(&p, 1, milliseconds);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
 bool AgentChannel::takeFrame(std::string* error)

@@ -37,6 +37,11 @@ public:
     // Whether read would answer without waiting for the server: a whole
     // request is already here.
     bool hasRequest() const;
+    // Sends the replies queued so far, then waits at most milliseconds for
+    // more of the server's bytes: true when some are there (read may still
+    // wait for the rest of a request), false on a timeout or a failure
+    // (which the next read reports).
+    bool awaitRequest(int milliseconds);
     // Queues text and its NUL, then the payload, as one message.
     bool write(const std::string& text, const void* payload, size_t payloadLength, std::string* error);
     // Sends a whole frame built elsewhere (see FrameCompressor) that carries

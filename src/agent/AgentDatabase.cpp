@@ -40,7 +40,7 @@ bool AgentDatabase::fail(const char* what)
     return false;
 }
 
-bool AgentDatabase::open(const std::string& file)
+bool AgentDatabase::open(const std::string& file, int64_t mmapBytes)
 {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         return fail("cannot open the database read-only");
@@ -48,6 +48,11 @@ bool AgentDatabase::open(const std::string& file)
     sqlite3_busy_timeout(db_, 5000);
     if (sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("cannot make the connection query-only");
+    if (mmapBytes > 0) {
+        const std::string pragma = "PRAGMA mmap_size = " + std::to_string(mmapBytes);
+        if (sqlite3_exec(db_, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail("cannot map the database file");
+    }
     if (!registerSortKeyFunction(db_))
         return fail("cannot register the key order function");
     return true;

@@ -35,8 +35,12 @@ struct TableShape {
 class AgentDatabase {
 public:
     ~AgentDatabase();
-    // False with error set when the file cannot be opened read-only.
-    bool open(const std::string& file);
+    // False with error set when the file cannot be opened read-only. Up to
+    // mmapBytes of the file are read through a read-only memory mapping
+    // (capped by the library; 0: none), which saves a system call and a copy
+    // per page read. A file truncated or unreadable under the mapping raises
+    // SIGBUS instead of an error code (see main).
+    bool open(const std::string& file, int64_t mmapBytes = 0);
     sqlite3* handle() const { return db_; }
     const std::string& error() const { return error_; }
 

@@ -14,6 +14,8 @@ public:
     bool open(const std::string& dir, const std::string& fileName, const std::string& tag);
     ~AgentLog();
     void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The descriptor lines go to, for a signal handler's last word.
+    int descriptor() const { return file_ ? fileno(file_) : 2; }
 
 private:
     std::mutex mutex_;

@@ -54,6 +54,10 @@ bool parseOptions(int argc, char** argv, AgentOptions* o, std::string* error)
             if (!toLong(value, 4096, 64L * 1024 * 1024, &number))
                 return *error = "--block-bytes takes 4096 to 67108864", false;
             o->blockBytes = size_t(number);
+        } else if (name == "--mmap-bytes") {
+            if (!toLong(value, 0, kMaxMmapBytes, &number))
+                return *error = "--mmap-bytes takes 0 to " + std::to_string(kMaxMmapBytes), false;
+            o->mmapBytes = number;
         } else if (name == "--test-end-after-blocks") {
             if (!toLong(value, 0, 1000000000, &number))
                 return *error = "--test-end-after-blocks takes a count", false;
@@ -96,6 +100,7 @@ std::vector<std::string> agentArguments(const AgentOptions& m, const std::string
                                      "--bind-address",  bindAddress,
                                      "--report-fd",     std::to_string(reportFd),
                                      "--block-bytes",   std::to_string(m.blockBytes),
+                                     "--mmap-bytes",    std::to_string(m.mmapBytes),
                                      "--test-sortnull", m.testSortNull};
     if (!m.logDir.empty())
         args.insert(args.end(), {"--log-dir", m.logDir});

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Above SQLite's usual cap (2 GiB - 64 KiB): the cap applies.
+constexpr int64_t kMaxMmapBytes = int64_t(1) << 40;
+
 struct AgentOptions {
     // Manager and agent
     std::string database;
@@ -14,6 +17,10 @@ struct AgentOptions {
     std::string logDir;
     size_t blockBytes = 1024 * 1024;
     bool deflateBlocks = false; // row-hash frames deflated instead of stored
+    // Bytes of the database file a row-hash query's connection reads through
+    // a memory mapping (SQLite's mmap_size, capped by the library); 0 (the
+    // default) reads with pread. Confirm lookups always read with pread.
+    int64_t mmapBytes = 0;
     int testEndAfterBlocks = -1; // -1: off
     int testEndAfterChecks = -1; // -1: off
     std::string testSortNull = "low"; // "low", "high" or "none"

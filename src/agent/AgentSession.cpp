@@ -14,6 +14,12 @@
 namespace {
 
 const int kAcceptSeconds = 60;
+// A confirm batch's read transaction stays open through the server's pauses
+// between bursts of checks of up to kBatchPauseMs (see ConfirmLookup for its
+// other bounds): opening one costs SQLite a round of file locks, a journal
+// check and a header read (eight system calls, more than a lookup), and the
+// server sends its checks a few at a time.
+const int kBatchPauseMs = 5;
 
 int64_t nowMicros()
 {
@@ -100,8 +106,8 @@ int AgentSession::run()
         const char* message = nullptr;
         int32_t length = 0;
         // The row checks answered since the server last paused share one
-        // read snapshot; it ends before the agent waits for more.
-        if (lookup_ && !channel_.hasRequest())
+        // read snapshot; it ends before the agent waits longer for more.
+        if (lookup_ && lookup_->batchOpen() && !channel_.hasRequest() && !channel_.awaitRequest(kBatchPauseMs))
             lookup_->endBatch();
         if (!channel_.read(kAcceptSeconds, &message, &length, &error)) {
             log_.line("agent ends: %s", error.c_str());
@@ -517,7 +523,7 @@ std::unique_ptr<RowHashReader> AgentSession::openReader(const std::string& sql, 
     // The reader gets a connection of its own: SQLite connections here are
     // not shared between threads.
     auto readerDb = std::make_unique<AgentDatabase>();
-    if (!readerDb->open(options_.database)) {
+    if (!readerDb->open(options_.database, options_.mmapBytes)) {
         *code = 2;
         *text = readerDb->error();
         return nullptr;

@@ -1,5 +1,6 @@
 #include "agent/ConfirmLookup.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "agent/SqlText.h"
@@ -18,6 +19,12 @@ std::vector<std::string> namesOf(const TableShape& shape)
 uint16_t getU16(const unsigned char* p)
 {
     return uint16_t((p[0] << 8) | p[1]);
+}
+
+int64_t nowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -110,12 +117,13 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
             return 1;
         }
     }
-    if (batchChecks_ == kBatchChecks)
+    if (batchChecks_ == kBatchChecks || (batchChecks_ > 0 && nowMicros() - batchStarted_ >= kBatchMicros))
         endBatch();
     if (batchChecks_ == 0 && sqlite3_get_autocommit(db_)) {
         // A deferred begin: the first lookup takes the shared lock.
         sqlite3_step(begin_);
         sqlite3_reset(begin_);
+        batchStarted_ = nowMicros();
     }
     if (!sqlite3_get_autocommit(db_))
         ++batchChecks_;
@@ -168,7 +176,8 @@ int ConfirmLookup::check(const unsigned char* image, size_t length, std::string*
             sqlite3_reset(stmt_);
             return 4;
         }
-        payload->append(encoder_.image());
+        const std::string_view image = encoder_.image();
+        payload->append(image.data(), image.size());
         rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW)
             (*payload)[0] = 'D';

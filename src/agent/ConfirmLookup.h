@@ -6,6 +6,7 @@
 //   compare columns, row hash and the hash columns' values).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +24,15 @@ public:
     // keys. Answers 0 with payload set, or an error code with error set.
     int check(const unsigned char* image, size_t length, std::string* payload, std::string* error);
     // Checks share one read transaction until endBatch (at most kBatchChecks
-    // of them): SQLite then takes and drops its file lock once per batch,
-    // not once per lookup. The agent ends the batch before it waits for the
-    // server, so no lock is held while it is idle.
+    // of them, begun at most kBatchMicros ago): SQLite then takes and drops
+    // its file lock once per batch, not once per lookup. The agent ends the
+    // batch before it waits for the server longer than a short pause, so no
+    // lock is held while it is idle, and a writer waits at most about
+    // kBatchMicros for it.
     void endBatch();
+    bool batchOpen() const { return batchChecks_ > 0; }
     static constexpr int kBatchChecks = 256;
+    static constexpr int64_t kBatchMicros = 20000;
 
 private:
     const TableShape shape_;
@@ -38,6 +43,7 @@ private:
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     int batchChecks_ = 0; // checks in the open read transaction; 0: none open
+    int64_t batchStarted_ = 0; // steady clock, microseconds
     sqlite3* db_ = nullptr;
     std::vector<size_t> offsets_;
 };

@@ -1,5 +1,6 @@
 #include "agent/KeyOrderCheck.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "app/korvessa/colcmp.h"
@@ -40,7 +41,8 @@ int compareCanonicalIntegers(const char* a, size_t an, const char* b, size_t bn)
 } // namespace
 
 KeyOrderCheck::KeyOrderCheck(const RowLayout& layout, bool nullsHigh)
-    : keyCount_(layout.keyCount), nullsHigh_(nullsHigh), previous_(layout.keyCount), previousNull_(layout.keyCount, 0)
+    : keyCount_(layout.keyCount), nullsHigh_(nullsHigh), previous_(layout.keyCount), previousNull_(layout.keyCount, 0),
+      previousIsInteger_(layout.keyCount, 0), previousInteger_(layout.keyCount, 0)
 {
     for (size_t i = 0; i < keyCount_; ++i) {
         compareTypes_.push_back(compTypeOfFormat(layout.image[i].format));
@@ -50,13 +52,30 @@ KeyOrderCheck::KeyOrderCheck(const RowLayout& layout, bool nullsHigh)
 
 // The common case without the comparator: keys that are numbers holding
 // integers. Answers -1, 0 or 1, or 2 when some key needs the comparator.
-int KeyOrderCheck::compareIntegerKeys(const RowEncoder& encoder) const
+const std::string& KeyOrderCheck::previousText(size_t i)
+{
+    if (previousIsInteger_[i]) {
+        char text[32];
+        const std::to_chars_result r = std::to_chars(text, text + sizeof text, previousInteger_[i]);
+        previous_[i].assign(text, size_t(r.ptr - text));
+        previousIsInteger_[i] = 0;
+    }
+    return previous_[i];
+}
+
+int KeyOrderCheck::compareIntegerKeys(const RowEncoder& encoder)
 {
     for (size_t i = 0; i < keyCount_; ++i) {
         const EncodedValue& current = encoder.keyValue(i);
         if (!numeric_[i] || previousNull_[i] || current.isNull)
             return 2;
-        const std::string& previous = previous_[i];
+        int64_t integer;
+        if (previousIsInteger_[i] && encoder.keyInteger(i, &integer)) {
+            if (previousInteger_[i] != integer)
+                return previousInteger_[i] < integer ? -1 : 1;
+            continue;
+        }
+        const std::string& previous = previousText(i);
         if (!isCanonicalInteger(previous.data(), previous.size()) || !isCanonicalInteger(current.data, current.length))
             return 2;
         const int order = compareCanonicalIntegers(previous.data(), previous.size(), current.data, current.length);
@@ -79,6 +98,8 @@ bool KeyOrderCheck::next(const RowEncoder& encoder)
             int types[64];
             int slots = int(n < 64 ? n : 64);
             for (int i = 0; i < slots; ++i) {
+                if (!previousNull_[i])
+                    previousText(size_t(i));
                 const EncodedValue& current = encoder.keyValue(size_t(i));
                 source[i] = C_ColumnValue{previousNull_[i] || previous_[i].empty()
                                               ? nullptr
@@ -102,7 +123,8 @@ bool KeyOrderCheck::next(const RowEncoder& encoder)
     for (size_t i = 0; i < n; ++i) {
         const EncodedValue& current = encoder.keyValue(i);
         previousNull_[i] = current.isNull;
-        if (!current.isNull)
+        previousIsInteger_[i] = !current.isNull && encoder.keyInteger(i, &previousInteger_[i]);
+        if (!current.isNull && !previousIsInteger_[i])
             previous_[i].assign(current.data, current.length);
     }
     havePrevious_ = true;

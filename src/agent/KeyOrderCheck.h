@@ -5,6 +5,7 @@
 // seen; nothing locks or logs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ public:
     bool next(const RowEncoder& encoder);
 
 private:
-    int compareIntegerKeys(const RowEncoder& encoder) const;
+    int compareIntegerKeys(const RowEncoder& encoder);
+    // previous_[i] as text, written out when the key was kept as an integer.
+    const std::string& previousText(size_t i);
 
     size_t keyCount_;
     bool nullsHigh_;
@@ -28,5 +31,10 @@ private:
     std::vector<char> numeric_; // keys of the number format
     std::vector<std::string> previous_;
     std::vector<char> previousNull_;
+    // A key encoded from an SQLite integer is kept as the integer (previous_
+    // is then written only when the text is needed): integers compare as
+    // their canonical texts do, without a copy per row.
+    std::vector<char> previousIsInteger_;
+    std::vector<int64_t> previousInteger_;
     bool havePrevious_ = false;
 };

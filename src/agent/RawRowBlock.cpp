@@ -14,9 +14,9 @@ void RawRowBlock::clear()
     message.clear();
 }
 
-// Room for need more bytes of the row being appended. The first row after
+// The row being appended does not fit below the limit. The first row after
 // the context row may grow the block; any later row goes to the next block.
-bool RawRowBlock::reserve(size_t need)
+bool RawRowBlock::grow(size_t need)
 {
     const bool firstOwnRow = rows_ <= (firstRowIsContext ? 1u : 0u);
     if (used_ + need <= (firstOwnRow ? capacity_ : limit_))

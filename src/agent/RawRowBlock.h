@@ -47,7 +47,10 @@ public:
     std::string message;
 
 private:
-    bool reserve(size_t need);
+    // Room for need more bytes of the row being appended; the common case
+    // inline (limit_ never exceeds capacity_), the rest in grow.
+    bool reserve(size_t need) { return used_ + need <= limit_ || grow(need); }
+    bool grow(size_t need);
 
     std::unique_ptr<unsigned char[]> data_;
     size_t capacity_;

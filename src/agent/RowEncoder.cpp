@@ -1,5 +1,6 @@
 #include "agent/RowEncoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -36,6 +37,15 @@ void RowLayout::add(std::vector<RowSlot>* list, int position, QVFormat::Format f
     list->push_back(RowSlot{position, index, format});
 }
 
+char* RowEncoder::Buffer::room(size_t size)
+{
+    if (size > capacity) {
+        capacity = std::max(size, 2 * capacity);
+        bytes.reset(new char[capacity]);
+    }
+    return bytes.get();
+}
+
 uint64_t rowHash(const void* data, size_t length)
 {
     return XXH3_64bits(data, length);
@@ -49,6 +59,8 @@ RowEncoder::RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector
     views_.resize(stores);
     slotValue_.resize(stores);
     numberBytes_.resize(stores);
+    fromInteger_.resize(stores);
+    integers_.resize(stores);
 }
 
 bool RowEncoder::refuse(const RowSlot& slot, const char* why)
@@ -74,6 +86,7 @@ bool RowEncoder::encodeSlot(const RowSlot& slot, const SqlValue& value, size_t s
 {
     EncodedValue& view = views_[store];
     view.isNull = false;
+    fromInteger_[store] = 0;
     const bool isNumber = value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT;
     if (value.type == SQLITE_NULL) {
         view = EncodedValue{nullptr, 0, true};
@@ -85,6 +98,8 @@ bool RowEncoder::encodeSlot(const RowSlot& slot, const SqlValue& value, size_t s
         std::to_chars_result r = std::to_chars(bytes, bytes + 32, value.integer);
         view.data = bytes;
         view.length = size_t(r.ptr - bytes);
+        fromInteger_[store] = 1;
+        integers_[store] = value.integer;
         return true;
     }
     if (slot.format == QVFormat::Float && isNumber) {
@@ -162,8 +177,8 @@ bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
                 return false;
             hashBytes += 5 + views_[hashStore + h].length;
         }
-        hashInput_.resize(hashBytes);
-        char* p = &hashInput_[0];
+        char* const input = hashInput_.room(hashBytes);
+        char* p = input;
         for (size_t h = 0; h < layout_.hash.size(); ++h) {
             const EncodedValue& v = views_[hashStore + h];
             const uint32_t length = uint32_t(v.length);
@@ -176,7 +191,7 @@ bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
                 memcpy(p + 5, v.data, v.length);
             p += 5 + v.length;
         }
-        hash = rowHash(hashInput_.data(), hashBytes);
+        hash = rowHash(input, hashBytes);
     }
     for (size_t i = 0; i < extraCount; ++i) {
         const RowSlot& slot = layout_.extra[i];
@@ -187,8 +202,7 @@ bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
         size += views_[imageCount + i].length;
     }
 
-    image_.resize(size);
-    char* header = &image_[0];
+    char* const header = image_.room(size);
     putU16(header, uint16_t(n));
     char* ids = header + 2;
     char* lengths = ids + 2 * n;
@@ -211,6 +225,6 @@ bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
     }
     for (size_t i = 0; i < extraCount; ++i)
         place(imageCount + (hashed ? 1 : 0) + i, layout_.extra[i].position, views_[imageCount + i]);
-    image_.resize(size_t(out - header));
+    imageLength_ = size_t(out - header);
     return true;
 }

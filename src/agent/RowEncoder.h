@@ -18,7 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sqlite3.h>
@@ -62,10 +64,18 @@ public:
     bool encode(sqlite3_stmt* stmt, bool withHashValues);
     // The same for a row already read: values in the SELECT list's order.
     bool encode(const SqlValue* values, bool withHashValues);
-    const std::string& image() const { return image_; }
+    std::string_view image() const { return std::string_view(image_.bytes.get(), imageLength_); }
     const std::string& error() const { return error_; }
     // Key slot i of the last row.
     const EncodedValue& keyValue(size_t i) const { return views_[i]; }
+    // Whether key slot i of the last row is a number-format key encoded from
+    // an SQLite integer (its bytes are then that integer in canonical text),
+    // with the integer.
+    bool keyInteger(size_t i, int64_t* value) const
+    {
+        *value = integers_[i];
+        return fromInteger_[i] != 0;
+    }
 
 private:
     // Encodes value by slot's format into views_[store]; the common forms
@@ -79,13 +89,23 @@ private:
     bool truncate_;
     std::vector<std::string> columnNames_;
     std::string tableName_;
-    std::string image_;
+    // Grows to the largest row seen and is never cleared: a row's bytes are
+    // written once (a std::string would fill every byte it grows by first).
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        char* room(size_t size);
+    };
+    Buffer image_;
+    size_t imageLength_ = 0;
     // Per store (image slots, extra slots, then hash slots): the view, and
     // what backs it when the value is not used in place.
     std::vector<EncodedValue> views_;
     std::vector<std::string> slotValue_;
     std::vector<std::array<char, 32>> numberBytes_;
-    std::string hashInput_;
+    std::vector<char> fromInteger_; // per store: the view is integers_[store] as text
+    std::vector<int64_t> integers_;
+    Buffer hashInput_;
     std::string error_;
     std::vector<SqlValue> values_; // the stepped row of encode(stmt)
 };

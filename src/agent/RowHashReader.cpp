@@ -393,7 +393,7 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
                 batch.end(2, kOutOfOrder);
             break;
         }
-        const std::string& image = me.encoder.image();
+        const std::string_view image = me.encoder.image();
         const size_t need = 4 + image.size();
         unsigned char* p = rowSpace(me, batch, need);
         if (!p)

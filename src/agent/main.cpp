@@ -7,6 +7,7 @@
 #include "agent/AgentManager.h"
 #include "agent/AgentOptions.h"
 #include "agent/AgentSession.h"
+#include "agent/MappedReadFault.h"
 
 int main(int argc, char** argv)
 {
@@ -15,8 +16,9 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, &options, &error)) {
         fprintf(stderr,
                 "korvagent: %s\nusage: korvagent --port N --database FILE [--dbms KIND] [--log-dir DIR]\n"
-                "                 [--block-bytes N] [--deflate-blocks] [--test-end-after-blocks N]\n"
-                "                 [--test-end-after-checks N] [--test-sortnull low|high|none]\n",
+                "                 [--block-bytes N] [--mmap-bytes N] [--deflate-blocks]\n"
+                "                 [--test-end-after-blocks N] [--test-end-after-checks N]\n"
+                "                 [--test-sortnull low|high|none]\n",
                 error.c_str());
         return 2;
     }
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
         signal(SIGPIPE, SIG_IGN);
         if (!log.open(options.logDir, "korvagent-agent-" + options.session + ".log", "agent " + options.session))
             fprintf(stderr, "korvagent: cannot open the log in %s\n", options.logDir.c_str());
+        if (options.mmapBytes > 0)
+            traceMappedReadFaults(log.descriptor(), "agent " + options.session);
         AgentSession session(options, log);
         return session.run();
     }

@@ -1,7 +1,11 @@
 // The confirm step: the lookup of one row by the key values of a row image.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <sqlite3.h>
+#include <thread>
 
 #include "KorvagentFixture.h"
 #include "agent/RowEncoder.h"
@@ -138,6 +142,46 @@ TEST_F(ConfirmTest, ABurstOfChecksIsAnsweredInOrder)
     }
     // The agent is still in step for a single request.
     EXPECT_EQ(client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, "1"}}), "")).code, 0);
+}
+
+// Checks share a read transaction through short pauses of the server, but
+// never keep a writer out for long: a writer that starts while checks keep
+// coming commits within its busy timeout, and the first check after its
+// commit sees the change.
+TEST_F(ConfirmTest, AWriterCommitsBetweenChecksAndTheNextCheckSeesIt)
+{
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(sessionRequest(false)).code, 0);
+    ASSERT_EQ(client.request(initLookupRequest(spec)).code, 0);
+    const std::string one = trailer(3, image({{0, "1"}}), "");
+    ASSERT_EQ(client.request(simpleRequest("rqst-check-row-oos"), one).payload.substr(0, 2), "NY");
+
+    std::atomic<bool> committed{false};
+    std::atomic<int> writeCode{-1};
+    std::thread writer([&] {
+        sqlite3* w = nullptr;
+        sqlite3_open(db.c_str(), &w);
+        sqlite3_busy_timeout(w, 5000);
+        writeCode = sqlite3_exec(w, "DELETE FROM t WHERE k = 1; INSERT INTO t VALUES (3, 'three', 'h3');", nullptr,
+                                 nullptr, nullptr);
+        sqlite3_close(w);
+        committed = true;
+    });
+    // Checks back to back, far closer than the agent's pause.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!committed && std::chrono::steady_clock::now() < until) {
+        const AgentReply r = client.request(simpleRequest("rqst-check-row-oos"), one);
+        EXPECT_EQ(r.code, 0);
+        if (r.code != 0)
+            break;
+    }
+    writer.join();
+    ASSERT_EQ(writeCode, SQLITE_OK);
+    EXPECT_EQ(client.request(simpleRequest("rqst-check-row-oos"), one).payload, std::string("NN\0\0\0\0", 6));
+    const AgentReply three = client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, "3"}}), ""));
+    ASSERT_EQ(three.payload.substr(0, 2), "NY");
+    EXPECT_EQ(parseImage(three.payload.substr(6)).values[1], "three");
 }
 
 TEST_F(ConfirmTest, TheFoundImageEqualsTheRowHashImage)

@@ -1,5 +1,8 @@
-// The manager's START request parser.
+// The manager's START request parser and the options it passes on.
 #include "agent/AgentManager.h"
+#include "agent/AgentOptions.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,39 @@ TEST(StartRequest, FieldsAndParams)
         EXPECT_EQ(session, c.session);
         EXPECT_EQ(trace, c.trace);
     }
+}
+
+// The mapping size: a byte count from 0 up, refused when malformed or past
+// the bound, and handed on to every agent the manager starts.
+TEST(Options, MmapBytesParsedAndPassedOn)
+{
+    struct Case {
+        const char* value;
+        bool ok;
+        int64_t bytes;
+    } cases[] = {
+        {"0", true, 0},   {"268435456", true, 268435456}, {"1099511627776", true, kMaxMmapBytes},
+        {"-1", false, 0}, {"1099511627777", false, 0},    {"12x", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const char* argv[] = {"korvagent", "--port", "0", "--database", "a.db", "--mmap-bytes", c.value};
+        AgentOptions options;
+        std::string error;
+        EXPECT_EQ(parseOptions(7, const_cast<char**>(argv), &options, &error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("--mmap-bytes"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(options.mmapBytes, c.bytes);
+        const std::vector<std::string> args = agentArguments(options, "korvagent", "s1", false, "127.0.0.1", 3);
+        const auto at = std::find(args.begin(), args.end(), "--mmap-bytes");
+        ASSERT_TRUE(at != args.end() && at + 1 != args.end());
+        EXPECT_EQ(at[1], c.value);
+    }
+    AgentOptions defaults;
+    EXPECT_EQ(defaults.mmapBytes, 0); // pread unless asked
 }
 
 } // namespace

@@ -298,6 +298,30 @@ TEST_F(RowHashTest, BlocksGoStoredUnlessDeflateIsAskedAndCarryTheSameRows)
     EXPECT_LT(deflated.wireBytes, deflated.blockBytes / 2);
 }
 
+// Rows read through a memory mapping of the file, whole or in part (the
+// rest by pread), are the rows read without one.
+TEST_F(RowHashTest, MappedReadsGiveTheSameBlocks)
+{
+    sqliteExec(db, "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT, r REAL);"
+                   "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 30000)"
+                   "INSERT INTO t SELECT i, printf('value %05d', i * 7 % 30011), i / 3.0 FROM c;");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.compares = {{"v", "string"}};
+    spec.hashes = {{"r", "float"}};
+    auto read = [&](const std::vector<std::string>& options) {
+        ManagerProcess manager(db, dir.path(), options);
+        AgentClient client(manager.port());
+        EXPECT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+        std::vector<std::string> blocks;
+        EXPECT_EQ(readAllRows(client, &blocks).size(), 30000u);
+        return blocks;
+    };
+    const std::vector<std::string> plain = read({"--block-bytes", "65536"});
+    ASSERT_GT(plain.size(), 3u);
+    EXPECT_EQ(read({"--block-bytes", "65536", "--mmap-bytes", "65536"}), plain);
+    EXPECT_EQ(read({"--block-bytes", "65536", "--mmap-bytes", "1099511627776"}), plain);
+}
+
 // The stats reply times the whole query, also while the server takes its
 // time between blocks: the fetch and send times are parts of it.
 TEST_F(RowHashTest, StatsTimeTheWholeQuery)

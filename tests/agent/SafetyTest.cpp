@@ -124,6 +124,34 @@ TEST_F(SafetyTest, BadFramesCloseTheConnectionAndEndTheAgent)
         EXPECT_TRUE(processGone(pid));
 }
 
+// A file truncated under the agent's memory mapping ends the agent by
+// SIGBUS: the connection drops and the agent's log says why.
+TEST_F(SafetyTest, AFileTruncatedUnderTheMappingEndsTheAgentWithATrace)
+{
+    sqliteExec(db, "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
+                   "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300000)"
+                   "INSERT INTO t SELECT i, printf('%060d', i) FROM c;");
+    ManagerProcess manager(db, dir.path(), {"--mmap-bytes", "1099511627776", "--block-bytes", "4096"});
+    AgentClient client(manager.port());
+    QuerySpec spec;
+    spec.table = "t";
+    spec.keys = {{"k", "number"}};
+    spec.compares = {{"v", "string"}};
+    ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+    ASSERT_EQ(client.request(simpleRequest("rqst-get-next-block")).code, 0);
+    // The reader holds a few MB of rows ahead; the rest of the file is gone.
+    ASSERT_EQ(truncate(db.c_str(), 8192), 0);
+    int code = 0;
+    for (int i = 0; i < 100000 && code == 0; ++i)
+        code = client.request(simpleRequest("rqst-get-next-block")).code;
+    EXPECT_EQ(code, -1); // no reply: the agent is gone
+    const std::vector<pid_t> pids = loggedAgentPids(dir.path());
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_TRUE(processGone(pids[0]));
+    EXPECT_NE(allLogText(dir.path()).find("SIGBUS: a read through the memory mapping of the database file failed"),
+              std::string::npos);
+}
+
 TEST_F(SafetyTest, TestSwitchEndsTheAgentAfterNBlocks)
 {
     std::string sql = "CREATE TABLE t (k INTEGER); BEGIN;";
