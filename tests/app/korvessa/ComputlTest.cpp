@@ -239,15 +239,13 @@ TEST(Computl, AStreamAtAMessageBoundaryPacksAMessageAsAnyOtherDoes)
         std::vector<unsigned char> logon = Context().pack("logon", 100);
         std::string out(300 * 1024, '\0');
         int32_t produced = -1;
-        ASSERT_EQ(COMPUTL_unpack(&peer.ctx, logon.data(), int32_t(logon.size()), &out[0], &produced,
-                                 int32_t(out.size())),
-                  1);
+        ASSERT_EQ(
+            COMPUTL_unpack(&peer.ctx, logon.data(), int32_t(logon.size()), &out[0], &produced, int32_t(out.size())), 1);
         size_t at = 0;
         for (size_t i = 0; i < c.messages.size(); ++i) {
             const size_t n = reference[i].size();
-            ASSERT_EQ(COMPUTL_unpack(&peer.ctx, joined.data() + at, int32_t(n), &out[0], &produced,
-                                     int32_t(out.size())),
-                      1)
+            ASSERT_EQ(
+                COMPUTL_unpack(&peer.ctx, joined.data() + at, int32_t(n), &out[0], &produced, int32_t(out.size())), 1)
                 << peer.ctx.errorText;
             EXPECT_EQ(std::string(out.data(), size_t(produced)), c.messages[i]) << "message " << i;
             at += n;
