@@ -175,8 +175,8 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length)
     return 1;
 }
 
-int IPCLONG_packAppendOn(COMPUTL_CTX* compression, int32_t compress, const void* message, int32_t length,
-                         DYNBUF* out, int64_t* wireBytes, char* errorText, size_t errorRoom)
+int IPCLONG_packAppendOn(COMPUTL_CTX* compression, int32_t compress, const void* message, int32_t length, DYNBUF* out,
+                         int64_t* wireBytes, char* errorText, size_t errorRoom)
 {
     if (length < 0 || length > IPC_MAX_FRAME_LENGTH - IPCLONG_HEADER_LENGTH) {
         snprintf(errorText, errorRoom, "Message of %ld bytes cannot be sent", long(length));

@@ -77,8 +77,8 @@ int IPCLONG_packAppend(IPCLONG_CONN* conn, const void* message, int32_t length, 
 // packed bytes then depend on the message alone, so one connection's
 // messages may be packed on several streams at once and sent in order.
 // Counts nothing; *wireBytes gets the frame's payload bytes.
-int IPCLONG_packAppendOn(COMPUTL_CTX* compression, int32_t compress, const void* message, int32_t length,
-                         DYNBUF* out, int64_t* wireBytes, char* errorText, size_t errorRoom);
+int IPCLONG_packAppendOn(COMPUTL_CTX* compression, int32_t compress, const void* message, int32_t length, DYNBUF* out,
+                         int64_t* wireBytes, char* errorText, size_t errorRoom);
 // Counts messages packed with IPCLONG_packAppendOn as sent on the connection.
 void IPCLONG_countPacked(IPCLONG_CONN* conn, int32_t messages, int64_t payloadBytes, int64_t wireBytes);
 int unpack_msg(IPCLONG_CONN* conn);
