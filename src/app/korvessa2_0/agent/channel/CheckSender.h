@@ -86,8 +86,10 @@ private:
         uint32_t count = 0;
     };
 
-    // Streams beside the channel's own that pack slices of a group.
-    static const int kDeflaters = 2;
+    // Streams beside the channel's own that pack slices of a group. One (two
+    // streams a side) measured as fast as two with less CPU and fewer
+    // threads than cores.
+    static const int kDeflaters = 1;
 
     void run();
     void send(Batch& batch);
