@@ -196,9 +196,16 @@ void CheckSender::send(Batch& batch)
         std::memcpy(&length, at, sizeof length);
         at += sizeof length + size_t(length);
     }
-    bool going = sendOwn(batch.bytes.data(), bounds[0], bounds[1]);
     // Every slice handed over is awaited, written or not: its messages are
     // the group's, which the caller empties next.
+    bool going = false;
+    try {
+        going = sendOwn(batch.bytes.data(), bounds[0], bounds[1]);
+    } catch (...) {
+        for (uint32_t slice = 1; slice < slices; ++slice)
+            deflaters_[slice - 1]->waitPacked();
+        throw;
+    }
     for (uint32_t slice = 1; slice < slices; ++slice) {
         CheckDeflater& deflater = *deflaters_[slice - 1];
         const uint32_t whole = deflater.waitPacked();
