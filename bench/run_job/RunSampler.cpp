@@ -42,10 +42,10 @@ pid_t RunSampler::Side::confirmAgent() const
     return last;
 }
 
-double RunSampler::confirmThreadCpu() const
+double RunSampler::threadCpu(int kind) const
 {
     double sum = 0;
-    for (const auto& thread : confirmThreads_)
+    for (const auto& thread : confirmThreads_[kind])
         sum += thread.second.cpuSeconds;
     return sum;
 }
@@ -113,11 +113,13 @@ void RunSampler::sample()
             }
         }
     }
-    for (pid_t thread : ownThreadsNamed("korv-confirm")) {
-        ProcessFigures figures;
-        if (readOwnThreadFigures(thread, figures))
-            confirmThreads_[thread] = figures;
-    }
+    static const char* const kThreadNames[3] = {"korv-confirm", "korv-checksend", "korv-checkpack"};
+    for (int kind = 0; kind < 3; ++kind)
+        for (pid_t thread : ownThreadsNamed(kThreadNames[kind])) {
+            ProcessFigures figures;
+            if (readOwnThreadFigures(thread, figures))
+                confirmThreads_[kind][thread] = figures;
+        }
     readSocketBytes(connections_);
     const ComparePairStatsCounters c = counters_();
     const double now = std::chrono::duration<double>(Clock::now() - start_).count();

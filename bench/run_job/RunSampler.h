@@ -60,9 +60,13 @@ public:
     const Side& target() const { return sides_[1]; }
     const Stages& stages() const { return stages_; }
     // The records that left the confirm step, and the CPU-seconds of the
-    // server's confirm threads (named "korv-confirm").
+    // server's confirm threads (named "korv-confirm"), of its check senders
+    // ("korv-checksend") and of the streams that pack beside them
+    // ("korv-checkpack").
     uint64_t confirmedRecords() const { return last_[3]; }
-    double confirmThreadCpu() const;
+    double confirmThreadCpu() const { return threadCpu(0); }
+    double senderThreadCpu() const { return threadCpu(1); }
+    double packThreadCpu() const { return threadCpu(2); }
     // The server's connections (to the managers and the agents' own ports).
     const std::map<unsigned long, SocketBytes>& connections() const { return connections_; }
     SocketBytes wire() const;
@@ -78,7 +82,8 @@ private:
     Counters counters_;
     Stages stages_;
     std::map<unsigned long, SocketBytes> connections_;
-    std::map<pid_t, ProcessFigures> confirmThreads_;
+    double threadCpu(int kind) const;
+    std::map<pid_t, ProcessFigures> confirmThreads_[3]; // by kind, as kThreadNames
     uint64_t last_[4] = {0, 0, 0, 0};
     Clock::time_point start_;
     double ownCpu_ = 0;

@@ -171,7 +171,9 @@ void printConfirmStep(const RunSampler& sampler)
         else
             std::printf(" %s %.1f us,", names[i], found->second.cpuSeconds * perRecord);
     }
-    std::printf(" server confirm thread %.1f us\n", sampler.confirmThreadCpu() * perRecord);
+    std::printf(" server confirm thread %.1f us, check senders %.1f us, check packers %.1f us (both sides)\n",
+                sampler.confirmThreadCpu() * perRecord, sampler.senderThreadCpu() * perRecord,
+                sampler.packThreadCpu() * perRecord);
 }
 
 void printStage(const char* name, double seconds)

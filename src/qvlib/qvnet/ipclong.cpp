@@ -175,23 +175,21 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length)
     return 1;
 }
 
-int IPCLONG_packAppend(IPCLONG_CONN* conn, const void* message, int32_t length, DYNBUF* out, char* errorText,
-                       size_t errorRoom)
+int IPCLONG_packAppendOn(COMPUTL_CTX* compression, int32_t compress, const void* message, int32_t length, DYNBUF* out,
+                         int64_t* wireBytes, char* errorText, size_t errorRoom)
 {
     if (length < 0 || length > IPC_MAX_FRAME_LENGTH - IPCLONG_HEADER_LENGTH) {
         snprintf(errorText, errorRoom, "Message of %ld bytes cannot be sent", long(length));
         return 0;
     }
     const int32_t at = out->length;
-    if (!conn->compress) {
+    if (!compress) {
         if (DYNBUF_appendInt32(out, length, 1) < 0 || DYNBUF_append(out, message, length) < 0) {
             out->length = at;
             snprintf(errorText, errorRoom, "No room for a message of %ld bytes", long(length));
             return 0;
         }
-        conn->sent.messages += 1;
-        conn->sent.payloadBytes += length;
-        conn->sent.wireBytes += length;
+        *wireBytes = length;
         return 1;
     }
     // The room pack_msg gives a message: its length and the buffer's reserve.
@@ -201,19 +199,34 @@ int IPCLONG_packAppend(IPCLONG_CONN* conn, const void* message, int32_t length, 
         return 0;
     }
     int32_t produced = 0;
-    if (!COMPUTL_pack(&conn->compression, message, length, out->data + at + 9, &produced, room - 9)) {
-        post1109(length, conn->compression.errorText);
-        snprintf(errorText, errorRoom, "%s", conn->compression.errorText);
+    if (!COMPUTL_pack(compression, message, length, out->data + at + 9, &produced, room - 9)) {
+        post1109(length, compression->errorText);
+        snprintf(errorText, errorRoom, "%s", compression->errorText);
         // The first line only, as the connection's error text keeps it.
         errorText[strcspn(errorText, "\n")] = '\0';
         return 0;
     }
-    conn->sent.messages += 1;
-    conn->sent.payloadBytes += length;
-    conn->sent.wireBytes += produced;
     IPCLONG_putCompressedHead(out->data + at, produced, length);
     out->length = at + 9 + produced;
+    *wireBytes = produced;
     return 1;
+}
+
+int IPCLONG_packAppend(IPCLONG_CONN* conn, const void* message, int32_t length, DYNBUF* out, char* errorText,
+                       size_t errorRoom)
+{
+    int64_t wire = 0;
+    if (!IPCLONG_packAppendOn(&conn->compression, conn->compress, message, length, out, &wire, errorText, errorRoom))
+        return 0;
+    IPCLONG_countPacked(conn, 1, length, wire);
+    return 1;
+}
+
+void IPCLONG_countPacked(IPCLONG_CONN* conn, int32_t messages, int64_t payloadBytes, int64_t wireBytes)
+{
+    conn->sent.messages += messages;
+    conn->sent.payloadBytes += payloadBytes;
+    conn->sent.wireBytes += wireBytes;
 }
 
 int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length)

@@ -72,4 +72,13 @@ int pack_msg(IPCLONG_CONN* conn, const void* message, int32_t length);
 // with the reason in errorText and nothing appended.
 int IPCLONG_packAppend(IPCLONG_CONN* conn, const void* message, int32_t length, DYNBUF* out, char* errorText,
                        size_t errorRoom);
+// IPCLONG_packAppend on another stream of the connection's settings that is
+// at a message boundary, as every such stream is after a message: a message's
+// packed bytes then depend on the message alone, so one connection's
+// messages may be packed on several streams at once and sent in order.
+// Counts nothing; *wireBytes gets the frame's payload bytes.
+int IPCLONG_packAppendOn(COMPUTL_CTX* compression, int32_t compress, const void* message, int32_t length, DYNBUF* out,
+                         int64_t* wireBytes, char* errorText, size_t errorRoom);
+// Counts messages packed with IPCLONG_packAppendOn as sent on the connection.
+void IPCLONG_countPacked(IPCLONG_CONN* conn, int32_t messages, int64_t payloadBytes, int64_t wireBytes);
 int unpack_msg(IPCLONG_CONN* conn);

@@ -189,4 +189,82 @@ TEST(Zstream, ErrorTextsAndObjectChecks)
     EXPECT_EQ(ZSTREAM_free(z), 0);
 }
 
+// After a message that ended with a full flush, a stream's output for the
+// next message depends on that message alone: the check sender packs one
+// connection's messages on several streams at once and writes them in order.
+TEST(Computl, AStreamAtAMessageBoundaryPacksAMessageAsAnyOtherDoes)
+{
+    const std::string random160 = pseudoRandom(160);
+    const std::string repetitive(70 * 1024, 'x');
+    std::string mixed = pseudoRandom(200 * 1024);
+    for (size_t i = 0; i < mixed.size(); i += 7000)
+        mixed.replace(i, 3000, 3000, char('a' + i % 26));
+    struct Case {
+        const char* name;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"tiny", {"a", "ab", "abc", "", "z"}},
+        {"check-sized", {random160, random160, pseudoRandom(161), random160.substr(7)}},
+        {"window-sized", {pseudoRandom(32 * 1024), std::string(32 * 1024, 'q'), pseudoRandom(32 * 1024)}},
+        {"large", {repetitive, pseudoRandom(70 * 1024), mixed, random160, mixed, repetitive}},
+        {"empty between", {"", random160, "", "", repetitive, "", mixed, ""}},
+        {"only empty", {"", "", ""}},
+    };
+    const int kStreams = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto room = [](const std::string& m) { return int32_t(m.size()) + 2000; };
+        // One stream, as the connection packs them after its earlier requests.
+        Context one;
+        one.pack("logon", 100);
+        std::vector<std::vector<unsigned char>> reference;
+        for (const std::string& m : c.messages)
+            reference.push_back(one.pack(m, room(m)));
+        // Each stream packed one message of its own first, as the sender's
+        // streams are made; each takes an uneven share of the messages, in turn.
+        std::vector<Context> streams(kStreams);
+        for (Context& s : streams)
+            s.pack("", 100);
+        std::vector<unsigned char> joined;
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            Context& s = streams[(i * i + i / 2) % kStreams];
+            std::vector<unsigned char> packed = s.pack(c.messages[i], room(c.messages[i]));
+            EXPECT_EQ(packed, reference[i]) << "message " << i;
+            joined.insert(joined.end(), packed.begin(), packed.end());
+        }
+        // The peer's single inflate stream reads them back, message by message.
+        Context peer;
+        peer.pack("logon", 100);
+        std::vector<unsigned char> logon = Context().pack("logon", 100);
+        std::string out(300 * 1024, '\0');
+        int32_t produced = -1;
+        ASSERT_EQ(
+            COMPUTL_unpack(&peer.ctx, logon.data(), int32_t(logon.size()), &out[0], &produced, int32_t(out.size())), 1);
+        size_t at = 0;
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            const size_t n = reference[i].size();
+            ASSERT_EQ(
+                COMPUTL_unpack(&peer.ctx, joined.data() + at, int32_t(n), &out[0], &produced, int32_t(out.size())), 1)
+                << peer.ctx.errorText;
+            EXPECT_EQ(std::string(out.data(), size_t(produced)), c.messages[i]) << "message " << i;
+            at += n;
+        }
+        EXPECT_EQ(at, joined.size());
+    }
+}
+
+// A stream that never packed a message writes an empty message as an empty
+// stored block, where a stream after a message writes nothing: the sender's
+// streams therefore pack one message before their first check.
+TEST(Computl, AFreshStreamPacksAnEmptyMessageDifferently)
+{
+    Context fresh, used;
+    used.pack("earlier", 100);
+    EXPECT_FALSE(fresh.pack("", 100).empty());
+    EXPECT_TRUE(used.pack("", 100).empty());
+    const std::string m = pseudoRandom(500);
+    EXPECT_EQ(Context().pack(m, 3000), used.pack(m, 3000));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <exception>
@@ -19,6 +20,9 @@ namespace {
 // many checks.
 const int32_t kChunkBytes = 64 * 1024;
 const uint64_t kChunkChecks = 128;
+// The fewest checks a slice packed on a stream of its own holds: below it
+// the hand-over costs more than the deflate it moves.
+const uint32_t kSliceChecks = 8;
 
 } // namespace
 
@@ -30,6 +34,8 @@ CheckSender::CheckSender(const QVIpc& channel) : channel_(channel), sent_(mutex_
 CheckSender::~CheckSender()
 {
     stop();
+    for (std::unique_ptr<CheckDeflater>& deflater : deflaters_)
+        deflater.reset();
     DYNBUF_free(&frames_, 0);
 }
 
@@ -41,6 +47,19 @@ bool CheckSender::start()
     socket_ = fcntl(s, F_DUPFD_CLOEXEC, 3);
     if (socket_ < 0)
         return false;
+    // Without deflaters (none could start) the thread packs every check.
+    for (int i = 0; i < kDeflaters && channel_.isCompressing(); ++i) {
+        try {
+            deflaters_[deflaterCount_].reset(new CheckDeflater(stopping_));
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        if (!deflaters_[deflaterCount_]->start()) {
+            deflaters_[deflaterCount_].reset();
+            break;
+        }
+        ++deflaterCount_;
+    }
     try {
         thread_ = RWThreadFunction::make([this]() { run(); });
         thread_.start();
@@ -117,6 +136,9 @@ void CheckSender::stop()
     // A write that waits for room in the socket ends at its next slice.
     thread_.requestCancellation();
     while (thread_.join(500) != RW_THR_COMPLETED) { }
+    // The thread awaited every slice it handed over: the deflaters are idle.
+    for (int i = 0; i < deflaterCount_; ++i)
+        deflaters_[i]->stop();
     ::close(socket_);
     socket_ = -1;
     stopped_ = true;
@@ -156,37 +178,89 @@ void CheckSender::run()
 
 void CheckSender::send(Batch& batch)
 {
+    if (failed_.load() || stopping_.load())
+        return;
+    // Slices of the group as even as the checks allow: the first for this
+    // thread, the others for the deflaters.
+    const uint32_t slices = std::min(uint32_t(deflaterCount_) + 1, std::max(batch.count / kSliceChecks, 1u));
+    uint64_t bounds[kDeflaters + 2] = {};
+    for (uint32_t i = 0; i <= slices; ++i)
+        bounds[i] = batch.first + uint64_t(batch.count) * i / slices;
     const char* at = batch.bytes.data();
-    const uint64_t end = batch.first + batch.count;
+    for (uint64_t seq = batch.first, slice = 1; slice < slices; ++seq) {
+        if (seq == bounds[slice]) {
+            deflaters_[slice - 1]->pack(at, uint32_t(bounds[slice + 1] - bounds[slice]));
+            ++slice;
+        }
+        int32_t length = 0;
+        std::memcpy(&length, at, sizeof length);
+        at += sizeof length + size_t(length);
+    }
+    // Every slice handed over is awaited, written or not: its messages are
+    // the group's, which the caller empties next.
+    bool going = false;
+    try {
+        going = sendOwn(batch.bytes.data(), bounds[0], bounds[1]);
+    } catch (...) {
+        for (uint32_t slice = 1; slice < slices; ++slice)
+            deflaters_[slice - 1]->waitPacked();
+        throw;
+    }
+    for (uint32_t slice = 1; slice < slices; ++slice) {
+        CheckDeflater& deflater = *deflaters_[slice - 1];
+        const uint32_t whole = deflater.waitPacked();
+        if (going)
+            going = sendPacked(deflater, bounds[slice], bounds[slice + 1], whole);
+    }
+}
+
+bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end)
+{
     frames_.length = 0;
-    for (uint64_t seq = batch.first; seq < end; ++seq) {
+    for (uint64_t seq = first; seq < end; ++seq) {
         if (failed_.load() || stopping_.load())
-            return;
+            return false;
         int32_t length = 0;
         std::memcpy(&length, at, sizeof length);
         at += sizeof length;
         char error[200];
         if (!channel_.packAppend(at, length, &frames_, error, sizeof error)) {
             // The checks packed before it still go out.
-            if (write(seq))
+            if (write(frames_, seq))
                 fail(seq);
-            return;
+            return false;
         }
         at += length;
-        if ((frames_.length >= kChunkBytes || seq + 1 - written_.load() >= kChunkChecks) && !write(seq + 1))
-            return;
+        if ((frames_.length >= kChunkBytes || seq + 1 - written_.load() >= kChunkChecks) && !write(frames_, seq + 1))
+            return false;
     }
-    write(end);
+    return write(frames_, end);
 }
 
-bool CheckSender::write(uint64_t end)
+bool CheckSender::sendPacked(CheckDeflater& deflater, uint64_t first, uint64_t end, uint32_t whole)
 {
-    if (frames_.length > 0) {
+    if (failed_.load() || stopping_.load())
+        return false;
+    channel_.countPacked(int32_t(whole), deflater.getPayloadBytes(), deflater.getWireBytes());
+    if (first + whole < end) {
+        // The checks packed before the one that failed still go out.
+        if (stopping_.load())
+            return false;
+        if (write(deflater.frames(), first + whole))
+            fail(first + whole);
+        return false;
+    }
+    return write(deflater.frames(), end);
+}
+
+bool CheckSender::write(DYNBUF& frames, uint64_t end)
+{
+    if (frames.length > 0) {
         int32_t sent = 0;
         char error[100];
-        const int result = IPC_send_socket(socket_, frames_.data, frames_.length, &sent, error, sizeof error);
-        const bool whole = sent == frames_.length;
-        frames_.length = 0;
+        const int result = IPC_send_socket(socket_, frames.data, frames.length, &sent, error, sizeof error);
+        const bool whole = sent == frames.length;
+        frames.length = 0;
         if (result != IPC_ERR_NONE) {
             // Part of a frame may have gone: the stream is out of step.
             if (sent > 0 && !whole)

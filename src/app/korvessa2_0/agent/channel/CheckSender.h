@@ -19,6 +19,10 @@
 // While the thread runs only it packs and writes on the channel (see
 // QVIpc::packAppend); it writes on its own duplicate of the socket, so a
 // close by the reading side never leaves it writing on a reused descriptor.
+// On a deflating connection a group large enough is cut into slices: the
+// thread packs the first on the channel's stream while CheckDeflaters pack
+// the others on streams of their own, and the frames are written slice by
+// slice in the checks' order, the same bytes one stream would have packed.
 //
 //   CheckSender sender(channel);
 //   if (sender.start()) {
@@ -28,8 +32,10 @@
 //   }
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "app/korvessa2_0/agent/channel/CheckDeflater.h"
 #include "app/korvessa2_0/agent/channel/QVIpc.h"
 #include "platform/kit/RWCondition.h"
 #include "platform/kit/RWMutexLock.h"
@@ -80,15 +86,30 @@ private:
         uint32_t count = 0;
     };
 
+    // Streams beside the channel's own that pack slices of a group. One (two
+    // streams a side) measured as fast as two with less CPU and fewer
+    // threads than cores.
+    static const int kDeflaters = 1;
+
     void run();
     void send(Batch& batch);
-    // Writes the packed frames of the checks up to end; false when it failed.
-    bool write(uint64_t end);
+    // Packs the checks first to end - 1 (their messages from at) on the
+    // channel's stream and writes them in chunks; false when the checks from
+    // end on must not be written (a failure or a stop).
+    bool sendOwn(const char* at, uint64_t first, uint64_t end);
+    // Writes the frames a deflater packed of the checks from first; false as
+    // sendOwn.
+    bool sendPacked(CheckDeflater& deflater, uint64_t first, uint64_t end, uint32_t whole);
+    // Writes frames, the packed frames of the checks up to end, and empties
+    // it; false when it failed.
+    bool write(DYNBUF& frames, uint64_t end);
     // No check from seq on is written.
     void fail(uint64_t seq);
 
     QVIpc channel_;
     RWThreadFunction thread_;
+    std::unique_ptr<CheckDeflater> deflaters_[kDeflaters];
+    int deflaterCount_ = 0; // started
     int socket_ = -1; // the thread's duplicate
     Batch open_;
     uint64_t added_ = 0;

@@ -112,6 +112,16 @@ const char* QVIpc::getErrorText() const
 {
     return imp().getErrorText();
 }
+bool QVIpc::isCompressing() const
+{
+    return imp().isCompressing();
+}
+
+void QVIpc::countPacked(int32_t messages, int64_t payloadBytes, int64_t wireBytes)
+{
+    imp().countPacked(messages, payloadBytes, wireBytes);
+}
+
 int QVIpc::getSocket() const
 {
     return imp().getSocket();

@@ -87,6 +87,11 @@ public:
     // the reason in errorText. Such a thread writes out with
     // IPC_send_socket on its own copy of the socket (getSocket).
     bool packAppend(const void* data, int32_t length, DYNBUF* out, char* errorText, size_t errorRoom);
+    // Whether every message is deflated. Such a thread may also pack messages
+    // on streams of its own (IPCLONG_packAppendOn) and count them here once
+    // their frames are sent in order.
+    bool isCompressing() const;
+    void countPacked(int32_t messages, int64_t payloadBytes, int64_t wireBytes);
     // Whether the last successful receive got a message of at least one byte.
     bool hasReply() const;
     // The last message received; an empty text when there is none.

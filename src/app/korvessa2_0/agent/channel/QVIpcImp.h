@@ -44,6 +44,11 @@ public:
     int getErrorKind() const { return conn_.connection.errorKind; }
     const char* getErrorText() const { return conn_.connection.errorText; }
     int getSocket() const { return conn_.connection.dataSocket; }
+    bool isCompressing() const { return conn_.compress != 0; }
+    void countPacked(int32_t messages, int64_t payloadBytes, int64_t wireBytes)
+    {
+        IPCLONG_countPacked(&conn_, messages, payloadBytes, wireBytes);
+    }
 
 private:
     static void replaceText(char** field, const char* text);

@@ -622,41 +622,45 @@ TEST(RHSAgentCheckSender, ChecksFromTheSenderThreadAreAnsweredInOrder)
 
 // The agent drops the connection after the third check: the checks written
 // before are answered or fail as reads, and every check handed over later
-// is never written, without waiting for any reply.
+// is never written, without waiting for any reply; also when the later group
+// is large enough to be packed in slices beside the sender thread.
 TEST(RHSAgentCheckSender, AFailedWriteLeavesExactlyTheLaterChecksUnsent)
 {
-    std::atomic<int> seen{0};
-    ScriptedAgentHost host([&seen](const std::string&) {
-        if (++seen == 3)
-            return ScriptedAgentHost::Reply{false, std::string(), true};
-        return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + "x"};
-    });
-    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
-    ASSERT_TRUE(agent.start());
-    ASSERT_TRUE(agent.startCheckSender());
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(agent.sendCheckRowOos(checkOf("r" + std::to_string(i))));
-    ASSERT_TRUE(agent.flushCheckRowOos());
-    const unsigned char* payload = nullptr;
-    int32_t length = 0;
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(agent.waitCheckRowOosSent(uint64_t(i)), 0);
-        ASSERT_TRUE(agent.receiveCheckRowOos(&payload, &length)) << agent.getErrorText();
-    }
-    ASSERT_EQ(agent.waitCheckRowOosSent(2), 0);
-    EXPECT_FALSE(agent.receiveCheckRowOos(&payload, &length));
-    EXPECT_EQ(agent.getLastError(), RHSErrorIpcRead);
-    EXPECT_FALSE(agent.checkRowOosSendFailed());
+    for (int later : {3, 64}) {
+        SCOPED_TRACE(later);
+        std::atomic<int> seen{0};
+        ScriptedAgentHost host([&seen](const std::string&) {
+            if (++seen == 3)
+                return ScriptedAgentHost::Reply{false, std::string(), true};
+            return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + "x"};
+        });
+        RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+        ASSERT_TRUE(agent.start());
+        ASSERT_TRUE(agent.startCheckSender());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(agent.sendCheckRowOos(checkOf("r" + std::to_string(i))));
+        ASSERT_TRUE(agent.flushCheckRowOos());
+        const unsigned char* payload = nullptr;
+        int32_t length = 0;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(agent.waitCheckRowOosSent(uint64_t(i)), 0);
+            ASSERT_TRUE(agent.receiveCheckRowOos(&payload, &length)) << agent.getErrorText();
+        }
+        ASSERT_EQ(agent.waitCheckRowOosSent(2), 0);
+        EXPECT_FALSE(agent.receiveCheckRowOos(&payload, &length));
+        EXPECT_EQ(agent.getLastError(), RHSErrorIpcRead);
+        EXPECT_FALSE(agent.checkRowOosSendFailed());
 
-    for (int i = 3; i < 6; ++i)
-        ASSERT_TRUE(agent.sendCheckRowOos(checkOf("r" + std::to_string(i))));
-    ASSERT_TRUE(agent.flushCheckRowOos());
-    const auto begun = std::chrono::steady_clock::now();
-    for (uint64_t i = 3; i < 6; ++i)
-        EXPECT_EQ(agent.waitCheckRowOosSent(i), 1) << i;
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
-    EXPECT_TRUE(agent.checkRowOosSendFailed());
-    EXPECT_EQ(host.agentRequests().size(), 3u);
+        for (int i = 3; i < 3 + later; ++i)
+            ASSERT_TRUE(agent.sendCheckRowOos(checkOf("r" + std::to_string(i))));
+        ASSERT_TRUE(agent.flushCheckRowOos());
+        const auto begun = std::chrono::steady_clock::now();
+        for (uint64_t i = 3; i < uint64_t(3 + later); ++i)
+            EXPECT_EQ(agent.waitCheckRowOosSent(i), 1) << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+        EXPECT_TRUE(agent.checkRowOosSendFailed());
+        EXPECT_EQ(host.agentRequests().size(), 3u);
+    }
 }
 
 // An agent that stops reading: the sender's write waits for room until the
