@@ -521,24 +521,26 @@ int frameReadFailed(IPC_HANDLE* h, int32_t* count, ssize_t r)
     return receiveFailed(h, count);
 }
 
-int invalidFrameLength(IPC_HANDLE* h, int32_t n)
+// Refuses a frame of n bytes (too long to be valid, or no room for it): the
+// connection is closed, since the stream can no longer be read in step.
+int refuseFrame(IPC_HANDLE* h, int32_t n, int code, const char* before, const char* after)
 {
     char text[100];
-    snprintf(text, sizeof text, "Invalid frame length %ld", long(n));
-    setSocketError(h, IPC_OP_RECV, WSAEMSGSIZE, text);
+    snprintf(text, sizeof text, "%s%ld%s", before, long(n), after);
+    setSocketError(h, IPC_OP_RECV, code, text);
     h->connected = 0;
     IPC_closesocket(&h->dataSocket);
     return h->errorKind;
 }
 
+int invalidFrameLength(IPC_HANDLE* h, int32_t n)
+{
+    return refuseFrame(h, n, WSAEMSGSIZE, "Invalid frame length ", "");
+}
+
 int noRoomForFrame(IPC_HANDLE* h, int32_t n)
 {
-    char text[100];
-    snprintf(text, sizeof text, "No room for a frame of %ld bytes", long(n));
-    setSocketError(h, IPC_OP_RECV, WSAENOBUFS, text);
-    h->connected = 0;
-    IPC_closesocket(&h->dataSocket);
-    return h->errorKind;
+    return refuseFrame(h, n, WSAENOBUFS, "No room for a frame of ", " bytes");
 }
 
 // Reads the rest of an n-byte frame of which got bytes are already in the

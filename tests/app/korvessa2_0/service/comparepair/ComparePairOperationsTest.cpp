@@ -83,7 +83,9 @@ protected:
         ADD_FAILURE() << "no pair " << name;
         return 0;
     }
-    // The pair read in full, with its change token left out of the text.
+    // The pair read in full, with its change token left out of the text, and
+    // its validation date, which every stored update stamps with its own time
+    // (two reads a second boundary apart would differ by it alone).
     std::string fullText(unsigned id, unsigned* handle = nullptr)
     {
         Call c = call(meta_);
@@ -95,6 +97,7 @@ protected:
         if (handle)
             *handle = got.pair->handle;
         got.pair->handle = 0;
+        got.pair->compare_pair.validation_date = nullptr;
         return xmlOf(c.soap(), *got.pair);
     }
 
