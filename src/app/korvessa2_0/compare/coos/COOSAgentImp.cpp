@@ -142,12 +142,6 @@ bool COOSAgentImp::prepare()
     return true;
 }
 
-COOSReply COOSAgentImp::checkRow(const OOSRec& record)
-{
-    sendCheck(record);
-    return receiveCheck();
-}
-
 void COOSAgentImp::sendCheck(const OOSRec& record)
 {
     // The caller keeps at most kMaxPending in flight; a check past that would

@@ -53,8 +53,6 @@ public:
 
     bool connect();
     bool prepare();
-    // One check: sendCheck, then receiveCheck.
-    COOSReply checkRow(const OOSRec& record);
     // Queues the row check of the record (at most kMaxPending outstanding).
     void sendCheck(const OOSRec& record);
     // Sends the checks queued since the last flush; when the write fails
