@@ -52,6 +52,13 @@ bool loadSideConnection(SoapError& errors, const char* sideText, const char* ele
     return false;
 }
 
+// The pair a request names by its group and number.
+void identifyPair(QVComparePair& pair, const qv__GroupLite& group, unsigned id)
+{
+    pair.setGroupName(group.name);
+    pair.setId(static_cast<int32_t>(id));
+}
+
 // The parts of an update request, in the order the update reads them; every
 // part whose "-valid" mark is false keeps what the repository holds.
 bool fromSoapUpdate(SoapError& errors, const qv__GroupLite& group, unsigned id, const qv__ComparePair& from,
@@ -62,8 +69,7 @@ bool fromSoapUpdate(SoapError& errors, const qv__GroupLite& group, unsigned id, 
         !requireText(errors, lite.targ_table.table_name, "table-name") ||
         !checkTableName(errors, lite.src_table.table_name) || !checkTableName(errors, lite.targ_table.table_name))
         return false;
-    to.setGroupName(group.name);
-    to.setId(static_cast<int32_t>(id));
+    identifyPair(to, group, id);
     to.setModifyDateHash(from.handle);
     to.setDeltaProcessingEnabled(lite.delta_processing_enabled);
     if (lite.profile && lite.profile->name)
@@ -179,8 +185,7 @@ int qv__ComparePairDeleteById(struct soap* soap, struct qv__GroupLite* group, un
                                        return false;
                                    DBConnection connection(*Persistence::instance());
                                    QVComparePair pair(connection);
-                                   pair.setGroupName(group->name);
-                                   pair.setId(static_cast<int32_t>(compare_pair_id));
+                                   identifyPair(pair, *group, compare_pair_id);
                                    return answerComparePairStatus(errors, pair.remove(), kOnDelete, pair, connection);
                                });
 }
@@ -196,8 +201,7 @@ int qv__ComparePairGetById(struct soap* soap, struct qv__GroupLite* group, unsig
                                        return false;
                                    DBConnection connection(*Persistence::instance());
                                    QVComparePair pair(connection);
-                                   pair.setGroupName(group->name);
-                                   pair.setId(static_cast<int32_t>(compare_pair_id));
+                                   identifyPair(pair, *group, compare_pair_id);
                                    const int32_t flags = combineGetFlags(inFlags);
                                    if (!answerComparePairStatus(errors, pair.load(flags), kOnGet, pair, connection))
                                        return false;
