@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "agent/FastBytes.h"
 #include "platform/kit/RWTHRClosedException.h"
 #include "qvlib/qvnet/ipclong.h"
 
@@ -330,6 +331,7 @@ bool RowHashReader::flushFrame(Worker& worker, Batch& batch)
         }
     } else {
         offset = worker.frameStart;
+        batch.frames.resize(worker.frameEnd);
         IPCLONG_putStoredHead(batch.frames.data() + offset, int32_t(messageLength));
         worker.frameStart = kNoFrame;
     }
@@ -341,8 +343,23 @@ bool RowHashReader::flushFrame(Worker& worker, Batch& batch)
 
 // Room for the next row's need bytes in the block being filled, which is
 // sent first when the row does not fit; null when that fails. A stored
-// frame's rows are written where they travel.
-unsigned char* RowHashReader::rowSpace(Worker& me, Batch& batch, size_t need)
+// frame's rows are written where they travel: the frames grow to their
+// reserved capacity at once, not row by row, and a flush cuts them back to
+// the rows written.
+inline unsigned char* RowHashReader::rowSpace(Worker& me, Batch& batch, size_t need)
+{
+    // The common case: a stored frame is open and the row fits its block
+    // and the frames' size.
+    if (me.frameStart != kNoFrame && me.used + need <= blockBytes_ && me.frameEnd + need <= batch.frames.size()) {
+        unsigned char* p = batch.frames.data() + me.frameEnd;
+        me.frameEnd += need;
+        me.used += need;
+        return p;
+    }
+    return newRowSpace(me, batch, need);
+}
+
+unsigned char* RowHashReader::newRowSpace(Worker& me, Batch& batch, size_t need)
 {
     if (me.used > 0 && me.used + need > blockBytes_ && !flushFrame(me, batch))
         return nullptr;
@@ -358,11 +375,14 @@ unsigned char* RowHashReader::rowSpace(Worker& me, Batch& batch, size_t need)
     FrameBytes& frames = batch.frames;
     if (me.frameStart == kNoFrame) {
         me.frameStart = frames.size();
-        frames.resize(me.frameStart + frameHead_);
+        me.frameEnd = me.frameStart + frameHead_;
+        frames.resize(std::max(frames.capacity(), me.frameEnd));
         memcpy(frames.data() + me.frameStart + 4 + IPCLONG_HEADER_LENGTH, replyText_.c_str(), replyText_.size() + 1);
     }
-    const size_t at = frames.size();
-    frames.resize(at + need);
+    const size_t at = me.frameEnd;
+    if (at + need > frames.size())
+        frames.resize(std::max(frames.capacity(), at + need));
+    me.frameEnd = at + need;
     me.used += need;
     return frames.data() + at;
 }
@@ -376,14 +396,14 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
     if (raw.firstRowIsContext) {
         // Encoded in its own block already; here it only sets the previous keys.
         offset = raw.read(0, columns_, values);
-        if (me.encoder.encode(values, false))
+        if (me.encoder.prepare(values, false))
             me.order.next(me.encoder);
         row = 1;
     }
     int64_t rows = 0, rowBytes = 0;
     for (; row < raw.rows(); ++row) {
         offset = raw.read(offset, columns_, values);
-        if (!me.encoder.encode(values, false)) {
+        if (!me.encoder.prepare(values, false)) {
             if (flushFrame(me, batch))
                 batch.end(4, me.encoder.error());
             break;
@@ -393,21 +413,17 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
                 batch.end(2, kOutOfOrder);
             break;
         }
-        const std::string_view image = me.encoder.image();
-        const size_t need = 4 + image.size();
-        unsigned char* p = rowSpace(me, batch, need);
+        // The length and the image, written where the frame carries them.
+        const size_t length = me.encoder.imageSize();
+        unsigned char* p = rowSpace(me, batch, 4 + length);
         if (!p)
             break;
-        const uint32_t length = uint32_t(image.size());
-        p[0] = uint8_t(length >> 24);
-        p[1] = uint8_t(length >> 16);
-        p[2] = uint8_t(length >> 8);
-        p[3] = uint8_t(length);
-        memcpy(p + 4, image.data(), image.size());
+        putBigEndian32(p, uint32_t(length));
+        me.encoder.writeImage(reinterpret_cast<char*>(p + 4));
         if (digest_)
-            me.digest.add(image.data(), image.size());
+            me.digest.add(p + 4, length);
         ++rows;
-        rowBytes += int64_t(image.size());
+        rowBytes += int64_t(length);
     }
     counters_.rows += rows;
     counters_.rowBytes += rowBytes;
