@@ -14,15 +14,20 @@ const unsigned long kWaitSliceMs = 200;
 const char kKeyFunctionError[] = "a key value cannot be encoded by its format";
 const char kOutOfOrder[] = "Rows out of key order: the database does not sort the key as the comparator does";
 
-// Workers per reader: stepping the statement costs about as much as encoding
-// and compressing its rows on two threads; a third keeps up when rows are wide.
-const size_t kWorkers = 3;
+// Workers per reader. Encoding and hashing a row costs about half of
+// stepping the statement to it, so two workers keep up with stored frames
+// with room for wide rows, and each extra thread only adds wake-ups (CPU on
+// the database host). Deflating costs more than stepping: a third worker.
+const size_t kStoringWorkers = 2;
+const size_t kDeflatingWorkers = 3;
 // Frame batches per worker: one being filled while the last one is sent.
 const size_t kBatchesPerWorker = 2;
 // Raw blocks are small so that the ones passing between the fetch thread and
 // the workers stay in the caches: the fetch thread writes each value once and
-// a worker reads it back soon after, never from memory.
-const size_t kRawBlockBytes = 128 * 1024;
+// a worker reads it back soon after, never from memory. Each block handed on
+// may wake a worker; at 256 KB the wake-ups cost less than half of what they
+// do at 128 KB.
+const size_t kRawBlockBytes = 256 * 1024;
 // Raw blocks waiting per worker.
 const size_t kInboxBlocks = 2;
 // The first groups are small, so that the first rows reach the server
@@ -37,10 +42,11 @@ int64_t nowMicros()
         .count();
 }
 
-size_t workerCount()
+size_t workerCount(FramePacking packing)
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::max<size_t>(1, std::min<size_t>(kWorkers, cores > 1 ? cores - 1 : 1));
+    const size_t wanted = packing == FramePacking::Deflate ? kDeflatingWorkers : kStoringWorkers;
+    return std::max<size_t>(1, std::min<size_t>(wanted, cores > 1 ? cores - 1 : 1));
 }
 
 } // namespace
@@ -87,7 +93,7 @@ RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool tr
       frameHead_(4 + IPCLONG_HEADER_LENGTH + replyText.size() + 1), replyText_(std::move(replyText)),
       columns_(int(layout.selected.size()))
 {
-    const size_t workers = workerCount();
+    const size_t workers = workerCount(packing);
     for (size_t i = 0; i < workers; ++i) {
         workers_.push_back(std::make_unique<Worker>(layout_, truncateSpaces, nullsHigh, columnNames, tableName,
                                                     blockBytes_, kBatchesPerWorker, packing));
