@@ -41,38 +41,39 @@ int compareCanonicalIntegers(const char* a, size_t an, const char* b, size_t bn)
 } // namespace
 
 KeyOrderCheck::KeyOrderCheck(const RowLayout& layout, bool nullsHigh)
-    : keyCount_(layout.keyCount), nullsHigh_(nullsHigh), previous_(layout.keyCount), previousNull_(layout.keyCount, 0),
-      previousIsInteger_(layout.keyCount, 0), previousInteger_(layout.keyCount, 0)
+    : keyCount_(layout.keyCount), nullsHigh_(nullsHigh), previous_(layout.keyCount)
 {
     for (size_t i = 0; i < keyCount_; ++i) {
         compareTypes_.push_back(compTypeOfFormat(layout.image[i].format));
-        numeric_.push_back(layout.image[i].format == QVFormat::Number);
+        previous_[i].numeric = layout.image[i].format == QVFormat::Number;
     }
+}
+
+const std::string& KeyOrderCheck::previousText(size_t i)
+{
+    Previous& p = previous_[i];
+    if (p.isInteger) {
+        char text[32];
+        const std::to_chars_result r = std::to_chars(text, text + sizeof text, p.integer);
+        p.text.assign(text, size_t(r.ptr - text));
+        p.isInteger = false;
+    }
+    return p.text;
 }
 
 // The common case without the comparator: keys that are numbers holding
 // integers. Answers -1, 0 or 1, or 2 when some key needs the comparator.
-const std::string& KeyOrderCheck::previousText(size_t i)
-{
-    if (previousIsInteger_[i]) {
-        char text[32];
-        const std::to_chars_result r = std::to_chars(text, text + sizeof text, previousInteger_[i]);
-        previous_[i].assign(text, size_t(r.ptr - text));
-        previousIsInteger_[i] = 0;
-    }
-    return previous_[i];
-}
-
 int KeyOrderCheck::compareIntegerKeys(const RowEncoder& encoder)
 {
     for (size_t i = 0; i < keyCount_; ++i) {
+        const Previous& p = previous_[i];
         const EncodedValue& current = encoder.keyValue(i);
-        if (!numeric_[i] || previousNull_[i] || current.isNull)
+        if (!p.numeric || p.isNull || current.isNull)
             return 2;
         int64_t integer;
-        if (previousIsInteger_[i] && encoder.keyInteger(i, &integer)) {
-            if (previousInteger_[i] != integer)
-                return previousInteger_[i] < integer ? -1 : 1;
+        if (p.isInteger && encoder.keyInteger(i, &integer)) {
+            if (p.integer != integer)
+                return p.integer < integer ? -1 : 1;
             continue;
         }
         const std::string& previous = previousText(i);
@@ -85,7 +86,7 @@ int KeyOrderCheck::compareIntegerKeys(const RowEncoder& encoder)
     return 0;
 }
 
-bool KeyOrderCheck::next(const RowEncoder& encoder)
+bool KeyOrderCheck::compareAndKeep(const RowEncoder& encoder)
 {
     const size_t n = keyCount_;
     bool inOrder = true;
@@ -98,13 +99,13 @@ bool KeyOrderCheck::next(const RowEncoder& encoder)
             int types[64];
             int slots = int(n < 64 ? n : 64);
             for (int i = 0; i < slots; ++i) {
-                if (!previousNull_[i])
+                const Previous& p = previous_[size_t(i)];
+                if (!p.isNull)
                     previousText(size_t(i));
                 const EncodedValue& current = encoder.keyValue(size_t(i));
-                source[i] = C_ColumnValue{previousNull_[i] || previous_[i].empty()
-                                              ? nullptr
-                                              : reinterpret_cast<const unsigned char*>(previous_[i].data()),
-                                          previousNull_[i] ? int(COLCMP_NULL_LENGTH) : int(previous_[i].size()), 1, i};
+                source[i] = C_ColumnValue{
+                    p.isNull || p.text.empty() ? nullptr : reinterpret_cast<const unsigned char*>(p.text.data()),
+                    p.isNull ? int(COLCMP_NULL_LENGTH) : int(p.text.size()), 1, i};
                 target[i] = C_ColumnValue{current.isNull || current.length == 0
                                               ? nullptr
                                               : reinterpret_cast<const unsigned char*>(current.data),
@@ -121,11 +122,12 @@ bool KeyOrderCheck::next(const RowEncoder& encoder)
         }
     }
     for (size_t i = 0; i < n; ++i) {
+        Previous& p = previous_[i];
         const EncodedValue& current = encoder.keyValue(i);
-        previousNull_[i] = current.isNull;
-        previousIsInteger_[i] = !current.isNull && encoder.keyInteger(i, &previousInteger_[i]);
-        if (!current.isNull && !previousIsInteger_[i])
-            previous_[i].assign(current.data, current.length);
+        p.isNull = current.isNull;
+        p.isInteger = !current.isNull && encoder.keyInteger(i, &p.integer);
+        if (!current.isNull && !p.isInteger)
+            p.text.assign(current.data, current.length);
     }
     havePrevious_ = true;
     return inOrder;

@@ -33,7 +33,9 @@ public:
     // row: context for checking the key order across blocks.
     void appendLastRowOf(const RawRowBlock& other);
     // Reads the row starting at offset into values (columns entries) and
-    // answers the next row's offset. Values point into the block.
+    // answers the next row's offset. Values point into the block. Only the
+    // fields of each value's type are written (the integer, the double, or
+    // the bytes and length); the others keep what they held.
     size_t read(size_t offset, int columns, SqlValue* values) const;
 
     size_t used() const { return used_; }
@@ -47,10 +49,11 @@ public:
     std::string message;
 
 private:
-    // Room for need more bytes of the row being appended; the common case
-    // inline (limit_ never exceeds capacity_), the rest in grow.
-    bool reserve(size_t need) { return used_ + need <= limit_ || grow(need); }
-    bool grow(size_t need);
+    // Room for need more bytes of the row being appended, whose bytes so far
+    // end at end; the common case inline (limit_ never exceeds capacity_),
+    // the rest in grow.
+    bool reserve(size_t end, size_t need) { return end + need <= limit_ || grow(end, need); }
+    bool grow(size_t end, size_t need);
 
     std::unique_ptr<unsigned char[]> data_;
     size_t capacity_;

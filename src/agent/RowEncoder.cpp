@@ -10,19 +10,10 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "agent/FastBytes.h"
 #include "agent/SortKeyFunction.h"
 #include "app/korvessa/colcmp.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
-
-namespace {
-
-void putU16(char* p, uint16_t v)
-{
-    p[0] = char(v >> 8);
-    p[1] = char(v);
-}
-
-} // namespace
 
 void RowLayout::add(std::vector<RowSlot>* list, int position, QVFormat::Format format)
 {
@@ -46,6 +37,19 @@ char* RowEncoder::Buffer::room(size_t size)
     return bytes.get();
 }
 
+char* RowEncoder::Buffer::grow(char* at, size_t need, char** limit)
+{
+    const size_t used = size_t(at - bytes.get());
+    const size_t wanted = std::max(used + need, 2 * capacity + 64);
+    std::unique_ptr<char[]> bigger(new char[wanted]);
+    if (used)
+        memcpy(bigger.get(), bytes.get(), used);
+    bytes = std::move(bigger);
+    capacity = wanted;
+    *limit = bytes.get() + capacity;
+    return bytes.get() + used;
+}
+
 uint64_t rowHash(const void* data, size_t length)
 {
     return XXH3_64bits(data, length);
@@ -53,14 +57,40 @@ uint64_t rowHash(const void* data, size_t length)
 
 RowEncoder::RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector<std::string> columnNames,
                        std::string tableName)
-    : layout_(layout), truncate_(truncateSpaces), columnNames_(std::move(columnNames)), tableName_(std::move(tableName))
+    : layout_(layout), truncate_(truncateSpaces), columnNames_(std::move(columnNames)),
+      tableName_(std::move(tableName)), imageCount_(layout.image.size()), extraCount_(layout.extra.size()),
+      hashStore_(layout.image.size() + layout.extra.size()), hashed_(!layout.hash.empty())
 {
-    const size_t stores = layout.image.size() + layout.extra.size() + layout.hash.size();
-    views_.resize(stores);
-    slotValue_.resize(stores);
-    numberBytes_.resize(stores);
-    fromInteger_.resize(stores);
-    integers_.resize(stores);
+    for (const std::vector<RowSlot>* list : {&layout.image, &layout.extra, &layout.hash})
+        for (const RowSlot& slot : *list) {
+            Kind kind = Kind::Other;
+            if (slot.format == QVFormat::Number)
+                kind = Kind::Number;
+            else if (slot.format == QVFormat::Float)
+                kind = Kind::Float;
+            else if (slot.format == QVFormat::String || slot.format == QVFormat::Clob)
+                kind = Kind::Text;
+            else if (slot.format == QVFormat::StringEn)
+                kind = Kind::TextEn;
+            plans_.push_back(Plan{&slot, slot.selectIndex, kind});
+        }
+    stores_.resize(plans_.size());
+    slotValue_.resize(plans_.size());
+    for (int withExtra = 0; withExtra < 2; ++withExtra) {
+        const size_t n = imageCount_ + (hashed_ ? 1 : 0) + (withExtra ? extraCount_ : 0);
+        std::string& head = heads_[withExtra];
+        head.resize(2 + 2 * n);
+        putBigEndian16(&head[0], uint16_t(n));
+        size_t at = 2;
+        for (size_t i = 0; i < imageCount_; ++i, at += 2)
+            putBigEndian16(&head[at], uint16_t(layout.image[i].position));
+        if (hashed_) {
+            putBigEndian16(&head[at], uint16_t(COLCMP_ROW_HASH_COLUMN));
+            at += 2;
+        }
+        for (size_t i = 0; withExtra && i < extraCount_; ++i, at += 2)
+            putBigEndian16(&head[at], uint16_t(layout.extra[i].position));
+    }
 }
 
 bool RowEncoder::refuse(const RowSlot& slot, const char* why)
@@ -73,7 +103,7 @@ bool RowEncoder::refuse(const RowSlot& slot, const char* why)
 
 void RowEncoder::standIn(size_t store)
 {
-    EncodedValue& view = views_[store];
+    EncodedValue& view = stores_[store].view;
     char text[kStandInBytes];
     const int n =
         snprintf(text, sizeof text, "<xxh3 %016" PRIx64 ", %zu bytes>", rowHash(view.data, view.length), view.length);
@@ -82,58 +112,117 @@ void RowEncoder::standIn(size_t store)
     view = EncodedValue{slotValue_[store].data(), slotValue_[store].size(), false};
 }
 
-bool RowEncoder::encodeSlot(const RowSlot& slot, const SqlValue& value, size_t store)
+// The forms most rows hold, encoded exactly as encodeValue does; the rest
+// through encodeOther.
+inline bool RowEncoder::encodeSlot(const Plan& plan, const SqlValue& value, size_t store)
 {
-    EncodedValue& view = views_[store];
-    view.isNull = false;
-    fromInteger_[store] = 0;
-    const bool isNumber = value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT;
-    if (value.type == SQLITE_NULL) {
-        view = EncodedValue{nullptr, 0, true};
+    Store& s = stores_[store];
+    s.fromInteger = false;
+    const int type = value.type;
+    if (type == SQLITE_NULL) {
+        s.view = EncodedValue{nullptr, 0, true};
         return true;
     }
-    // The forms most rows hold, encoded exactly as encodeValue does.
-    if (slot.format == QVFormat::Number && value.type == SQLITE_INTEGER) {
-        char* bytes = numberBytes_[store].data();
-        std::to_chars_result r = std::to_chars(bytes, bytes + 32, value.integer);
-        view.data = bytes;
-        view.length = size_t(r.ptr - bytes);
-        fromInteger_[store] = 1;
-        integers_[store] = value.integer;
-        return true;
+    switch (plan.kind) {
+    case Kind::Number:
+        if (type == SQLITE_INTEGER) {
+            s.view = EncodedValue{s.number, size_t(writeDecimal(s.number, value.integer) - s.number), false};
+            s.fromInteger = true;
+            s.integer = value.integer;
+            return true;
+        }
+        break;
+    case Kind::Float:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            double d = type == SQLITE_INTEGER ? double(value.integer) : value.real;
+            if (!std::isfinite(d))
+                return refuse(*plan.slot, "cannot be encoded");
+            if (d == 0)
+                d = 0; // -0.0 encodes as 0
+            uint64_t bits;
+            memcpy(&bits, &d, 8);
+            putBigEndian64(s.number, bits);
+            s.view = EncodedValue{s.number, 8, false};
+            return true;
+        }
+        break;
+    case Kind::Text:
+    case Kind::TextEn:
+        if (type == SQLITE_TEXT) {
+            int32_t n = value.length;
+            if (truncate_)
+                while (n > 0 && value.bytes[n - 1] == ' ')
+                    --n;
+            s.view = EncodedValue{value.bytes, size_t(n), plan.kind == Kind::TextEn && n == 0};
+            return true;
+        }
+        break;
+    case Kind::Other:
+        break;
     }
-    if (slot.format == QVFormat::Float && isNumber) {
-        double d = value.type == SQLITE_INTEGER ? double(value.integer) : value.real;
-        if (!std::isfinite(d))
-            return refuse(slot, "cannot be encoded");
-        if (d == 0)
-            d = 0; // -0.0 encodes as 0
-        uint64_t bits;
-        memcpy(&bits, &d, 8);
-        char* bytes = numberBytes_[store].data();
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = char(bits >> (56 - 8 * i));
-        view.data = bytes;
-        view.length = 8;
-        return true;
-    }
-    const bool isText =
-        slot.format == QVFormat::String || slot.format == QVFormat::StringEn || slot.format == QVFormat::Clob;
-    if (isText && value.type == SQLITE_TEXT) {
-        int32_t n = value.length;
-        if (truncate_)
-            while (n > 0 && value.bytes[n - 1] == ' ')
-                --n;
-        view.data = value.bytes;
-        view.length = size_t(n);
-        view.isNull = slot.format == QVFormat::StringEn && n == 0;
-        return true;
-    }
+    return encodeOther(plan, value, store);
+}
+
+bool RowEncoder::encodeOther(const Plan& plan, const SqlValue& value, size_t store)
+{
     std::string& out = slotValue_[store];
     bool isNull = false;
-    if (!encodeValue(value, slot.format, truncate_, out, &isNull))
-        return refuse(slot, "cannot be encoded");
-    view = EncodedValue{out.data(), out.size(), isNull};
+    if (!encodeValue(value, plan.slot->format, truncate_, out, &isNull))
+        return refuse(*plan.slot, "cannot be encoded");
+    stores_[store].view = EncodedValue{out.data(), out.size(), isNull};
+    return true;
+}
+
+// The row hash: XXH3-64 over each hash column as a null flag byte, a u32
+// big-endian length and the encoded bytes. The forms encodeSlot encodes in
+// place are written straight into the hash input.
+bool RowEncoder::hashRow(const SqlValue* values, uint64_t* hash)
+{
+    const Plan* const plans = plans_.data();
+    char* p = hashInput_.bytes.get();
+    char* limit = p + hashInput_.capacity;
+    for (size_t h = hashStore_; h < plans_.size(); ++h) {
+        const Plan& plan = plans[h];
+        const SqlValue& value = values[plan.selectIndex];
+        // Room for the fast forms (an integer's text is at most 20 bytes);
+        // encodeOther's value is made room for once its length is known.
+        const size_t bound = 5 + (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB ? size_t(value.length) : 24);
+        if (size_t(limit - p) < bound)
+            p = hashInput_.grow(p, bound, &limit);
+        const int type = value.type;
+        size_t length;
+        if (type == SQLITE_NULL) {
+            p[0] = 0;
+            length = 0;
+        } else if (plan.kind == Kind::Number && type == SQLITE_INTEGER) {
+            p[0] = 1;
+            length = size_t(writeDecimal(p + 5, value.integer) - (p + 5));
+        } else if (plan.kind == Kind::Float && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
+            double d = type == SQLITE_INTEGER ? double(value.integer) : value.real;
+            if (!std::isfinite(d))
+                return refuse(*plan.slot, "cannot be encoded");
+            if (d == 0)
+                d = 0; // -0.0 encodes as 0
+            uint64_t bits;
+            memcpy(&bits, &d, 8);
+            p[0] = 1;
+            putBigEndian64(p + 5, bits);
+            length = 8;
+        } else {
+            if (!encodeSlot(plan, value, h))
+                return false;
+            const EncodedValue& v = stores_[h].view;
+            if (size_t(limit - p) < 5 + v.length)
+                p = hashInput_.grow(p, 5 + v.length, &limit);
+            p[0] = char(v.isNull ? 0 : 1);
+            copyBytes(p + 5, v.data, v.length);
+            length = v.length;
+        }
+        putBigEndian32(p + 1, uint32_t(length));
+        p += 5 + length;
+    }
+    const size_t bytes = size_t(p - hashInput_.bytes.get());
+    *hash = rowHash(hashInput_.bytes.get(), bytes);
     return true;
 }
 
@@ -147,84 +236,70 @@ bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues)
 
 bool RowEncoder::encode(const SqlValue* values, bool withHashValues)
 {
-    const size_t imageCount = layout_.image.size();
-    const bool hashed = !layout_.hash.empty();
-    const size_t extraCount = withHashValues ? layout_.extra.size() : 0;
-    const size_t hashStore = imageCount + layout_.extra.size();
-    const size_t n = imageCount + (hashed ? 1 : 0) + extraCount;
-    size_t size = 2 + 4 * n + (hashed ? 8 : 0);
+    if (!prepare(values, withHashValues))
+        return false;
+    writeImage(image_.room(imageSize_));
+    return true;
+}
+
+bool RowEncoder::prepare(const SqlValue* values, bool withHashValues)
+{
+    const Plan* const plans = plans_.data();
+    const size_t extraCount = withHashValues ? extraCount_ : 0;
+    withExtra_ = withHashValues;
+    size_t size =
+        heads_[withHashValues ? 1 : 0].size() + 2 * (imageCount_ + (hashed_ ? 1 : 0) + extraCount) + (hashed_ ? 8 : 0);
     // A row image holds at most kMaxImageValue bytes per value: a longer key
     // is refused, a longer compare value travels as its stand-in.
-    for (size_t i = 0; i < imageCount; ++i) {
-        const RowSlot& slot = layout_.image[i];
-        if (!encodeSlot(slot, values[slot.selectIndex], i))
+    for (size_t i = 0; i < imageCount_; ++i) {
+        if (!encodeSlot(plans[i], values[plans[i].selectIndex], i))
             return false;
-        if (views_[i].length > kMaxImageValue) {
+        if (stores_[i].view.length > kMaxImageValue) {
             if (i < layout_.keyCount)
-                return refuse(slot, "is longer than 32767 bytes");
+                return refuse(*plans[i].slot, "is longer than 32767 bytes");
             standIn(i);
         }
-        size += views_[i].length;
+        size += stores_[i].view.length;
     }
-    uint64_t hash = 0;
-    if (hashed) {
-        // Each hash column as a null flag byte, a u32 big-endian length and
-        // the encoded bytes.
-        size_t hashBytes = 0;
-        for (size_t h = 0; h < layout_.hash.size(); ++h) {
-            const RowSlot& slot = layout_.hash[h];
-            if (!encodeSlot(slot, values[slot.selectIndex], hashStore + h))
-                return false;
-            hashBytes += 5 + views_[hashStore + h].length;
-        }
-        char* const input = hashInput_.room(hashBytes);
-        char* p = input;
-        for (size_t h = 0; h < layout_.hash.size(); ++h) {
-            const EncodedValue& v = views_[hashStore + h];
-            const uint32_t length = uint32_t(v.length);
-            p[0] = char(v.isNull ? 0 : 1);
-            p[1] = char(length >> 24);
-            p[2] = char(length >> 16);
-            p[3] = char(length >> 8);
-            p[4] = char(length);
-            if (v.length)
-                memcpy(p + 5, v.data, v.length);
-            p += 5 + v.length;
-        }
-        hash = rowHash(input, hashBytes);
-    }
-    for (size_t i = 0; i < extraCount; ++i) {
-        const RowSlot& slot = layout_.extra[i];
-        if (!encodeSlot(slot, values[slot.selectIndex], imageCount + i))
+    if (hashed_ && !hashRow(values, &hash_))
+        return false;
+    for (size_t i = imageCount_; i < imageCount_ + extraCount; ++i) {
+        if (!encodeSlot(plans[i], values[plans[i].selectIndex], i))
             return false;
-        if (views_[imageCount + i].length > kMaxImageValue)
-            standIn(imageCount + i);
-        size += views_[imageCount + i].length;
+        if (stores_[i].view.length > kMaxImageValue)
+            standIn(i);
+        size += stores_[i].view.length;
     }
+    imageSize_ = size;
+    return true;
+}
 
-    char* const header = image_.room(size);
-    putU16(header, uint16_t(n));
-    char* ids = header + 2;
-    char* lengths = ids + 2 * n;
-    char* out = lengths + 2 * n;
-    auto place = [&](size_t index, int id, const EncodedValue& v) {
-        putU16(ids + 2 * index, uint16_t(id));
-        putU16(lengths + 2 * index, v.isNull ? uint16_t(0x8000) : uint16_t(v.length));
-        if (!v.isNull && v.length) {
-            memcpy(out, v.data, v.length);
-            out += v.length;
+// The image: u16 n, n column ids (heads_), n lengths, then the values.
+void RowEncoder::writeImage(char* out) const
+{
+    const std::string& head = heads_[withExtra_ ? 1 : 0];
+    const size_t n = (head.size() - 2) / 2;
+    copyBytes(out, head.data(), head.size());
+    char* lengths = out + head.size();
+    char* values = lengths + 2 * n;
+    auto place = [&](const EncodedValue& v) {
+        putBigEndian16(lengths, v.isNull ? uint16_t(0x8000) : uint16_t(v.length));
+        lengths += 2;
+        if (!v.isNull) {
+            copyBytes(values, v.data, v.length);
+            values += v.length;
         }
     };
-    for (size_t i = 0; i < imageCount; ++i)
-        place(i, layout_.image[i].position, views_[i]);
-    if (hashed) {
-        putU16(ids + 2 * imageCount, uint16_t(COLCMP_ROW_HASH_COLUMN));
-        putU16(lengths + 2 * imageCount, 8);
-        for (int i = 0; i < 8; ++i)
-            *out++ = char(hash >> (56 - 8 * i));
+    const Store* const stores = stores_.data();
+    for (size_t i = 0; i < imageCount_; ++i)
+        place(stores[i].view);
+    if (hashed_) {
+        putBigEndian16(lengths, 8);
+        lengths += 2;
+        putBigEndian64(values, hash_);
+        values += 8;
     }
-    for (size_t i = 0; i < extraCount; ++i)
-        place(imageCount + (hashed ? 1 : 0) + i, layout_.extra[i].position, views_[imageCount + i]);
-    imageLength_ = size_t(out - header);
-    return true;
+    if (withExtra_)
+        for (size_t i = imageCount_; i < imageCount_ + extraCount_; ++i)
+            place(stores[i].view);
 }

@@ -11,9 +11,10 @@
 // give equal stand-ins on every agent, so such columns still compare right;
 // the row hash always covers the whole value.
 //
-// Contract: encode neither allocates (once its buffers have grown), locks nor
-// logs; image() and keyValue() stay valid until the next encode and, for
-// encode(values), while the values' bytes do.
+// Contract: encode and prepare neither allocate (once their buffers have
+// grown), lock nor log; image() and keyValue() stay valid until the next
+// encode or prepare and, for encode(values), while the values' bytes do. The
+// layout outlives the encoder unchanged.
 #pragma once
 
 #include <array>
@@ -64,48 +65,85 @@ public:
     bool encode(sqlite3_stmt* stmt, bool withHashValues);
     // The same for a row already read: values in the SELECT list's order.
     bool encode(const SqlValue* values, bool withHashValues);
-    std::string_view image() const { return std::string_view(image_.bytes.get(), imageLength_); }
+    std::string_view image() const { return std::string_view(image_.bytes.get(), imageSize_); }
+    // encode in two steps, for a caller that keeps the image elsewhere:
+    // prepare encodes and hashes the row (keyValue and keyInteger then answer
+    // for it), writeImage writes its imageSize() bytes of image to out. The
+    // image is valid while the values' bytes are.
+    bool prepare(const SqlValue* values, bool withHashValues);
+    size_t imageSize() const { return imageSize_; }
+    void writeImage(char* out) const;
     const std::string& error() const { return error_; }
     // Key slot i of the last row.
-    const EncodedValue& keyValue(size_t i) const { return views_[i]; }
+    const EncodedValue& keyValue(size_t i) const { return stores_[i].view; }
     // Whether key slot i of the last row is a number-format key encoded from
     // an SQLite integer (its bytes are then that integer in canonical text),
     // with the integer.
     bool keyInteger(size_t i, int64_t* value) const
     {
-        *value = integers_[i];
-        return fromInteger_[i] != 0;
+        *value = stores_[i].integer;
+        return stores_[i].fromInteger;
     }
 
 private:
-    // Encodes value by slot's format into views_[store]; the common forms
-    // without copying, the rest through encodeValue.
-    bool encodeSlot(const RowSlot& slot, const SqlValue& value, size_t store);
+    // How a slot's format encodes the value types most rows hold without
+    // encodeValue (any other pairing goes through it).
+    enum class Kind : uint8_t { Number, Float, Text, TextEn, Other };
+    // A slot as the encoder walks it: image slots, extra slots, then hash
+    // slots, in the order of their stores.
+    struct Plan {
+        const RowSlot* slot;
+        int selectIndex;
+        Kind kind;
+    };
+    // One encoded value and what backs it when it is not used in place: a
+    // number's text or bytes here, anything else in slotValue_.
+    struct Store {
+        EncodedValue view;
+        int64_t integer = 0;
+        bool fromInteger = false; // view is integer as canonical text
+        char number[32];
+    };
+
+    bool encodeSlot(const Plan& plan, const SqlValue& value, size_t store);
+    bool encodeOther(const Plan& plan, const SqlValue& value, size_t store);
+    // The row hash of the hash columns; false with error() set when a value
+    // cannot be encoded.
+    bool hashRow(const SqlValue* values, uint64_t* hash);
     bool refuse(const RowSlot& slot, const char* why);
-    // Replaces views_[store], a value too long for the image, by its stand-in.
+    // Replaces stores_[store]'s view, a value too long for the image, by its stand-in.
     void standIn(size_t store);
 
     const RowLayout& layout_;
     bool truncate_;
     std::vector<std::string> columnNames_;
     std::string tableName_;
+    std::vector<Plan> plans_;
+    size_t imageCount_;
+    size_t extraCount_;
+    size_t hashStore_; // first hash store
+    bool hashed_;
+    // The image's value count and column ids, the same for every row: without
+    // and with the extra hash columns.
+    std::string heads_[2];
     // Grows to the largest row seen and is never cleared: a row's bytes are
     // written once (a std::string would fill every byte it grows by first).
     struct Buffer {
         std::unique_ptr<char[]> bytes;
         size_t capacity = 0;
         char* room(size_t size);
+        // Keeps the bytes before at and makes room for need more after
+        // them; answers where at now is, and the new end in limit.
+        char* grow(char* at, size_t need, char** limit);
     };
     Buffer image_;
-    size_t imageLength_ = 0;
-    // Per store (image slots, extra slots, then hash slots): the view, and
-    // what backs it when the value is not used in place.
-    std::vector<EncodedValue> views_;
-    std::vector<std::string> slotValue_;
-    std::vector<std::array<char, 32>> numberBytes_;
-    std::vector<char> fromInteger_; // per store: the view is integers_[store] as text
-    std::vector<int64_t> integers_;
     Buffer hashInput_;
+    std::vector<Store> stores_;
+    std::vector<std::string> slotValue_;
+    // The last prepared row.
+    size_t imageSize_ = 0;
+    bool withExtra_ = false;
+    uint64_t hash_ = 0;
     std::string error_;
     std::vector<SqlValue> values_; // the stepped row of encode(stmt)
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "agent/FastBytes.h"
 #include "platform/kit/RWTHRClosedException.h"
 #include "qvlib/qvnet/ipclong.h"
 
@@ -13,15 +14,20 @@ const unsigned long kWaitSliceMs = 200;
 const char kKeyFunctionError[] = "a key value cannot be encoded by its format";
 const char kOutOfOrder[] = "Rows out of key order: the database does not sort the key as the comparator does";
 
-// Workers per reader: stepping the statement costs about as much as encoding
-// and compressing its rows on two threads; a third keeps up when rows are wide.
-const size_t kWorkers = 3;
+// Workers per reader. Encoding and hashing a row costs about half of
+// stepping the statement to it, so two workers keep up with stored frames
+// with room for wide rows, and each extra thread only adds wake-ups (CPU on
+// the database host). Deflating costs more than stepping: a third worker.
+const size_t kStoringWorkers = 2;
+const size_t kDeflatingWorkers = 3;
 // Frame batches per worker: one being filled while the last one is sent.
 const size_t kBatchesPerWorker = 2;
 // Raw blocks are small so that the ones passing between the fetch thread and
 // the workers stay in the caches: the fetch thread writes each value once and
-// a worker reads it back soon after, never from memory.
-const size_t kRawBlockBytes = 128 * 1024;
+// a worker reads it back soon after, never from memory. Each block handed on
+// may wake a worker; at 256 KB the wake-ups cost less than half of what they
+// do at 128 KB.
+const size_t kRawBlockBytes = 256 * 1024;
 // Raw blocks waiting per worker.
 const size_t kInboxBlocks = 2;
 // The first groups are small, so that the first rows reach the server
@@ -36,10 +42,11 @@ int64_t nowMicros()
         .count();
 }
 
-size_t workerCount()
+size_t workerCount(FramePacking packing)
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::max<size_t>(1, std::min<size_t>(kWorkers, cores > 1 ? cores - 1 : 1));
+    const size_t wanted = packing == FramePacking::Deflate ? kDeflatingWorkers : kStoringWorkers;
+    return std::max<size_t>(1, std::min<size_t>(wanted, cores > 1 ? cores - 1 : 1));
 }
 
 } // namespace
@@ -86,7 +93,7 @@ RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool tr
       frameHead_(4 + IPCLONG_HEADER_LENGTH + replyText.size() + 1), replyText_(std::move(replyText)),
       columns_(int(layout.selected.size()))
 {
-    const size_t workers = workerCount();
+    const size_t workers = workerCount(packing);
     for (size_t i = 0; i < workers; ++i) {
         workers_.push_back(std::make_unique<Worker>(layout_, truncateSpaces, nullsHigh, columnNames, tableName,
                                                     blockBytes_, kBatchesPerWorker, packing));
@@ -330,6 +337,7 @@ bool RowHashReader::flushFrame(Worker& worker, Batch& batch)
         }
     } else {
         offset = worker.frameStart;
+        batch.frames.resize(worker.frameEnd);
         IPCLONG_putStoredHead(batch.frames.data() + offset, int32_t(messageLength));
         worker.frameStart = kNoFrame;
     }
@@ -341,8 +349,23 @@ bool RowHashReader::flushFrame(Worker& worker, Batch& batch)
 
 // Room for the next row's need bytes in the block being filled, which is
 // sent first when the row does not fit; null when that fails. A stored
-// frame's rows are written where they travel.
-unsigned char* RowHashReader::rowSpace(Worker& me, Batch& batch, size_t need)
+// frame's rows are written where they travel: the frames grow to their
+// reserved capacity at once, not row by row, and a flush cuts them back to
+// the rows written.
+inline unsigned char* RowHashReader::rowSpace(Worker& me, Batch& batch, size_t need)
+{
+    // The common case: a stored frame is open and the row fits its block
+    // and the frames' size.
+    if (me.frameStart != kNoFrame && me.used + need <= blockBytes_ && me.frameEnd + need <= batch.frames.size()) {
+        unsigned char* p = batch.frames.data() + me.frameEnd;
+        me.frameEnd += need;
+        me.used += need;
+        return p;
+    }
+    return newRowSpace(me, batch, need);
+}
+
+unsigned char* RowHashReader::newRowSpace(Worker& me, Batch& batch, size_t need)
 {
     if (me.used > 0 && me.used + need > blockBytes_ && !flushFrame(me, batch))
         return nullptr;
@@ -358,11 +381,14 @@ unsigned char* RowHashReader::rowSpace(Worker& me, Batch& batch, size_t need)
     FrameBytes& frames = batch.frames;
     if (me.frameStart == kNoFrame) {
         me.frameStart = frames.size();
-        frames.resize(me.frameStart + frameHead_);
+        me.frameEnd = me.frameStart + frameHead_;
+        frames.resize(std::max(frames.capacity(), me.frameEnd));
         memcpy(frames.data() + me.frameStart + 4 + IPCLONG_HEADER_LENGTH, replyText_.c_str(), replyText_.size() + 1);
     }
-    const size_t at = frames.size();
-    frames.resize(at + need);
+    const size_t at = me.frameEnd;
+    if (at + need > frames.size())
+        frames.resize(std::max(frames.capacity(), at + need));
+    me.frameEnd = at + need;
     me.used += need;
     return frames.data() + at;
 }
@@ -376,14 +402,14 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
     if (raw.firstRowIsContext) {
         // Encoded in its own block already; here it only sets the previous keys.
         offset = raw.read(0, columns_, values);
-        if (me.encoder.encode(values, false))
+        if (me.encoder.prepare(values, false))
             me.order.next(me.encoder);
         row = 1;
     }
     int64_t rows = 0, rowBytes = 0;
     for (; row < raw.rows(); ++row) {
         offset = raw.read(offset, columns_, values);
-        if (!me.encoder.encode(values, false)) {
+        if (!me.encoder.prepare(values, false)) {
             if (flushFrame(me, batch))
                 batch.end(4, me.encoder.error());
             break;
@@ -393,21 +419,17 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
                 batch.end(2, kOutOfOrder);
             break;
         }
-        const std::string_view image = me.encoder.image();
-        const size_t need = 4 + image.size();
-        unsigned char* p = rowSpace(me, batch, need);
+        // The length and the image, written where the frame carries them.
+        const size_t length = me.encoder.imageSize();
+        unsigned char* p = rowSpace(me, batch, 4 + length);
         if (!p)
             break;
-        const uint32_t length = uint32_t(image.size());
-        p[0] = uint8_t(length >> 24);
-        p[1] = uint8_t(length >> 16);
-        p[2] = uint8_t(length >> 8);
-        p[3] = uint8_t(length);
-        memcpy(p + 4, image.data(), image.size());
+        putBigEndian32(p, uint32_t(length));
+        me.encoder.writeImage(reinterpret_cast<char*>(p + 4));
         if (digest_)
-            me.digest.add(image.data(), image.size());
+            me.digest.add(p + 4, length);
         ++rows;
-        rowBytes += int64_t(image.size());
+        rowBytes += int64_t(length);
     }
     counters_.rows += rows;
     counters_.rowBytes += rowBytes;

@@ -109,8 +109,9 @@ private:
         std::unique_ptr<unsigned char[]> rows;
         size_t capacity = 0;
         // Storing: the rows go straight into the batch's open frame, which
-        // starts at frameStart (npos: none open).
+        // starts at frameStart (npos: none open); its rows end at frameEnd.
         size_t frameStart;
+        size_t frameEnd = 0;
         size_t used = 0; // row bytes of the block being filled
         ContentDigest digest; // written by this worker, read after the end
         std::vector<std::unique_ptr<Batch>> batches;
@@ -124,6 +125,7 @@ private:
     void work(size_t index);
     void encodeBlock(Worker& worker, const RawRowBlock& raw, Batch& batch);
     unsigned char* rowSpace(Worker& worker, Batch& batch, size_t need);
+    unsigned char* newRowSpace(Worker& worker, Batch& batch, size_t need);
     bool flushFrame(Worker& worker, Batch& batch);
     size_t groupTarget(uint64_t group) const;
     template <class T> bool take(RWTPCValQueue<T>& queue, T& value);

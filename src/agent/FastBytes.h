@@ -1,0 +1,117 @@
+// The byte work of encoding rows, without a library call per value: copies
+// of the few bytes most values hold, big-endian stores, and the decimal text
+// of integers.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Sizes up to 32 with two overlapping moves, longer ones by memcpy.
+inline void copyBytes(void* to, const void* from, size_t n)
+{
+    char* d = static_cast<char*>(to);
+    const char* s = static_cast<const char*>(from);
+    if (n > 32) {
+        memcpy(d, s, n);
+    } else if (n >= 16) {
+        char head[16], tail[16];
+        memcpy(head, s, 16);
+        memcpy(tail, s + n - 16, 16);
+        memcpy(d, head, 16);
+        memcpy(d + n - 16, tail, 16);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        memcpy(&head, s, 8);
+        memcpy(&tail, s + n - 8, 8);
+        memcpy(d, &head, 8);
+        memcpy(d + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        memcpy(&head, s, 4);
+        memcpy(&tail, s + n - 4, 4);
+        memcpy(d, &head, 4);
+        memcpy(d + n - 4, &tail, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n >> 1] = s[n >> 1];
+        d[n - 1] = s[n - 1];
+    }
+}
+
+// v as 2, 4 or 8 big-endian bytes at p.
+inline void putBigEndian16(void* p, uint16_t v)
+{
+    v = __builtin_bswap16(v);
+    memcpy(p, &v, 2);
+}
+
+inline void putBigEndian32(void* p, uint32_t v)
+{
+    v = __builtin_bswap32(v);
+    memcpy(p, &v, 4);
+}
+
+inline void putBigEndian64(void* p, uint64_t v)
+{
+    v = __builtin_bswap64(v);
+    memcpy(p, &v, 8);
+}
+
+namespace fastbytes {
+
+inline constexpr char kDigitPairs[201] = "0001020304050607080910111213141516171819"
+                                         "2021222324252627282930313233343536373839"
+                                         "4041424344454647484950515253545556575859"
+                                         "6061626364656667686970717273747576777879"
+                                         "8081828384858687888990919293949596979899";
+
+// v (below 10^8) as exactly 8 digits, leading zeros included.
+inline void writeEightDigits(char* out, uint32_t v)
+{
+    const uint32_t high = v / 10000, low = v % 10000;
+    memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+    memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+    memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+    memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+}
+
+inline unsigned digitCount(uint32_t v) // v below 10^8
+{
+    if (v < 10000)
+        return v < 100 ? (v < 10 ? 1 : 2) : (v < 1000 ? 3 : 4);
+    return v < 1000000 ? (v < 100000 ? 5 : 6) : (v < 10000000 ? 7 : 8);
+}
+
+// v (below 10^8) without leading zeros at p; answers its end.
+inline char* writeUpToEightDigits(char* p, uint32_t v)
+{
+    char digits[8];
+    writeEightDigits(digits, v);
+    const unsigned n = digitCount(v);
+    copyBytes(p, digits + 8 - n, n);
+    return p + n;
+}
+
+} // namespace fastbytes
+
+// The decimal text of value at p, exactly as std::to_chars writes it (at most
+// 20 bytes); answers its end. Values below 10^16 in 32-bit steps, larger ones
+// by std::to_chars.
+inline char* writeDecimal(char* p, int64_t value)
+{
+    uint64_t u = uint64_t(value);
+    if (value < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    if (u < 100000000)
+        return fastbytes::writeUpToEightDigits(p, uint32_t(u));
+    if (u < 10000000000000000ULL) {
+        p = fastbytes::writeUpToEightDigits(p, uint32_t(u / 100000000));
+        fastbytes::writeEightDigits(p, uint32_t(u % 100000000));
+        return p + 8;
+    }
+    return std::to_chars(p, p + 20, u).ptr;
+}
