@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -48,7 +49,12 @@ bool CheckSender::start()
     if (socket_ < 0)
         return false;
     // Without deflaters (none could start) the thread packs every check.
-    for (int i = 0; i < kDeflaters && channel_.isCompressing(); ++i) {
+    int wanted = 1;
+    if (const char* probe = std::getenv("KORV_CHECK_DEFLATERS"))
+        wanted = std::max(0, std::min(kDeflaters, std::atoi(probe)));
+    if (const char* probe = std::getenv("KORV_CHECK_OWN"))
+        ownShare_ = std::max(0, std::atoi(probe));
+    for (int i = 0; i < wanted && channel_.isCompressing(); ++i) {
         try {
             deflaters_[deflaterCount_].reset(new CheckDeflater(stopping_));
         } catch (const std::bad_alloc&) {
@@ -159,59 +165,122 @@ void CheckSender::run()
     pthread_setname_np(pthread_self(), "korv-checksend");
     try {
         for (;;) {
-            Batch batch = work_.read();
+            takeGroups();
+            Group& group = groups_[groupFirst_];
             try {
-                send(batch);
+                sendSlice(group);
             } catch (const std::exception&) {
                 fail(written_.load());
             }
-            batch.bytes.clear();
-            batch.count = 0;
-            spare_.write(std::move(batch));
+            if (group.next == group.slices)
+                retireOldest();
         }
     } catch (const RWTHRClosedException&) {
         // stopped
     } catch (const RWCancellation&) {
         // stopped while it waited for a batch
     }
+    // Every slice handed over is awaited, written or not: its messages are
+    // the group's, whose buffer goes back to the owner.
+    while (groupCount_ > 0) {
+        Group& group = groups_[groupFirst_];
+        while (group.next < group.slices)
+            sendSlice(group);
+        retireOldest();
+    }
 }
 
-void CheckSender::send(Batch& batch)
+void CheckSender::takeGroups()
 {
-    if (failed_.load() || stopping_.load())
-        return;
-    // Slices of the group as even as the checks allow: the first for this
-    // thread, the others for the deflaters.
-    const uint32_t slices = std::min(uint32_t(deflaterCount_) + 1, std::max(batch.count / kSliceChecks, 1u));
-    uint64_t bounds[kDeflaters + 2] = {};
-    for (uint32_t i = 0; i <= slices; ++i)
-        bounds[i] = batch.first + uint64_t(batch.count) * i / slices;
-    const char* at = batch.bytes.data();
-    for (uint64_t seq = batch.first, slice = 1; slice < slices; ++seq) {
-        if (seq == bounds[slice]) {
-            deflaters_[slice - 1]->pack(at, uint32_t(bounds[slice + 1] - bounds[slice]));
+    while (groupCount_ < kGroups) {
+        Batch batch;
+        if (groupCount_ == 0)
+            batch = work_.read();
+        else if (!work_.tryRead(batch))
+            return;
+        Group& group = groups_[(groupFirst_ + groupCount_) % kGroups];
+        ++groupCount_;
+        group.batch = std::move(batch);
+        plan(group);
+    }
+}
+
+void CheckSender::plan(Group& group)
+{
+    const uint32_t count = group.batch.count;
+    group.next = 0;
+    group.handedOver = false;
+    // A small group, or one without deflaters, is this thread's alone.
+    uint32_t slices = 1;
+    bool own = true;
+    if (deflaterCount_ > 0 && count >= 2 * kSliceChecks) {
+        own = ownShare_ > 0;
+        slices = std::min(uint32_t(deflaterCount_) + (own ? 1 : 0), count / kSliceChecks);
+    }
+    group.slices = slices;
+    // Slices as even as the checks allow, the sender's by its share.
+    const uint64_t ownWeight = own ? uint64_t(ownShare_) : 0;
+    const uint64_t total = ownWeight + 100 * (slices - (own ? 1 : 0));
+    group.bounds[0] = group.batch.first;
+    for (uint32_t i = 1; i <= slices; ++i) {
+        const uint64_t weight = (own ? ownWeight : 0) + 100 * (i - (own ? 1 : 0));
+        group.bounds[i] =
+            i == slices ? group.batch.first + count : group.batch.first + uint64_t(count) * weight / total;
+    }
+    const char* at = group.batch.bytes.data();
+    uint32_t slice = 0;
+    for (uint64_t seq = group.batch.first; slice < slices; ++seq) {
+        while (slice < slices && seq == group.bounds[slice]) {
+            group.at[slice] = at;
+            if (own && slice == 0) {
+                group.deflater[slice] = -1;
+            } else {
+                group.deflater[slice] = nextDeflater_;
+                nextDeflater_ = (nextDeflater_ + 1) % deflaterCount_;
+            }
             ++slice;
         }
+        if (slice == slices || seq >= group.batch.first + count)
+            break;
         int32_t length = 0;
         std::memcpy(&length, at, sizeof length);
         at += sizeof length + size_t(length);
     }
-    // Every slice handed over is awaited, written or not: its messages are
-    // the group's, which the caller empties next.
-    bool going = false;
-    try {
-        going = sendOwn(batch.bytes.data(), bounds[0], bounds[1]);
-    } catch (...) {
-        for (uint32_t slice = 1; slice < slices; ++slice)
-            deflaters_[slice - 1]->waitPacked();
-        throw;
+    if (failed_.load() || stopping_.load())
+        return;
+    group.handedOver = true;
+    for (uint32_t i = 0; i < slices; ++i) {
+        if (group.deflater[i] >= 0)
+            deflaters_[group.deflater[i]]->pack(group.at[i], uint32_t(group.bounds[i + 1] - group.bounds[i]));
     }
-    for (uint32_t slice = 1; slice < slices; ++slice) {
-        CheckDeflater& deflater = *deflaters_[slice - 1];
-        const uint32_t whole = deflater.waitPacked();
-        if (going)
-            going = sendPacked(deflater, bounds[slice], bounds[slice + 1], whole);
+}
+
+void CheckSender::sendSlice(Group& group)
+{
+    const uint32_t i = group.next++;
+    const uint64_t first = group.bounds[i];
+    const uint64_t end = group.bounds[i + 1];
+    if (group.deflater[i] < 0) {
+        if (group.handedOver)
+            sendOwn(group.at[i], first, end);
+        return;
     }
+    if (!group.handedOver)
+        return;
+    CheckDeflater& deflater = *deflaters_[group.deflater[i]];
+    const CheckDeflater::Packed packed = deflater.waitPacked();
+    sendPacked(packed, first, end);
+    deflater.release();
+}
+
+void CheckSender::retireOldest()
+{
+    Batch& batch = groups_[groupFirst_].batch;
+    batch.bytes.clear();
+    batch.count = 0;
+    spare_.write(std::move(batch));
+    groupFirst_ = (groupFirst_ + 1) % kGroups;
+    --groupCount_;
 }
 
 bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end)
@@ -237,20 +306,20 @@ bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end)
     return write(frames_, end);
 }
 
-bool CheckSender::sendPacked(CheckDeflater& deflater, uint64_t first, uint64_t end, uint32_t whole)
+bool CheckSender::sendPacked(const CheckDeflater::Packed& packed, uint64_t first, uint64_t end)
 {
     if (failed_.load() || stopping_.load())
         return false;
-    channel_.countPacked(int32_t(whole), deflater.getPayloadBytes(), deflater.getWireBytes());
-    if (first + whole < end) {
+    channel_.countPacked(int32_t(packed.whole), packed.payloadBytes, packed.wireBytes);
+    if (first + packed.whole < end) {
         // The checks packed before the one that failed still go out.
         if (stopping_.load())
             return false;
-        if (write(deflater.frames(), first + whole))
-            fail(first + whole);
+        if (write(*packed.frames, first + packed.whole))
+            fail(first + packed.whole);
         return false;
     }
-    return write(deflater.frames(), end);
+    return write(*packed.frames, end);
 }
 
 bool CheckSender::write(DYNBUF& frames, uint64_t end)
