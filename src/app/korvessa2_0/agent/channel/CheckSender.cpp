@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -49,12 +48,7 @@ bool CheckSender::start()
     if (socket_ < 0)
         return false;
     // Without deflaters (none could start) the thread packs every check.
-    int wanted = 1;
-    if (const char* probe = std::getenv("KORV_CHECK_DEFLATERS"))
-        wanted = std::max(0, std::min(kDeflaters, std::atoi(probe)));
-    if (const char* probe = std::getenv("KORV_CHECK_OWN"))
-        ownShare_ = std::max(0, std::atoi(probe));
-    for (int i = 0; i < wanted && channel_.isCompressing(); ++i) {
+    for (int i = 0; i < kDeflaters && channel_.isCompressing(); ++i) {
         try {
             deflaters_[deflaterCount_].reset(new CheckDeflater(stopping_));
         } catch (const std::bad_alloc&) {
@@ -208,51 +202,40 @@ void CheckSender::takeGroups()
 void CheckSender::plan(Group& group)
 {
     const uint32_t count = group.batch.count;
+    const uint64_t first = group.batch.first;
     group.next = 0;
     group.handedOver = false;
-    // A small group, or one without deflaters, is this thread's alone.
+    // The first slice is this thread's; a small group, or one without
+    // deflaters, is its alone.
     uint32_t slices = 1;
-    bool own = true;
-    if (deflaterCount_ > 0 && count >= 2 * kSliceChecks) {
-        own = ownShare_ > 0;
-        slices = std::min(uint32_t(deflaterCount_) + (own ? 1 : 0), count / kSliceChecks);
-    }
+    if (deflaterCount_ > 0 && count >= 2 * kSliceChecks)
+        slices = std::min(uint32_t(deflaterCount_) + 1, count / kSliceChecks);
     group.slices = slices;
-    // Slices as even as the checks allow, the sender's by its share.
-    const uint64_t ownWeight = own ? uint64_t(ownShare_) : 0;
-    const uint64_t total = ownWeight + 100 * (slices - (own ? 1 : 0));
-    group.bounds[0] = group.batch.first;
-    for (uint32_t i = 1; i <= slices; ++i) {
-        const uint64_t weight = (own ? ownWeight : 0) + 100 * (i - (own ? 1 : 0));
-        group.bounds[i] =
-            i == slices ? group.batch.first + count : group.batch.first + uint64_t(count) * weight / total;
-    }
+    // Each deflater's slice weighs 100, this thread's kOwnShare.
+    const uint64_t total = kOwnShare + 100 * uint64_t(slices - 1);
+    group.bounds[0] = first;
+    for (uint32_t i = 1; i < slices; ++i)
+        group.bounds[i] = first + uint64_t(count) * (kOwnShare + 100 * uint64_t(i - 1)) / total;
+    group.bounds[slices] = first + count;
     const char* at = group.batch.bytes.data();
-    uint32_t slice = 0;
-    for (uint64_t seq = group.batch.first; slice < slices; ++seq) {
-        while (slice < slices && seq == group.bounds[slice]) {
-            group.at[slice] = at;
-            if (own && slice == 0) {
-                group.deflater[slice] = -1;
-            } else {
-                group.deflater[slice] = nextDeflater_;
-                nextDeflater_ = (nextDeflater_ + 1) % deflaterCount_;
-            }
-            ++slice;
+    for (uint32_t slice = 0; slice < slices; ++slice) {
+        group.at[slice] = at;
+        group.deflater[slice] = slice == 0 ? -1 : nextDeflater_;
+        if (slice > 0)
+            nextDeflater_ = (nextDeflater_ + 1) % deflaterCount_;
+        // Past the slice's messages to the next one's.
+        for (uint64_t seq = group.bounds[slice]; seq < group.bounds[slice + 1] && slice + 1 < slices; ++seq) {
+            int32_t length = 0;
+            std::memcpy(&length, at, sizeof length);
+            at += sizeof length + size_t(length);
         }
-        if (slice == slices || seq >= group.batch.first + count)
-            break;
-        int32_t length = 0;
-        std::memcpy(&length, at, sizeof length);
-        at += sizeof length + size_t(length);
     }
     if (failed_.load() || stopping_.load())
         return;
     group.handedOver = true;
-    for (uint32_t i = 0; i < slices; ++i) {
-        if (group.deflater[i] >= 0)
-            deflaters_[group.deflater[i]]->pack(group.at[i], uint32_t(group.bounds[i + 1] - group.bounds[i]));
-    }
+    for (uint32_t slice = 1; slice < slices; ++slice)
+        deflaters_[group.deflater[slice]]->pack(group.at[slice],
+                                                uint32_t(group.bounds[slice + 1] - group.bounds[slice]));
 }
 
 void CheckSender::sendSlice(Group& group)

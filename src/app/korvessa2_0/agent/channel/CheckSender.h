@@ -23,6 +23,9 @@
 // thread packs the first on the channel's stream while CheckDeflaters pack
 // the others on streams of their own, and the frames are written slice by
 // slice in the checks' order, the same bytes one stream would have packed.
+// The thread holds two groups at once: it hands the next group's slices to
+// the deflaters before it writes the frames of the one before, so that they
+// never wait for its writes.
 //
 //   CheckSender sender(channel);
 //   if (sender.start()) {
@@ -86,8 +89,13 @@ private:
         uint32_t count = 0;
     };
 
-    // Streams beside the channel's own that pack slices of a group.
-    static const int kDeflaters = 3;
+    // Streams beside the channel's own that pack slices of a group. One
+    // measured faster than two: the step waits on the hand-overs more than
+    // on deflate, and a third thread a side left fewer cores than threads.
+    static const int kDeflaters = 1;
+    // The slice this thread packs against a deflater's, in percent: less
+    // than even, since the thread also writes every slice.
+    static const int kOwnShare = 80;
     static const int kMaxSlices = kDeflaters + 1;
     // Groups the thread holds at once: while it writes the frames of one,
     // the deflaters pack the next (one slice each per group).
@@ -134,7 +142,6 @@ private:
     RWThreadFunction thread_;
     std::unique_ptr<CheckDeflater> deflaters_[kDeflaters];
     int deflaterCount_ = 0; // started
-    int ownShare_ = 100; // the sender's slice against a deflater's, in %
     Group groups_[kGroups]; // the thread's
     int groupFirst_ = 0;
     int groupCount_ = 0;
