@@ -90,8 +90,8 @@ private:
     };
 
     // Streams beside the channel's own that pack slices of a group. One
-    // measured faster than two: the step waits on the hand-overs more than
-    // on deflate, and a third thread a side left fewer cores than threads.
+    // measured faster than two, with less CPU: the step waits for answers
+    // more than for deflate, and more threads than cores wait for a core.
     static const int kDeflaters = 1;
     // The slice this thread packs against a deflater's, in percent: less
     // than even, since the thread also writes every slice.
