@@ -3,16 +3,24 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
+// Empty when the file cannot be read: a thread or process that ends between
+// the open and the read makes the read fail (ESRCH), which the stream
+// buffer throws past the iterator.
 std::string slurp(const std::string& path)
 {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    try {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return std::string();
+    }
 }
 
 } // namespace

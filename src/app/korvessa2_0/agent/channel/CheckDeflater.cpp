@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cassert>
 #include <cstring>
 #include <exception>
 
@@ -10,7 +11,8 @@
 
 CheckDeflater::CheckDeflater(const std::atomic<bool>& stopping) : stopping_(stopping)
 {
-    DYNBUF_init(&frames_, 64 * 1024, 0);
+    for (DYNBUF& frames : frames_)
+        DYNBUF_init(&frames, 64 * 1024, 0);
 }
 
 CheckDeflater::~CheckDeflater()
@@ -20,20 +22,25 @@ CheckDeflater::~CheckDeflater()
         ZSTREAM_compressEnd(stream_.compress);
         ZSTREAM_free(stream_.compress);
     }
-    DYNBUF_free(&frames_, 0);
+    for (DYNBUF& frames : frames_)
+        DYNBUF_free(&frames, 0);
 }
 
 bool CheckDeflater::start()
 {
-    if (thread_.isValid() || !frames_.data || !COMPUTL_init(&stream_, 1, 0))
+    for (const DYNBUF& frames : frames_) {
+        if (!frames.data)
+            return false;
+    }
+    if (thread_.isValid() || !COMPUTL_init(&stream_, 1, 0))
         return false;
     // A stream that never packed a message writes an empty one differently
     // from one that did (an empty stored block instead of nothing).
     int64_t wire = 0;
     char error[200];
-    if (!IPCLONG_packAppendOn(&stream_, 1, "", 0, &frames_, &wire, error, sizeof error))
+    if (!IPCLONG_packAppendOn(&stream_, 1, "", 0, &frames_[0], &wire, error, sizeof error))
         return false;
-    frames_.length = 0;
+    frames_[0].length = 0;
     try {
         thread_ = RWThreadFunction::make([this]() { run(); });
         thread_.start();
@@ -46,18 +53,27 @@ bool CheckDeflater::start()
 
 void CheckDeflater::pack(const char* messages, uint32_t count)
 {
-    messages_ = messages;
-    count_ = count;
-    work_.write(count);
+    assert(hasRoom());
+    ++inHand_;
+    Slice slice;
+    slice.messages = messages;
+    slice.count = count;
+    work_.write(slice);
 }
 
-uint32_t CheckDeflater::waitPacked()
+CheckDeflater::Packed CheckDeflater::waitPacked()
 {
-    uint32_t whole = 0;
+    Packed packed;
     // Timed reads are no cancellation point: the slice's messages stay the
     // caller's until the thread is done with them.
-    while (!done_.read(whole, 1000)) { }
-    return whole;
+    while (!done_.read(packed, 1000)) { }
+    return packed;
+}
+
+void CheckDeflater::release()
+{
+    assert(inHand_ > 0);
+    --inHand_;
 }
 
 void CheckDeflater::stop()
@@ -74,38 +90,51 @@ void CheckDeflater::run()
     pthread_setname_np(pthread_self(), "korv-checkpack");
     try {
         for (;;) {
-            work_.read();
-            uint32_t whole = 0;
+            const Slice slice = work_.read();
+            // Slices are taken and released in order, at most kSlices in
+            // hand: this buffer's slice was released before this one came.
+            DYNBUF& frames = frames_[packing_];
+            packing_ = (packing_ + 1) % kSlices;
+            Packed packed;
             try {
-                whole = packSlice();
+                packed = packSlice(slice, frames);
             } catch (const std::exception&) {
+                // Nothing of the slice goes out.
                 std::snprintf(errorText_, sizeof errorText_, "The check could not be packed");
+                frames.length = 0;
+                packed = Packed();
+                packed.frames = &frames;
             }
-            done_.write(whole);
+            done_.write(packed);
         }
     } catch (const RWTHRClosedException&) {
         // stopped
     }
 }
 
-uint32_t CheckDeflater::packSlice()
+CheckDeflater::Packed CheckDeflater::packSlice(const Slice& slice, DYNBUF& frames)
 {
-    frames_.length = 0;
-    payloadBytes_ = 0;
-    wireBytes_ = 0;
-    const char* at = messages_;
-    for (uint32_t i = 0; i < count_; ++i) {
+    Packed packed;
+    packed.frames = &frames;
+    frames.length = 0;
+    const char* at = slice.messages;
+    for (uint32_t i = 0; i < slice.count; ++i) {
         if (stopping_.load(std::memory_order_relaxed))
-            return i;
+            return packed;
         int32_t length = 0;
         std::memcpy(&length, at, sizeof length);
         at += sizeof length;
         int64_t wire = 0;
-        if (!IPCLONG_packAppendOn(&stream_, 1, at, length, &frames_, &wire, errorText_, sizeof errorText_))
-            return i;
+        const int32_t before = frames.length;
+        if (!IPCLONG_packAppendOn(&stream_, 1, at, length, &frames, &wire, errorText_, sizeof errorText_)) {
+            // Only the frames packed whole go out.
+            frames.length = before;
+            return packed;
+        }
         at += length;
-        payloadBytes_ += length;
-        wireBytes_ += wire;
+        packed.payloadBytes += length;
+        packed.wireBytes += wire;
+        packed.whole = i + 1;
     }
-    return count_;
+    return packed;
 }

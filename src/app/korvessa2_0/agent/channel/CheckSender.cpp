@@ -159,59 +159,111 @@ void CheckSender::run()
     pthread_setname_np(pthread_self(), "korv-checksend");
     try {
         for (;;) {
-            Batch batch = work_.read();
+            takeGroups();
+            Group& group = groups_[groupFirst_];
             try {
-                send(batch);
+                sendSlice(group);
             } catch (const std::exception&) {
                 fail(written_.load());
             }
-            batch.bytes.clear();
-            batch.count = 0;
-            spare_.write(std::move(batch));
+            if (group.next == group.slices)
+                retireOldest();
         }
     } catch (const RWTHRClosedException&) {
         // stopped
     } catch (const RWCancellation&) {
         // stopped while it waited for a batch
     }
+    // Every slice handed over is awaited, written or not: its messages are
+    // the group's, whose buffer goes back to the owner.
+    while (groupCount_ > 0) {
+        Group& group = groups_[groupFirst_];
+        while (group.next < group.slices)
+            sendSlice(group);
+        retireOldest();
+    }
 }
 
-void CheckSender::send(Batch& batch)
+void CheckSender::takeGroups()
 {
+    while (groupCount_ < kGroups) {
+        Batch batch;
+        if (groupCount_ == 0)
+            batch = work_.read();
+        else if (!work_.tryRead(batch))
+            return;
+        Group& group = groups_[(groupFirst_ + groupCount_) % kGroups];
+        ++groupCount_;
+        group.batch = std::move(batch);
+        plan(group);
+    }
+}
+
+void CheckSender::plan(Group& group)
+{
+    const uint32_t count = group.batch.count;
+    const uint64_t first = group.batch.first;
+    group.next = 0;
+    group.handedOver = false;
+    // The first slice is this thread's; a small group, or one without
+    // deflaters, is its alone.
+    uint32_t slices = 1;
+    if (deflaterCount_ > 0 && count >= 2 * kSliceChecks)
+        slices = std::min(uint32_t(deflaterCount_) + 1, count / kSliceChecks);
+    group.slices = slices;
+    // Each deflater's slice weighs 100, this thread's kOwnShare.
+    const uint64_t total = kOwnShare + 100 * uint64_t(slices - 1);
+    group.bounds[0] = first;
+    for (uint32_t i = 1; i < slices; ++i)
+        group.bounds[i] = first + uint64_t(count) * (kOwnShare + 100 * uint64_t(i - 1)) / total;
+    group.bounds[slices] = first + count;
+    const char* at = group.batch.bytes.data();
+    for (uint32_t slice = 0; slice < slices; ++slice) {
+        group.at[slice] = at;
+        group.deflater[slice] = slice == 0 ? -1 : nextDeflater_;
+        if (slice > 0)
+            nextDeflater_ = (nextDeflater_ + 1) % deflaterCount_;
+        // Past the slice's messages to the next one's.
+        for (uint64_t seq = group.bounds[slice]; seq < group.bounds[slice + 1] && slice + 1 < slices; ++seq) {
+            int32_t length = 0;
+            std::memcpy(&length, at, sizeof length);
+            at += sizeof length + size_t(length);
+        }
+    }
     if (failed_.load() || stopping_.load())
         return;
-    // Slices of the group as even as the checks allow: the first for this
-    // thread, the others for the deflaters.
-    const uint32_t slices = std::min(uint32_t(deflaterCount_) + 1, std::max(batch.count / kSliceChecks, 1u));
-    uint64_t bounds[kDeflaters + 2] = {};
-    for (uint32_t i = 0; i <= slices; ++i)
-        bounds[i] = batch.first + uint64_t(batch.count) * i / slices;
-    const char* at = batch.bytes.data();
-    for (uint64_t seq = batch.first, slice = 1; slice < slices; ++seq) {
-        if (seq == bounds[slice]) {
-            deflaters_[slice - 1]->pack(at, uint32_t(bounds[slice + 1] - bounds[slice]));
-            ++slice;
-        }
-        int32_t length = 0;
-        std::memcpy(&length, at, sizeof length);
-        at += sizeof length + size_t(length);
+    group.handedOver = true;
+    for (uint32_t slice = 1; slice < slices; ++slice)
+        deflaters_[group.deflater[slice]]->pack(group.at[slice],
+                                                uint32_t(group.bounds[slice + 1] - group.bounds[slice]));
+}
+
+void CheckSender::sendSlice(Group& group)
+{
+    const uint32_t i = group.next++;
+    const uint64_t first = group.bounds[i];
+    const uint64_t end = group.bounds[i + 1];
+    if (group.deflater[i] < 0) {
+        if (group.handedOver)
+            sendOwn(group.at[i], first, end);
+        return;
     }
-    // Every slice handed over is awaited, written or not: its messages are
-    // the group's, which the caller empties next.
-    bool going = false;
-    try {
-        going = sendOwn(batch.bytes.data(), bounds[0], bounds[1]);
-    } catch (...) {
-        for (uint32_t slice = 1; slice < slices; ++slice)
-            deflaters_[slice - 1]->waitPacked();
-        throw;
-    }
-    for (uint32_t slice = 1; slice < slices; ++slice) {
-        CheckDeflater& deflater = *deflaters_[slice - 1];
-        const uint32_t whole = deflater.waitPacked();
-        if (going)
-            going = sendPacked(deflater, bounds[slice], bounds[slice + 1], whole);
-    }
+    if (!group.handedOver)
+        return;
+    CheckDeflater& deflater = *deflaters_[group.deflater[i]];
+    const CheckDeflater::Packed packed = deflater.waitPacked();
+    sendPacked(packed, first, end);
+    deflater.release();
+}
+
+void CheckSender::retireOldest()
+{
+    Batch& batch = groups_[groupFirst_].batch;
+    batch.bytes.clear();
+    batch.count = 0;
+    spare_.write(std::move(batch));
+    groupFirst_ = (groupFirst_ + 1) % kGroups;
+    --groupCount_;
 }
 
 bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end)
@@ -237,20 +289,20 @@ bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end)
     return write(frames_, end);
 }
 
-bool CheckSender::sendPacked(CheckDeflater& deflater, uint64_t first, uint64_t end, uint32_t whole)
+bool CheckSender::sendPacked(const CheckDeflater::Packed& packed, uint64_t first, uint64_t end)
 {
     if (failed_.load() || stopping_.load())
         return false;
-    channel_.countPacked(int32_t(whole), deflater.getPayloadBytes(), deflater.getWireBytes());
-    if (first + whole < end) {
+    channel_.countPacked(int32_t(packed.whole), packed.payloadBytes, packed.wireBytes);
+    if (first + packed.whole < end) {
         // The checks packed before the one that failed still go out.
         if (stopping_.load())
             return false;
-        if (write(deflater.frames(), first + whole))
-            fail(first + whole);
+        if (write(*packed.frames, first + packed.whole))
+            fail(first + packed.whole);
         return false;
     }
-    return write(deflater.frames(), end);
+    return write(*packed.frames, end);
 }
 
 bool CheckSender::write(DYNBUF& frames, uint64_t end)

@@ -23,6 +23,9 @@
 // thread packs the first on the channel's stream while CheckDeflaters pack
 // the others on streams of their own, and the frames are written slice by
 // slice in the checks' order, the same bytes one stream would have packed.
+// The thread holds two groups at once: it hands the next group's slices to
+// the deflaters before it writes the frames of the one before, so that they
+// never wait for its writes.
 //
 //   CheckSender sender(channel);
 //   if (sender.start()) {
@@ -86,20 +89,49 @@ private:
         uint32_t count = 0;
     };
 
-    // Streams beside the channel's own that pack slices of a group. One (two
-    // streams a side) measured as fast as two with less CPU and fewer
-    // threads than cores.
+    // Streams beside the channel's own that pack slices of a group. One
+    // measured faster than two, with less CPU: the step waits for answers
+    // more than for deflate, and more threads than cores wait for a core.
     static const int kDeflaters = 1;
+    // The slice this thread packs against a deflater's, in percent: less
+    // than even, since the thread also writes every slice.
+    static const int kOwnShare = 80;
+    static const int kMaxSlices = kDeflaters + 1;
+    // Groups the thread holds at once: while it writes the frames of one,
+    // the deflaters pack the next (one slice each per group).
+    static const int kGroups = CheckDeflater::kSlices;
+
+    // A group in the thread's hand, cut into slices in the checks' order;
+    // each is packed on the channel's stream (deflater -1, when it is
+    // written) or by a deflater (handed over when the group was taken).
+    struct Group {
+        Batch batch;
+        uint32_t slices = 0;
+        uint32_t next = 0; // the next slice to write
+        bool handedOver = false; // the deflaters' slices went to them
+        uint64_t bounds[kMaxSlices + 1] = {};
+        const char* at[kMaxSlices] = {};
+        int deflater[kMaxSlices] = {};
+    };
 
     void run();
-    void send(Batch& batch);
+    // Takes further groups while there is room, waiting for one only when
+    // the thread holds none.
+    void takeGroups();
+    // Cuts the group into slices and hands the deflaters theirs.
+    void plan(Group& group);
+    // Writes the group's next slice, or only awaits it once nothing more
+    // may be written.
+    void sendSlice(Group& group);
+    // Hands the oldest group's buffers back.
+    void retireOldest();
     // Packs the checks first to end - 1 (their messages from at) on the
     // channel's stream and writes them in chunks; false when the checks from
     // end on must not be written (a failure or a stop).
     bool sendOwn(const char* at, uint64_t first, uint64_t end);
     // Writes the frames a deflater packed of the checks from first; false as
     // sendOwn.
-    bool sendPacked(CheckDeflater& deflater, uint64_t first, uint64_t end, uint32_t whole);
+    bool sendPacked(const CheckDeflater::Packed& packed, uint64_t first, uint64_t end);
     // Writes frames, the packed frames of the checks up to end, and empties
     // it; false when it failed.
     bool write(DYNBUF& frames, uint64_t end);
@@ -110,6 +142,10 @@ private:
     RWThreadFunction thread_;
     std::unique_ptr<CheckDeflater> deflaters_[kDeflaters];
     int deflaterCount_ = 0; // started
+    Group groups_[kGroups]; // the thread's
+    int groupFirst_ = 0;
+    int groupCount_ = 0;
+    int nextDeflater_ = 0; // the first deflater of the next group
     int socket_ = -1; // the thread's duplicate
     Batch open_;
     uint64_t added_ = 0;

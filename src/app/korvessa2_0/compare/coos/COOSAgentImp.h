@@ -44,7 +44,7 @@ public:
     ~COOSAgentImp() override;
 
     // Checks in flight at most.
-    static constexpr int kMaxPending = 256;
+    static constexpr int kMaxPending = 1024;
     // Unsent request bytes the connection is asked to hold; the window of
     // the step keeps its requests in flight within what was granted, so that
     // the server never waits in a send while the agent waits for it to read

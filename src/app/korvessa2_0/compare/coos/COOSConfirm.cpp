@@ -1,12 +1,12 @@
 // The confirm loop of the confirm-out-of-sync step, its header and error
 // writers, the confirm delay and the closing summary.
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <chrono>
 #include <cinttypes>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "app/korvessa2_0/compare/HashColumns.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
@@ -115,7 +115,9 @@ private:
                     std::max(record.getTargetRow().getLength(), 0) + 64);
     }
 
-    std::array<InFlight, kSize> entries_;
+    // On the heap: a thousand entries would take a good part of a stack
+    // configured small for the step's thread.
+    std::vector<InFlight> entries_ = std::vector<InFlight>(kSize);
     int first_ = 0;
     int count_ = 0;
     int64_t bytes_ = 0;

@@ -587,6 +587,8 @@ OOSRec checkOf(const std::string& row)
 // Checks packed and written by the sender thread, handed over in groups of
 // different sizes: the agent inflates every one (one deflate stream across
 // the groups and the thread's chunks) and the answers come back in order.
+// Small groups the thread packs itself come between large ones whose slices
+// the deflaters pack while the thread writes the group before.
 TEST(RHSAgentCheckSender, ChecksFromTheSenderThreadAreAnsweredInOrder)
 {
     std::atomic<int> answered{0};
@@ -600,7 +602,7 @@ TEST(RHSAgentCheckSender, ChecksFromTheSenderThreadAreAnsweredInOrder)
     for (int i = 0; i < checks; ++i) {
         EXPECT_EQ(agent.nextCheckRowOosNumber(), uint64_t(i));
         ASSERT_TRUE(agent.sendCheckRowOos(checkOf("row " + std::to_string(i) + std::string(size_t(i % 50), 'r'))));
-        if (i % 97 == 3)
+        if (i % 97 == 3 || (i > 300 && i % 11 == 0))
             ASSERT_TRUE(agent.flushCheckRowOos());
     }
     ASSERT_TRUE(agent.flushCheckRowOos());
@@ -623,10 +625,17 @@ TEST(RHSAgentCheckSender, ChecksFromTheSenderThreadAreAnsweredInOrder)
 // The agent drops the connection after the third check: the checks written
 // before are answered or fail as reads, and every check handed over later
 // is never written, without waiting for any reply; also when the later group
-// is large enough to be packed in slices beside the sender thread.
+// is large enough to be packed in slices beside the sender thread, and when
+// several later groups are handed over, so that the deflaters pack the next
+// group's slices while the thread writes the one before.
 TEST(RHSAgentCheckSender, AFailedWriteLeavesExactlyTheLaterChecksUnsent)
 {
-    for (int later : {3, 64}) {
+    struct Case {
+        int later;
+        int group; // checks per hand-over
+    };
+    for (const Case c : {Case{3, 3}, Case{64, 64}, Case{300, 40}}) {
+        const int later = c.later;
         SCOPED_TRACE(later);
         std::atomic<int> seen{0};
         ScriptedAgentHost host([&seen](const std::string&) {
@@ -651,8 +660,11 @@ TEST(RHSAgentCheckSender, AFailedWriteLeavesExactlyTheLaterChecksUnsent)
         EXPECT_EQ(agent.getLastError(), RHSErrorIpcRead);
         EXPECT_FALSE(agent.checkRowOosSendFailed());
 
-        for (int i = 3; i < 3 + later; ++i)
+        for (int i = 3; i < 3 + later; ++i) {
             ASSERT_TRUE(agent.sendCheckRowOos(checkOf("r" + std::to_string(i))));
+            if ((i - 2) % c.group == 0)
+                ASSERT_TRUE(agent.flushCheckRowOos());
+        }
         ASSERT_TRUE(agent.flushCheckRowOos());
         const auto begun = std::chrono::steady_clock::now();
         for (uint64_t i = 3; i < uint64_t(3 + later); ++i)
@@ -665,40 +677,47 @@ TEST(RHSAgentCheckSender, AFailedWriteLeavesExactlyTheLaterChecksUnsent)
 
 // An agent that stops reading: the sender's write waits for room until the
 // sender is stopped, which ends it at once; the checks not written never go.
+// Also when the checks come in many groups, so that the stop finds the
+// deflaters packing slices of the groups after the one being written.
 TEST(RHSAgentCheckSender, StopEndsAWriteThatWaitsForRoom)
 {
-    std::atomic<bool> release{false};
-    ScriptedAgentHost host([&release](const std::string&) {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return ScriptedAgentHost::ok();
-    });
-    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
-    ASSERT_TRUE(agent.start());
-    agent.reserveSendRoom(64 * 1024);
-    ASSERT_TRUE(agent.startCheckSender());
-    // Rows that do not deflate: far more than the sockets on both ends hold.
-    std::string row(60000, '\0');
-    uint32_t state = 12345;
-    for (char& c : row) {
-        state = state * 1103515245u + 12345u;
-        c = char(state >> 24);
+    for (const int group : {400, 40}) {
+        SCOPED_TRACE(group);
+        std::atomic<bool> release{false};
+        ScriptedAgentHost host([&release](const std::string&) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return ScriptedAgentHost::ok();
+        });
+        RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+        ASSERT_TRUE(agent.start());
+        agent.reserveSendRoom(64 * 1024);
+        ASSERT_TRUE(agent.startCheckSender());
+        // Rows that do not deflate: far more than the sockets on both ends hold.
+        std::string row(60000, '\0');
+        uint32_t state = 12345;
+        for (char& c : row) {
+            state = state * 1103515245u + 12345u;
+            c = char(state >> 24);
+        }
+        const int checks = 400;
+        for (int i = 0; i < checks; ++i) {
+            row[0] = char(i);
+            ASSERT_TRUE(agent.sendCheckRowOos(checkOf(row)));
+            if ((i + 1) % group == 0)
+                ASSERT_TRUE(agent.flushCheckRowOos());
+        }
+        ASSERT_TRUE(agent.flushCheckRowOos());
+        // One more queued and never handed over.
+        ASSERT_TRUE(agent.sendCheckRowOos(checkOf("late")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto begun = std::chrono::steady_clock::now();
+        agent.stopCheckSender();
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+        EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks - 1)), 1);
+        EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks)), 1);
+        release = true;
     }
-    const int checks = 400;
-    for (int i = 0; i < checks; ++i) {
-        row[0] = char(i);
-        ASSERT_TRUE(agent.sendCheckRowOos(checkOf(row)));
-    }
-    ASSERT_TRUE(agent.flushCheckRowOos());
-    // One more queued and never handed over.
-    ASSERT_TRUE(agent.sendCheckRowOos(checkOf("late")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto begun = std::chrono::steady_clock::now();
-    agent.stopCheckSender();
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
-    EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks - 1)), 1);
-    EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks)), 1);
-    release = true;
 }
 
 TEST(RHSAgentDump, NamesEveryLastError)

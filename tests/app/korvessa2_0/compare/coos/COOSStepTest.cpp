@@ -18,6 +18,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
+#include "app/korvessa2_0/compare/coos/COOSAgentImp.h"
 #include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
@@ -535,9 +536,11 @@ TEST_F(COOSDeepWindowTest, ACancelWithManyChecksInFlightEndsCancelled)
         const Difference& d = differences[i % differences.size()];
         ASSERT_TRUE(queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
     }
-    // Cancelled once the step is confirming: some records taken, most not.
+    // Cancelled once the step is confirming: some records finished (more
+    // taken than a full window holds), most not taken.
+    const size_t taken = 1000 + size_t(COOSAgentImp::kMaxPending);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (queue.getQueue().imp().entries() + 1000 > total && std::chrono::steady_clock::now() < deadline)
+    while (queue.getQueue().imp().entries() + taken > total && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(step.cancel());
     const auto cancelled = std::chrono::steady_clock::now();
