@@ -246,19 +246,21 @@ TEST_F(DoCompare, FailuresEndInErrorAndCountThePairOnce)
         std::vector<const char*> lacks;
     };
     const Case cases[] = {
-        {"target down", false,
+        {"target down",
+         false,
          startLine("source") + "\nInitial Compare Source " + kAgentInfo + startLine("target") +
              "Could not start target RHS agent\\.\nAgent error \\([^\n]*\\)\n",
          {"Initial Compare Target"}},
-        {"source down", true,
+        {"source down",
+         true,
          startLine("source") + "Could not start source RHS agent\\.\nAgent error \\([^\n]*\\)\n",
          {"target rowhash", "Agent Information:", "Could not start target"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint16_t nobody = uint16_t(freePort());
-        WorkItem item = comparison(tablePair("T"), comparisonSettings({}), c.sourceDown ? 0 : nobody,
-                                   c.sourceDown ? nobody : 0);
+        WorkItem item =
+            comparison(tablePair("T"), comparisonSettings({}), c.sourceDown ? 0 : nobody, c.sourceDown ? nobody : 0);
         const Execution e = execute(item);
         EXPECT_EQ(RunState::state_error, e.state);
         EXPECT_EQ(1, e.errors);
@@ -361,19 +363,20 @@ TEST_F(DoCompare, ACancelEndsAPairWhoseTargetIsSilentAtItsStart)
         std::atomic<bool> release{false};
         std::unique_ptr<ScriptedHostProxy> proxy;
         if (!silentManager)
-            proxy.reset(new ScriptedHostProxy(targetPort(), [&](const std::string& request, bool forwarded, std::string&) {
-                if (!forwarded && ScriptedHostProxy::isRequest(request, "rqst-logon")) {
-                    logonHeld = true;
-                    while (!release)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-                return false;
-            }));
+            proxy.reset(
+                new ScriptedHostProxy(targetPort(), [&](const std::string& request, bool forwarded, std::string&) {
+                    if (!forwarded && ScriptedHostProxy::isRequest(request, "rqst-logon")) {
+                        logonHeld = true;
+                        while (!release)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    return false;
+                }));
         const uint16_t target = silentManager ? silentPort : proxy->port();
         WorkItem item = comparison(tablePair("T"), comparisonSettings({}), target);
-        const std::string waiting = silentManager ? "acquired exclusive access to MGR (127.0.0.1:" +
-                                                        std::to_string(silentPort) + ")"
-                                                  : std::string();
+        const std::string waiting =
+            silentManager ? "acquired exclusive access to MGR (127.0.0.1:" + std::to_string(silentPort) + ")"
+                          : std::string();
         std::chrono::steady_clock::time_point cancelledAt;
         const Execution e = execute(item, "doCompare", [&](RWRunnable& runner) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -385,11 +388,11 @@ TEST_F(DoCompare, ACancelEndsAPairWhoseTargetIsSilentAtItsStart)
             cancelledAt = std::chrono::steady_clock::now();
             runner.requestCancellation();
         });
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              cancelledAt)
-                            .count();
-        std::printf("[ measured ] cancel with a %s: %lld ms\n", silentManager ? "silent target manager" : "silent target agent",
-                    static_cast<long long>(ms));
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelledAt)
+                .count();
+        std::printf("[ measured ] cancel with a %s: %lld ms\n",
+                    silentManager ? "silent target manager" : "silent target agent", static_cast<long long>(ms));
         EXPECT_LT(ms, 5000);
         EXPECT_TRUE(e.cancellationLeft);
         EXPECT_EQ(RunState::state_cancelled, e.state);

@@ -373,9 +373,10 @@ TEST_F(COOSStepTest, ACancelEndsTheStepWhileTheTargetManagerIsSilent)
     const std::string report = readFile(reportPath);
     const size_t first = report.find("Starting  Korvagt session for ");
     ASSERT_NE(first, std::string::npos) << report;
-    const std::regex expected("^Starting  Korvagt session for source COOS at [-0-9: ]+\\.\n\nCOOS source Agent "
-                              "Information:\n(    [^\n]*\n)*\nStarting  Korvagt session for target COOS at [-0-9: ]+\\.\n"
-                              "Could not start Korvagt for target COOS\\. ");
+    const std::regex expected(
+        "^Starting  Korvagt session for source COOS at [-0-9: ]+\\.\n\nCOOS source Agent "
+        "Information:\n(    [^\n]*\n)*\nStarting  Korvagt session for target COOS at [-0-9: ]+\\.\n"
+        "Could not start Korvagt for target COOS\\. ");
     EXPECT_TRUE(std::regex_search(report.substr(first), expected)) << report.substr(first);
 }
 
