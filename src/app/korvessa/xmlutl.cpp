@@ -20,6 +20,18 @@ extern char** environ;
 
 namespace {
 
+// The library sets up its global state on first use, and that set-up is not
+// safe on two threads at once (the two sides of a run start their agents at
+// the same time): it is done once, before any document is made or parsed.
+void initialiseLibrary()
+{
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
+}
+
 // Parsing never reaches the network and leaves entity references unexpanded.
 const int kParseOptions = XML_PARSE_NONET;
 
@@ -157,6 +169,7 @@ xmlNodePtr firstOf(xmlXPathContextPtr ctx, const std::string& expr)
 
 int XMLUTL_newDocument(const char* rootName, XMLUTL_DOC* doc)
 {
+    initialiseLibrary();
     memset(doc, 0, sizeof *doc);
     doc->doc = xmlNewDoc(X("1.0"));
     doc->root = xmlNewDocNode(doc->doc, nullptr, X(rootName), nullptr);
@@ -171,6 +184,7 @@ xmlNodePtr XMLUTL_newChild(xmlNodePtr parent, const char* name)
 
 xmlNodePtr XMLUTL_newNode(const char* name)
 {
+    initialiseLibrary();
     return xmlNewNode(nullptr, X(name));
 }
 
@@ -223,6 +237,7 @@ xmlNodePtr XMLUTL_copyChild(xmlNodePtr parent, xmlNodePtr node)
 
 xmlDocPtr XMLUTL_parseMemory(const char* text, int32_t length, XMLUTL_PARSE_ERROR* error)
 {
+    initialiseLibrary();
     if (!text || length < 0)
         return nullptr;
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text, length);
@@ -254,6 +269,7 @@ xmlDocPtr XMLUTL_parseMemory(const char* text, int32_t length, XMLUTL_PARSE_ERRO
 
 int XMLUTL_parseFile(const char* fileName, XMLUTL_DOC* doc)
 {
+    initialiseLibrary();
     xmlDocPtr d = xmlReadFile(fileName, nullptr, kParseOptions);
     if (!d)
         return 0;
@@ -263,6 +279,7 @@ int XMLUTL_parseFile(const char* fileName, XMLUTL_DOC* doc)
 
 int XMLUTL_parseMemoryDoc(const char* text, int32_t length, XMLUTL_DOC* doc)
 {
+    initialiseLibrary();
     if (!text || length < 0)
         return 0;
     xmlDocPtr d = xmlReadMemory(text, length, nullptr, nullptr, kParseOptions);
@@ -274,6 +291,7 @@ int XMLUTL_parseMemoryDoc(const char* text, int32_t length, XMLUTL_DOC* doc)
 
 xmlNodePtr XMLUTL_parseRoot(const char* text)
 {
+    initialiseLibrary();
     if (!text)
         return nullptr;
     xmlDocPtr d = xmlReadMemory(text, int(strlen(text)), nullptr, nullptr, kParseOptions);
@@ -298,6 +316,7 @@ void XMLUTL_freeDocument(XMLUTL_DOC* doc)
 
 int XMLUTL_dumpNode(xmlDocPtr doc, xmlNodePtr node, char** text, int32_t capacity, int32_t* newCapacity)
 {
+    initialiseLibrary();
     if (!doc)
         doc = node->doc;
     xmlBufferPtr buf = xmlBufferCreate();

@@ -166,9 +166,10 @@ QVComparePair ComparisonFixture::tablePair(const std::string& table, const std::
     return result;
 }
 
-WorkItem ComparisonFixture::comparison(const QVComparePair& pair, const SessionParams& settings, uint16_t targetPort)
+WorkItem ComparisonFixture::comparison(const QVComparePair& pair, const SessionParams& settings, uint16_t targetPort,
+                                       uint16_t sourcePort)
 {
-    return item(pair, 1, settings, connectionTo(sourcePort()),
+    return item(pair, 1, settings, connectionTo(sourcePort != 0 ? sourcePort : ComparisonFixture::sourcePort()),
                 connectionTo(targetPort != 0 ? targetPort : ComparisonFixture::targetPort()));
 }
 

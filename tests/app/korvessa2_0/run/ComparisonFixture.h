@@ -43,8 +43,10 @@ protected:
     // hashed.
     static QVComparePair tablePair(const std::string& table, const std::vector<std::string>& keys = {"ID"},
                                    bool textKeys = false);
-    // Work item (42, 1, 1) of the pair against the source and target managers.
-    WorkItem comparison(const QVComparePair& pair, const SessionParams& settings, uint16_t targetPort = 0);
+    // Work item (42, 1, 1) of the pair against the source and target managers
+    // (or the managers at the ports given).
+    WorkItem comparison(const QVComparePair& pair, const SessionParams& settings, uint16_t targetPort = 0,
+                        uint16_t sourcePort = 0);
 
     // Runs operation ("doCompare", "doReviewOOS", "doGenerateOOSXML") of the
     // item on a kit thread; `during` runs on this thread meanwhile.

@@ -4,7 +4,10 @@
 // once in its job and group.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 
 #include "ComparisonFixture.h"
 #include "FreePort.h"
+#include "ScriptedHostProxy.h"
 #include "app/korvessa2_0/run/state/RunState.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 
@@ -223,25 +227,59 @@ TEST_F(DoCompare, RecordDetailsAndWarnings)
     }
 }
 
+// One side's manager unreachable: the pair ends in error with the report of
+// the steps done one after the other, source first, up to the failure (the
+// target's start line only once the source's agent started), and the agent
+// of the side that did start is ended.
+const std::string kAgentInfo = "Agent Information:\n(    [^\n]*\n)*\n";
+std::string startLine(const char* side)
+{
+    return std::string("Starting  Korvagt session for ") + side + " rowhash at [-0-9: ]+\\.\n";
+}
+
 TEST_F(DoCompare, FailuresEndInErrorAndCountThePairOnce)
 {
-    // The target manager unreachable.
-    {
-        item_ = comparison(tablePair("T"), comparisonSettings({}), uint16_t(freePort()));
-        const Execution e = execute(item_);
+    struct Case {
+        const char* name;
+        bool sourceDown;
+        std::string sequence; // the report from the first start line on
+        std::vector<const char*> lacks;
+    };
+    const Case cases[] = {
+        {"target down",
+         false,
+         startLine("source") + "\nInitial Compare Source " + kAgentInfo + startLine("target") +
+             "Could not start target RHS agent\\.\nAgent error \\([^\n]*\\)\n",
+         {"Initial Compare Target"}},
+        {"source down",
+         true,
+         startLine("source") + "Could not start source RHS agent\\.\nAgent error \\([^\n]*\\)\n",
+         {"target rowhash", "Agent Information:", "Could not start target"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t nobody = uint16_t(freePort());
+        WorkItem item =
+            comparison(tablePair("T"), comparisonSettings({}), c.sourceDown ? 0 : nobody, c.sourceDown ? nobody : 0);
+        const Execution e = execute(item);
         EXPECT_EQ(RunState::state_error, e.state);
         EXPECT_EQ(1, e.errors);
         const std::string text = pairText();
-        const size_t info = text.find("Initial Compare Source Agent Information:");
-        const size_t failed = text.find("Could not start target RHS agent.");
-        EXPECT_NE(std::string::npos, info);
-        EXPECT_NE(std::string::npos, failed);
-        EXPECT_LT(info, failed);
-        EXPECT_NE(std::string::npos, text.find("Comparison terminated with errors.")) << text;
+        const size_t first = text.find("Starting  Korvagt session for ");
+        ASSERT_NE(std::string::npos, first) << text;
+        const std::regex expected("^" + c.sequence + "Comparison terminated with errors\\.\n$");
+        EXPECT_TRUE(std::regex_search(text.substr(first), expected)) << text.substr(first);
+        for (const char* line : c.lacks)
+            EXPECT_EQ(std::string::npos, text.find(line)) << line;
         EXPECT_NE(std::string::npos, jobText().find("Abended with errors. Group (G1), Compare Pair (p1)."));
-        expectCountedOnce(true);
+        EXPECT_EQ(4, int(item.getComparePairInfo().getStatsHandle().getState())); // finished
+        expectNothingLeft();
     }
-    expectNothingLeft();
+    // Each pair counted once.
+    const JobStatsCounters& job = *job_.getStatsHandle().stats();
+    EXPECT_EQ(0, int(job.running));
+    EXPECT_EQ(2, int(job.executed));
+    EXPECT_EQ(2, int(job.withErrors));
 }
 
 TEST_F(DoCompare, TargetAgentEndingAfterItsFirstBlockStopsTheComparison)
@@ -306,6 +344,73 @@ TEST_F(DoCompare, CancellationDuringTheInitialCompare)
     EXPECT_EQ(e.outOfSync, counter(&ComparePairStatsCounters::rowsOOS));
     expectCountedOnce(false, true);
     expectNothingLeft();
+}
+
+// The source's agent starts while the target's manager, or the target's
+// agent at its logon, stays silent: a cancel of the runner ends the pair
+// within a fraction of a second as cancelled, with the report of the steps
+// done one after the other (the source's agent information, the target's
+// start line, the cancellation), and leaves no agent or thread behind.
+TEST_F(DoCompare, ACancelEndsAPairWhoseTargetIsSilentAtItsStart)
+{
+    for (const bool silentManager : {true, false}) {
+        SCOPED_TRACE(silentManager ? "silent manager" : "agent silent at logon");
+        LogCapture log;
+        // A manager that is connected to (the kernel accepts) and never answers.
+        uint16_t silentPort = 0;
+        const int silentListener = listenLoopback(&silentPort);
+        std::atomic<bool> logonHeld{false};
+        std::atomic<bool> release{false};
+        std::unique_ptr<ScriptedHostProxy> proxy;
+        if (!silentManager)
+            proxy.reset(
+                new ScriptedHostProxy(targetPort(), [&](const std::string& request, bool forwarded, std::string&) {
+                    if (!forwarded && ScriptedHostProxy::isRequest(request, "rqst-logon")) {
+                        logonHeld = true;
+                        while (!release)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    return false;
+                }));
+        const uint16_t target = silentManager ? silentPort : proxy->port();
+        WorkItem item = comparison(tablePair("T"), comparisonSettings({}), target);
+        const std::string waiting =
+            silentManager ? "acquired exclusive access to MGR (127.0.0.1:" + std::to_string(silentPort) + ")"
+                          : std::string();
+        std::chrono::steady_clock::time_point cancelledAt;
+        const Execution e = execute(item, "doCompare", [&](RWRunnable& runner) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(silentManager ? log.contains(waiting) : logonHeld.load()) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The source's agent has long started meanwhile; the target waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancelledAt = std::chrono::steady_clock::now();
+            runner.requestCancellation();
+        });
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelledAt)
+                .count();
+        std::printf("[ measured ] cancel with a %s: %lld ms\n",
+                    silentManager ? "silent target manager" : "silent target agent", static_cast<long long>(ms));
+        EXPECT_LT(ms, 5000);
+        EXPECT_TRUE(e.cancellationLeft);
+        EXPECT_EQ(RunState::state_cancelled, e.state);
+        const std::string text = pairText();
+        const size_t first = text.find("Starting  Korvagt session for ");
+        ASSERT_NE(std::string::npos, first) << text;
+        const std::regex expected("^" + startLine("source") + "\nInitial Compare Source " + kAgentInfo +
+                                  startLine("target") + "Comparison was cancelled\n$");
+        EXPECT_TRUE(std::regex_search(text.substr(first), expected)) << text.substr(first);
+        EXPECT_NE(std::string::npos, jobText().find("Cancelled. Group (G1), Compare Pair (p1)."));
+        release = true;
+        proxy.reset();
+        close(silentListener);
+        expectNothingLeft();
+    }
+    const JobStatsCounters& job = *job_.getStatsHandle().stats();
+    EXPECT_EQ(0, int(job.running));
+    EXPECT_EQ(2, int(job.cancelled));
 }
 
 // Statistics cancelled before the item starts: head, cancelled line, normal end.

@@ -16,6 +16,7 @@
 
 #include "FileText.h"
 #include "TempDir.h"
+#include "app/korvessa2_0/compare/PairReportHold.h"
 #include "app/korvessa2_0/run/report/Report.h"
 #include "app/korvessa2_0/run/report/ReportThreaded.h"
 
@@ -32,6 +33,35 @@ TEST(Report, OpenInAMissingDirectoryFailsAndPrintsAreDropped)
         EXPECT_TRUE(report.printf("dropped %d\n", 1));
         EXPECT_TRUE(report.close());
     }
+}
+
+// A hold keeps back only its own thread's prints (writers included), in
+// order, until taken; what is not taken goes with the hold.
+TEST(Report, AHoldKeepsBackOnlyItsThreadsPrints)
+{
+    TempDir dir;
+    ReportThreaded report(dir.file("pair.rpt"));
+    ASSERT_TRUE(report.open());
+    std::string held;
+    std::thread helper([&] {
+        PairReportHold hold;
+        report.printf("target %d\n", 1);
+        {
+            PairReportHold dropped;
+            report.printf("never written\n");
+        }
+        std::thread other([&] { report.printf("from another thread\n"); });
+        other.join();
+        report.printf("target %s\n", "2");
+        held = hold.take();
+        report.printf("after the take\n");
+    });
+    helper.join();
+    report.printf("source\n");
+    EXPECT_EQ("target 1\ntarget 2\n", held);
+    EXPECT_EQ("from another thread\nsource\n", readFile(report.getFileName()));
+    report.printf("%s", held.c_str());
+    EXPECT_EQ("from another thread\nsource\ntarget 1\ntarget 2\n", readFile(report.getFileName()));
 }
 
 TEST(Report, EmptyFileNameFailsWithoutAnError)

@@ -88,6 +88,11 @@ protected:
     unsigned long parentId() const { return parent_.hash(); }
     int runNumber(int which) const;
 
+    // Connects both agents, then prepares both: each time the target's agent
+    // on a helper thread beside the source's (see SideBySideSteps), with the
+    // answer and the report lines of source connect, target connect, source
+    // prepare, target prepare done in turn. False at the first that failed.
+    bool openAgents(COOSAgent& source, COOSAgent& target);
     // The confirm loop over input and output with the two agents.
     void confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& source, COOSAgent& target);
     // Writes the status area and the three header documents.

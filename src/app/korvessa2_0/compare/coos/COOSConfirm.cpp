@@ -461,7 +461,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             break;
 
         if (processed_ + window.size() == 0) {
-            if (!source->connect() || !target->connect() || !source->prepare() || !target->prepare()) {
+            if (!openAgents(source, target)) {
                 rwServiceCancellation(); // a cancel ended the wait on an agent
                 ++errors_;
                 runState_.setState(RunState::state_error);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/korvessa2_0/compare/PairReportHold.h"
+
 ReportImp::~ReportImp()
 {
     closeFile();
@@ -56,9 +58,12 @@ bool ReportImp::closeFile()
     return true;
 }
 
-// Write and flush errors are not reported: a report never stops a run.
+// Write and flush errors are not reported: a report never stops a run. A
+// thread whose prints are held (PairReportHold) writes nothing yet.
 bool ReportImp::write(const char* format, va_list args)
 {
+    if (PairReportHold::keep(format, args))
+        return true;
     if (file_ != nullptr) {
         std::vfprintf(file_, format, args);
         std::fflush(file_);

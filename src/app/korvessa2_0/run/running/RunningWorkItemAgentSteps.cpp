@@ -13,7 +13,12 @@
 
 bool RunningWorkItemImp::startRHSAgent(int side, RHS& stream)
 {
-    if (stream.connect() != 0) {
+    return agentStarted(side, stream, stream.connect());
+}
+
+bool RunningWorkItemImp::agentStarted(int side, RHS& stream, int connected)
+{
+    if (connected != 0) {
         // A cancel ends the wait on the agent: the pair is cancelled, not failed.
         rwServiceCancellation();
         return fail("Could not start %s RHS agent.\nAgent error (%s)\n", sideName(side), stream.getErrorText().c_str());
@@ -24,6 +29,11 @@ bool RunningWorkItemImp::startRHSAgent(int side, RHS& stream)
 bool RunningWorkItemImp::getTableDescriptions(int side, RHS& stream, const QVComparePair& pair,
                                               MetaTableDescription& description)
 {
+    return tableDescribed(side, stream, fetchTableDescription(side, stream, pair), description);
+}
+
+std::unique_ptr<MetaResult> RunningWorkItemImp::fetchTableDescription(int side, RHS& stream, const QVComparePair& pair)
+{
     const bool isSource = side == 0;
     const std::string catalog = isSource ? pair.getSrcCatalogName() : pair.getTargCatalogName();
     const std::string schema = isSource ? pair.getSrcSchemaName() : pair.getTargSchemaName();
@@ -32,10 +42,18 @@ bool RunningWorkItemImp::getTableDescriptions(int side, RHS& stream, const QVCom
     RHSAgent& agent = stream.getAgent();
     std::unique_ptr<MetaResult> reply =
         agent.getTableDescription(catalog.c_str(), schema.c_str(), table.c_str(), &settings, isSource);
-    if (agent.getLastError() != RHSErrorNone || !reply) {
+    if (agent.getLastError() != RHSErrorNone)
+        reply.reset();
+    return reply;
+}
+
+bool RunningWorkItemImp::tableDescribed(int side, RHS& stream, std::unique_ptr<MetaResult> reply,
+                                        MetaTableDescription& description)
+{
+    if (!reply) {
         rwServiceCancellation();
         return fail("Could not get table description from %s RHS agent.\nAgent error (%s)\n", sideName(side),
-                    agent.getErrorText().c_str());
+                    stream.getAgent().getErrorText().c_str());
     }
     description = reply->getTableDescription();
     return true;

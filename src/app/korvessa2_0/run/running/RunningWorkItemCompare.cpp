@@ -182,22 +182,13 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
     RHS& source = *parts.source;
     RHS& target = *parts.target;
 
-    if (!startRHSAgent(0, source)) {
-        endPhase(PHASE_COMPARE);
-        return;
-    }
-    report.writeAgentInfo("Initial Compare Source", source.getAgent().getAgentInfo());
-    if (!startRHSAgent(1, target)) {
-        endPhase(PHASE_COMPARE);
-        return;
-    }
-    report.writeAgentInfo("Initial Compare Target", target.getAgent().getAgentInfo());
-
     MetaTableDescription sourceDescription;
     MetaTableDescription targetDescription;
-    bool checked = getTableDescriptions(0, source, pair, sourceDescription) &&
-                   getTableDescriptions(1, target, pair, targetDescription) &&
-                   checkSystemMapping(source, target, sourceDescription, targetDescription, pair) &&
+    if (!openBothSides(source, target, pair, sourceDescription, targetDescription)) {
+        endPhase(PHASE_COMPARE);
+        return;
+    }
+    bool checked = checkSystemMapping(source, target, sourceDescription, targetDescription, pair) &&
                    validateMapping(source, target, sourceDescription, targetDescription, pair);
     if (checked && !workItem.checkRunSettings()) {
         ++errorCount;
@@ -210,16 +201,8 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
     setNullOrdering(source, target);
 
     enterPhase(PHASE_SORTING);
-    for (int side = 0; side < 2; ++side) {
-        RHS& stream = side == 0 ? source : target;
-        if (stream.start() != 0) {
-            rwServiceCancellation(); // a cancel ended the wait on the agent
-            comparePairInfo.setStatus(1, false, int32_t(PHASE_COMPARE));
-            comparePairInfo.setStatus(1, false, int32_t(PHASE_SORTING));
-            fail("Could not start %s RHS. (%s)\n", sideName(side), stream.getErrorText().c_str());
-            return;
-        }
-    }
+    if (!startBothStreams(source, target))
+        return;
 
     TableInfo& sourceInfo = source.getTableInfo();
     TableInfo& targetInfo = target.getTableInfo();

@@ -14,10 +14,12 @@
 // them as the steps do.
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/korvessa2_0/agent/reply/MetaResult.h"
 #include "app/korvessa2_0/agent/reply/MetaTableDescription.h"
 #include "app/korvessa2_0/engine/DeltaInfo.h"
 #include "app/korvessa2_0/engine/TableInfo.h"
@@ -64,6 +66,23 @@ public:
     // side: 0 source, 1 target.
     bool startRHSAgent(int side, RHS& stream);
     bool getTableDescriptions(int side, RHS& stream, const QVComparePair& pair, MetaTableDescription& description);
+    // The two steps above in two parts: the agent's work (any thread), then
+    // the verdict on its outcome (the runner thread: report, error count).
+    // connected: the stream's connect answer; reply: null when the agent
+    // failed to describe the table.
+    bool agentStarted(int side, RHS& stream, int connected);
+    static std::unique_ptr<MetaResult> fetchTableDescription(int side, RHS& stream, const QVComparePair& pair);
+    bool tableDescribed(int side, RHS& stream, std::unique_ptr<MetaResult> reply, MetaTableDescription& description);
+    // Both sides' agents started (each with its "Initial Compare" agent
+    // information) and both tables described, the target's work on a helper
+    // thread beside the source's; the report, the error count and the
+    // answer are those of the four steps above in turn (source start, target
+    // start, source description, target description). RunningWorkItemBothSides.cpp.
+    bool openBothSides(RHS& source, RHS& target, const QVComparePair& pair, MetaTableDescription& sourceDescription,
+                       MetaTableDescription& targetDescription);
+    // Both streams started side by side; on a failure the report names the
+    // first side (source before target) that could not start.
+    bool startBothStreams(RHS& source, RHS& target);
     bool checkSystemMapping(RHS& source, RHS& target, const MetaTableDescription& sourceDescription,
                             const MetaTableDescription& targetDescription, QVComparePair& pair);
     bool validateMapping(RHS& source, RHS& target, const MetaTableDescription& sourceDescription,

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "FileText.h"
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
+#include "loopback_peer.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
@@ -297,6 +300,85 @@ TEST_F(COOSStepTest, ManagerDownIsOneErrorAndNoRecord)
         << log.text();
     EXPECT_NE(readFile(reportPath).find("Could not start Korvagt for source COOS. Agent error ("), std::string::npos);
     EXPECT_NE(log.text().find("state_error"), std::string::npos) << log.text();
+}
+
+// One side's confirm agent cannot start (nothing listens at its manager's
+// port): one error and no record, and the report of the steps done in turn,
+// source first, up to the failure; the target's lines only once the
+// source's agent has started.
+TEST_F(COOSStepTest, OneSideDownGivesTheReportOfTheStepsInTurn)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const std::string start = "Starting  Korvagt session for %s COOS at [-0-9: ]+\\.\n";
+    const auto startOf = [&](const char* side) { return std::regex_replace(start, std::regex("%s"), side); };
+    const uint16_t nobody = closedPort();
+    for (const bool sourceDown : {true, false}) {
+        SCOPED_TRACE(sourceDown ? "source down" : "target down");
+        const WorkItem item =
+            sourceDown ? makeItem(nobody, targetManager.port()) : makeItem(sourceManager.port(), nobody);
+        const COOS step = run(item, differences);
+        EXPECT_EQ(step.getErrorCount(), 1);
+        EXPECT_EQ(readFile(oosPath), "");
+        const std::string report = readFile(reportPath);
+        const size_t first = report.find("Starting  Korvagt session for ");
+        ASSERT_NE(first, std::string::npos) << report;
+        const std::string failure = "Could not start Korvagt for %s COOS\\. Agent error \\([^\n]*\\), \\([^\n]*\\)\n";
+        const std::string expected =
+            sourceDown ? startOf("source") + std::regex_replace(failure, std::regex("%s"), "source")
+                       : startOf("source") + "\nCOOS source Agent Information:\n(    [^\n]*\n)*\n" + startOf("target") +
+                             std::regex_replace(failure, std::regex("%s"), "target");
+        EXPECT_TRUE(std::regex_search(report.substr(first), std::regex("^" + expected))) << report.substr(first);
+        if (sourceDown)
+            EXPECT_EQ(report.find("target COOS"), std::string::npos) << report;
+        EXPECT_EQ(report.find("COOS target Agent Information"), std::string::npos) << report;
+    }
+}
+
+// The confirm step's target manager is silent while the source's agent
+// starts: a cancel ends the step within a fraction of a second, with the
+// report of the steps done in turn.
+TEST_F(COOSStepTest, ACancelEndsTheStepWhileTheTargetManagerIsSilent)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    // Connected to (the kernel accepts), never answers.
+    uint16_t silentPort = 0;
+    const int silentListener = listenLoopback(&silentPort);
+    const WorkItem item = makeItem(sourceManager.port(), silentPort);
+    LogCapture log;
+    COOSQueueOutput queue;
+    COOSFileOutput output(oosPath, false);
+    ASSERT_TRUE(output.open());
+    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
+    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+    const Difference& d = differences.front();
+    ASSERT_TRUE(queue.write(d.optype, 1, 0, int64_t(std::time(nullptr)), view(d.source), view(d.target), 0));
+    const std::string waiting = "acquired exclusive access to MGR (127.0.0.1:" + std::to_string(silentPort) + ")";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!log.contains(waiting) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(log.contains(waiting)) << log.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(step.cancel());
+    step.wait();
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelledAt).count();
+    std::printf("[ measured ] confirm step cancelled with a silent target manager: %lld ms\n", ms);
+    EXPECT_LT(ms, 5000);
+    output.close();
+    close(silentListener);
+    EXPECT_EQ(step.getCounts(), 0u);
+    EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
+    const std::string report = readFile(reportPath);
+    const size_t first = report.find("Starting  Korvagt session for ");
+    ASSERT_NE(first, std::string::npos) << report;
+    const std::regex expected(
+        "^Starting  Korvagt session for source COOS at [-0-9: ]+\\.\n\nCOOS source Agent "
+        "Information:\n(    [^\n]*\n)*\nStarting  Korvagt session for target COOS at [-0-9: ]+\\.\n"
+        "Could not start Korvagt for target COOS\\. ");
+    EXPECT_TRUE(std::regex_search(report.substr(first), expected)) << report.substr(first);
 }
 
 TEST_F(COOSStepTest, SkipVariantCopiesEveryRecordUnchanged)
