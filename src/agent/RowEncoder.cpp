@@ -15,6 +15,25 @@
 #include "app/korvessa/colcmp.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
 
+namespace {
+
+// The 8 big-endian bytes of a number in a float column (an integer as its
+// double); false for an infinity or NaN. -0.0 encodes as 0.
+bool floatBytes(const SqlValue& value, char* out)
+{
+    double d = value.type == SQLITE_INTEGER ? double(value.integer) : value.real;
+    if (!std::isfinite(d))
+        return false;
+    if (d == 0)
+        d = 0;
+    uint64_t bits;
+    memcpy(&bits, &d, 8);
+    putBigEndian64(out, bits);
+    return true;
+}
+
+} // namespace
+
 void RowLayout::add(std::vector<RowSlot>* list, int position, QVFormat::Format format)
 {
     int index = -1;
@@ -134,14 +153,8 @@ inline bool RowEncoder::encodeSlot(const Plan& plan, const SqlValue& value, size
         break;
     case Kind::Float:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            double d = type == SQLITE_INTEGER ? double(value.integer) : value.real;
-            if (!std::isfinite(d))
+            if (!floatBytes(value, s.number))
                 return refuse(*plan.slot, "cannot be encoded");
-            if (d == 0)
-                d = 0; // -0.0 encodes as 0
-            uint64_t bits;
-            memcpy(&bits, &d, 8);
-            putBigEndian64(s.number, bits);
             s.view = EncodedValue{s.number, 8, false};
             return true;
         }
@@ -198,15 +211,9 @@ bool RowEncoder::hashRow(const SqlValue* values, uint64_t* hash)
             p[0] = 1;
             length = size_t(writeDecimal(p + 5, value.integer) - (p + 5));
         } else if (plan.kind == Kind::Float && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
-            double d = type == SQLITE_INTEGER ? double(value.integer) : value.real;
-            if (!std::isfinite(d))
+            if (!floatBytes(value, p + 5))
                 return refuse(*plan.slot, "cannot be encoded");
-            if (d == 0)
-                d = 0; // -0.0 encodes as 0
-            uint64_t bits;
-            memcpy(&bits, &d, 8);
             p[0] = 1;
-            putBigEndian64(p + 5, bits);
             length = 8;
         } else {
             if (!encodeSlot(plan, value, h))
