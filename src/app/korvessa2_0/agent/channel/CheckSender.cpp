@@ -252,8 +252,12 @@ void CheckSender::sendSlice(Group& group)
         return;
     CheckDeflater& deflater = *deflaters_[group.deflater[i]];
     const CheckDeflater::Packed packed = deflater.waitPacked();
+    // The slice goes back to the deflater even when its write throws.
+    struct Release {
+        CheckDeflater& deflater;
+        ~Release() { deflater.release(); }
+    } release{deflater};
     sendPacked(packed, first, end);
-    deflater.release();
 }
 
 void CheckSender::retireOldest()
