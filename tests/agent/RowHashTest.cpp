@@ -299,8 +299,9 @@ TEST_F(RowHashTest, BlocksGoStoredUnlessDeflateIsAskedAndCarryTheSameRows)
 }
 
 // Rows read through a memory mapping of the file, whole or in part (the
-// rest by pread), are the rows read without one.
-TEST_F(RowHashTest, MappedReadsGiveTheSameBlocks)
+// rest by pread), are the rows read without one. Where the blocks are cut
+// follows the workers' pace, so the rows are compared, not the cuts.
+TEST_F(RowHashTest, MappedReadsGiveTheSameRows)
 {
     sqliteExec(db, "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT, r REAL);"
                    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 30000)"
@@ -314,10 +315,13 @@ TEST_F(RowHashTest, MappedReadsGiveTheSameBlocks)
         EXPECT_EQ(client.request(rhQueryRequest(spec)).code, 0);
         std::vector<std::string> blocks;
         EXPECT_EQ(readAllRows(client, &blocks).size(), 30000u);
-        return blocks;
+        EXPECT_GT(blocks.size(), 3u);
+        std::string rows;
+        for (const std::string& block : blocks)
+            rows += block;
+        return rows;
     };
-    const std::vector<std::string> plain = read({"--block-bytes", "65536"});
-    ASSERT_GT(plain.size(), 3u);
+    const std::string plain = read({"--block-bytes", "65536"});
     EXPECT_EQ(read({"--block-bytes", "65536", "--mmap-bytes", "65536"}), plain);
     EXPECT_EQ(read({"--block-bytes", "65536", "--mmap-bytes", "1099511627776"}), plain);
 }
