@@ -134,6 +134,13 @@ protected:
         return item;
     }
 
+    // Hands the first difference to a step through its queue.
+    bool writeFirstDifference(COOSQueueOutput& queue) const
+    {
+        const Difference& d = differences.front();
+        return queue.write(d.optype, 1, 0, int64_t(std::time(nullptr)), view(d.source), view(d.target), 0);
+    }
+
     // Feeds the records and the end record through a queue into the step.
     COOS run(const WorkItem& item, const std::vector<Difference>& records, const std::string& spool = "",
              bool skip = false)
@@ -351,8 +358,7 @@ TEST_F(COOSStepTest, ACancelEndsTheStepWhileTheTargetManagerIsSilent)
     ASSERT_TRUE(output.open());
     COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
     ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
-    const Difference& d = differences.front();
-    ASSERT_TRUE(queue.write(d.optype, 1, 0, int64_t(std::time(nullptr)), view(d.source), view(d.target), 0));
+    ASSERT_TRUE(writeFirstDifference(queue));
     const std::string waiting = "acquired exclusive access to MGR (127.0.0.1:" + std::to_string(silentPort) + ")";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!log.contains(waiting) && std::chrono::steady_clock::now() < deadline)
@@ -650,8 +656,7 @@ TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
         ASSERT_TRUE(output.open());
         COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
         ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
-        const Difference& d = differences.front();
-        ASSERT_TRUE(queue.write(d.optype, 1, 0, int64_t(std::time(nullptr)), view(d.source), view(d.target), 0));
+        ASSERT_TRUE(writeFirstDifference(queue));
         // Once the step has taken the record it is inside the confirm delay;
         // a request sent before the thread got going takes the entry path.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
