@@ -21,14 +21,10 @@ namespace {
 // double); false for an infinity or NaN. -0.0 encodes as 0.
 bool floatBytes(const SqlValue& value, char* out)
 {
-    double d = value.type == SQLITE_INTEGER ? double(value.integer) : value.real;
+    const double d = value.type == SQLITE_INTEGER ? double(value.integer) : value.real;
     if (!std::isfinite(d))
         return false;
-    if (d == 0)
-        d = 0;
-    uint64_t bits;
-    memcpy(&bits, &d, 8);
-    putBigEndian64(out, bits);
+    putBigEndian64(out, floatBits(d));
     return true;
 }
 

@@ -278,11 +278,7 @@ bool encodeValue(const SqlValue& value, QVFormat::Format format, bool truncateSp
         double d;
         if (!valueAsDouble(value, &d))
             return false;
-        if (d == 0)
-            d = 0;
-        uint64_t bits;
-        memcpy(&bits, &d, 8);
-        putBigEndian64(bits, out);
+        putBigEndian64(floatBits(d), out);
         return true;
     }
     case QVFormat::String:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "app/korvessa2_0/defs/format/QVFormat.h"
@@ -25,6 +26,16 @@ struct SqlValue {
 // empty string_en value); truncateSpaces right-trims blanks of string, string_en
 // and clob values. False when the value cannot be encoded.
 bool encodeValue(const SqlValue& value, QVFormat::Format format, bool truncateSpaces, std::string& out, bool* isNull);
+
+// The bits a float value travels as: the double's, with -0.0 as 0.
+inline uint64_t floatBits(double value)
+{
+    if (value == 0)
+        value = 0;
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    return bits;
+}
 
 // Canonical decimal text of a number text ("+1.50e1" -> "15"); false when the
 // text is not a number.
