@@ -5,6 +5,10 @@
 // comparator and writes every differing row into a record queue, which a
 // third thread drains. Prints row pairs and rows per second.
 //
+// Each producer runs the stream reader's key order check over every block
+// before it queues it, and marks the block's well-formed rows as the reader
+// does; the check's CPU per row is printed apart.
+//
 // Two walks over the same generated streams, one after the other:
 // - the bare walk: the row cursors and the comparator in a loop of its own;
 // - the initial compare: the run's merge (InitialCompareMerge, what
@@ -28,6 +32,7 @@
 #include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
+#include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
 #include "app/korvessa2_0/compare/rowhash/RHS.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
@@ -116,10 +121,42 @@ size_t putRow(char* at, const DecimalKey& key, uint64_t hash)
     return 4 + length;
 }
 
+double threadCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What one producer's key order check did.
+struct CheckResult {
+    uint64_t rows = 0;
+    double cpu = 0;
+};
+
+// Checks the block's key order as the stream reader does and queues it with
+// its well-formed rows marked.
+void checkAndQueue(QBuffer& queue, const std::vector<char>& bytes, size_t used, KeyOrderCheck& check,
+                   CheckResult& result)
+{
+    HeapQBufferBase block(bytes.data(), int32_t(used), false);
+    const double start = threadCpuSeconds();
+    if (!check.checkBlock(reinterpret_cast<const unsigned char*>(block.getData()), block.getSize())) {
+        std::fprintf(stderr, "key order check failed: %s\n", check.problem().c_str());
+        std::exit(1);
+    }
+    block.setWellFormedBytes(check.wellFormedBytes());
+    result.cpu += threadCpuSeconds() - start;
+    queue.write(block);
+}
+
 // Fills the queue with rows 0..rows-1; the target side misses every row
 // whose number ends in 000 (per thousand) and changes those ending in 500.
-void produce(QBuffer queue, uint64_t rows, bool target)
+void produce(QBuffer queue, uint64_t rows, bool target, CheckResult& result)
 {
+    TableInfo table = makeTable();
+    table.load(!target, makePair());
+    KeyOrderCheck check(table, false);
     std::vector<char> block(kBlockBytes);
     size_t used = 0;
     DecimalKey text;
@@ -128,13 +165,14 @@ void produce(QBuffer queue, uint64_t rows, bool target)
             continue;
         const uint64_t hash = key * 0x9E3779B97F4A7C15ull ^ (target && key % 1000 == 500 ? 1 : 0);
         if (used + 64 > block.size()) {
-            queue.write(HeapQBufferBase(block.data(), int32_t(used), false));
+            checkAndQueue(queue, block, used, check, result);
             used = 0;
         }
         used += putRow(block.data() + used, text, hash);
+        ++result.rows;
     }
     if (used)
-        queue.write(HeapQBufferBase(block.data(), int32_t(used), false));
+        checkAndQueue(queue, block, used, check, result);
     queue.write(HeapQBufferBase(0, true));
 }
 
@@ -146,6 +184,7 @@ public:
         : RHSImp("RHS_Bench", "producer", side, item), queue_(queue), rows_(queue), table_(table)
     { }
     RowBuffer nextRow() override { return rows_.next(); }
+    RowBuffersImp* rowCursor() override { return &rows_.cursor(); }
     int connect() override { return 0; }
     int start() override { return 0; }
     int stop() override
@@ -163,19 +202,14 @@ private:
     TableInfo& table_;
 };
 
-double threadCpuSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 struct WalkResult {
     uint64_t pairs = 0;
     uint64_t outOfSync = 0;
     uint64_t drained = 0;
     double wall = 0;
     double mergeCpu = 0;
+    CheckResult sourceCheck;
+    CheckResult targetCheck;
 };
 
 // Starts the two producers and the record drainer, runs walk on this thread,
@@ -190,8 +224,10 @@ template <class Walk> WalkResult withStreams(uint64_t rows, Walk walk)
 
     const auto start = Clock::now();
     const double cpuStart = threadCpuSeconds();
-    RWThreadFunction sourceProducer = RWThreadFunction::make([&] { produce(sourceQueue, rows, false); });
-    RWThreadFunction targetProducer = RWThreadFunction::make([&] { produce(targetQueue, rows, true); });
+    RWThreadFunction sourceProducer =
+        RWThreadFunction::make([&] { produce(sourceQueue, rows, false, result.sourceCheck); });
+    RWThreadFunction targetProducer =
+        RWThreadFunction::make([&] { produce(targetQueue, rows, true, result.targetCheck); });
     RWThreadFunction drainer = RWThreadFunction::make([&] {
         while (!input.read().getFlag())
             ++result.drained;
@@ -293,6 +329,14 @@ void print(const char* name, const WalkResult& r)
                 r.pairs / r.mergeCpu);
 }
 
+void printCheck(const char* name, const WalkResult& r)
+{
+    const uint64_t checked = r.sourceCheck.rows + r.targetCheck.rows;
+    const double cpu = r.sourceCheck.cpu + r.targetCheck.cpu;
+    std::printf("%-16s key order check: %llu rows in %.2f s CPU, %12.0f rows per CPU second, %.1f ns per row\n", name,
+                static_cast<unsigned long long>(checked), cpu, checked / cpu, cpu * 1e9 / double(checked));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -312,6 +356,7 @@ int main(int argc, char** argv)
     print("bare walk", bare);
     const WalkResult merge = mergeWalk(rows, pair, source, target);
     print("initial compare", merge);
+    printCheck("initial compare", merge);
     std::printf("initial compare / bare walk: %.2f (CPU of the merging thread)\n", bare.mergeCpu / merge.mergeCpu);
     return 0;
 }

@@ -4,18 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/korvessa/colcmp_image.h"
 #include "qvlib/qvstd/numcnv.h"
 
 namespace {
-
-inline uint16_t loadU16(const unsigned char* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-inline int16_t loadI16(const unsigned char* p)
-{
-    return static_cast<int16_t>(loadU16(p));
-}
 
 inline uint32_t loadU32(const unsigned char* p)
 {
@@ -26,59 +18,6 @@ inline uint32_t loadU32(const unsigned char* p)
 inline uint64_t loadU64(const unsigned char* p)
 {
     return (static_cast<uint64_t>(loadU32(p)) << 32) | loadU32(p + 4);
-}
-
-void resetSide(C_ColumnValue* values, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        values[i].data = nullptr;
-        values[i].length = COLCMP_NO_VALUE;
-    }
-}
-
-// Locates one side's values. Every count, list and value is checked against
-// the image's length before it is read; a malformed image leaves the side reset.
-bool loadSide(const int* map, int columnCount, C_ColumnValue* values, int count, int rowHashSlot,
-              const unsigned char* row, int length)
-{
-    resetSide(values, count);
-    if (row == nullptr)
-        return true;
-    if (length < 2)
-        return false;
-    const size_t size = static_cast<size_t>(length);
-    const size_t n = loadU16(row);
-    const size_t header = 2 + 4 * n;
-    if (header > size)
-        return false;
-    const unsigned char* columns = row + 2;
-    const unsigned char* lengths = columns + 2 * n;
-    size_t position = header;
-    for (size_t i = 0; i < n; ++i) {
-        const int column = loadI16(columns + 2 * i);
-        const int valueLength = loadI16(lengths + 2 * i);
-        if (valueLength < 0 && valueLength != COLCMP_NULL_LENGTH) {
-            resetSide(values, count);
-            return false;
-        }
-        if (valueLength > 0 && static_cast<size_t>(valueLength) > size - position) {
-            resetSide(values, count);
-            return false;
-        }
-        int slot = -1;
-        if (column == COLCMP_ROW_HASH_COLUMN && rowHashSlot >= 0)
-            slot = rowHashSlot;
-        else if (column >= 0 && column < columnCount)
-            slot = map[column];
-        // Columns outside the map and columns that are not compared are passed over.
-        if (slot >= 0 && slot < count) {
-            values[slot].data = valueLength > 0 ? row + position : nullptr;
-            values[slot].length = valueLength;
-        }
-        if (valueLength > 0)
-            position += static_cast<size_t>(valueLength);
-    }
-    return true;
 }
 
 // A null or absent value; negative lengths other than the null marker never
@@ -124,12 +63,12 @@ bool COLCMP_loadRows(C_ColumnLocator* locator, const void* sourceRow, int source
         return false;
     bool sound = true;
     if (sides & COLCMP_SOURCE)
-        sound = loadSide(locator->sourceMap, locator->sourceColumnCount, locator->sourceValues, locator->count,
-                         locator->rowHashSlot, static_cast<const unsigned char*>(sourceRow), sourceLength) &&
+        sound = COLCMP_loadSide(locator->sourceMap, locator->sourceColumnCount, locator->sourceValues, locator->count,
+                                locator->rowHashSlot, static_cast<const unsigned char*>(sourceRow), sourceLength) &&
                 sound;
     if (sides & COLCMP_TARGET)
-        sound = loadSide(locator->targetMap, locator->targetColumnCount, locator->targetValues, locator->count,
-                         locator->rowHashSlot, static_cast<const unsigned char*>(targetRow), targetLength) &&
+        sound = COLCMP_loadSide(locator->targetMap, locator->targetColumnCount, locator->targetValues, locator->count,
+                                locator->rowHashSlot, static_cast<const unsigned char*>(targetRow), targetLength) &&
                 sound;
     return sound;
 }

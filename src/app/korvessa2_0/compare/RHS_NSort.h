@@ -32,6 +32,7 @@ public:
     ~RHS_NSortImp() override;
 
     RowBuffer nextRow() override { return rows_.next(); }
+    RowBuffersImp* rowCursor() override { return &rows_.cursor(); }
     int connect() override;
     int start() override;
     int stop() override;

@@ -1,6 +1,8 @@
 // The initial compare's merge over two in-memory streams: classification,
 // limits, stream errors, failed writes, statistics pushes, the run state's stop
-// answer and the report and log lines, as a table of small row sets.
+// answer and the report and log lines, as a table of small row sets; each set
+// also through row cursors over queued blocks, as a reader's queue feeds it,
+// with the blocks' well-formed marks or without them.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -14,7 +16,11 @@
 #include "LogCapture.h"
 #include "RowImage.h"
 #include "TempDir.h"
+#include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/oos/COOSOutput.h"
+#include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
+#include "app/korvessa2_0/compare/rowhash/QBuffer.h"
+#include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/run/merge/InitialCompareMerge.h"
@@ -48,6 +54,8 @@ public:
 
     RowBuffer nextRow() override
     {
+        if (rows_)
+            return rows_->next();
         if (next_ == failAfter_ && !hasError())
             setError("agent went away");
         if (hasError() || next_ >= images_.size())
@@ -57,6 +65,33 @@ public:
     }
     // Cuts the last byte off image i: its last value runs past the image.
     void truncate(size_t i) { images_[i].pop_back(); }
+    // From here on the rows come from a row cursor over queued blocks of
+    // rowsPerBlock rows, as a reader's queue holds them. With vouch, each
+    // block is marked well formed up to its first malformed image, as the
+    // reader's key order check marks it; without, nothing is marked.
+    void serveFromBlocks(size_t rowsPerBlock, bool vouch)
+    {
+        queue_.reset(new QBuffer("memory::rowhash_queue", int(images_.size() / rowsPerBlock) + 2));
+        for (size_t first = 0; first < images_.size(); first += rowsPerBlock) {
+            std::string bytes;
+            int32_t wellFormed = -1;
+            for (size_t i = first; i < images_.size() && i < first + rowsPerBlock; ++i) {
+                const std::string& image = images_[i];
+                if (wellFormed < 0 && !RowComparator::wellFormed(image.data(), int(image.size())))
+                    wellFormed = int32_t(bytes.size());
+                const uint32_t n = uint32_t(image.size());
+                bytes += {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+                bytes += image;
+            }
+            HeapQBufferBase block(bytes.data(), int32_t(bytes.size()), false);
+            if (vouch)
+                block.setWellFormedBytes(wellFormed < 0 ? int32_t(bytes.size()) : wellFormed);
+            queue_->write(block);
+        }
+        queue_->write(HeapQBufferBase(0, true));
+        rows_.reset(new RowBuffers(*queue_));
+    }
+    RowBuffersImp* rowCursor() override { return rows_ ? &rows_->cursor() : nullptr; }
     int connect() override { return 0; }
     int start() override { return 0; }
     int stop() override
@@ -72,6 +107,8 @@ public:
 
 private:
     std::vector<std::string> images_;
+    std::unique_ptr<QBuffer> queue_;
+    std::unique_ptr<RowBuffers> rows_;
     size_t next_ = 0;
     size_t failAfter_;
 };
@@ -325,31 +362,45 @@ protected:
 
 TEST_F(InitialCompareMergeTest, CaseTable)
 {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.what);
-        LogCapture log;
-        std::unique_ptr<Run> run = makeRun(c);
-        EXPECT_EQ(c.errors, merge(*run));
-        EXPECT_EQ(c.optypes, run->output.recorder().optypes);
-        EXPECT_EQ(c.rowsCompared, run->rowsCompared);
-        EXPECT_EQ(c.optypes.size() + (c.failWriteAt ? 1 : 0), run->outOfSync);
-        EXPECT_EQ(c.errors, run->errors);
-        EXPECT_EQ(c.sourceStops, run->sourceImp->stops);
-        EXPECT_EQ(c.targetStops, run->targetImp->stops);
-        run->item.getComparePairInfo().getReport().close();
-        const std::string text = reportText();
-        for (const std::string& line : c.reportHas)
-            EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
-        for (const std::string& line : c.reportLacks)
-            EXPECT_EQ(std::string::npos, text.find(line)) << line;
-        for (const std::string& line : c.logHas)
-            EXPECT_TRUE(log.contains("RunningWorkItemImp::initialCompare() (threadId=77, runid=(5, 1, 1)) " + line) ||
-                        log.contains("RunningWorkItemImp::initialCompare() (threadId=77, runid=(5, 1, 1))  " + line))
-                << line << "\n"
-                << log.text();
-        const bool compared = c.rowsCompared > 0;
-        EXPECT_EQ(compared, log.contains("(threadId=77, runid=(5, 1, 1)) Comparing first row."));
-    }
+    // How the streams hand out their rows: one by one, or from blocks of
+    // three rows with and without well-formed marks.
+    enum Feed { plain, markedBlocks, unmarkedBlocks };
+    for (const Feed feed : {plain, markedBlocks, unmarkedBlocks})
+        for (const Case& c : cases()) {
+            // A failing stream is the one-by-one stream's script.
+            if (feed != plain && (c.sourceFailAfter >= 0 || c.targetFailAfter >= 0))
+                continue;
+            SCOPED_TRACE(std::string(c.what) + (feed == plain          ? ""
+                                                : feed == markedBlocks ? ", marked blocks"
+                                                                       : ", blocks"));
+            LogCapture log;
+            std::unique_ptr<Run> run = makeRun(c);
+            if (feed != plain) {
+                run->sourceImp->serveFromBlocks(3, feed == markedBlocks);
+                run->targetImp->serveFromBlocks(3, feed == markedBlocks);
+            }
+            EXPECT_EQ(c.errors, merge(*run));
+            EXPECT_EQ(c.optypes, run->output.recorder().optypes);
+            EXPECT_EQ(c.rowsCompared, run->rowsCompared);
+            EXPECT_EQ(c.optypes.size() + (c.failWriteAt ? 1 : 0), run->outOfSync);
+            EXPECT_EQ(c.errors, run->errors);
+            EXPECT_EQ(c.sourceStops, run->sourceImp->stops);
+            EXPECT_EQ(c.targetStops, run->targetImp->stops);
+            run->item.getComparePairInfo().getReport().close();
+            const std::string text = reportText();
+            for (const std::string& line : c.reportHas)
+                EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
+            for (const std::string& line : c.reportLacks)
+                EXPECT_EQ(std::string::npos, text.find(line)) << line;
+            for (const std::string& line : c.logHas)
+                EXPECT_TRUE(
+                    log.contains("RunningWorkItemImp::initialCompare() (threadId=77, runid=(5, 1, 1)) " + line) ||
+                    log.contains("RunningWorkItemImp::initialCompare() (threadId=77, runid=(5, 1, 1))  " + line))
+                    << line << "\n"
+                    << log.text();
+            const bool compared = c.rowsCompared > 0;
+            EXPECT_EQ(compared, log.contains("(threadId=77, runid=(5, 1, 1)) Comparing first row."));
+        }
 }
 
 // Every matched pair, update, insert and delete reaches the statistics, in
@@ -417,21 +468,59 @@ TEST_F(InitialCompareMergeTest, StopAnswerAtTheEndOfAStreamEndsTheMergeAndSaysSo
 // that a matching pair of images is never taken unread.
 TEST_F(InitialCompareMergeTest, MalformedRowIsReportedWhenBothSidesHoldTheSameBytes)
 {
-    for (const bool details : {false, true}) {
-        SCOPED_TRACE(details ? "with record details" : "without");
+    // Rows one by one; from blocks of two or three rows (the malformed third
+    // row first in its block or after a well-formed one), marked well formed
+    // up to it or not marked at all.
+    struct Feed {
+        const char* what;
+        size_t rowsPerBlock; // 0: one by one
+        bool vouch;
+    };
+    const Feed feeds[] = {
+        {"one by one", 0, false},
+        {"marked blocks of 2", 2, true},
+        {"marked blocks of 3", 3, true},
+        {"unmarked blocks of 3", 3, false},
+    };
+    for (const Feed& feed : feeds)
+        for (const bool details : {false, true}) {
+            SCOPED_TRACE(std::string(feed.what) + (details ? ", with record details" : ", without"));
+            LogCapture log;
+            Case c{"malformed", numbered(1, 4), numbered(1, 4), {}, {}, 0, 0, {}, {}, 0, 0};
+            if (details)
+                c.settings = {{QVProfile::InitCompRptDtlsOutRecordDtls, "true"}};
+            std::unique_ptr<Run> run = makeRun(c);
+            run->sourceImp->truncate(2);
+            run->targetImp->truncate(2);
+            if (feed.rowsPerBlock != 0) {
+                run->sourceImp->serveFromBlocks(feed.rowsPerBlock, feed.vouch);
+                run->targetImp->serveFromBlocks(feed.rowsPerBlock, feed.vouch);
+            }
+            EXPECT_EQ(1, merge(*run));
+            EXPECT_EQ(2u, run->rowsCompared);
+            EXPECT_TRUE(run->output.recorder().optypes.empty());
+            EXPECT_TRUE(log.contains("malformed source row image")) << log.text();
+            EXPECT_EQ(1, run->sourceImp->stops);
+            EXPECT_EQ(1, run->targetImp->stops);
+        }
+}
+
+// Only the target's image is malformed: the source's is well formed and a
+// different row, so the turn is caught on the target's side.
+TEST_F(InitialCompareMergeTest, MalformedTargetRowInABlockIsReported)
+{
+    for (const bool vouch : {true, false}) {
+        SCOPED_TRACE(vouch ? "marked" : "unmarked");
         LogCapture log;
-        Case c{"malformed", numbered(1, 4), numbered(1, 4), {}, {}, 0, 0, {}, {}, 0, 0};
-        if (details)
-            c.settings = {{QVProfile::InitCompRptDtlsOutRecordDtls, "true"}};
+        Case c{"malformed target", numbered(1, 6), numbered(1, 6), {}, {}, 0, 0, {}, {}, 0, 0};
         std::unique_ptr<Run> run = makeRun(c);
-        run->sourceImp->truncate(2);
-        run->targetImp->truncate(2);
+        run->targetImp->truncate(4);
+        run->sourceImp->serveFromBlocks(4, vouch);
+        run->targetImp->serveFromBlocks(4, vouch);
         EXPECT_EQ(1, merge(*run));
-        EXPECT_EQ(2u, run->rowsCompared);
-        EXPECT_TRUE(run->output.recorder().optypes.empty());
-        EXPECT_TRUE(log.contains("malformed source row image")) << log.text();
-        EXPECT_EQ(1, run->sourceImp->stops);
-        EXPECT_EQ(1, run->targetImp->stops);
+        EXPECT_EQ(4u, run->rowsCompared);
+        EXPECT_TRUE(log.contains("malformed target row image (")) << log.text();
+        EXPECT_FALSE(log.contains("malformed source row image")) << log.text();
     }
 }
 

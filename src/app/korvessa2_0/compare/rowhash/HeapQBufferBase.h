@@ -13,6 +13,7 @@ public:
     HeapQBufferBaseImp(const char* bytes, int32_t size, bool eof);
     HeapQBufferBaseImp(int32_t size, bool eof);
     ~HeapQBufferBaseImp() override;
+    void setWellFormedBytes(int32_t bytes) { wellFormedBytes_ = bytes < 0 ? 0 : (bytes > size_ ? size_ : bytes); }
     HeapQBufferBaseImp(const HeapQBufferBaseImp&) = delete;
     HeapQBufferBaseImp& operator=(const HeapQBufferBaseImp&) = delete;
 
@@ -29,4 +30,7 @@ public:
     HeapQBufferBase(int32_t size, bool eof);
 
     char* getWritableData() const { return imp().getData(); }
+    // Vouches that the rows in the first bytes of the block are well formed;
+    // set before the block is queued (see QBufferBase).
+    void setWellFormedBytes(int32_t bytes) const { static_cast<HeapQBufferBaseImp&>(imp()).setWellFormedBytes(bytes); }
 };

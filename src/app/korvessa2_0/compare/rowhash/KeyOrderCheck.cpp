@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <utility>
+
+#include "app/korvessa/colcmp_image.h"
 
 namespace {
 
@@ -42,22 +45,31 @@ KeyOrderCheck::KeyOrderCheck(const TableInfo& table, bool nullsHigh)
 
 bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
 {
-    // The previous row sits on the locator's source side, each row is loaded
-    // once onto the target side and then moved over: one load per row.
+    // The previous row sits on the locator's source side. Each row is located
+    // once onto the target side, compared, and then the two sides' value
+    // arrays trade places: one location per row and nothing copied. Both
+    // sides are one table, so their slots carry the same key flags and
+    // column numbers.
     C_ColumnLocator* locator = comparator_.getLocator();
     const unsigned char* previous = nullptr;
     int32_t previousLength = 0;
     int32_t at = 0;
+    wellFormedBytes_ = length;
     while (length - at >= 4) {
         const int32_t rowLength = int32_t(readLength(data + at));
         const unsigned char* row = data + at + 4;
-        // A row image the comparator cannot read is the merge's to report; it
-        // is compared with neither neighbour.
-        const bool loaded = comparator_.loadRows(nullptr, 0, row, rowLength, COLCMP_TARGET);
+        // Locating checks the whole image as RowComparator::wellFormed does.
+        // A row image that cannot be read is the merge's to report; it is
+        // compared with neither neighbour.
+        const bool loaded =
+            locator != nullptr && COLCMP_loadSide(locator->targetMap, locator->targetColumnCount, locator->targetValues,
+                                                  locator->count, locator->rowHashSlot, row, rowLength);
+        if (!loaded && wellFormedBytes_ == length)
+            wellFormedBytes_ = at;
         if (loaded && previousLoaded_ && comparator_.compareRows(nullptr, nullsHigh_) >= 0)
             return fail();
         if (locator != nullptr)
-            std::copy(locator->targetValues, locator->targetValues + locator->count, locator->sourceValues);
+            std::swap(locator->sourceValues, locator->targetValues);
         previousLoaded_ = loaded;
         previous = row;
         previousLength = rowLength;

@@ -9,6 +9,10 @@
 // buffer to be compared with the first row of the next block. Nothing per row
 // allocates, locks or logs. One thread at a time (the stream's reader).
 //
+// Locating a row checks its whole image: after a block passes, the rows in
+// its first wellFormedBytes() bytes are known well formed, which the reader
+// passes on with the block so that the merge does not check them again.
+//
 //   KeyOrderCheck check(tableInfo, workItem.isNullsHigh());
 //   if (!check.checkBlock(data, length)) fail(check.problem());
 #include <cstdint>
@@ -28,6 +32,10 @@ public:
     // the previous row's, with problem() saying which. A row image that
     // cannot be read is passed over: the merge reports it as malformed.
     bool checkBlock(const unsigned char* data, int32_t length);
+    // After checkBlock answered true: the offset of the length field of the
+    // block's first malformed row image, or the block's length when every
+    // image is well formed.
+    int32_t wellFormedBytes() const { return wellFormedBytes_; }
     // "key (ID=7) after key (ID=9)" or "duplicate key (ID=7)".
     const std::string& problem() const { return problem_; }
 
@@ -44,5 +52,6 @@ private:
     // The previous row's values are on the locator's source side (it was read
     // and not malformed).
     bool previousLoaded_ = false;
+    int32_t wellFormedBytes_ = 0;
     std::string problem_;
 };

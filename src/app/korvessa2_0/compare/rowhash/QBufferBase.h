@@ -3,6 +3,10 @@
 // once queued, with an end-of-stream mark. Copies of the handle share the
 // block; its bytes go with the last copy. A default block (no data, size 0,
 // not the end) is the target of a read.
+//
+// A block may carry how many of its leading bytes hold rows whose images its
+// writer found well formed (RowComparator::wellFormed) before queueing it, so
+// that the merge need not check them again; 0 (the default) vouches for none.
 #include <cstdint>
 
 #include "platform/kit/RWBodyBase.h"
@@ -16,11 +20,13 @@ public:
     char* getData() const { return data_; }
     int32_t getSize() const { return size_; }
     bool isEOF() const { return eof_; }
+    int32_t getWellFormedBytes() const { return wellFormedBytes_; }
 
 protected:
     char* data_ = nullptr;
     int32_t size_ = 0;
     bool eof_ = false;
+    int32_t wellFormedBytes_ = 0;
 };
 
 class QBufferBase : public RWHandleBase {
@@ -32,6 +38,7 @@ public:
     const char* getData() const { return imp().getData(); }
     int32_t getSize() const { return imp().getSize(); }
     bool isEOF() const { return imp().isEOF(); }
+    int32_t getWellFormedBytes() const { return imp().getWellFormedBytes(); }
 
 protected:
     QBufferBaseImp& imp() const { return static_cast<QBufferBaseImp&>(body()); }

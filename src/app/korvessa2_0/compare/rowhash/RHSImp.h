@@ -14,6 +14,7 @@
 #include "platform/kit/RWRunnable.h"
 
 class RHSAgent;
+class RowBuffersImp;
 class TableInfo;
 
 class RHSImp : public RWBodyBase {
@@ -41,6 +42,10 @@ public:
 
     // The variant operations, called by RHS after the guarded state change.
     virtual RowBuffer nextRow() = 0;
+    // The row cursor nextRow steps, when it is nothing more than that: the
+    // merge then steps it itself, without a virtual call per row. Null when
+    // nextRow does more (the default).
+    virtual RowBuffersImp* rowCursor() { return nullptr; }
     virtual std::string getErrorText() const;
     virtual int connect() = 0;
     virtual int start() = 0;

@@ -390,7 +390,12 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
                 error = true;
             Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Returning EOF", name, parent(), self());
         }
-        queue_.write(HeapQBufferBase(reinterpret_cast<const char*>(data), length > 0 ? length : 0, length <= 0));
+        HeapQBufferBase block(reinterpret_cast<const char*>(data), length > 0 ? length : 0, length <= 0);
+        // The key order check located every image of the block: the merge
+        // need not check again the rows it found well formed.
+        if (length > 0 && keyOrder_)
+            block.setWellFormedBytes(keyOrder_->wellFormedBytes());
+        queue_.write(block);
         if (isStopRequested())
             break;
         if (slowedDown_) {

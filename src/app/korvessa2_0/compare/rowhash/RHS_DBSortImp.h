@@ -28,6 +28,7 @@ public:
     ~RHS_DBSortImp() override;
 
     RowBuffer nextRow() override { return rows_.next(); }
+    RowBuffersImp* rowCursor() override { return &rows_.cursor(); }
     int connect() override;
     int start() override;
     int stop() override;

@@ -13,9 +13,12 @@ void RowBuffersImp::nextBlock()
         blockLength_ = 0;
         consumed_ = 0;
         cursor_ = nullptr;
+        wellFormedEnd_ = nullptr;
+        lastWellFormed_ = false;
     } else {
         consumed_ = 0;
         blockLength_ = current_.getSize();
         cursor_ = current_.getData();
+        wellFormedEnd_ = cursor_ + current_.getWellFormedBytes();
     }
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/korvessa2_0/compare/RowComparator.h"
+#include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
@@ -22,6 +23,42 @@ const char* const WHO = "RunningWorkItemImp::initialCompare()";
 const int DUMP_SIDES[] = {3, 3, 2, 1};
 const char* const MISSING[] = {"", "update", "delete", "insert"};
 const unsigned long MATCH_SLEEP_MS = 15000;
+
+// The next row of a stream: from its row cursor when it has one (inline, no
+// virtual call per row), else through the stream.
+inline RowBuffer nextRowOf(RHS& stream, RowBuffersImp* cursor)
+{
+    return cursor != nullptr ? cursor->next() : stream.nextRow();
+}
+
+// Whether a row just read is well formed: the stream's reader vouched for it
+// when it checked the block, else its image is checked here.
+inline bool wellFormedRow(const RowBuffer& row, const RowBuffersImp* cursor)
+{
+    return (cursor != nullptr && cursor->lastRowWellFormed()) ||
+           RowComparator::wellFormed(row.getData(), row.getLength());
+}
+
+// Whether two images of equal length hold the same bytes. Row-hash images are
+// a few dozen bytes: compared a word at a time here, without a call.
+inline bool sameBytes(const char* a, const char* b, size_t length)
+{
+    if (length > 64 || length < 8)
+        return std::memcmp(a, b, length) == 0;
+    uint64_t x;
+    uint64_t y;
+    for (size_t at = 0; at + 8 < length; at += 8) {
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y)
+            return false;
+    }
+    // The last eight bytes, overlapping the words before where the length is
+    // not a multiple of eight.
+    std::memcpy(&x, a + length - 8, 8);
+    std::memcpy(&y, b + length - 8, 8);
+    return x == y;
+}
 
 // The server's cached clock (seconds); the system clock when no server runs.
 int64_t serverClock()
@@ -104,6 +141,8 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
     InitialCompareDelta delta;
     RowBuffer sourceRow;
     RowBuffer targetRow;
+    RowBuffersImp* const sourceCursor = source.imp().rowCursor();
+    RowBuffersImp* const targetCursor = target.imp().rowCursor();
     bool sourceAtEnd = false;
     bool targetAtEnd = false;
     int turn = rowsMatch;
@@ -132,7 +171,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             break;
         }
         if (turn != missingDelete) {
-            sourceRow = source.nextRow();
+            sourceRow = nextRowOf(source, sourceCursor);
             bool malformed = false;
             if (sourceRow.getFlag()) {
                 sourceAtEnd = true;
@@ -141,7 +180,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
                     break;
                 }
             } else if (lazy) {
-                malformed = !RowComparator::wellFormed(sourceRow.getData(), sourceRow.getLength());
+                malformed = !wellFormedRow(sourceRow, sourceCursor);
                 sourceLoaded = false;
             } else {
                 malformed = !comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0, COLCMP_SOURCE);
@@ -160,7 +199,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             }
         }
         if (turn != missingInsert) {
-            targetRow = target.nextRow();
+            targetRow = nextRowOf(target, targetCursor);
             bool malformed = false;
             if (targetRow.getFlag()) {
                 targetAtEnd = true;
@@ -169,7 +208,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
                     break;
                 }
             } else if (lazy) {
-                malformed = !RowComparator::wellFormed(targetRow.getData(), targetRow.getLength());
+                malformed = !wellFormedRow(targetRow, targetCursor);
                 targetLoaded = false;
             } else {
                 malformed = !comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(), COLCMP_TARGET);
@@ -205,7 +244,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
         } else if (targetAtEnd) {
             turn = missingInsert;
         } else if (lazy && sourceRow.getLength() == targetRow.getLength() &&
-                   std::memcmp(sourceRow.getData(), targetRow.getData(), size_t(sourceRow.getLength())) == 0) {
+                   sameBytes(sourceRow.getData(), targetRow.getData(), size_t(sourceRow.getLength()))) {
             turn = rowsMatch;
         } else {
             if (lazy) {

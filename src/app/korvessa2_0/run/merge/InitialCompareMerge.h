@@ -29,7 +29,10 @@
 // byte-identical images is a match without locating its values (each image
 // is still checked as loadRows would, so a malformed row is reported where it
 // was before); rows are located and compared only where the images differ,
-// or for every row when a report or the row dump shows their values.
+// or for every row when a report or the row dump shows their values. A
+// stream with a row cursor is stepped through it (no virtual call per row),
+// and an image its reader already found well formed (the key order check
+// locates every row) is not checked again; any other image is.
 //
 //   InitialCompareMerge merge(item, runState, threadId, errors, outOfSync, rowsCompared);
 //   errors = merge.run(source, source.getTableInfo(), target, target.getTableInfo(), queueOutput);

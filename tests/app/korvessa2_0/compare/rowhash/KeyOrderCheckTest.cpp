@@ -1,6 +1,7 @@
 // The reader's key order check over agent blocks: each row is located once
 // and compared with the row before it, the last row of a block with the first
-// of the next one from a copy, and a malformed row with neither neighbour.
+// of the next one from a copy, and a malformed row with neither neighbour;
+// how much of each block it vouches for as well formed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "CompareFixtures.h"
 #include "RowImage.h"
+#include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
 
 namespace {
@@ -76,6 +78,106 @@ TEST(RowHashKeyOrderCheck, BlocksInOrderAndOutOfOrder)
         EXPECT_EQ(c.answers, answers);
         EXPECT_EQ(c.problem, check.problem());
     }
+}
+
+// Images of a key K and a row hash, and images broken in each way loading
+// refuses; the stream's merge relies on the check's mark to skip its own.
+std::vector<unsigned char> keyed(const char* key)
+{
+    return rowImage({value(0, key), value(COLCMP_ROW_HASH_COLUMN, "hash")});
+}
+
+std::vector<unsigned char> broken(const char* how)
+{
+    std::vector<unsigned char> image = keyed("50");
+    const std::string kind = how;
+    if (kind == "value past the end") {
+        image.pop_back();
+    } else if (kind == "negative length") {
+        image[6] = 0xFF; // the key's length: -1
+        image[7] = 0xFF;
+    } else if (kind == "header past the end") {
+        image.resize(7); // two values need ten header bytes
+    } else if (kind == "one byte") {
+        image.resize(1);
+    } else if (kind == "empty") {
+        image.clear();
+    }
+    return image;
+}
+
+std::vector<unsigned char> framed(const std::vector<std::vector<unsigned char>>& images, std::vector<int32_t>& offsets)
+{
+    std::vector<unsigned char> out;
+    for (const std::vector<unsigned char>& image : images) {
+        offsets.push_back(int32_t(out.size()));
+        const uint32_t n = uint32_t(image.size());
+        out.insert(out.end(),
+                   {(unsigned char)(n >> 24), (unsigned char)(n >> 16), (unsigned char)(n >> 8), (unsigned char)n});
+        out.insert(out.end(), image.begin(), image.end());
+    }
+    return out;
+}
+
+struct MarkCase {
+    const char* what;
+    std::vector<std::vector<unsigned char>> images;
+    int firstMalformed; // row index, -1 for none
+};
+
+TEST(RowHashKeyOrderCheck, WellFormedBytesEndAtTheFirstMalformedImage)
+{
+    const std::vector<unsigned char> nullKey = rowImage({nullValue(0), value(COLCMP_ROW_HASH_COLUMN, "hash")});
+    const std::vector<unsigned char> emptyHash = rowImage({value(0, "7"), value(COLCMP_ROW_HASH_COLUMN, "")});
+    const MarkCase cases[] = {
+        {"every image well formed", {keyed("1"), keyed("2"), keyed("30")}, -1},
+        {"null and empty values are well formed", {nullKey, emptyHash, keyed("8")}, -1},
+        {"value past the end, first row", {broken("value past the end"), keyed("1")}, 0},
+        {"negative length in the middle", {keyed("1"), broken("negative length"), keyed("2")}, 1},
+        {"header past the end, last row", {keyed("1"), keyed("2"), broken("header past the end")}, 2},
+        {"a one-byte image", {keyed("1"), broken("one byte")}, 1},
+        {"an empty image", {keyed("1"), broken("empty"), keyed("3")}, 1},
+        {"the first of two malformed images", {keyed("1"), broken("one byte"), keyed("2"), broken("empty")}, 1},
+    };
+    const QVComparePair pair = pairOf({{columnPair("K", QVFormat::Number)}, {}, {}});
+    TableInfo table = tableOf({"K"});
+    table.load(true, pair);
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> offsets;
+        const std::vector<unsigned char> bytes = framed(c.images, offsets);
+        KeyOrderCheck check(table, false);
+        ASSERT_TRUE(check.checkBlock(bytes.data(), int32_t(bytes.size()))) << check.problem();
+        const int32_t expected = c.firstMalformed < 0 ? int32_t(bytes.size()) : offsets[size_t(c.firstMalformed)];
+        EXPECT_EQ(expected, check.wellFormedBytes());
+        // What the merge would have found without the mark, with the images
+        // where it finds them: in the block.
+        for (size_t i = 0; i < c.images.size(); ++i) {
+            const bool vouched = offsets[i] < check.wellFormedBytes();
+            const bool wellFormed = RowComparator::wellFormed(bytes.data() + offsets[i] + 4, int(c.images[i].size()));
+            EXPECT_EQ(int(i) < c.firstMalformed || c.firstMalformed < 0, vouched) << "row " << i;
+            EXPECT_TRUE(!vouched || wellFormed) << "row " << i;
+            if (int(i) == c.firstMalformed)
+                EXPECT_FALSE(wellFormed) << "row " << i;
+        }
+    }
+}
+
+// The mark is per block: a malformed image in one block does not lower the
+// next block's.
+TEST(RowHashKeyOrderCheck, EachBlockIsMarkedOnItsOwn)
+{
+    const QVComparePair pair = pairOf({{columnPair("K", QVFormat::Number)}, {}, {}});
+    TableInfo table = tableOf({"K"});
+    table.load(true, pair);
+    KeyOrderCheck check(table, false);
+    std::vector<int32_t> offsets;
+    const std::vector<unsigned char> first = framed({keyed("1"), broken("empty")}, offsets);
+    ASSERT_TRUE(check.checkBlock(first.data(), int32_t(first.size())));
+    EXPECT_EQ(offsets[1], check.wellFormedBytes());
+    const std::vector<unsigned char> second = framed({keyed("2"), keyed("3")}, offsets);
+    ASSERT_TRUE(check.checkBlock(second.data(), int32_t(second.size())));
+    EXPECT_EQ(int32_t(second.size()), check.wellFormedBytes());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The database-sorted row-hash stream against scripted agents on loopback:
-// a malformed block, an agent that has no block yet (code 70), a stop while
+// a malformed block, which rows of a block the merge may take as well formed
+// without checking them, an agent that has no block yet (code 70), a stop while
 // the agent keeps answering so, and the next block asked for early: while the
 // last one waits for room, never while statistics are due, and its reply
 // taken before the statistics request that ends a stopped stream.
@@ -11,9 +12,12 @@
 #include <thread>
 
 #include "LogCapture.h"
+#include "RowImage.h"
 #include "ScriptedAgentHost.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
+#include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
@@ -142,6 +146,41 @@ TEST(RHS_DBSortScripted, BlockWhoseLastRowRunsPastItsEndFailsTheStream)
     EXPECT_TRUE(stream.hasError());
     EXPECT_EQ("Malformed row-hash block from agent", stream.getErrorText());
     EXPECT_EQ(1, stream.nextRow().getFlag());
+}
+
+// The reader's key order check locates every image: the rows of a block up
+// to its first malformed image reach the merge marked well formed, that image
+// and the rest of its block unmarked (the merge checks them itself), and the
+// next block is marked on its own.
+TEST(RHS_DBSortScripted, RowsUpToTheFirstMalformedImageOfABlockComeMarkedWellFormed)
+{
+    const auto image = [](const char* id) {
+        const std::vector<unsigned char> bytes = rowImage({value(0, id), value(COLCMP_ROW_HASH_COLUMN, "hash")});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::string malformed = image("3");
+    malformed.pop_back(); // the row hash runs past the image
+    const std::vector<std::string> blocks = {rowsBlock({image("1"), image("2"), malformed, image("4")}),
+                                             rowsBlock({image("5"), image("6")}), std::string()};
+    std::atomic<size_t> sent{0};
+    ScriptedAgentHost host(script([&blocks, &sent] {
+        const size_t n = sent++;
+        return block(n < blocks.size() ? blocks[n] : std::string());
+    }));
+    RHS_DBSort stream(0, makeItem(host.managerPort()));
+    ASSERT_EQ(0, stream.connect()) << stream.getErrorText();
+    ASSERT_EQ(0, stream.start()) << stream.getErrorText();
+    RowBuffersImp* cursor = stream.imp().rowCursor();
+    ASSERT_NE(nullptr, cursor);
+    std::vector<bool> marked;
+    std::vector<bool> wellFormed;
+    for (RowBuffer row = cursor->next(); !row.getFlag(); row = cursor->next()) {
+        marked.push_back(cursor->lastRowWellFormed());
+        wellFormed.push_back(RowComparator::wellFormed(row.getData(), row.getLength()));
+    }
+    EXPECT_FALSE(stream.hasError()) << stream.getErrorText();
+    EXPECT_EQ(std::vector<bool>({true, true, false, false, true, true}), marked);
+    EXPECT_EQ(std::vector<bool>({true, true, false, true, true, true}), wellFormed);
 }
 
 TEST(RHS_DBSortScripted, AgentWithoutABlockYetIsAskedAgain)
