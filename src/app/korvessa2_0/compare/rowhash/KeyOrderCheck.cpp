@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/korvessa/colcmp_image.h"
+#include "app/korvessa2_0/compare/PlainOrder.h"
 
 namespace {
 
@@ -39,18 +40,34 @@ std::string valueText(const C_ColumnValue& value)
 
 } // namespace
 
+int KeyOrderCheck::compareLoaded(const C_ColumnLocator* locator) const
+{
+    // RowComparator::compareRows, inline: it runs once per row.
+    for (int slot = 0; slot < locator->count; ++slot) {
+        int order =
+            PlainOrder::compare(locator->sourceValues[slot], locator->targetValues[slot], locator->compareTypes[slot]);
+        if (order == PlainOrder::kUndecided)
+            order = COLCMP_compareColumn(locator, slot, nullsHigh_ ? 1 : 0);
+        if (order != 0)
+            return order;
+    }
+    return 0;
+}
+
 KeyOrderCheck::KeyOrderCheck(const TableInfo& table, bool nullsHigh)
     : table_(table), comparator_(table, table, true, false), nullsHigh_(nullsHigh)
 { }
 
 bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
 {
+    C_ColumnLocator* locator = comparator_.getLocator();
+    if (locator != nullptr && locator->count == 1)
+        return checkBlockOneKey(locator, data, length);
     // The previous row sits on the locator's source side. Each row is located
     // once onto the target side, compared, and then the two sides' value
     // arrays trade places: one location per row and nothing copied. Both
     // sides are one table, so their slots carry the same key flags and
     // column numbers.
-    C_ColumnLocator* locator = comparator_.getLocator();
     const unsigned char* previous = nullptr;
     int32_t previousLength = 0;
     int32_t at = 0;
@@ -66,7 +83,7 @@ bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
                                                   locator->count, locator->rowHashSlot, row, rowLength);
         if (!loaded && wellFormedBytes_ == length)
             wellFormedBytes_ = at;
-        if (loaded && previousLoaded_ && comparator_.compareRows(nullptr, nullsHigh_) >= 0)
+        if (loaded && previousLoaded_ && compareLoaded(locator) >= 0)
             return fail();
         if (locator != nullptr)
             std::swap(locator->sourceValues, locator->targetValues);
@@ -84,6 +101,62 @@ bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
         if (previousLoaded_)
             comparator_.loadRows(last_.data(), int(last_.size()), nullptr, 0, COLCMP_SOURCE);
     }
+    return true;
+}
+
+bool KeyOrderCheck::checkBlockOneKey(C_ColumnLocator* locator, const unsigned char* data, int32_t length)
+{
+    // What checkBlock does for any key, with the one key's value kept in
+    // locals instead of the locator's arrays, which every row would otherwise
+    // store to and read back.
+    const int* const map = locator->targetMap;
+    const int columnCount = locator->targetColumnCount;
+    const int rowHashSlot = locator->rowHashSlot;
+    const int type = locator->compareTypes[0];
+    C_ColumnValue previous = previousKey_;
+    bool previousLoaded = previousLoaded_;
+    int32_t wellFormed = length;
+    const unsigned char* lastRow = nullptr;
+    int32_t lastLength = 0;
+    int32_t at = 0;
+    while (length - at >= 4) {
+        const int32_t rowLength = int32_t(readLength(data + at));
+        const unsigned char* row = data + at + 4;
+        C_ColumnValue key = previous;
+        const bool loaded = COLCMP_loadSide(map, columnCount, &key, 1, rowHashSlot, row, rowLength);
+        if (!loaded && wellFormed == length)
+            wellFormed = at;
+        if (loaded && previousLoaded) {
+            int order = PlainOrder::compare(previous, key, type);
+            if (order == PlainOrder::kUndecided || order >= 0) {
+                // The comparator's own values decide and describe the pair.
+                locator->sourceValues[0].data = previous.data;
+                locator->sourceValues[0].length = previous.length;
+                locator->targetValues[0].data = key.data;
+                locator->targetValues[0].length = key.length;
+                if (order == PlainOrder::kUndecided)
+                    order = COLCMP_compareColumn(locator, 0, nullsHigh_ ? 1 : 0);
+                if (order >= 0)
+                    return fail();
+            }
+        }
+        previous = key;
+        previousLoaded = loaded;
+        lastRow = row;
+        lastLength = rowLength;
+        at += 4 + rowLength;
+    }
+    assert(at == length);
+    wellFormedBytes_ = wellFormed;
+    if (lastRow != nullptr) {
+        // The block goes away after this call: the last key is kept in a copy
+        // of its row.
+        last_.assign(lastRow, lastRow + lastLength);
+        if (previous.data != nullptr)
+            previous.data = last_.data() + (previous.data - lastRow);
+    }
+    previousKey_ = previous;
+    previousLoaded_ = previousLoaded;
     return true;
 }
 

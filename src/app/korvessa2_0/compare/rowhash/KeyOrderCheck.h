@@ -40,6 +40,11 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
+    // checkBlock for a table of one key column.
+    bool checkBlockOneKey(C_ColumnLocator* locator, const unsigned char* data, int32_t length);
+    // The order of the loaded pair (previous row on the source side), as
+    // RowComparator::compareRows answers it.
+    int compareLoaded(const C_ColumnLocator* locator) const;
     // Sets the problem for the loaded pair that is out of order; false.
     bool fail();
     // The key values of one side of the loaded locator, as text.
@@ -52,6 +57,9 @@ private:
     // The previous row's values are on the locator's source side (it was read
     // and not malformed).
     bool previousLoaded_ = false;
+    // With one key column: the previous row's key value, in the block or in
+    // last_ (the locator's arrays are filled only to decide or describe).
+    C_ColumnValue previousKey_{nullptr, COLCMP_NO_VALUE, 0, -1};
     int32_t wellFormedBytes_ = 0;
     std::string problem_;
 };

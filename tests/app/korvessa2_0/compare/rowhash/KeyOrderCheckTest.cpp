@@ -180,4 +180,67 @@ TEST(RowHashKeyOrderCheck, EachBlockIsMarkedOnItsOwn)
     EXPECT_EQ(int32_t(second.size()), check.wellFormedBytes());
 }
 
+// Two key columns take the general path (one key column has a path of its
+// own): the same answers, problems and marks.
+TEST(RowHashKeyOrderCheck, TwoKeyColumns)
+{
+    const auto pairKey = [](const char* a, const char* b) {
+        return rowImage({value(0, a), value(1, b), value(COLCMP_ROW_HASH_COLUMN, "hash")});
+    };
+    std::vector<unsigned char> malformed = pairKey("1", "9");
+    malformed.pop_back();
+    struct TwoKeyCase {
+        const char* what;
+        std::vector<std::vector<std::vector<unsigned char>>> blocks;
+        std::vector<bool> answers;
+        std::string problem;
+        int32_t lastMark; // the last checked block's mark, as a row index; -1 for its whole length
+    };
+    const TwoKeyCase cases[] = {
+        {"in order by the first key, then the second",
+         {{pairKey("1", "2"), pairKey("1", "10")}, {pairKey("2", "1")}},
+         {true, true},
+         "",
+         -1},
+        {"second key descending",
+         {{pairKey("1", "3"), pairKey("1", "2")}},
+         {false},
+         "key (A=1, B=2) after key (A=1, B=3)",
+         0},
+        {"duplicate pair across blocks",
+         {{pairKey("4", "4")}, {pairKey("4", "4")}},
+         {true, false},
+         "duplicate key (A=4, B=4)",
+         0},
+        {"malformed row passed over and marked",
+         {{pairKey("5", "1"), malformed, pairKey("1", "1")}, {pairKey("1", "2")}},
+         {true, true},
+         "",
+         -1},
+        {"mark of a block with a malformed row", {{pairKey("5", "1"), malformed, pairKey("6", "1")}}, {true}, "", 1},
+    };
+    const QVComparePair pair = pairOf({{columnPair("A", QVFormat::Number), columnPair("B", QVFormat::Number)}, {}, {}});
+    TableInfo table = tableOf({"A", "B"});
+    table.load(true, pair);
+    for (const TwoKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyOrderCheck check(table, false);
+        std::vector<bool> answers;
+        std::vector<int32_t> offsets;
+        std::vector<unsigned char> bytes;
+        for (const std::vector<std::vector<unsigned char>>& images : c.blocks) {
+            offsets.clear();
+            bytes = framed(images, offsets);
+            const bool inOrder = check.checkBlock(bytes.data(), int32_t(bytes.size()));
+            answers.push_back(inOrder);
+            if (!inOrder)
+                break;
+        }
+        EXPECT_EQ(c.answers, answers);
+        EXPECT_EQ(c.problem, check.problem());
+        if (c.answers.back())
+            EXPECT_EQ(c.lastMark < 0 ? int32_t(bytes.size()) : offsets[size_t(c.lastMark)], check.wellFormedBytes());
+    }
+}
+
 } // namespace
