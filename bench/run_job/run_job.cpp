@@ -333,6 +333,12 @@ int main(int argc, char** argv)
     if (sqldiffTimed.cpuSeconds > 0)
         std::printf(", %.2f of sqldiff's CPU", jobCpu / sqldiffTimed.cpuSeconds);
     std::printf("\n");
+    // What is left of the server without the confirm step's named threads:
+    // the two row-hash readers, the merge and what else the run does.
+    const double outsideConfirm =
+        serverCpu - sampler.confirmThreadCpu() - sampler.senderThreadCpu() - sampler.packThreadCpu();
+    std::printf("CPU server outside the confirm step's threads: %.2f s, %.1f ns per row and side\n", outsideConfirm,
+                outsideConfirm * 1e9 / (2.0 * static_cast<double>(pair.keys)));
     printSide("source side", sampler.source(), scanSourceTiming.cpuSeconds);
     printSide("target side", sampler.target(), scanTargetTiming.cpuSeconds);
     const SocketBytes wire = sampler.wire();
