@@ -141,6 +141,10 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
     InitialCompareDelta delta;
     RowBuffer sourceRow;
     RowBuffer targetRow;
+    // The streams' bodies, held once: their error flags are read after every
+    // row.
+    const RHSImp& sourceImp = source.imp();
+    const RHSImp& targetImp = target.imp();
     RowBuffersImp* const sourceCursor = source.imp().rowCursor();
     RowBuffersImp* const targetCursor = target.imp().rowCursor();
     bool sourceAtEnd = false;
@@ -185,7 +189,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             } else {
                 malformed = !comparator.loadRows(sourceRow.getData(), sourceRow.getLength(), nullptr, 0, COLCMP_SOURCE);
             }
-            if (source.hasError()) {
+            if (sourceImp.hasError()) {
                 ++errors_;
                 Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s)  source agent error (%s)", WHO, threadId_,
                             runId, source.getErrorText().c_str());
@@ -213,7 +217,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             } else {
                 malformed = !comparator.loadRows(nullptr, 0, targetRow.getData(), targetRow.getLength(), COLCMP_TARGET);
             }
-            if (target.hasError()) {
+            if (targetImp.hasError()) {
                 ++errors_;
                 Logger::log(logger, Logger::Info, 0, "%s (threadId=%lu, %s)  target agent error (%s)", WHO, threadId_,
                             runId, target.getErrorText().c_str());
