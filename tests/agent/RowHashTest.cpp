@@ -291,7 +291,14 @@ TEST_F(RowHashTest, BlocksGoStoredUnlessDeflateIsAskedAndCarryTheSameRows)
     const Read stored = read({"--block-bytes", "65536"});
     const Read deflated = read({"--block-bytes", "65536", "--deflate-blocks"});
     ASSERT_GT(stored.blocks.size(), 3u);
-    EXPECT_EQ(stored.blocks, deflated.blocks);
+    // Where the blocks are cut follows the workers' pace: the rows must agree.
+    auto rows = [](const Read& r) {
+        std::string all;
+        for (const std::string& block : r.blocks)
+            all += block;
+        return all;
+    };
+    EXPECT_EQ(rows(stored), rows(deflated));
     // What the agent sent, as the wire carried it: the blocks whole when
     // stored (only the small replies shrink), under half of them deflated.
     EXPECT_GE(stored.wireBytes, stored.blockBytes);
