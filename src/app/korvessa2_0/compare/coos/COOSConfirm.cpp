@@ -180,8 +180,8 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     // Records of the window (oldest first) whose checks were handed to the
     // senders: a finish hands over every queued check.
     size_t handedOver = 0;
-    // Letting records gather (records that trickle in one by one would
-    // otherwise each cost a frame, a wake-up of each agent and an answer):
+    // Letting records gather (records that trickle in would otherwise go
+    // out in small groups, each a frame and a wake-up of each agent):
     // when the oldest record in flight has not been handed over and no
     // further record is waiting, the step first waits up to kGatherMs for
     // kGatherRecords records (the end record wakes it at once), takes what
