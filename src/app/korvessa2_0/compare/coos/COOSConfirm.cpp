@@ -52,6 +52,10 @@ bool translateRow(const COOSKeyTranslation& translation, const OOSRowBuffer& row
     return translation.translate(bytes, row.getLength(), fromSource);
 }
 
+// Letting trickling records gather: at most this long, for this many.
+constexpr unsigned long kGatherMs = 2;
+constexpr size_t kGatherRecords = 64;
+
 // The records whose checks are in flight, oldest first: at most
 // COOSAgentImp::kMaxPending, and more than one only while the requests not
 // yet answered stay within the byte limit: twice the send room both agents'
@@ -173,6 +177,21 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     bool maximumWritten = false;
     InFlightWindow window;
     bool draining = false;
+    // Records of the window (oldest first) whose checks were handed to the
+    // senders: a finish hands over every queued check.
+    size_t handedOver = 0;
+    // Letting records gather (records that trickle in would otherwise go
+    // out in small groups, each a frame and a wake-up of each agent):
+    // when the oldest record in flight has not been handed over and no
+    // further record is waiting, the step first waits up to kGatherMs for
+    // kGatherRecords records (the end record wakes it at once), takes what
+    // came, and then finishes the records in flight before it reads on
+    // unless kGatherRecords are waiting by then; the records that come
+    // meanwhile wait in the input as the next group. Not with a confirm
+    // delay, which holds records back by itself.
+    enum class Gather { Off, Taking, Finishing };
+    Gather gather = Gather::Off;
+    const bool mayGather = delay == 0;
     // What has gone to the statistics: each record finished is counted once
     // by its operation, and those still out of sync (persistent, duplicate or
     // in flight) are the step's out-of-sync count. A record of another
@@ -300,9 +319,11 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
     // requests went, decides and writes its outcome. Once confirming has
     // ended the answers are dropped and the record is not counted.
     const auto finishOldest = [&]() {
-        // Both sides' queued checks go out before either answer is awaited.
+        // Both sides' queued checks go out before either answer is awaited;
+        // every path below drops the oldest record.
         source->flush();
         target->flush();
+        handedOver = window.size() - 1;
         InFlight& entry = window.oldest();
         if (confirmingEnded_) {
             if (entry.sourceAsked)
@@ -416,15 +437,32 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
         if (isStopRequested())
             break;
         // Records in flight are finished first when no more may go out (then
-        // down to half the window) or the next record is not there yet.
+        // down to half the window) or the next record is not there yet
+        // (after letting records gather, see above).
         draining = draining || window.full();
-        if (!window.empty() && (draining || !input.isReady())) {
+        if (window.empty() || draining)
+            gather = Gather::Off;
+        // Whether the step reads on: a record is waiting (a group's worth
+        // while it finishes a gathered group); not asked while draining.
+        const bool ready =
+            !draining && (gather == Gather::Finishing ? input.waitReady(kGatherRecords, 0) : input.isReady());
+        if (!ready && !window.empty() && !draining && mayGather && gather == Gather::Off && handedOver == 0 &&
+            window.size() < kGatherRecords) {
+            input.waitReady(kGatherRecords, kGatherMs);
+            gather = Gather::Taking;
+            continue;
+        }
+        if (gather == Gather::Taking && !ready)
+            gather = Gather::Finishing;
+        else if (gather == Gather::Finishing && ready)
+            gather = Gather::Off;
+        if (!window.empty() && (draining || !ready)) {
             finishOldest();
             draining = draining && !window.halfEmpty();
             continue;
         }
         draining = false;
-        if (!input.isReady())
+        if (!ready)
             flushOutput();
         OOSRec record = input.read();
         // A cancellation that came while the read waited (the end record

@@ -2,11 +2,14 @@
 // A source of out-of-sync records. The consumer calls read until it gets a
 // record whose flag is set and does not treat that record as data; read
 // blocks until a record is there, isReady tells whether one is there now
-// (a consumer with work in hand reads on only when it is). open and close answer true and readHeader
+// (a consumer with work in hand reads on only when it is), waitReady waits
+// a short time for several (a consumer that lets records gather before it
+// hands them on). open and close answer true and readHeader
 // an empty header unless the variant reads a file. The last error text is
 // kept for the variant that fails. Copies share one source; a COOSInput can
 // be made as a copy of any variant. Variants: COOSQueueInput and the
 // out-of-sync file's source.
+#include <cstddef>
 #include <string>
 
 #include "app/korvessa2_0/compare/oos/COOSInputFileHeader.h"
@@ -22,6 +25,9 @@ public:
     virtual OOSRec read() = 0;
     // Whether read answers without waiting; a file always does.
     virtual bool isReady() { return true; }
+    // Whether count records (or the end) can be read without waiting;
+    // waits for that at most milliseconds. A file always answers true.
+    virtual bool waitReady(size_t /*count*/, unsigned long /*milliseconds*/) { return true; }
 
     int getErrorCode() const { return errorCode_; }
     std::string getErrorText() const { return errorText_; }
@@ -46,6 +52,7 @@ public:
 
     virtual OOSRec read() { return imp().read(); }
     virtual bool isReady() { return imp().isReady(); }
+    virtual bool waitReady(size_t count, unsigned long milliseconds) { return imp().waitReady(count, milliseconds); }
     virtual bool open() { return imp().open(); }
     virtual bool close() { return imp().close(); }
     virtual COOSInputFileHeader readHeader() { return imp().readHeader(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The queue-fed record source. Made from a COOSQueueOutput it reads that
 // sink's queue (this joins the merge to the confirm step); made without one
-// it makes a queue of its own. read passes the queue's cancellable wait.
+// it makes a queue of its own. read and waitReady pass the queue's
+// cancellable waits.
 #include "app/korvessa2_0/compare/oos/COOSInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
 #include "app/korvessa2_0/compare/oos/OOSRecQueue.h"
@@ -13,6 +14,10 @@ public:
 
     OOSRec read() override { return queue_.imp().get(); }
     bool isReady() override { return queue_.imp().entries() > 0; }
+    bool waitReady(size_t count, unsigned long milliseconds) override
+    {
+        return queue_.imp().waitFor(count, milliseconds);
+    }
 
 private:
     OOSRecQueue queue_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -150,7 +151,7 @@ bool OOSRecQueueImp::put(int32_t optype, int32_t status, int32_t reserved, int64
     }
     records_.push_back(guard.get());
     guard.release();
-    if (getWaiting_) {
+    if (getWaiting_ && (records_.size() >= getWants_ || flag)) {
         getWaiting_ = false;
         notEmpty_.signal();
     }
@@ -179,6 +180,42 @@ OOSRec OOSRecQueueImp::get()
     OOSRecStructImp* view = new OOSRecStructImp(guard.get(), OOSRecQueue(this));
     guard.release();
     return OOSRec(view);
+}
+
+bool OOSRecQueueImp::waitFor(size_t count, unsigned long milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    RWMutexLock::LockGuard held(queueLock_);
+    const auto there = [&]() { return records_.size() >= count || (!records_.empty() && records_.back()->flag); };
+    if (there() || milliseconds == 0)
+        return there();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const Clock::duration rest = deadline - Clock::now();
+        if (rest <= Clock::duration::zero())
+            break;
+        // The condition's timed wait rounds what is left of its time down to
+        // whole milliseconds (a wait of n lasts n - 1 ms and more): one more,
+        // so that a wait of a few milliseconds is not cut to fewer.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest).count() + 1;
+        rwServiceCancellation();
+        // A get waits for one record again, also after a cancellation
+        // between the wait's slices.
+        struct Waiting {
+            OOSRecQueueImp& queue;
+            ~Waiting()
+            {
+                queue.getWaiting_ = false;
+                queue.getWants_ = 1;
+            }
+        } waiting{*this};
+        getWaiting_ = true;
+        getWants_ = std::max<size_t>(count, 1);
+        notEmpty_.wait(static_cast<unsigned long>(left));
+        if (there())
+            return true;
+    }
+    return false;
 }
 
 void OOSRecQueueImp::flush()

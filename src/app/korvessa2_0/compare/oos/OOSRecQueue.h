@@ -10,6 +10,9 @@
 //   exceed a block; the queue stays usable. Otherwise it appends the record,
 //   waiting while 51200 records are queued.
 // - get returns the oldest record, waiting while none is queued.
+// - waitFor waits until a number of records, or the end record, is queued,
+//   at most the time given; a put wakes it only then, so a reader that lets
+//   records gather is not woken once per record.
 // - put and get wait in slices (RW_THR_WAIT_SLICE_MS) with a cancellation
 //   check before each; a record carved but not queued when a cancellation
 //   leaves put is given back.
@@ -119,6 +122,9 @@ public:
     bool put(int32_t optype, int32_t status, int32_t reserved, int64_t time, const RowBuffer& source,
              const RowBuffer& target, uint8_t flag);
     OOSRec get();
+    // True once count records or the end record are queued; waits for that
+    // at most milliseconds (0: only looks). A cancellation point.
+    bool waitFor(size_t count, unsigned long milliseconds);
     // Discards the queued records (their space goes back to the blocks).
     void flush();
 
@@ -134,6 +140,7 @@ private:
     RWCondition notFull_;
     std::deque<OOSRecStruct*> records_;
     bool getWaiting_ = false;
+    size_t getWants_ = 1; // records the waiting reader waits for
     bool putWaiting_ = false;
     // Guards the block list: newest and oldest block and, in every block,
     // the next free position, the retired flag and the live count. newRec

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -603,6 +604,131 @@ TEST_F(COOSDeepWindowTest, EveryAnswerBelongsToItsRecord)
     const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
     EXPECT_EQ(uint64_t(counters.updatesOOS), 300u);
     EXPECT_EQ(uint64_t(counters.insertsOOS), 100u);
+}
+
+// Feeds records into a started step in groups with pauses between them, as
+// a merge that finds a difference now and then writes them: group sizes and
+// pauses in turn from the two lists.
+void trickle(COOSQueueOutput& queue, const std::vector<Difference>& records, size_t count,
+             const std::vector<size_t>& groups, const std::vector<int>& pausesUs)
+{
+    const int64_t now = int64_t(std::time(nullptr));
+    size_t next = 0;
+    for (size_t turn = 0; next < count; ++turn) {
+        const size_t end = std::min(count, next + groups[turn % groups.size()]);
+        for (; next < end; ++next) {
+            const Difference& d = records[next % records.size()];
+            ASSERT_TRUE(queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(pausesUs[turn % pausesUs.size()]));
+    }
+}
+
+// Records that come one by one or a few at a time, with pauses shorter and
+// longer than the step lets them gather, and now and then a burst larger
+// than a gathered group: every record is confirmed with its own answers,
+// and the file, the counts and the report are those of the records all at
+// once.
+TEST_F(COOSDeepWindowTest, RecordsThatTrickleInAreConfirmedAsInOneBurst)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+    LogCapture log;
+    COOSQueueOutput queue;
+    COOSFileOutput output(oosPath, false);
+    ASSERT_TRUE(output.open());
+    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
+    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+    trickle(queue, differences, differences.size(), {1, 1, 3, 1, 70, 2, 1, 10, 1}, {300, 1000, 3000, 0, 2500});
+    ASSERT_TRUE(queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
+    step.wait();
+    output.close();
+
+    EXPECT_EQ(step.getErrorCount(), 0) << log.text();
+    EXPECT_EQ(step.getErrorRows(), 0u);
+    EXPECT_EQ(step.getCounts(), 1100u);
+    EXPECT_EQ(step.getTotals(), uint64_t(expectedKeys.size()));
+    const std::vector<OOSRec> written = readBack();
+    ASSERT_EQ(written.size(), expectedKeys.size()) << log.text();
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string key = std::to_string(expectedKeys[i]);
+        EXPECT_EQ(written[i].getStatus(), 1);
+        EXPECT_EQ(written[i].getOptype(), expectedKeys[i] <= 900 ? 1 : 3);
+        EXPECT_EQ(keyOf(written[i].getSourceRow()), key);
+        if (expectedKeys[i] <= 900)
+            EXPECT_NE(rowText(written[i].getTargetRow()).find("changed " + key), std::string::npos);
+    }
+    const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
+    EXPECT_EQ(uint64_t(counters.updatesOOS), 300u);
+    EXPECT_EQ(uint64_t(counters.insertsOOS), 100u);
+    EXPECT_EQ(uint64_t(counters.updatesInSyncAfterInFlight), 600u);
+    EXPECT_EQ(uint64_t(counters.insertsInSyncAfterInFlight), 100u);
+    const std::string report = readFile(reportPath);
+    EXPECT_NE(report.find("                Rows confirmed: 1100\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("              Rows out-of-sync: 400\n"), std::string::npos) << report;
+    EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
+}
+
+// A stop or a cancel that comes while records trickle in, so that the step
+// is letting them gather or finishing a gathered group, ends the step
+// promptly: a stop (followed by the end record, as the runner writes it)
+// after finishing the records it took, which are all counted and written;
+// a cancel with or without the end record as cancelled.
+TEST_F(COOSDeepWindowTest, AStopOrCancelWhileRecordsTrickleInEndsTheStepPromptly)
+{
+    ManagerProcess sourceManager(sourceDb, dir.path());
+    ManagerProcess targetManager(targetDb, dir.path());
+    enum Ending { Stop, CancelAndEnd, CancelAlone };
+    for (const Ending ending : {Stop, CancelAndEnd, CancelAlone}) {
+        SCOPED_TRACE(ending == Stop ? "stop" : ending == CancelAndEnd ? "cancel and end record" : "cancel alone");
+        const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
+        LogCapture log;
+        COOSQueueOutput queue;
+        COOSFileOutput output(oosPath, false);
+        ASSERT_TRUE(output.open());
+        COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
+        ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+        const size_t fed = 300;
+        trickle(queue, differences, fed, {1, 1, 2}, {1000, 500, 1500});
+        const auto asked = std::chrono::steady_clock::now();
+        if (ending == Stop) {
+            EXPECT_TRUE(step.stop());
+        } else {
+            EXPECT_TRUE(step.cancel());
+            if (ending == CancelAndEnd)
+                queue.flush();
+        }
+        if (ending != CancelAlone)
+            ASSERT_TRUE(queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
+        step.wait();
+        const auto took = std::chrono::steady_clock::now() - asked;
+        EXPECT_LT(took, std::chrono::seconds(5));
+        output.close();
+        if (ending != Stop) {
+            EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
+            continue;
+        }
+        EXPECT_EQ(step.getErrorCount(), 0) << log.text();
+        EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
+        // The records taken are those the step counted: the file holds the
+        // ones among them still out of sync, in order.
+        const size_t counted = size_t(step.getCounts());
+        EXPECT_GT(counted, 0u);
+        EXPECT_LE(counted, fed);
+        std::vector<std::string> expected;
+        for (int key : expectedKeys)
+            if (key <= int(counted))
+                expected.push_back(std::to_string(key));
+        const std::vector<OOSRec> written = readBack();
+        std::vector<std::string> keys;
+        for (const OOSRec& rec : written)
+            keys.push_back(keyOf(rec.getSourceRow()));
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(step.getTotals(), uint64_t(expected.size()));
+    }
 }
 
 // A cancel while hundreds of checks are in flight ends the step as

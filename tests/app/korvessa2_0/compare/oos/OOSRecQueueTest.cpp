@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "app/korvessa2_0/compare/oos/COOSFileInput.h"
 #include "app/korvessa2_0/compare/oos/COOSInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
 #include "app/korvessa2_0/compare/oos/OOSRecQueue.h"
 #include "app/korvessa2_0/compare/oos/OOSRecStructImp.h"
+#include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadFunction.h"
 
 namespace {
@@ -236,6 +238,139 @@ TEST(OOSRecQueue, ProducerFillingTheQueueRepeatedlyWaitsAndResumes)
     // read wait for the rest of the slice.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestRead).count(), 250);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+}
+
+// What a reader that lets records gather is told: enough records, or the
+// end record however few came before it, or the time ran out (all of it).
+TEST(OOSRecQueue, WaitReadyAnswersForEnoughRecordsOrTheEnd)
+{
+    const struct {
+        int records;
+        bool end;
+        size_t count;
+        unsigned long milliseconds;
+        bool ready;
+    } cases[] = {
+        {0, false, 1, 0, false}, {3, false, 3, 0, true}, {2, false, 3, 0, false}, {2, false, 3, 20, false},
+        {1, false, 2, 2, false}, {0, true, 64, 0, true}, {5, true, 64, 20, true}, {70, false, 64, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + (c.end ? " and the end" : "") + ", count " + std::to_string(c.count));
+        COOSQueueOutput output;
+        COOSInput input = COOSQueueInput(output);
+        for (int i = 0; i < c.records; ++i)
+            ASSERT_TRUE(output.write(3, 1, 0, i, RowBuffer("k", 1, 0), RowBuffer(), 0));
+        if (c.end)
+            ASSERT_TRUE(output.write(1, 1, 0, 0, RowBuffer(), RowBuffer(), 1));
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(c.ready, input.waitReady(c.count, c.milliseconds));
+        // Not ready: it waited its whole time, not a millisecond less.
+        if (!c.ready)
+            EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(c.milliseconds));
+        // Looking takes nothing.
+        EXPECT_EQ(size_t(c.records + (c.end ? 1 : 0)), output.getQueue().imp().entries());
+        EXPECT_TRUE(COOSInput(COOSFileInput("/nonexistent")).waitReady(c.count, 0)) << "a file is always ready";
+    }
+}
+
+// A reader waiting for 64 records is not woken by fewer, and is woken at
+// once (long before its time is up) by the 64th record or by the end record.
+TEST(OOSRecQueue, WaitReadyWakesOnTheLastRecordWantedOrTheEnd)
+{
+    LogCapture log;
+    for (const bool end : {false, true}) {
+        SCOPED_TRACE(end ? "end record" : "64th record");
+        COOSQueueOutput output;
+        COOSQueueInput input(output);
+        std::atomic<bool> returned{false};
+        std::atomic<bool> ready{false};
+        RWThreadFunction reader = RWThreadFunction::make([&] {
+            ready = input.waitReady(64, 60000);
+            returned = true;
+        });
+        const Clock::time_point start = Clock::now();
+        reader.start();
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(output.write(3, 1, 0, i, RowBuffer("k", 1, 0), RowBuffer(), 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(returned.load());
+        if (end) {
+            ASSERT_TRUE(output.write(1, 1, 0, 0, RowBuffer(), RowBuffer(), 1));
+        } else {
+            for (int i = 10; i < 63; ++i)
+                ASSERT_TRUE(output.write(3, 1, 0, i, RowBuffer("k", 1, 0), RowBuffer(), 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(returned.load());
+            ASSERT_TRUE(output.write(3, 1, 0, 63, RowBuffer("k", 1, 0), RowBuffer(), 0));
+        }
+        ASSERT_TRUE(eventually(returned));
+        reader.join();
+        EXPECT_TRUE(ready.load());
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(end ? 11u : 64u, output.getQueue().imp().entries());
+    }
+}
+
+// After a wait for many records ran out, a read waits for one record again:
+// each put wakes it, not the end of its wait slice.
+TEST(OOSRecQueue, ReadAfterAWaitReadyThatRanOutIsWokenByOneRecord)
+{
+    LogCapture log;
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    EXPECT_FALSE(input.waitReady(64, 10));
+    constexpr int kRounds = 5;
+    std::atomic<int> read{0};
+    RWThreadFunction reader = RWThreadFunction::make([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            input.read();
+            ++read;
+        }
+    });
+    const Clock::time_point start = Clock::now();
+    reader.start();
+    for (int i = 0; i < kRounds; ++i) {
+        // The reader is waiting by now; woken only by its 0.5 s slice, each
+        // round would take at least that long.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(output.write(3, 1, 0, i, RowBuffer("k", 1, 0), RowBuffer(), 0));
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+        while (read.load() <= i && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader.join();
+    EXPECT_EQ(kRounds, read.load());
+    EXPECT_LT(Clock::now() - start, kRounds * std::chrono::milliseconds(250));
+}
+
+// A cancellation reaches a reader waiting for records to gather.
+TEST(OOSRecQueue, WaitReadyIsACancellationPoint)
+{
+    LogCapture log;
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    std::atomic<bool> started{false};
+    std::atomic<bool> caught{false};
+    RWThreadFunction reader = RWThreadFunction::make([&] {
+        started = true;
+        try {
+            input.waitReady(64, 60000);
+        } catch (const RWCancellation&) {
+            caught = true;
+            throw;
+        }
+    });
+    reader.start();
+    ASSERT_TRUE(eventually(started));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Clock::time_point asked = Clock::now();
+    reader.requestCancellation();
+    reader.join();
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_TRUE(caught.load());
+    // The queue serves a reader again.
+    ASSERT_TRUE(output.write(3, 1, 0, 0, RowBuffer("k", 1, 0), RowBuffer(), 0));
+    EXPECT_TRUE(input.waitReady(1, 0));
 }
 
 TEST(OOSRecQueue, RecordKeptAfterEverySinkAndSourceWentStillReadsItsRows)
