@@ -35,7 +35,9 @@ RWWaitStatus RWCondition::wait(unsigned long milliseconds)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up: a wait of 1 ms rounded down would end at once, and one
+        // of n ms would last n - 1.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return RW_THR_TIMEOUT;
         const unsigned long slice = std::min<unsigned long>(static_cast<unsigned long>(left), RW_THR_WAIT_SLICE_MS);

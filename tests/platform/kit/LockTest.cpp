@@ -34,6 +34,26 @@ TEST(RWCondition, TimedWaitReportsTimeoutOrSignal)
 // The signal comes while the waiter's slice has timed out and waits to take
 // the mutex back: the signaller holds the mutex across the slice's end. The
 // waiter must still see the predicate, not slice on for ever.
+// A timed wait nobody signals lasts at least its time, short ones too: a
+// wait of 1 ms that ended at once would make a caller's wait loop spin.
+TEST(RWCondition, AnUnsignalledTimedWaitLastsItsTime)
+{
+    RWMutexLock mutex;
+    RWCondition condition(mutex);
+    RWMutexLock::LockGuard guard(mutex);
+    for (unsigned long ms : {1UL, 2UL, 5UL}) {
+        const auto start = std::chrono::steady_clock::now();
+        RWWaitStatus status;
+        // A spurious wake-up may end a wait early as a signal; only a
+        // timeout is bound to the time.
+        do
+            status = condition.wait(ms);
+        while (status != RW_THR_TIMEOUT && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms));
+        EXPECT_EQ(status, RW_THR_TIMEOUT) << ms;
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms)) << ms;
+    }
+}
+
 TEST(RWCondition, ASignalGivenAsTheWaitersSliceEndsIsNotLost)
 {
     RWMutexLock mutex;

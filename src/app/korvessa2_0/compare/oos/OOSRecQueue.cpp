@@ -194,10 +194,7 @@ bool OOSRecQueueImp::waitFor(size_t count, unsigned long milliseconds)
         const Clock::duration rest = deadline - Clock::now();
         if (rest <= Clock::duration::zero())
             break;
-        // The condition's timed wait rounds what is left of its time down to
-        // whole milliseconds (a wait of n lasts n - 1 ms and more): one more,
-        // so that a wait of a few milliseconds is not cut to fewer.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest).count() + 1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest).count();
         rwServiceCancellation();
         // A get waits for one record again, also after a cancellation
         // between the wait's slices.
