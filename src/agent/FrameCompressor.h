@@ -21,14 +21,32 @@
 
 #include <zlib.h>
 
+#include "agent/HugePages.h"
+
 // Leaves the bytes a vector grows by uninitialised: frames are written over
 // at once, and zeroing a megabyte per block first costs as much as a copy.
+// Blocks of a megabyte and more are mapped for huge pages (see HugePages.h).
 template <class T> struct UninitialisedAllocator : std::allocator<T> {
     template <class U> struct rebind {
         using other = UninitialisedAllocator<U>;
     };
     UninitialisedAllocator() = default;
     template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) { }
+    T* allocate(size_t n)
+    {
+        if (n * sizeof(T) < hugepages::kMappedFrom)
+            return std::allocator<T>::allocate(n);
+        if (void* p = hugepages::map(n * sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n * sizeof(T) < hugepages::kMappedFrom)
+            std::allocator<T>::deallocate(p, n);
+        else
+            hugepages::unmap(p, n * sizeof(T));
+    }
     template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
     template <class U, class... Args> void construct(U* p, Args&&... args)
     {
