@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <zlib.h>
@@ -25,16 +26,20 @@
 
 // Leaves the bytes a vector grows by uninitialised: frames are written over
 // at once, and zeroing a megabyte per block first costs as much as a copy.
-// Blocks of a megabyte and more are mapped for huge pages (see HugePages.h).
+// Made for huge pages, it maps blocks from hugepages::kMappedFrom up (see
+// HugePages.h): for buffers that are written whole, not for ones that keep
+// most of their capacity untouched.
 template <class T> struct UninitialisedAllocator : std::allocator<T> {
     template <class U> struct rebind {
         using other = UninitialisedAllocator<U>;
     };
+    using is_always_equal = std::false_type;
     UninitialisedAllocator() = default;
-    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) { }
+    explicit UninitialisedAllocator(bool huge) : hugePages(huge) { }
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>& other) : hugePages(other.hugePages) { }
     T* allocate(size_t n)
     {
-        if (n * sizeof(T) < hugepages::kMappedFrom)
+        if (!mapped(n))
             return std::allocator<T>::allocate(n);
         if (void* p = hugepages::map(n * sizeof(T)))
             return static_cast<T*>(p);
@@ -42,7 +47,7 @@ template <class T> struct UninitialisedAllocator : std::allocator<T> {
     }
     void deallocate(T* p, size_t n)
     {
-        if (n * sizeof(T) < hugepages::kMappedFrom)
+        if (!mapped(n))
             std::allocator<T>::deallocate(p, n);
         else
             hugepages::unmap(p, n * sizeof(T));
@@ -52,6 +57,13 @@ template <class T> struct UninitialisedAllocator : std::allocator<T> {
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    bool mapped(size_t n) const { return hugePages && n * sizeof(T) >= hugepages::kMappedFrom; }
+    template <class U> bool operator==(const UninitialisedAllocator<U>& other) const
+    {
+        return hugePages == other.hugePages;
+    }
+    template <class U> bool operator!=(const UninitialisedAllocator<U>& other) const { return !(*this == other); }
+    bool hugePages = false;
 };
 
 // Wire frames one after another, length prefixes included.

@@ -187,7 +187,10 @@ bool RowHashReader::freeBatch(size_t index, Batch*& batch)
         return take(me.freeBatches, batch);
     if (tryTake(me.freeBatches, batch))
         return true;
-    me.batches.push_back(std::make_unique<Batch>());
+    // Stored frames are written in place, a block's rows at a time: huge
+    // pages. Deflated ones fill about three quarters of what they reserve:
+    // ordinary pages, touched only as they fill.
+    me.batches.push_back(std::make_unique<Batch>(packing_ == FramePacking::Store));
     batch = me.batches.back().get();
     batch->frames.reserve(blockBytes_ + blockBytes_ / 2);
     batch->spans.reserve(8);

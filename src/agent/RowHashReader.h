@@ -91,6 +91,7 @@ private:
         struct Span {
             size_t offset, length, messageLength, payloadBytes;
         };
+        explicit Batch(bool hugePages) : frames(UninitialisedAllocator<unsigned char>(hugePages)) { }
         FrameBytes frames;
         std::vector<Span> spans;
         bool last = false;
