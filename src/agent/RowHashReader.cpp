@@ -161,10 +161,11 @@ template <class T> bool RowHashReader::tryTake(RWTPCValQueue<T>& queue, T& value
 }
 
 // Buffers are made when one is needed and every one made so far is in use,
-// up to a fixed count: a read whose workers keep up with the fetch
-// thread cycles through two or three raw blocks and one batch per worker, and
-// the pages of the others would only be touched once (on this machine a
-// first touch of a page costs 10-25 us of system time, a megabyte 3-6 ms).
+// up to a fixed count: a read whose frames leave as fast as they are made
+// cycles through two or three raw blocks and one batch per worker, and never
+// touches the pages of the others (a first touch of a page costs 10-25 us of
+// system time on the machines measured, a megabyte 3-6 ms). Where the frames
+// wait for the server the pipeline fills up; its huge pages keep that cheap.
 bool RowHashReader::freeRawBlock(RawRowBlock*& block)
 {
     if (rawBlocks_.size() == rawBlockLimit_ || stopping_)
