@@ -8,6 +8,7 @@
 // that callgrind counts every thread's instructions.
 //
 //   rowhash_reader_cpu FILE [rows, default all] [--read-only | --scan-only]
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -128,6 +129,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: rowhash_reader_cpu FILE [rows] [--read-only | --scan-only]\n");
         return 2;
     }
+    // One malloc arena as in korvagent. Its page cache pool (PageCachePool)
+    // stays off: the bare scan after the reader would reuse its pages.
+    mallopt(M_ARENA_MAX, 1);
     const std::string file = argv[1];
     std::string limit;
     bool doRead = true, doScan = true;

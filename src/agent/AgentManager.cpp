@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -240,22 +241,31 @@ std::string AgentManager::start(const std::string& session, bool trace, const st
     for (std::string& a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        signal(SIGCHLD, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
-        if (fds[1] == 3) {
-            fcntl(3, F_SETFD, 0);
-        } else if (dup2(fds[1], 3) < 0) {
-            _exit(127);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    // Spawned, not forked: the child shares the manager's memory until it
+    // executes the agent, so it copies no page tables and takes no
+    // copy-on-write faults (a fork cost each agent a few ms of CPU before
+    // its program even started). The report pipe becomes descriptor 3 (an
+    // equal descriptor just loses close-on-exec) and the signals the manager
+    // handles or ignores start at their defaults.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGCHLD);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    if (pid < 0) {
+    if (spawned != 0) {
         close(fds[0]);
+        log_.line("START %s failed: cannot start %s: %s", session.c_str(), argv[0], strerror(spawned));
         return "ERROR\tCannot start an agent\t";
     }
     std::string report = readReport(fds[0], kAgentStartSeconds);

@@ -17,23 +17,53 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <zlib.h>
 
+#include "agent/HugePages.h"
+
 // Leaves the bytes a vector grows by uninitialised: frames are written over
 // at once, and zeroing a megabyte per block first costs as much as a copy.
+// Made for huge pages, it maps blocks from hugepages::kMappedFrom up (see
+// HugePages.h): for buffers that are written whole, not for ones that keep
+// most of their capacity untouched.
 template <class T> struct UninitialisedAllocator : std::allocator<T> {
     template <class U> struct rebind {
         using other = UninitialisedAllocator<U>;
     };
+    using is_always_equal = std::false_type;
     UninitialisedAllocator() = default;
-    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) { }
+    explicit UninitialisedAllocator(bool huge) : hugePages(huge) { }
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>& other) : hugePages(other.hugePages) { }
+    T* allocate(size_t n)
+    {
+        if (!mapped(n))
+            return std::allocator<T>::allocate(n);
+        if (void* p = hugepages::map(n * sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (!mapped(n))
+            std::allocator<T>::deallocate(p, n);
+        else
+            hugepages::unmap(p, n * sizeof(T));
+    }
     template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
     template <class U, class... Args> void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    bool mapped(size_t n) const { return hugePages && n * sizeof(T) >= hugepages::kMappedFrom; }
+    template <class U> bool operator==(const UninitialisedAllocator<U>& other) const
+    {
+        return hugePages == other.hugePages;
+    }
+    template <class U> bool operator!=(const UninitialisedAllocator<U>& other) const { return !(*this == other); }
+    bool hugePages = false;
 };
 
 // Wire frames one after another, length prefixes included.

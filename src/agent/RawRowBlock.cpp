@@ -4,7 +4,11 @@
 
 #include "agent/FastBytes.h"
 
-RawRowBlock::RawRowBlock(size_t capacity) : data_(new unsigned char[capacity]), capacity_(capacity), limit_(capacity)
+RawRowBlock::RawRowBlock(size_t capacity)
+    : owned_(new unsigned char[capacity]), data_(owned_.get()), capacity_(capacity), limit_(capacity)
+{ }
+
+RawRowBlock::RawRowBlock(unsigned char* memory, size_t capacity) : data_(memory), capacity_(capacity), limit_(capacity)
 { }
 
 void RawRowBlock::clear()
@@ -28,8 +32,9 @@ bool RawRowBlock::grow(size_t end, size_t need)
         return false;
     const size_t grown = (end + need) * 2;
     std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown]);
-    memcpy(bigger.get(), data_.get(), end);
-    data_ = std::move(bigger);
+    memcpy(bigger.get(), data_, end);
+    owned_ = std::move(bigger);
+    data_ = owned_.get();
     capacity_ = limit_ = grown;
     return true;
 }
@@ -49,7 +54,7 @@ bool RawRowBlock::append(sqlite3_stmt* stmt, int columns)
             const int64_t v = sqlite3_value_int64(value);
             if (!reserve(at, 9))
                 return false;
-            unsigned char* p = data_.get() + at;
+            unsigned char* p = data_ + at;
             p[0] = uint8_t(SQLITE_INTEGER);
             memcpy(p + 1, &v, 8);
             at += 9;
@@ -57,7 +62,7 @@ bool RawRowBlock::append(sqlite3_stmt* stmt, int columns)
             const double v = sqlite3_value_double(value);
             if (!reserve(at, 9))
                 return false;
-            unsigned char* p = data_.get() + at;
+            unsigned char* p = data_ + at;
             p[0] = uint8_t(SQLITE_FLOAT);
             memcpy(p + 1, &v, 8);
             at += 9;
@@ -67,7 +72,7 @@ bool RawRowBlock::append(sqlite3_stmt* stmt, int columns)
             const int32_t length = sqlite3_value_bytes(value);
             if (!reserve(at, 6 + size_t(length)))
                 return false;
-            unsigned char* p = data_.get() + at;
+            unsigned char* p = data_ + at;
             p[0] = uint8_t(type);
             memcpy(p + 1, &length, 4);
             copyBytes(p + 5, bytes, size_t(length));
@@ -89,7 +94,7 @@ void RawRowBlock::appendLastRowOf(const RawRowBlock& other)
 {
     const size_t length = other.used_ - other.lastRow_;
     reserve(0, length);
-    memcpy(data_.get(), other.data_.get() + other.lastRow_, length);
+    memcpy(data_, other.data_ + other.lastRow_, length);
     used_ = length;
     lastRow_ = 0;
     rows_ = 1;
@@ -98,7 +103,7 @@ void RawRowBlock::appendLastRowOf(const RawRowBlock& other)
 
 size_t RawRowBlock::read(size_t offset, int columns, SqlValue* values) const
 {
-    const unsigned char* p = data_.get() + offset;
+    const unsigned char* p = data_ + offset;
     for (int i = 0; i < columns; ++i) {
         SqlValue& v = values[i];
         const int type = p[0];
@@ -119,5 +124,5 @@ size_t RawRowBlock::read(size_t offset, int columns, SqlValue* values) const
             p += 1;
         }
     }
-    return size_t(p - data_.get());
+    return size_t(p - data_);
 }

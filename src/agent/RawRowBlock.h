@@ -21,6 +21,8 @@
 class RawRowBlock {
 public:
     explicit RawRowBlock(size_t capacity);
+    // A block in memory owned by the caller, which outlives the block.
+    RawRowBlock(unsigned char* memory, size_t capacity);
 
     void clear();
     // Rows after the first stop at bytes (at most the capacity) until the
@@ -55,7 +57,8 @@ private:
     bool reserve(size_t end, size_t need) { return end + need <= limit_ || grow(end, need); }
     bool grow(size_t end, size_t need);
 
-    std::unique_ptr<unsigned char[]> data_;
+    std::unique_ptr<unsigned char[]> owned_; // null while the block lies in its caller's memory
+    unsigned char* data_;
     size_t capacity_;
     size_t limit_;
     size_t used_ = 0;

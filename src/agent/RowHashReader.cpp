@@ -21,6 +21,8 @@ const char kOutOfOrder[] = "Rows out of key order: the database does not sort th
 const size_t kStoringWorkers = 2;
 const size_t kDeflatingWorkers = 3;
 // Frame batches per worker: one being filled while the last one is sent.
+// The second one is made only when the first is still on its way when the
+// worker needs it (see freeBatch).
 const size_t kBatchesPerWorker = 2;
 // Raw blocks are small so that the ones passing between the fetch thread and
 // the workers stay in the caches: the fetch thread writes each value once and
@@ -78,12 +80,7 @@ RowHashReader::Worker::Worker(const RowLayout& layout, bool truncateSpaces, bool
         rows.reset(new unsigned char[blockBytes]);
         capacity = blockBytes;
     }
-    for (size_t i = 0; i < batchCount; ++i) {
-        batches.push_back(std::make_unique<Batch>());
-        batches.back()->frames.reserve(blockBytes + blockBytes / 2);
-        batches.back()->spans.reserve(8);
-        freeBatches.write(batches.back().get());
-    }
+    batches.reserve(batchCount);
 }
 
 RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool truncateSpaces, bool checkOrder,
@@ -94,18 +91,15 @@ RowHashReader::RowHashReader(size_t blockBytes, const RowLayout& layout, bool tr
       columns_(int(layout.selected.size()))
 {
     const size_t workers = workerCount(packing);
-    for (size_t i = 0; i < workers; ++i) {
+    for (size_t i = 0; i < workers; ++i)
         workers_.push_back(std::make_unique<Worker>(layout_, truncateSpaces, nullsHigh, columnNames, tableName,
                                                     blockBytes_, kBatchesPerWorker, packing));
-        for (auto& batch : workers_.back()->batches)
-            batch->worker = i;
-    }
     // Each worker may encode one raw block and have its inbox full; the
-    // fetch thread fills one and starts the next.
-    for (size_t i = 0; i < (kInboxBlocks + 1) * workers + 2; ++i) {
-        rawBlocks_.push_back(std::make_unique<RawRowBlock>(kRawBlockBytes));
-        rawFree_.write(rawBlocks_.back().get());
-    }
+    // fetch thread fills one and starts the next. They are made as the
+    // fetch thread needs them (see freeRawBlock).
+    rawBlockLimit_ = (kInboxBlocks + 1) * workers + 2;
+    rawBlocks_.reserve(rawBlockLimit_);
+    rawMemory_ = std::make_unique<hugepages::Mapping>(rawBlockLimit_ * kRawBlockBytes);
     lastReply_.last = true;
 }
 
@@ -154,6 +148,55 @@ template <class T> bool RowHashReader::take(RWTPCValQueue<T>& queue, T& value)
     } catch (const RWTHRClosedException&) {
         return false;
     }
+}
+
+// A value that is there at once; false when none is (or the queue is closed).
+template <class T> bool RowHashReader::tryTake(RWTPCValQueue<T>& queue, T& value)
+{
+    try {
+        return queue.tryRead(value);
+    } catch (const RWTHRClosedException&) {
+        return false;
+    }
+}
+
+// Buffers are made when one is needed and every one made so far is in use,
+// up to a fixed count: a read whose frames leave as fast as they are made
+// cycles through two or three raw blocks and one batch per worker, and never
+// touches the pages of the others (a first touch of a page costs 10-25 us of
+// system time on the machines measured, a megabyte 3-6 ms). Where the frames
+// wait for the server the pipeline fills up; its huge pages keep that cheap.
+bool RowHashReader::freeRawBlock(RawRowBlock*& block)
+{
+    if (rawBlocks_.size() == rawBlockLimit_ || stopping_)
+        return take(rawFree_, block);
+    if (tryTake(rawFree_, block))
+        return true;
+    if (unsigned char* memory = rawMemory_->data())
+        rawBlocks_.push_back(
+            std::make_unique<RawRowBlock>(memory + rawBlocks_.size() * kRawBlockBytes, kRawBlockBytes));
+    else
+        rawBlocks_.push_back(std::make_unique<RawRowBlock>(kRawBlockBytes));
+    block = rawBlocks_.back().get();
+    return true;
+}
+
+bool RowHashReader::freeBatch(size_t index, Batch*& batch)
+{
+    Worker& me = *workers_[index];
+    if (me.batches.size() == kBatchesPerWorker || stopping_)
+        return take(me.freeBatches, batch);
+    if (tryTake(me.freeBatches, batch))
+        return true;
+    // Stored frames are written in place, a block's rows at a time: huge
+    // pages. Deflated ones fill about three quarters of what they reserve:
+    // ordinary pages, touched only as they fill.
+    me.batches.push_back(std::make_unique<Batch>(packing_ == FramePacking::Store));
+    batch = me.batches.back().get();
+    batch->frames.reserve(blockBytes_ + blockBytes_ / 2);
+    batch->spans.reserve(8);
+    batch->worker = index;
+    return true;
 }
 
 template <class T> bool RowHashReader::put(RWTPCValQueue<T>& queue, T value)
@@ -228,9 +271,11 @@ size_t RowHashReader::groupTarget(uint64_t group) const
     const int64_t raw = rawBytesEncoded_.load(std::memory_order_relaxed);
     const int64_t images =
         counters_.rowBytes.load(std::memory_order_relaxed) + 4 * counters_.rows.load(std::memory_order_relaxed);
-    if (raw > 0 && images > 0)
-        return std::max<size_t>(kRawBlockBytes / 2, size_t(double(blockBytes_) * 0.97 * double(raw) / double(images)));
-    return blockBytes_;
+    // Until the workers have encoded a raw block, both count as the same
+    // size, under the same floor: where the floor decides, the groups (and so
+    // the frames) come out the same whether the workers were that quick or not.
+    const double ratio = raw > 0 && images > 0 ? double(raw) / double(images) : 1.0;
+    return std::max<size_t>(kRawBlockBytes / 2, size_t(double(blockBytes_) * 0.97 * ratio));
 }
 
 void RowHashReader::fetch()
@@ -239,7 +284,7 @@ void RowHashReader::fetch()
     size_t target = groupTarget(0);
     size_t grouped = 0; // raw bytes of the group's blocks handed out so far
     RawRowBlock* block = nullptr;
-    if (!take(rawFree_, block))
+    if (!freeRawBlock(block))
         return;
     block->clear();
     block->limitFill(target);
@@ -249,7 +294,7 @@ void RowHashReader::fetch()
         if (block->append(stmt_, columns_))
             continue;
         RawRowBlock* following = nullptr;
-        if (!take(rawFree_, following))
+        if (!freeRawBlock(following))
             return;
         following->clear();
         if (checkOrder_)
@@ -293,7 +338,7 @@ void RowHashReader::work(size_t index)
         if (!take(me.inbox, raw))
             return;
         if (!batch) {
-            if (!take(me.freeBatches, batch))
+            if (!freeBatch(index, batch))
                 return;
             batch->clear();
         }

@@ -10,8 +10,9 @@
 // - the requesting thread takes the frames in group order and sends them.
 //
 // Contract:
-// - Raw blocks and frame batches are preallocated and recycled: nothing is
-//   allocated, locked or logged per row (queues are touched once per block).
+// - Raw blocks and frame batches are made when the pipeline first needs one
+//   more (up to a fixed count) and recycled: nothing is allocated, locked or
+//   logged per row (queues are touched once per block).
 // - Row-hash blocks hold whole rows and at most blockBytes bytes unless one
 //   row is larger.
 // - The stream ends with exactly one last reply: the end (code 0) or an error
@@ -35,6 +36,7 @@
 #include "agent/AgentDatabase.h"
 #include "agent/ContentDigest.h"
 #include "agent/FrameCompressor.h"
+#include "agent/HugePages.h"
 #include "agent/KeyOrderCheck.h"
 #include "agent/RawRowBlock.h"
 #include "agent/RowEncoder.h"
@@ -89,6 +91,7 @@ private:
         struct Span {
             size_t offset, length, messageLength, payloadBytes;
         };
+        explicit Batch(bool hugePages) : frames(UninitialisedAllocator<unsigned char>(hugePages)) { }
         FrameBytes frames;
         std::vector<Span> spans;
         bool last = false;
@@ -114,7 +117,7 @@ private:
         size_t frameEnd = 0;
         size_t used = 0; // row bytes of the block being filled
         ContentDigest digest; // written by this worker, read after the end
-        std::vector<std::unique_ptr<Batch>> batches;
+        std::vector<std::unique_ptr<Batch>> batches; // made by this worker as needed
         RWTPCValQueue<RawRowBlock*> inbox;
         RWTPCValQueue<Batch*> freeBatches;
         RWTPCValQueue<Batch*> ready;
@@ -129,6 +132,9 @@ private:
     bool flushFrame(Worker& worker, Batch& batch);
     size_t groupTarget(uint64_t group) const;
     template <class T> bool take(RWTPCValQueue<T>& queue, T& value);
+    template <class T> bool tryTake(RWTPCValQueue<T>& queue, T& value);
+    bool freeRawBlock(RawRowBlock*& block);
+    bool freeBatch(size_t worker, Batch*& batch);
     template <class T> bool put(RWTPCValQueue<T>& queue, T value);
     void endWith(int code, const std::string& message);
 
@@ -141,7 +147,9 @@ private:
     const std::string replyText_;
     const int columns_;
 
-    std::vector<std::unique_ptr<RawRowBlock>> rawBlocks_;
+    std::unique_ptr<hugepages::Mapping> rawMemory_; // the raw blocks' memory, one after another
+    std::vector<std::unique_ptr<RawRowBlock>> rawBlocks_; // made by the fetch thread as needed
+    size_t rawBlockLimit_ = 0;
     RWTPCValQueue<RawRowBlock*> rawFree_;
     std::vector<std::unique_ptr<Worker>> workers_;
 

@@ -2,15 +2,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <malloc.h>
 
 #include "agent/AgentLog.h"
 #include "agent/AgentManager.h"
 #include "agent/AgentOptions.h"
 #include "agent/AgentSession.h"
 #include "agent/MappedReadFault.h"
+#include "agent/PageCachePool.h"
 
 int main(int argc, char** argv)
 {
+    // One malloc arena for every thread. The threads allocate nothing per
+    // row, so they do not contend; but a thread's own arena grows its heap
+    // by one mprotect per allocation that passes its end, and the SQLite page
+    // cache of a reader's fetch thread allocates its pages one by one: about
+    // 500 system calls per scan, where the shared arena grows by 128 KB steps.
+    mallopt(M_ARENA_MAX, 1);
     AgentOptions options;
     std::string error;
     if (!parseOptions(argc, argv, &options, &error)) {
@@ -30,6 +38,7 @@ int main(int argc, char** argv)
         setenv("QVSERRLOG", "/dev/null", 1);
     AgentLog log;
     if (options.isAgent) {
+        usePageCachePool();
         signal(SIGPIPE, SIG_IGN);
         if (!log.open(options.logDir, "korvagent-agent-" + options.session + ".log", "agent " + options.session))
             fprintf(stderr, "korvagent: cannot open the log in %s\n", options.logDir.c_str());

@@ -85,6 +85,40 @@ TEST(RawRowBlock, AFirstRowLargerThanTheBlockGrowsItAndTheNextWaits)
     EXPECT_EQ(v[1].length, 8000);
 }
 
+// The reader's blocks lie side by side in one mapping: a first row larger
+// than its block moves the block into memory of its own, never over its
+// neighbour, and short rows after a clear read back without the long row's bytes.
+TEST(RawRowBlock, ABlockInSharedMemoryGrowsIntoItsOwnAndLeavesItsNeighbourAlone)
+{
+    std::string memory(200, '\xab');
+    unsigned char* base = reinterpret_cast<unsigned char*>(&memory[0]);
+    RawRowBlock block(base, 100);
+    Statement s("VALUES (1, hex(zeroblob(3000))), (2, 'ab'), (3, NULL)");
+    ASSERT_TRUE(s.step());
+    ASSERT_TRUE(block.append(s.stmt, 2));
+    EXPECT_EQ(memory.substr(100), std::string(100, '\xab')) << "the neighbour's bytes stay as they were";
+    SqlValue v[2];
+    block.read(0, 2, v);
+    EXPECT_EQ(v[1].length, 6000);
+    EXPECT_EQ(bytesOf(v[1]), std::string(6000, '0'));
+
+    block.clear();
+    size_t at = 0;
+    for (int row = 2; row <= 3; ++row) {
+        ASSERT_TRUE(s.step());
+        ASSERT_TRUE(block.append(s.stmt, 2));
+    }
+    EXPECT_EQ(block.rows(), 2u);
+    at = block.read(at, 2, v);
+    EXPECT_EQ(v[0].integer, 2);
+    EXPECT_EQ(bytesOf(v[1]), "ab");
+    EXPECT_EQ(v[1].bytes[2], '\0');
+    EXPECT_EQ(block.read(at, 2, v), block.used());
+    EXPECT_EQ(v[0].integer, 3);
+    EXPECT_EQ(v[1].type, SQLITE_NULL);
+    EXPECT_EQ(memory.substr(100), std::string(100, '\xab'));
+}
+
 TEST(RawRowBlock, AFillLimitStopsLaterRowsButNeverTheFirst)
 {
     Statement s("VALUES ('first row of forty characters, or close'), ('second'), ('third')");

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "KorvagentFixture.h"
+#include "agent/RowEncoder.h"
 #include "app/korvessa/colcmp.h"
 
 namespace {
@@ -43,6 +44,15 @@ protected:
     TempDir dir;
     std::string db = dir.file("a.db");
 };
+
+// The stand-in a value too long for a row image travels as.
+std::string standIn(const std::string& value)
+{
+    char text[80];
+    snprintf(text, sizeof text, "<xxh3 %016llx, %zu bytes>",
+             static_cast<unsigned long long>(rowHash(value.data(), value.size())), value.size());
+    return text;
+}
 
 QuerySpec keyedOn(const std::string& table, const std::string& key, const std::string& format)
 {
@@ -159,6 +169,42 @@ TEST_F(RowHashTest, UnsortedGivesEveryRowAcrossSmallBlocks)
     ASSERT_EQ(keys.size(), 3000u);
     for (int i = 0; i < 3000; ++i)
         ASSERT_EQ(keys[size_t(i)], i);
+}
+
+// The reader recycles its raw blocks and frames: long rows among short ones,
+// one of them larger than a raw block (its image carries the stand-in), must
+// leave no bytes behind in the rows after them, at a block size below one
+// row, at one whose frames are mapped for huge pages, and at the default.
+TEST_F(RowHashTest, LongRowsAmongShortOnesComeWholeAtEveryBlockSize)
+{
+    const int count = 30000;
+    auto valueOf = [](int k) {
+        if (k == 0 || k == 17000)
+            return std::string(300000, char('a' + k % 26));
+        if (k % 1000 == 1)
+            return std::string(20000, char('a' + k % 26));
+        return "s" + std::to_string(k);
+    };
+    std::string sql = "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT); BEGIN;";
+    for (int k = 0; k < count; ++k)
+        sql += "INSERT INTO t VALUES (" + std::to_string(k) + ", '" + valueOf(k) + "');";
+    sqliteExec(db, sql + "COMMIT;");
+    QuerySpec spec = keyedOn("t", "k", "number");
+    spec.compares = {{"v", "string"}};
+    for (const char* blockBytes : {"4096", "700000", "1048576"}) {
+        SCOPED_TRACE(blockBytes);
+        ManagerProcess manager(db, dir.path(), {"--block-bytes", blockBytes});
+        AgentClient client(manager.port());
+        ASSERT_EQ(client.request(rhQueryRequest(spec)).code, 0);
+        std::vector<RowImage> got = readAllRows(client);
+        ASSERT_EQ(got.size(), size_t(count));
+        for (int k = 0; k < count; ++k) {
+            const std::string value = valueOf(k);
+            const std::string expected = value.size() > 32767 ? standIn(value) : value;
+            ASSERT_EQ(got[size_t(k)].values[0], std::to_string(k));
+            ASSERT_EQ(got[size_t(k)].values[1], expected) << "row " << k;
+        }
+    }
 }
 
 TEST_F(RowHashTest, SameRowsInDifferentlyTypedFilesGiveIdenticalBlocks)
