@@ -118,7 +118,10 @@ Timing scanTiming(const std::string& database)
 {
     Timing timing;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // One thread reads: no connection mutex, as the agent opens its own. With
+    // it every column call locks and unlocks, about 15 % of the scan's CPU,
+    // which a bare scan must not count.
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return timing;
     }
