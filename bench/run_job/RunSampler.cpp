@@ -129,6 +129,8 @@ void RunSampler::sample()
         if (values[i] != last_[i]) {
             last_[i] = values[i];
             *stamps[i] = now;
+            if (i == 2)
+                stages_.confirmedAtCompareEnd = values[3];
         }
     if (stages_.confirmFirst < 0 && values[3] != 0)
         stages_.confirmFirst = now;

@@ -45,6 +45,10 @@ public:
         double initialCompare = -1;
         double confirmFirst = -1; // first record through the confirm step
         double confirmLast = -1;
+        // Records through the confirm step when the initial compare last
+        // moved: the step's pace once it no longer shares the cores with
+        // the row-hash streams is taken from there to confirmLast.
+        uint64_t confirmedAtCompareEnd = 0;
     };
 
     RunSampler(pid_t sourceManager, pid_t targetManager, Counters counters);

@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -174,6 +175,11 @@ void printConfirmStep(const RunSampler& sampler)
     std::printf(" server confirm thread %.1f us, check senders %.1f us, check packers %.1f us (both sides)\n",
                 sampler.confirmThreadCpu() * perRecord, sampler.senderThreadCpu() * perRecord,
                 sampler.packThreadCpu() * perRecord);
+    const uint64_t after = records - std::min(records, stages.confirmedAtCompareEnd);
+    const double afterSeconds = stages.confirmLast - stages.initialCompare;
+    if (after > 0 && afterSeconds > 0)
+        std::printf("confirm step after the initial compare: %" PRIu64 " records in %.2f s, %.0f records/s\n", after,
+                    afterSeconds, static_cast<double>(after) / afterSeconds);
 }
 
 void printStage(const char* name, double seconds)
