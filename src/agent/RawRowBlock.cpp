@@ -50,21 +50,21 @@ bool RawRowBlock::append(sqlite3_stmt* stmt, int columns)
     for (int i = 0; i < columns; ++i) {
         sqlite3_value* value = sqlite3_column_value(stmt, i);
         const int type = sqlite3_value_type(value);
-        if (type == SQLITE_INTEGER) {
-            const int64_t v = sqlite3_value_int64(value);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            // The type byte, then the value's eight bytes as they are.
+            uint64_t bits;
+            if (type == SQLITE_INTEGER) {
+                const int64_t v = sqlite3_value_int64(value);
+                memcpy(&bits, &v, 8);
+            } else {
+                const double v = sqlite3_value_double(value);
+                memcpy(&bits, &v, 8);
+            }
             if (!reserve(at, 9))
                 return false;
             unsigned char* p = data_ + at;
-            p[0] = uint8_t(SQLITE_INTEGER);
-            memcpy(p + 1, &v, 8);
-            at += 9;
-        } else if (type == SQLITE_FLOAT) {
-            const double v = sqlite3_value_double(value);
-            if (!reserve(at, 9))
-                return false;
-            unsigned char* p = data_ + at;
-            p[0] = uint8_t(SQLITE_FLOAT);
-            memcpy(p + 1, &v, 8);
+            p[0] = uint8_t(type);
+            memcpy(p + 1, &bits, 8);
             at += 9;
         } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
             const void* bytes =

@@ -95,6 +95,19 @@ struct Difference {
 
 // 1000 rows per side; 3 changed (k 10, 20, 30), 4 only in the source
 // (k 101-104), 3 only in the target (k 2001-2003).
+// A step started on a record queue, writing the pair's out-of-sync file.
+struct QueuedStep {
+    QueuedStep(const WorkItem& item, const std::string& oosPath, const std::string& spool = "", bool skip = false)
+        : output(oosPath, false), step(item, TableInfo("t"), TableInfo("t"), spool, skip)
+    { }
+    // Opens the file and starts the step on the queue.
+    bool start() { return output.open() && step.start(COOSQueueInput(queue), output); }
+
+    COOSQueueOutput queue;
+    COOSFileOutput output;
+    COOS step;
+};
+
 class COOSStepTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,18 +159,15 @@ protected:
     COOS run(const WorkItem& item, const std::vector<Difference>& records, const std::string& spool = "",
              bool skip = false)
     {
-        COOSQueueOutput queue;
-        COOSFileOutput output(oosPath, false);
-        EXPECT_TRUE(output.open());
-        COOS step(item, TableInfo("t"), TableInfo("t"), spool, skip);
-        EXPECT_TRUE(step.start(COOSQueueInput(queue), output));
+        QueuedStep s(item, oosPath, spool, skip);
+        EXPECT_TRUE(s.start());
         const int64_t now = int64_t(std::time(nullptr));
         for (const Difference& d : records)
-            EXPECT_TRUE(queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
-        EXPECT_TRUE(queue.write(1, 1, 0, now, RowBuffer(), RowBuffer(), 1));
-        step.wait();
-        output.close();
-        return step;
+            EXPECT_TRUE(s.queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
+        EXPECT_TRUE(s.queue.write(1, 1, 0, now, RowBuffer(), RowBuffer(), 1));
+        s.step.wait();
+        s.output.close();
+        return s.step;
     }
 
     std::vector<OOSRec> readBack()
@@ -354,12 +364,9 @@ TEST_F(COOSStepTest, ACancelEndsTheStepWhileTheTargetManagerIsSilent)
     const int silentListener = listenLoopback(&silentPort);
     const WorkItem item = makeItem(sourceManager.port(), silentPort);
     LogCapture log;
-    COOSQueueOutput queue;
-    COOSFileOutput output(oosPath, false);
-    ASSERT_TRUE(output.open());
-    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
-    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
-    ASSERT_TRUE(writeFirstDifference(queue));
+    QueuedStep s(item, oosPath);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(writeFirstDifference(s.queue));
     const std::string waiting = "acquired exclusive access to MGR (127.0.0.1:" + std::to_string(silentPort) + ")";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!log.contains(waiting) && std::chrono::steady_clock::now() < deadline)
@@ -367,15 +374,15 @@ TEST_F(COOSStepTest, ACancelEndsTheStepWhileTheTargetManagerIsSilent)
     ASSERT_TRUE(log.contains(waiting)) << log.text();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto cancelledAt = std::chrono::steady_clock::now();
-    EXPECT_TRUE(step.cancel());
-    step.wait();
+    EXPECT_TRUE(s.step.cancel());
+    s.step.wait();
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelledAt).count();
     std::printf("[ measured ] confirm step cancelled with a silent target manager: %lld ms\n", ms);
     EXPECT_LT(ms, 5000);
-    output.close();
+    s.output.close();
     close(silentListener);
-    EXPECT_EQ(step.getCounts(), 0u);
+    EXPECT_EQ(s.step.getCounts(), 0u);
     EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
     const std::string report = readFile(reportPath);
@@ -635,20 +642,17 @@ TEST_F(COOSDeepWindowTest, RecordsThatTrickleInAreConfirmedAsInOneBurst)
     ManagerProcess targetManager(targetDb, dir.path());
     const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
     LogCapture log;
-    COOSQueueOutput queue;
-    COOSFileOutput output(oosPath, false);
-    ASSERT_TRUE(output.open());
-    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
-    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
-    trickle(queue, differences, differences.size(), {1, 1, 3, 1, 70, 2, 1, 10, 1}, {300, 1000, 3000, 0, 2500});
-    ASSERT_TRUE(queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
-    step.wait();
-    output.close();
+    QueuedStep s(item, oosPath);
+    ASSERT_TRUE(s.start());
+    trickle(s.queue, differences, differences.size(), {1, 1, 3, 1, 70, 2, 1, 10, 1}, {300, 1000, 3000, 0, 2500});
+    ASSERT_TRUE(s.queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
+    s.step.wait();
+    s.output.close();
 
-    EXPECT_EQ(step.getErrorCount(), 0) << log.text();
-    EXPECT_EQ(step.getErrorRows(), 0u);
-    EXPECT_EQ(step.getCounts(), 1100u);
-    EXPECT_EQ(step.getTotals(), uint64_t(expectedKeys.size()));
+    EXPECT_EQ(s.step.getErrorCount(), 0) << log.text();
+    EXPECT_EQ(s.step.getErrorRows(), 0u);
+    EXPECT_EQ(s.step.getCounts(), 1100u);
+    EXPECT_EQ(s.step.getTotals(), uint64_t(expectedKeys.size()));
     const std::vector<OOSRec> written = readBack();
     ASSERT_EQ(written.size(), expectedKeys.size()) << log.text();
     for (size_t i = 0; i < written.size(); ++i) {
@@ -685,37 +689,34 @@ TEST_F(COOSDeepWindowTest, AStopOrCancelWhileRecordsTrickleInEndsTheStepPromptly
         SCOPED_TRACE(ending == Stop ? "stop" : ending == CancelAndEnd ? "cancel and end record" : "cancel alone");
         const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
         LogCapture log;
-        COOSQueueOutput queue;
-        COOSFileOutput output(oosPath, false);
-        ASSERT_TRUE(output.open());
-        COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
-        ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+        QueuedStep s(item, oosPath);
+        ASSERT_TRUE(s.start());
         const size_t fed = 300;
-        trickle(queue, differences, fed, {1, 1, 2}, {1000, 500, 1500});
+        trickle(s.queue, differences, fed, {1, 1, 2}, {1000, 500, 1500});
         const auto asked = std::chrono::steady_clock::now();
         if (ending == Stop) {
-            EXPECT_TRUE(step.stop());
+            EXPECT_TRUE(s.step.stop());
         } else {
-            EXPECT_TRUE(step.cancel());
+            EXPECT_TRUE(s.step.cancel());
             if (ending == CancelAndEnd)
-                queue.flush();
+                s.queue.flush();
         }
         if (ending != CancelAlone)
-            ASSERT_TRUE(queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
-        step.wait();
+            ASSERT_TRUE(s.queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
+        s.step.wait();
         const auto took = std::chrono::steady_clock::now() - asked;
         EXPECT_LT(took, std::chrono::seconds(5));
-        output.close();
+        s.output.close();
         if (ending != Stop) {
             EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
             EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
             continue;
         }
-        EXPECT_EQ(step.getErrorCount(), 0) << log.text();
+        EXPECT_EQ(s.step.getErrorCount(), 0) << log.text();
         EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
         // The records taken are those the step counted: the file holds the
         // ones among them still out of sync, in order.
-        const size_t counted = size_t(step.getCounts());
+        const size_t counted = size_t(s.step.getCounts());
         EXPECT_GT(counted, 0u);
         EXPECT_LE(counted, fed);
         std::vector<std::string> expected;
@@ -727,7 +728,7 @@ TEST_F(COOSDeepWindowTest, AStopOrCancelWhileRecordsTrickleInEndsTheStepPromptly
         for (const OOSRec& rec : written)
             keys.push_back(keyOf(rec.getSourceRow()));
         EXPECT_EQ(keys, expected);
-        EXPECT_EQ(step.getTotals(), uint64_t(expected.size()));
+        EXPECT_EQ(s.step.getTotals(), uint64_t(expected.size()));
     }
 }
 
@@ -739,31 +740,28 @@ TEST_F(COOSDeepWindowTest, ACancelWithManyChecksInFlightEndsCancelled)
     ManagerProcess targetManager(targetDb, dir.path());
     const WorkItem item = makeItem(sourceManager.port(), targetManager.port());
     LogCapture log;
-    COOSQueueOutput queue;
-    COOSFileOutput output(oosPath, false);
-    ASSERT_TRUE(output.open());
-    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
-    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+    QueuedStep s(item, oosPath);
+    ASSERT_TRUE(s.start());
     const int64_t now = int64_t(std::time(nullptr));
     const size_t total = 20 * differences.size();
     for (size_t i = 0; i < total; ++i) {
         const Difference& d = differences[i % differences.size()];
-        ASSERT_TRUE(queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
+        ASSERT_TRUE(s.queue.write(d.optype, 1, 0, now, view(d.source), view(d.target), 0));
     }
     // Cancelled once the step is confirming: some records finished (more
     // taken than a full window holds), most not taken.
     const size_t taken = 1000 + size_t(COOSAgentImp::kMaxPending);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (queue.getQueue().imp().entries() + taken > total && std::chrono::steady_clock::now() < deadline)
+    while (s.queue.getQueue().imp().entries() + taken > total && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(step.cancel());
+    EXPECT_TRUE(s.step.cancel());
     const auto cancelled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(queue.write(1, 1, 0, now, RowBuffer(), RowBuffer(), 1));
-    step.wait();
+    ASSERT_TRUE(s.queue.write(1, 1, 0, now, RowBuffer(), RowBuffer(), 1));
+    s.step.wait();
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(10));
-    output.close();
-    EXPECT_GT(step.getCounts(), 0u);
-    EXPECT_LT(step.getCounts(), total);
+    s.output.close();
+    EXPECT_GT(s.step.getCounts(), 0u);
+    EXPECT_LT(s.step.getCounts(), total);
     EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("state_finished"), std::string::npos) << log.text();
@@ -777,30 +775,27 @@ TEST_F(COOSStepTest, StopOrCancelEndTheStepDuringTheConfirmDelay)
         SCOPED_TRACE(cancel ? "cancel" : "stop");
         const WorkItem item = makeItem(1, 1, profileOf({{402, "600"}}));
         LogCapture log;
-        COOSQueueOutput queue;
-        COOSFileOutput output(oosPath, false);
-        ASSERT_TRUE(output.open());
-        COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
-        ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
-        ASSERT_TRUE(writeFirstDifference(queue));
+        QueuedStep s(item, oosPath);
+        ASSERT_TRUE(s.start());
+        ASSERT_TRUE(writeFirstDifference(s.queue));
         // Once the step has taken the record it is inside the confirm delay;
         // a request sent before the thread got going takes the entry path.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (queue.getQueue().imp().entries() != 0 && std::chrono::steady_clock::now() < deadline)
+        while (s.queue.getQueue().imp().entries() != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(queue.getQueue().imp().entries(), 0u);
+        ASSERT_EQ(s.queue.getQueue().imp().entries(), 0u);
         if (cancel)
-            EXPECT_TRUE(step.cancel());
+            EXPECT_TRUE(s.step.cancel());
         else
-            EXPECT_TRUE(step.stop());
-        step.wait();
-        EXPECT_EQ(step.getCounts(), 0u);
+            EXPECT_TRUE(s.step.stop());
+        s.step.wait();
+        EXPECT_EQ(s.step.getCounts(), 0u);
         EXPECT_EQ(log.text().find("Starting agent"), std::string::npos);
         if (cancel) {
             EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
             EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
         } else {
-            EXPECT_EQ(step.getErrorCount(), 0);
+            EXPECT_EQ(s.step.getErrorCount(), 0);
             EXPECT_NE(log.text().find("state_finished"), std::string::npos) << log.text();
         }
     }
@@ -813,17 +808,14 @@ TEST_F(COOSStepTest, ACancelWhileWaitingForARecordEndsCancelledWhenTheEndRecordW
 {
     const WorkItem item = makeItem(1, 1, profileOf({}));
     LogCapture log;
-    COOSQueueOutput queue;
-    COOSFileOutput output(oosPath, false);
-    ASSERT_TRUE(output.open());
-    COOS step(item, TableInfo("t"), TableInfo("t"), "", false);
-    ASSERT_TRUE(step.start(COOSQueueInput(queue), output));
+    QueuedStep s(item, oosPath);
+    ASSERT_TRUE(s.start());
     // Give the thread time to reach its read of the empty queue.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(step.cancel());
-    ASSERT_TRUE(queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
-    step.wait();
-    EXPECT_EQ(step.getCounts(), 0u);
+    EXPECT_TRUE(s.step.cancel());
+    ASSERT_TRUE(s.queue.write(1, 1, 0, int64_t(std::time(nullptr)), RowBuffer(), RowBuffer(), 1));
+    s.step.wait();
+    EXPECT_EQ(s.step.getCounts(), 0u);
     EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("state_finished"), std::string::npos) << log.text();
