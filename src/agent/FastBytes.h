@@ -67,14 +67,27 @@ inline constexpr char kDigitPairs[201] = "00010203040506070809101112131415161718
                                          "6061626364656667686970717273747576777879"
                                          "8081828384858687888990919293949596979899";
 
+// The 8 digits of v (below 10^8), leading zeros included, as one word whose
+// bytes in memory are the digits in order. Built in a register: writing the
+// digit pairs to a stack buffer and loading them back as one word stalls on
+// store forwarding, which cost more than the arithmetic.
+inline uint64_t eightDigitsWord(uint32_t v)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are laid out for a little-endian word");
+    const uint32_t high = v / 10000, low = v % 10000;
+    auto pair = [](uint32_t x) {
+        uint16_t digits;
+        memcpy(&digits, kDigitPairs + 2 * x, 2);
+        return uint64_t(digits);
+    };
+    return pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+}
+
 // v (below 10^8) as exactly 8 digits, leading zeros included.
 inline void writeEightDigits(char* out, uint32_t v)
 {
-    const uint32_t high = v / 10000, low = v % 10000;
-    memcpy(out, kDigitPairs + 2 * (high / 100), 2);
-    memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
-    memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
-    memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+    const uint64_t word = eightDigitsWord(v);
+    memcpy(out, &word, 8);
 }
 
 inline unsigned digitCount(uint32_t v) // v below 10^8
@@ -84,21 +97,21 @@ inline unsigned digitCount(uint32_t v) // v below 10^8
     return v < 1000000 ? (v < 100000 ? 5 : 6) : (v < 10000000 ? 7 : 8);
 }
 
-// v (below 10^8) without leading zeros at p; answers its end.
+// v (below 10^8) without leading zeros at p; answers its end. Stores 8 bytes
+// whatever the digits: p must have room for 8.
 inline char* writeUpToEightDigits(char* p, uint32_t v)
 {
-    char digits[8];
-    writeEightDigits(digits, v);
     const unsigned n = digitCount(v);
-    copyBytes(p, digits + 8 - n, n);
+    const uint64_t word = eightDigitsWord(v) >> (8 * (8 - n));
+    memcpy(p, &word, 8);
     return p + n;
 }
 
 } // namespace fastbytes
 
 // The decimal text of value at p, exactly as std::to_chars writes it (at most
-// 20 bytes); answers its end. Values below 10^16 in 32-bit steps, larger ones
-// by std::to_chars.
+// 20 bytes; scratch stores past the text stay within those 20); answers its
+// end. Values below 10^16 in 32-bit steps, larger ones by std::to_chars.
 inline char* writeDecimal(char* p, int64_t value)
 {
     uint64_t u = uint64_t(value);

@@ -129,8 +129,11 @@ TEST(RowEncoder, WriteDecimalMatchesToChars)
         values.push_back(int64_t(random() >> (random() % 64)) * (i % 2 ? -1 : 1));
     for (int64_t v : values) {
         char expected[24], got[24];
+        memset(got, '#', sizeof got);
         const std::string want(expected, std::to_chars(expected, expected + sizeof expected, v).ptr);
         EXPECT_EQ(std::string(got, writeDecimal(got, v)), want) << v;
+        // Scratch stores stay within the 20 bytes callers make room for.
+        EXPECT_EQ(std::string(got + 20, 4), "####") << v;
     }
 }
 
