@@ -61,50 +61,38 @@ inline void putBigEndian64(void* p, uint64_t v)
 
 namespace fastbytes {
 
-inline constexpr char kDigitPairs[201] = "0001020304050607080910111213141516171819"
-                                         "2021222324252627282930313233343536373839"
-                                         "4041424344454647484950515253545556575859"
-                                         "6061626364656667686970717273747576777879"
-                                         "8081828384858687888990919293949596979899";
-
-// The 8 digits of v (below 10^8), leading zeros included, as one word whose
-// bytes in memory are the digits in order. Built in a register: writing the
-// digit pairs to a stack buffer and loading them back as one word stalls on
-// store forwarding, which cost more than the arithmetic.
-inline uint64_t eightDigitsWord(uint32_t v)
+// The 8 digits of v (below 10^8), leading zeros included, as values 0-9 in
+// one word whose bytes in memory are the digits in order. Built in a
+// register, lanes at a time: two lanes of four digits split into four of two,
+// then eight of one, each split a multiply and a shift (exact for these
+// ranges) instead of a division.
+inline uint64_t eightDigitValues(uint32_t v)
 {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are laid out for a little-endian word");
-    const uint32_t high = v / 10000, low = v % 10000;
-    auto pair = [](uint32_t x) {
-        uint16_t digits;
-        memcpy(&digits, kDigitPairs + 2 * x, 2);
-        return uint64_t(digits);
-    };
-    return pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+    const uint64_t fours = uint64_t(v / 10000) | uint64_t(v % 10000) << 32;
+    const uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007FULL; // x / 100 for x < 10^4
+    const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
+    const uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL; // x / 10 for x < 100
+    return tens | (twos - tens * 10) << 8;
 }
 
 // v (below 10^8) as exactly 8 digits, leading zeros included.
 inline void writeEightDigits(char* out, uint32_t v)
 {
-    const uint64_t word = eightDigitsWord(v);
+    const uint64_t word = eightDigitValues(v) | 0x3030303030303030ULL;
     memcpy(out, &word, 8);
-}
-
-inline unsigned digitCount(uint32_t v) // v below 10^8
-{
-    if (v < 10000)
-        return v < 100 ? (v < 10 ? 1 : 2) : (v < 1000 ? 3 : 4);
-    return v < 1000000 ? (v < 100000 ? 5 : 6) : (v < 10000000 ? 7 : 8);
 }
 
 // v (below 10^8) without leading zeros at p; answers its end. Stores 8 bytes
 // whatever the digits: p must have room for 8.
 inline char* writeUpToEightDigits(char* p, uint32_t v)
 {
-    const unsigned n = digitCount(v);
-    const uint64_t word = eightDigitsWord(v) >> (8 * (8 - n));
+    const uint64_t digits = eightDigitValues(v);
+    // Leading zeros are the low zero bytes; the last digit always stays.
+    const unsigned zeros = unsigned(__builtin_ctzll(digits | uint64_t(1) << 56)) / 8;
+    const uint64_t word = (digits | 0x3030303030303030ULL) >> (8 * zeros);
     memcpy(p, &word, 8);
-    return p + n;
+    return p + 8 - zeros;
 }
 
 } // namespace fastbytes

@@ -89,6 +89,9 @@ RowEncoder::RowEncoder(const RowLayout& layout, bool truncateSpaces, std::vector
                 kind = Kind::TextEn;
             plans_.push_back(Plan{&slot, slot.selectIndex, kind});
         }
+    for (size_t i = 0; i < plans_.size(); ++i)
+        if (plans_[i].kind == Kind::Other && (i < imageCount_ || i >= hashStore_))
+            commonLayout_ = false;
     stores_.resize(plans_.size());
     slotValue_.resize(plans_.size());
     for (int withExtra = 0; withExtra < 2; ++withExtra) {
@@ -227,6 +230,136 @@ bool RowEncoder::hashRow(const SqlValue* values, uint64_t* hash)
     const size_t bytes = size_t(p - hashInput_.bytes.get());
     *hash = rowHash(hashInput_.bytes.get(), bytes);
     return true;
+}
+
+// hashRow's forms without encodeSlot: the value types writeCommonRow takes.
+bool RowEncoder::hashCommonRow(const SqlValue* values, uint64_t* hash)
+{
+    const Plan* const plans = plans_.data();
+    char* p = hashInput_.bytes.get();
+    char* limit = p + hashInput_.capacity;
+    for (size_t h = hashStore_; h < plans_.size(); ++h) {
+        const Plan& plan = plans[h];
+        const SqlValue& value = values[plan.selectIndex];
+        const int type = value.type;
+        // Room for the flag, the length and the value; an integer's text and
+        // its scratch stores take at most 20 bytes.
+        const size_t bound = 5 + (type == SQLITE_TEXT ? size_t(value.length) : 20);
+        if (size_t(limit - p) < bound)
+            p = hashInput_.grow(p, bound, &limit);
+        size_t length = 0;
+        char flag = 0; // a null, or an empty string_en value
+        if (type != SQLITE_NULL) {
+            flag = 1;
+            switch (plan.kind) {
+            case Kind::Number:
+                if (type != SQLITE_INTEGER)
+                    return false;
+                length = size_t(writeDecimal(p + 5, value.integer) - (p + 5));
+                break;
+            case Kind::Float:
+                if ((type != SQLITE_INTEGER && type != SQLITE_FLOAT) || !floatBytes(value, p + 5))
+                    return false;
+                length = 8;
+                break;
+            case Kind::Text:
+            case Kind::TextEn: {
+                if (type != SQLITE_TEXT)
+                    return false;
+                int32_t n = value.length;
+                if (truncate_)
+                    while (n > 0 && value.bytes[n - 1] == ' ')
+                        --n;
+                length = size_t(n);
+                copyBytes(p + 5, value.bytes, length);
+                if (plan.kind == Kind::TextEn && n == 0)
+                    flag = 0;
+                break;
+            }
+            case Kind::Other:
+                return false;
+            }
+        }
+        p[0] = flag;
+        putBigEndian32(p + 1, uint32_t(length));
+        p += 5 + length;
+    }
+    *hash = rowHash(hashInput_.bytes.get(), size_t(p - hashInput_.bytes.get()));
+    return true;
+}
+
+size_t RowEncoder::writeCommonRow(const SqlValue* values, char* out, size_t room)
+{
+    const std::string& head = heads_[0];
+    const size_t fixed = head.size() + 2 * (imageCount_ + (hashed_ ? 1 : 0));
+    if (!commonLayout_ || room < fixed)
+        return 0;
+    char* const end = out + room;
+    copyBytes(out, head.data(), head.size());
+    char* lengths = out + head.size();
+    char* v = out + fixed;
+    const Plan* const plans = plans_.data();
+    const size_t keyCount = layout_.keyCount;
+    for (size_t i = 0; i < imageCount_; ++i) {
+        const Plan& plan = plans[i];
+        const SqlValue& value = values[plan.selectIndex];
+        const int type = value.type;
+        // The value's bytes at v, then its length (or the null mark).
+        EncodedValue view{v, 0, false};
+        bool fromInteger = false;
+        if (type == SQLITE_NULL) {
+            view = EncodedValue{nullptr, 0, true};
+        } else {
+            switch (plan.kind) {
+            case Kind::Number:
+                if (type != SQLITE_INTEGER || end - v < 20)
+                    return 0;
+                view.length = size_t(writeDecimal(v, value.integer) - v);
+                fromInteger = true;
+                break;
+            case Kind::Float:
+                if ((type != SQLITE_INTEGER && type != SQLITE_FLOAT) || end - v < 8 || !floatBytes(value, v))
+                    return 0;
+                view.length = 8;
+                break;
+            case Kind::Text:
+            case Kind::TextEn: {
+                if (type != SQLITE_TEXT)
+                    return 0;
+                int32_t n = value.length;
+                if (truncate_)
+                    while (n > 0 && value.bytes[n - 1] == ' ')
+                        --n;
+                if (size_t(n) > kMaxImageValue || end - v < n)
+                    return 0;
+                copyBytes(v, value.bytes, size_t(n));
+                view = EncodedValue{v, size_t(n), plan.kind == Kind::TextEn && n == 0};
+                break;
+            }
+            case Kind::Other:
+                return 0;
+            }
+        }
+        putBigEndian16(lengths, view.isNull ? uint16_t(0x8000) : uint16_t(view.length));
+        lengths += 2;
+        if (!view.isNull)
+            v += view.length;
+        if (i < keyCount) {
+            Store& s = stores_[i];
+            s.view = view;
+            s.fromInteger = fromInteger;
+            s.integer = value.integer;
+        }
+    }
+    if (hashed_) {
+        uint64_t hash;
+        if (end - v < 8 || !hashCommonRow(values, &hash))
+            return 0;
+        putBigEndian16(lengths, 8);
+        putBigEndian64(v, hash);
+        v += 8;
+    }
+    return size_t(v - out);
 }
 
 bool RowEncoder::encode(sqlite3_stmt* stmt, bool withHashValues)

@@ -74,6 +74,16 @@ public:
     size_t imageSize() const { return imageSize_; }
     void writeImage(char* out) const;
     const std::string& error() const { return error_; }
+    // prepare and writeImage in one pass for the rows most tables hold, for
+    // a caller that has room where the image travels: every image and hash
+    // value is a null, an integer in a number slot, an integer or double in
+    // a float slot, or text in a string slot, and no image value is longer
+    // than an image holds. Writes the image without the extra hash columns
+    // at out, which has room bytes, and answers its size; keyValue and
+    // keyInteger then answer for the row. Answers 0 for any other row or
+    // when the image may not fit room (bytes at out may then have been
+    // written): prepare does such a row.
+    size_t writeCommonRow(const SqlValue* values, char* out, size_t room);
     // Key slot i of the last row.
     const EncodedValue& keyValue(size_t i) const { return stores_[i].view; }
     // Whether key slot i of the last row is a number-format key encoded from
@@ -110,6 +120,8 @@ private:
     // The row hash of the hash columns; false with error() set when a value
     // cannot be encoded.
     bool hashRow(const SqlValue* values, uint64_t* hash);
+    // hashRow for writeCommonRow's rows; false for any other row.
+    bool hashCommonRow(const SqlValue* values, uint64_t* hash);
     bool refuse(const RowSlot& slot, const char* why);
     // Replaces stores_[store]'s view, a value too long for the image, by its stand-in.
     void standIn(size_t store);
@@ -123,6 +135,9 @@ private:
     size_t extraCount_;
     size_t hashStore_; // first hash store
     bool hashed_;
+    // Every image and hash slot is of a kind encodeSlot encodes in place:
+    // writeCommonRow may take the layout's rows.
+    bool commonLayout_ = true;
     // The image's value count and column ids, the same for every row: without
     // and with the extra hash columns.
     std::string heads_[2];

@@ -438,6 +438,35 @@ unsigned char* RowHashReader::newRowSpace(Worker& me, Batch& batch, size_t need)
     return frames.data() + at;
 }
 
+// Where the next row would go without sending the block being filled first,
+// and the room there (what rowSpace would hand out at once): null when none.
+inline unsigned char* RowHashReader::openRowSpace(Worker& me, Batch& batch, size_t* room) const
+{
+    if (me.used >= blockBytes_)
+        return nullptr;
+    size_t free = blockBytes_ - me.used;
+    unsigned char* at;
+    if (me.compressor) {
+        at = me.rows.get() + me.used;
+        free = std::min(free, me.capacity - me.used);
+    } else {
+        if (me.frameStart == kNoFrame || me.frameEnd >= batch.frames.size())
+            return nullptr;
+        at = batch.frames.data() + me.frameEnd;
+        free = std::min(free, batch.frames.size() - me.frameEnd);
+    }
+    *room = free;
+    return at;
+}
+
+// Takes need bytes at openRowSpace's place for the row written there.
+inline void RowHashReader::takeRowSpace(Worker& me, size_t need)
+{
+    if (!me.compressor)
+        me.frameEnd += need;
+    me.used += need;
+}
+
 void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch)
 {
     SqlValue* values = me.values.data();
@@ -454,6 +483,25 @@ void RowHashReader::encodeBlock(Worker& me, const RawRowBlock& raw, Batch& batch
     int64_t rows = 0, rowBytes = 0;
     for (; row < raw.rows(); ++row) {
         offset = raw.read(offset, columns_, values);
+        // Most rows: the length and the image written where the frame (or
+        // the block to deflate) carries them, in one pass.
+        size_t room = 0;
+        unsigned char* at = openRowSpace(me, batch, &room);
+        if (const size_t length =
+                at && room > 4 ? me.encoder.writeCommonRow(values, reinterpret_cast<char*>(at + 4), room - 4) : 0) {
+            if (checkOrder_ && !me.order.next(me.encoder)) {
+                if (flushFrame(me, batch))
+                    batch.end(2, kOutOfOrder);
+                break;
+            }
+            putBigEndian32(at, uint32_t(length));
+            takeRowSpace(me, 4 + length);
+            if (digest_)
+                me.digest.add(at + 4, length);
+            ++rows;
+            rowBytes += int64_t(length);
+            continue;
+        }
         if (!me.encoder.prepare(values, false)) {
             if (flushFrame(me, batch))
                 batch.end(4, me.encoder.error());

@@ -129,6 +129,8 @@ private:
     void encodeBlock(Worker& worker, const RawRowBlock& raw, Batch& batch);
     unsigned char* rowSpace(Worker& worker, Batch& batch, size_t need);
     unsigned char* newRowSpace(Worker& worker, Batch& batch, size_t need);
+    unsigned char* openRowSpace(Worker& worker, Batch& batch, size_t* room) const;
+    void takeRowSpace(Worker& worker, size_t need);
     bool flushFrame(Worker& worker, Batch& batch);
     size_t groupTarget(uint64_t group) const;
     template <class T> bool take(RWTPCValQueue<T>& queue, T& value);

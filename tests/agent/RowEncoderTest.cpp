@@ -137,6 +137,58 @@ TEST(RowEncoder, WriteDecimalMatchesToChars)
     }
 }
 
+// Whether writeCommonRow must take a row whose non-key values are all value
+// in format: a null, an integer as a number, an integer or finite double as
+// a float, or text as a string no longer than an image holds once trimmed.
+bool takenInOnePass(const SqlValue& value, QVFormat::Format format, bool truncate)
+{
+    if (format != QVFormat::Number && format != QVFormat::Float && format != QVFormat::String &&
+        format != QVFormat::StringEn && format != QVFormat::Clob)
+        return false;
+    switch (value.type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return format == QVFormat::Number || format == QVFormat::Float;
+    case SQLITE_FLOAT:
+        return format == QVFormat::Float && std::isfinite(value.real);
+    case SQLITE_TEXT: {
+        if (format == QVFormat::Number || format == QVFormat::Float)
+            return false;
+        size_t n = size_t(value.length);
+        while (truncate && n > 0 && value.bytes[n - 1] == ' ')
+            --n;
+        return n <= RowEncoder::kMaxImageValue;
+    }
+    default:
+        return false;
+    }
+}
+
+// The one-pass form writes prepare's image where it has room, after a row of
+// another shape, and declines (for prepare to do) every row it must not take.
+void checkCommonRow(RowEncoder& encoder, const SqlValue* values, const SqlValue& value, QVFormat::Format format,
+                    bool truncate, const std::string& expected)
+{
+    const SqlValue other[] = {integer(5), null(), null(), integer(-1)};
+    std::string out(expected.size() + 64, '#');
+    ASSERT_EQ(encoder.writeCommonRow(other, out.data(), out.size()) > 0, takenInOnePass(null(), format, truncate));
+    const size_t length = encoder.writeCommonRow(values, out.data(), out.size());
+    if (!takenInOnePass(value, format, truncate)) {
+        EXPECT_EQ(length, 0u);
+        return;
+    }
+    ASSERT_EQ(length, expected.size());
+    EXPECT_EQ(out.substr(0, length), expected);
+    int64_t key = 0;
+    EXPECT_TRUE(encoder.keyInteger(0, &key));
+    EXPECT_EQ(key, -17);
+    EXPECT_EQ(std::string(encoder.keyValue(0).data, encoder.keyValue(0).length), "-17");
+    // Without room for the whole image it declines.
+    EXPECT_EQ(encoder.writeCommonRow(values, out.data(), expected.size() - 1), 0u);
+    EXPECT_EQ(encoder.writeCommonRow(values, out.data(), 3), 0u);
+}
+
 // Each case: one key column, then a value in every format under test as a
 // compare column (image), a hash column, and a hash column that is also in
 // the image (a confirm reply adds it).
@@ -157,6 +209,9 @@ TEST(RowEncoder, InPlaceFormsGiveTheReferenceBytes)
         {"number text", text("+1.50e1")},
         {"negative integer", integer(-42)},
         {"zero", integer(0)},
+        {"eight digits", integer(99999999)},
+        {"nine digits", integer(-100000000)},
+        {"sixteen digits", integer(9999999999999999LL)},
         {"large integer", integer(9007199254740993LL)},
         {"smallest integer", integer(std::numeric_limits<int64_t>::min())},
         {"largest integer", integer(std::numeric_limits<int64_t>::max())},
@@ -170,6 +225,8 @@ TEST(RowEncoder, InPlaceFormsGiveTheReferenceBytes)
         {"blob over 32767 bytes", blob(longText)},
         {"32767 bytes once blanks are cut", text(longSpaces)},
         {"timestamp text", text("2024-01-02T03:04:05.5Z")},
+        {"text of 33 bytes", text("a text of thirty-three bytes, yes")},
+        {"infinite real", real(std::numeric_limits<double>::infinity())},
     };
     const QVFormat::Format formats[] = {QVFormat::Number,    QVFormat::Float, QVFormat::DecFloat, QVFormat::String,
                                         QVFormat::StringEn,  QVFormat::Clob,  QVFormat::Blob,     QVFormat::Binary,
@@ -210,6 +267,8 @@ TEST(RowEncoder, InPlaceFormsGiveTheReferenceBytes)
                     EXPECT_TRUE(encoder.keyInteger(0, &key));
                     EXPECT_EQ(key, -17);
                     EXPECT_EQ(std::string(encoder.keyValue(0).data, encoder.keyValue(0).length), "-17");
+                    if (!withHashValues)
+                        checkCommonRow(encoder, values, c.value, format, truncate, expected);
                 }
             }
 }
