@@ -235,10 +235,13 @@ bool RowEncoder::hashRow(const SqlValue* values, uint64_t* hash)
 // hashRow's forms without encodeSlot: the value types writeCommonRow takes.
 bool RowEncoder::hashCommonRow(const SqlValue* values, uint64_t* hash)
 {
+    // Bounds in locals: the stores through p may alias any member.
     const Plan* const plans = plans_.data();
+    const size_t count = plans_.size();
+    const bool truncate = truncate_;
     char* p = hashInput_.bytes.get();
     char* limit = p + hashInput_.capacity;
-    for (size_t h = hashStore_; h < plans_.size(); ++h) {
+    for (size_t h = hashStore_; h < count; ++h) {
         const Plan& plan = plans[h];
         const SqlValue& value = values[plan.selectIndex];
         const int type = value.type;
@@ -267,7 +270,7 @@ bool RowEncoder::hashCommonRow(const SqlValue* values, uint64_t* hash)
                 if (type != SQLITE_TEXT)
                     return false;
                 int32_t n = value.length;
-                if (truncate_)
+                if (truncate)
                     while (n > 0 && value.bytes[n - 1] == ' ')
                         --n;
                 length = size_t(n);
@@ -284,7 +287,8 @@ bool RowEncoder::hashCommonRow(const SqlValue* values, uint64_t* hash)
         putBigEndian32(p + 1, uint32_t(length));
         p += 5 + length;
     }
-    *hash = rowHash(hashInput_.bytes.get(), size_t(p - hashInput_.bytes.get()));
+    const char* input = hashInput_.bytes.get();
+    *hash = XXH3_64bits(input, size_t(p - input)); // rowHash, inline
     return true;
 }
 
@@ -300,7 +304,9 @@ size_t RowEncoder::writeCommonRow(const SqlValue* values, char* out, size_t room
     char* v = out + fixed;
     const Plan* const plans = plans_.data();
     const size_t keyCount = layout_.keyCount;
-    for (size_t i = 0; i < imageCount_; ++i) {
+    const size_t imageCount = imageCount_;
+    const bool truncate = truncate_;
+    for (size_t i = 0; i < imageCount; ++i) {
         const Plan& plan = plans[i];
         const SqlValue& value = values[plan.selectIndex];
         const int type = value.type;
@@ -327,7 +333,7 @@ size_t RowEncoder::writeCommonRow(const SqlValue* values, char* out, size_t room
                 if (type != SQLITE_TEXT)
                     return 0;
                 int32_t n = value.length;
-                if (truncate_)
+                if (truncate)
                     while (n > 0 && value.bytes[n - 1] == ' ')
                         --n;
                 if (size_t(n) > kMaxImageValue || end - v < n)
