@@ -44,6 +44,7 @@ double since(std::chrono::steady_clock::time_point start)
 struct Figures {
     double wall = 0, cpu = 0;
     long long rows = 0, bytes = 0, frames = 0;
+    double fetchCpu = 0, workerCpu = 0; // the reader's threads
     uint64_t checksum = 0;
 };
 
@@ -112,6 +113,9 @@ bool read(const std::string& file, const std::string& limit, Figures* f)
     f->cpu = cpuSeconds() - cpu;
     f->wall = since(start);
     f->rows = reader.counters().rows;
+    reader.stop(); // the threads add their CPU time as they end
+    f->fetchCpu = double(reader.counters().fetchCpuMicros) / 1e6;
+    f->workerCpu = double(reader.counters().workerCpuMicros) / 1e6;
     f->checksum = XXH3_64bits_digest(state);
     XXH3_freeState(state);
     if (end.code != 0) {
@@ -151,6 +155,9 @@ int main(int argc, char** argv)
                     "checksum %016llx\n",
                     r.rows, r.frames, r.rows ? double(r.bytes) / double(r.rows) : 0.0, r.wall, r.cpu,
                     r.rows ? r.cpu * 1e9 / double(r.rows) : 0.0, (unsigned long long)r.checksum);
+        if (r.rows)
+            std::printf("reader threads: fetch %.1f ns/row, workers %.1f ns/row\n", r.fetchCpu * 1e9 / double(r.rows),
+                        r.workerCpu * 1e9 / double(r.rows));
     }
     if (doScan) {
         if (!scan(file, limit, &s))

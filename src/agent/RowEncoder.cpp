@@ -232,8 +232,9 @@ bool RowEncoder::hashRow(const SqlValue* values, uint64_t* hash)
     return true;
 }
 
-// hashRow's forms without encodeSlot: the value types writeCommonRow takes.
-bool RowEncoder::hashCommonRow(const SqlValue* values, uint64_t* hash)
+// hashRow's input without encodeSlot, for the value types writeCommonRow
+// takes; false for any other row.
+bool RowEncoder::hashInputOfCommonRow(const SqlValue* values, size_t* bytes)
 {
     // Bounds in locals: the stores through p may alias any member.
     const Plan* const plans = plans_.data();
@@ -287,8 +288,7 @@ bool RowEncoder::hashCommonRow(const SqlValue* values, uint64_t* hash)
         putBigEndian32(p + 1, uint32_t(length));
         p += 5 + length;
     }
-    const char* input = hashInput_.bytes.get();
-    *hash = XXH3_64bits(input, size_t(p - input)); // rowHash, inline
+    *bytes = size_t(p - hashInput_.bytes.get());
     return true;
 }
 
@@ -296,7 +296,8 @@ size_t RowEncoder::writeCommonRow(const SqlValue* values, char* out, size_t room
 {
     const std::string& head = heads_[0];
     const size_t fixed = head.size() + 2 * (imageCount_ + (hashed_ ? 1 : 0));
-    if (!commonLayout_ || room < fixed)
+    size_t hashBytes = 0;
+    if (!commonLayout_ || room < fixed || (hashed_ && !hashInputOfCommonRow(values, &hashBytes)))
         return 0;
     char* const end = out + room;
     copyBytes(out, head.data(), head.size());
@@ -357,12 +358,14 @@ size_t RowEncoder::writeCommonRow(const SqlValue* values, char* out, size_t room
             s.integer = value.integer;
         }
     }
+    // The hash input is hashed only now, after the image's values: the
+    // hash's word loads then find its bytes in the cache rather than waiting
+    // for the many small stores that wrote them.
     if (hashed_) {
-        uint64_t hash;
-        if (end - v < 8 || !hashCommonRow(values, &hash))
+        if (end - v < 8)
             return 0;
         putBigEndian16(lengths, 8);
-        putBigEndian64(v, hash);
+        putBigEndian64(v, XXH3_64bits(hashInput_.bytes.get(), hashBytes)); // rowHash, inline
         v += 8;
     }
     return size_t(v - out);

@@ -120,8 +120,9 @@ private:
     // The row hash of the hash columns; false with error() set when a value
     // cannot be encoded.
     bool hashRow(const SqlValue* values, uint64_t* hash);
-    // hashRow for writeCommonRow's rows; false for any other row.
-    bool hashCommonRow(const SqlValue* values, uint64_t* hash);
+    // hashRow's input for writeCommonRow's rows, bytes long; false for any
+    // other row.
+    bool hashInputOfCommonRow(const SqlValue* values, size_t* bytes);
     bool refuse(const RowSlot& slot, const char* why);
     // Replaces stores_[store]'s view, a value too long for the image, by its stand-in.
     void standIn(size_t store);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "agent/FastBytes.h"
 #include "platform/kit/RWTHRClosedException.h"
@@ -37,6 +38,19 @@ const size_t kInboxBlocks = 2;
 const size_t kFirstGroupBytes = 64 * 1024;
 const size_t kSecondGroupBytes = 256 * 1024;
 const size_t kNoFrame = size_t(-1);
+
+int64_t threadCpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Adds the calling thread's CPU time to total when it goes out of scope.
+struct ThreadCpuTally {
+    std::atomic<int64_t>& total;
+    ~ThreadCpuTally() { total += threadCpuMicros(); }
+};
 
 int64_t nowMicros()
 {
@@ -280,6 +294,7 @@ size_t RowHashReader::groupTarget(uint64_t group) const
 
 void RowHashReader::fetch()
 {
+    ThreadCpuTally tally{counters_.fetchCpuMicros};
     uint64_t group = 0;
     size_t target = groupTarget(0);
     size_t grouped = 0; // raw bytes of the group's blocks handed out so far
@@ -331,6 +346,7 @@ void RowHashReader::fetch()
 // the group's end (or the stream's).
 void RowHashReader::work(size_t index)
 {
+    ThreadCpuTally tally{counters_.workerCpuMicros};
     Worker& me = *workers_[index];
     Batch* batch = nullptr;
     for (;;) {

@@ -62,6 +62,9 @@ struct ReaderCounters {
     std::atomic<int64_t> rowBytes{0};
     std::atomic<int64_t> blocks{0};
     std::atomic<int64_t> fetchMicros{0};
+    // CPU time of the fetch thread and of the workers, added as each ends.
+    std::atomic<int64_t> fetchCpuMicros{0};
+    std::atomic<int64_t> workerCpuMicros{0};
 };
 
 class RowHashReader {
