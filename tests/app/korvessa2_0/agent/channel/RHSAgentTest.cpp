@@ -678,7 +678,10 @@ TEST(RHSAgentCheckSender, AFailedWriteLeavesExactlyTheLaterChecksUnsent)
 // An agent that stops reading: the sender's write waits for room until the
 // sender is stopped, which ends it at once; the checks not written never go.
 // Also when the checks come in many groups, so that the stop finds the
-// deflaters packing slices of the groups after the one being written.
+// deflaters packing slices of the groups after the one being written (and
+// the thread holding its own slice's last frames back to write them with
+// the deflater's). Once the agent reads again it gets exactly the checks
+// reported written, each whole.
 TEST(RHSAgentCheckSender, StopEndsAWriteThatWaitsForRoom)
 {
     for (const int group : {400, 40}) {
@@ -716,7 +719,23 @@ TEST(RHSAgentCheckSender, StopEndsAWriteThatWaitsForRoom)
         EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
         EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks - 1)), 1);
         EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks)), 1);
+        size_t written = 0;
+        while (written < size_t(checks) && agent.waitCheckRowOosSent(written) == 0)
+            ++written;
+        for (size_t i = written; i < size_t(checks); ++i)
+            ASSERT_EQ(agent.waitCheckRowOosSent(i), 1) << i;
+        EXPECT_GT(written, 0u);
         release = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (host.agentRequests().size() < written && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<std::string> requests = host.agentRequests();
+        ASSERT_EQ(requests.size(), written);
+        for (size_t i = 0; i < written; ++i) {
+            ASSERT_GE(requests[i].size(), row.size());
+            ASSERT_EQ(requests[i][requests[i].size() - row.size()], char(i)) << i;
+        }
     }
 }
 
