@@ -14,12 +14,6 @@
 namespace {
 
 const int kAcceptSeconds = 60;
-// A confirm batch's read transaction stays open through the server's pauses
-// between bursts of checks of up to kBatchPauseMs (see ConfirmLookup for its
-// other bounds): opening one costs SQLite a round of file locks, a journal
-// check and a header read (eight system calls, more than a lookup), and the
-// server sends its checks a few at a time.
-const int kBatchPauseMs = 5;
 
 int64_t nowMicros()
 {
@@ -105,9 +99,14 @@ int AgentSession::run()
     for (;;) {
         const char* message = nullptr;
         int32_t length = 0;
-        // The row checks answered since the server last paused share one
-        // read snapshot; it ends before the agent waits longer for more.
-        if (lookup_ && lookup_->batchOpen() && !channel_.hasRequest() && !channel_.awaitRequest(kBatchPauseMs))
+        // The row checks answered share one read snapshot through the
+        // server's pauses while it is young (see ConfirmLookup for its
+        // bounds): opening one costs SQLite a round of file locks, a journal
+        // check and a header read (eight system calls, more than a lookup),
+        // and the server sends its checks in groups. It ends before the
+        // agent waits longer for more.
+        if (lookup_ && lookup_->batchOpen() && !channel_.hasRequest() &&
+            !channel_.awaitRequest(lookup_->batchMillisLeft()))
             lookup_->endBatch();
         if (!channel_.read(kAcceptSeconds, &message, &length, &error)) {
             log_.line("agent ends: %s", error.c_str());

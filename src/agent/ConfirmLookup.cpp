@@ -53,6 +53,12 @@ void ConfirmLookup::endBatch()
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+int ConfirmLookup::batchMillisLeft() const
+{
+    const int64_t left = batchStarted_ + kBatchMicros - nowMicros();
+    return left > 0 ? int((left + 999) / 1000) : 0;
+}
+
 bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error)
 {
     db_ = db.handle();

@@ -25,12 +25,15 @@ public:
     int check(const unsigned char* image, size_t length, std::string* payload, std::string* error);
     // Checks share one read transaction until endBatch (at most kBatchChecks
     // of them, begun at most kBatchMicros ago): SQLite then takes and drops
-    // its file lock once per batch, not once per lookup. The agent ends the
-    // batch before it waits for the server longer than a short pause, so no
-    // lock is held while it is idle, and a writer waits at most about
-    // kBatchMicros for it.
+    // its file lock once per batch, not once per lookup. The agent waits for
+    // the server's next checks at most until the batch is kBatchMicros old
+    // and ends it before it waits longer, so no lock is held while it is
+    // idle, and a writer waits at most about kBatchMicros for it.
     void endBatch();
     bool batchOpen() const { return batchChecks_ > 0; }
+    // Milliseconds (rounded up) until the open batch is kBatchMicros old; 0
+    // once it is.
+    int batchMillisLeft() const;
     static constexpr int kBatchChecks = 256;
     static constexpr int64_t kBatchMicros = 20000;
 

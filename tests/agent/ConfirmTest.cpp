@@ -184,6 +184,26 @@ TEST_F(ConfirmTest, AWriterCommitsBetweenChecksAndTheNextCheckSeesIt)
     EXPECT_EQ(parseImage(three.payload.substr(6)).values[1], "three");
 }
 
+// A batch of checks ends before the agent waits for the server without a
+// bound: once the agent has been idle longer than a batch may last, a writer
+// that will not wait at all commits.
+TEST_F(ConfirmTest, AnIdleAgentHoldsNoLock)
+{
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(sessionRequest(false)).code, 0);
+    ASSERT_EQ(client.request(initLookupRequest(spec)).code, 0);
+    const std::string one = trailer(3, image({{0, "1"}}), "");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(client.request(simpleRequest("rqst-check-row-oos"), one).payload.substr(0, 2), "NY");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3* w = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &w), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(w, "DELETE FROM t WHERE k = 1", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(w);
+    sqlite3_close(w);
+    EXPECT_EQ(client.request(simpleRequest("rqst-check-row-oos"), one).payload, std::string("NN\0\0\0\0", 6));
+}
+
 TEST_F(ConfirmTest, TheFoundImageEqualsTheRowHashImage)
 {
     ManagerProcess manager(db, dir.path());

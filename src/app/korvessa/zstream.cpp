@@ -24,10 +24,16 @@ const int kErrorTextRoom = 256;
 const int kWindowBits = -15; // raw deflate, 32 KB window
 const int kMemLevel = 8;
 
+// Copied, not formatted: a flush with nothing left to do answers Z_BUF_ERROR
+// on nearly every message, on both ends of every connection.
 void keepText(ZSTREAM* z, int code)
 {
-    if (code != 0 && z->errorText && z->errorTextRoom > 0)
-        snprintf(z->errorText, size_t(z->errorTextRoom), "%s", ZSTREAM_errorText(code, nullptr));
+    if (code == 0 || !z->errorText || z->errorTextRoom <= 0)
+        return;
+    const char* text = ZSTREAM_errorText(code, nullptr);
+    const size_t n = strnlen(text, size_t(z->errorTextRoom) - 1);
+    memcpy(z->errorText, text, n);
+    z->errorText[n] = '\0';
 }
 
 // -4 for a missing object, -6 (with its text) for one that is not a stream.

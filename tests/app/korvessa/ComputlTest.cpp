@@ -187,6 +187,19 @@ TEST(Zstream, ErrorTextsAndObjectChecks)
     EXPECT_STREQ(z->errorText, "-6: Version error");
     z->magic = ZSTREAM_MAGIC;
     EXPECT_EQ(ZSTREAM_free(z), 0);
+
+    // A second full flush has nothing to do: zlib's code and its text are kept.
+    ZSTREAM* d = ZSTREAM_compressInit(nullptr);
+    ASSERT_NE(d, nullptr);
+    unsigned char out[64];
+    d->output = out;
+    d->outputRoom = sizeof out;
+    EXPECT_EQ(ZSTREAM_compressFlush(d), Z_OK);
+    EXPECT_EQ(ZSTREAM_compressFlush(d), Z_BUF_ERROR);
+    EXPECT_EQ(d->lastResult, Z_BUF_ERROR);
+    EXPECT_STREQ(d->errorText, "-5: Buffer error");
+    ZSTREAM_compressEnd(d); // unfinished: zlib answers Z_DATA_ERROR
+    EXPECT_EQ(ZSTREAM_free(d), 0);
 }
 
 // After a message that ended with a full flush, a stream's output for the

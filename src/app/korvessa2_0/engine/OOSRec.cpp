@@ -73,6 +73,18 @@ OOSRecImp& OOSRec::imp() const
 {
     return static_cast<OOSRecImp&>(body());
 }
+OOSRowBytes OOSRecImp::getRowBytes(bool source) const
+{
+    const OOSRowBuffer row = source ? getSourceRow() : getTargetRow();
+    OOSRowBytes bytes;
+    bytes.data = row.getData();
+    bytes.length = row.getLength();
+    return bytes;
+}
+OOSRowBytes OOSRec::getRowBytes(bool source) const
+{
+    return imp().getRowBytes(source);
+}
 OOSRowBuffer OOSRec::getSourceRow() const
 {
     return imp().getSourceRow();

@@ -14,8 +14,18 @@
 #include "platform/kit/RWBodyBase.h"
 #include "platform/kit/RWHandleBase.h"
 
+// A row's bytes where its record keeps them (null and 0 for no row): valid
+// while the record lives.
+struct OOSRowBytes {
+    const char* data = nullptr;
+    int32_t length = 0;
+};
+
 class OOSRecImp : public RWBodyBase {
 public:
+    // The source (or target) row's bytes without a view object; by default
+    // through the row's view.
+    virtual OOSRowBytes getRowBytes(bool source) const;
     virtual OOSRowBuffer getSourceRow() const = 0;
     virtual OOSRowBuffer getSourceRow() = 0;
     virtual OOSRowBuffer getTargetRow() const = 0;
@@ -65,6 +75,10 @@ public:
 
     OOSRowBuffer getSourceRow() const;
     OOSRowBuffer getTargetRow() const;
+    // The row's bytes in place: what getSourceRow() or getTargetRow() views,
+    // without making a view (the confirm step reads them several times a
+    // record).
+    OOSRowBytes getRowBytes(bool source) const;
     int64_t getTime() const;
     int32_t getOptype() const;
     int32_t getStatus() const;

@@ -244,12 +244,17 @@ void CheckSender::sendSlice(Group& group)
     const uint64_t first = group.bounds[i];
     const uint64_t end = group.bounds[i + 1];
     if (group.deflater[i] < 0) {
+        // The last frames of a slice followed by a deflater's go out with
+        // that slice's frames: one write and one wake-up of the agent for
+        // the two.
         if (group.handedOver)
-            sendOwn(group.at[i], first, end);
+            sendOwn(group.at[i], first, end, group.next < group.slices);
         return;
     }
-    if (!group.handedOver)
+    if (!group.handedOver) {
+        frames_.length = 0;
         return;
+    }
     CheckDeflater& deflater = *deflaters_[group.deflater[i]];
     const CheckDeflater::Packed packed = deflater.waitPacked();
     // The slice goes back to the deflater even when its write throws.
@@ -270,12 +275,14 @@ void CheckSender::retireOldest()
     --groupCount_;
 }
 
-bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end)
+bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end, bool holdLast)
 {
     frames_.length = 0;
     for (uint64_t seq = first; seq < end; ++seq) {
-        if (failed_.load() || stopping_.load())
+        if (failed_.load() || stopping_.load()) {
+            frames_.length = 0;
             return false;
+        }
         int32_t length = 0;
         std::memcpy(&length, at, sizeof length);
         at += sizeof length;
@@ -290,23 +297,40 @@ bool CheckSender::sendOwn(const char* at, uint64_t first, uint64_t end)
         if ((frames_.length >= kChunkBytes || seq + 1 - written_.load() >= kChunkChecks) && !write(frames_, seq + 1))
             return false;
     }
-    return write(frames_, end);
+    return holdLast || write(frames_, end);
 }
 
 bool CheckSender::sendPacked(const CheckDeflater::Packed& packed, uint64_t first, uint64_t end)
 {
-    if (failed_.load() || stopping_.load())
+    if (failed_.load() || stopping_.load()) {
+        frames_.length = 0; // the frames held back go neither
         return false;
+    }
     channel_.countPacked(int32_t(packed.whole), packed.payloadBytes, packed.wireBytes);
+    // Frames held back from the slice before (the checks up to first) lead.
+    DYNBUF* frames = packed.frames;
+    if (frames_.length > 0) {
+        if (packed.frames->length > 0 && DYNBUF_append(&frames_, packed.frames->data, packed.frames->length) < 0) {
+            // No room to join them: the two go in two writes.
+            if (!write(frames_, first))
+                return false;
+        } else {
+            packed.frames->length = 0;
+            frames = &frames_;
+        }
+    }
     if (first + packed.whole < end) {
-        // The checks packed before the one that failed still go out.
-        if (stopping_.load())
+        // The checks packed before the one that failed still go out (not
+        // when packing stopped for a stop).
+        if (stopping_.load()) {
+            frames->length = 0;
             return false;
-        if (write(*packed.frames, first + packed.whole))
+        }
+        if (write(*frames, first + packed.whole))
             fail(first + packed.whole);
         return false;
     }
-    return write(*packed.frames, end);
+    return write(*frames, end);
 }
 
 bool CheckSender::write(DYNBUF& frames, uint64_t end)

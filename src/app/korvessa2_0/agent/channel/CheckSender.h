@@ -126,11 +126,12 @@ private:
     // Hands the oldest group's buffers back.
     void retireOldest();
     // Packs the checks first to end - 1 (their messages from at) on the
-    // channel's stream and writes them in chunks; false when the checks from
-    // end on must not be written (a failure or a stop).
-    bool sendOwn(const char* at, uint64_t first, uint64_t end);
-    // Writes the frames a deflater packed of the checks from first; false as
-    // sendOwn.
+    // channel's stream and writes them in chunks; with holdLast the last
+    // chunk stays in frames_ for sendPacked to write. False when the checks
+    // from end on must not be written (a failure or a stop).
+    bool sendOwn(const char* at, uint64_t first, uint64_t end, bool holdLast);
+    // Writes the frames held back (checks up to first), then those a deflater
+    // packed of the checks from first; false as sendOwn.
     bool sendPacked(const CheckDeflater::Packed& packed, uint64_t first, uint64_t end);
     // Writes frames, the packed frames of the checks up to end, and empties
     // it; false when it failed.

@@ -369,10 +369,11 @@ std::unique_ptr<MetaResult> RHSAgentImp::request(IpcXml& document, int replyKind
 
 bool RHSAgentImp::sendWithRecord(const OOSRec& record)
 {
-    const OOSRowBuffer source = record.getSourceRow();
-    const OOSRowBuffer target = record.getTargetRow();
-    const int32_t sourceLength = source.getLength() > 0 && source.getData() ? source.getLength() : 0;
-    const int32_t targetLength = target.getLength() > 0 && target.getData() ? target.getLength() : 0;
+    // The rows are read in place: a check is sent for every record.
+    const OOSRowBytes source = record.getRowBytes(true);
+    const OOSRowBytes target = record.getRowBytes(false);
+    const int32_t sourceLength = source.length > 0 && source.data ? source.length : 0;
+    const int32_t targetLength = target.length > 0 && target.data ? target.length : 0;
     const int64_t wholeBody =
         10 + (sourceLength ? 5 + int64_t(sourceLength) : 0) + (targetLength ? 5 + int64_t(targetLength) : 0);
     if (wholeBody > INT32_MAX / 2) {
@@ -411,7 +412,7 @@ bool RHSAgentImp::sendWithRecord(const OOSRec& record)
         char tag;
         const char* data;
         int32_t length;
-    } sides[] = {{'S', source.getData(), sourceLength}, {'T', target.getData(), targetLength}};
+    } sides[] = {{'S', source.data, sourceLength}, {'T', target.data, targetLength}};
     for (const Side& side : sides) {
         if (side.length == 0)
             continue;

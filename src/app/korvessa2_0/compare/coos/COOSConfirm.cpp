@@ -46,10 +46,11 @@ struct InFlight {
 
 // Rewrites the column numbers of one of the record's rows in place. The
 // record is this step's alone (taken from its input), so its bytes may change.
-bool translateRow(const COOSKeyTranslation& translation, const OOSRowBuffer& row, bool fromSource)
+bool translateRow(const COOSKeyTranslation& translation, const OOSRec& record, bool sourceRow, bool fromSource)
 {
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(row.getData()));
-    return translation.translate(bytes, row.getLength(), fromSource);
+    const OOSRowBytes row = record.getRowBytes(sourceRow);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(row.data));
+    return translation.translate(bytes, row.length, fromSource);
 }
 
 // Letting trickling records gather: at most this long, for this many.
@@ -115,8 +116,8 @@ private:
     // Both rows go to both sides, with the request's text and header.
     static int64_t bytesOf(const OOSRec& record)
     {
-        return 2 * (int64_t(std::max(record.getSourceRow().getLength(), 0)) +
-                    std::max(record.getTargetRow().getLength(), 0) + 64);
+        return 2 * (int64_t(std::max(record.getRowBytes(true).length, 0)) +
+                    std::max(record.getRowBytes(false).length, 0) + 64);
     }
 
     // On the heap: a thousand entries would take a good part of a stack
@@ -237,19 +238,19 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             entry.sourceAsked = true;
         }
         if (op == 3)
-            entry.translated = translateRow(translation, record.getSourceRow(), true);
+            entry.translated = translateRow(translation, record, true, true);
         if (entry.translated) {
             target->sendCheck(record);
             entry.targetAsked = true;
             if (op == 3)
-                translateRow(translation, record.getSourceRow(), false);
+                translateRow(translation, record, true, false);
         }
         if (op == 2 && entry.translated) {
-            entry.translated = translateRow(translation, record.getTargetRow(), false);
+            entry.translated = translateRow(translation, record, false, false);
             if (entry.translated) {
                 source->sendCheck(record);
                 entry.sourceAsked = true;
-                translateRow(translation, record.getTargetRow(), true);
+                translateRow(translation, record, false, true);
             }
         }
     };

@@ -277,6 +277,15 @@ OOSRowBuffer OOSRecStructImp::getTargetRow()
 {
     return OOSRowBuffer(new OOSUnGuardedRowBufferImp(this, false));
 }
+OOSRowBytes OOSRecStructImp::getRowBytes(bool source) const
+{
+    OOSRowBytes bytes;
+    if (record_) {
+        bytes.data = source ? record_->sourceData : record_->targetData;
+        bytes.length = source ? record_->sourceLength : record_->targetLength;
+    }
+    return bytes;
+}
 int64_t OOSRecStructImp::getTime() const
 {
     return record_ ? record_->time : timeMade_;

@@ -19,6 +19,7 @@ public:
     OOSRowBuffer getSourceRow() override;
     OOSRowBuffer getTargetRow() const override;
     OOSRowBuffer getTargetRow() override;
+    OOSRowBytes getRowBytes(bool source) const override;
     int64_t getTime() const override;
     int32_t getOptype() const override;
     int32_t getStatus() const override;

@@ -588,37 +588,44 @@ OOSRec checkOf(const std::string& row)
 // different sizes: the agent inflates every one (one deflate stream across
 // the groups and the thread's chunks) and the answers come back in order.
 // Small groups the thread packs itself come between large ones whose slices
-// the deflaters pack while the thread writes the group before.
+// the deflaters pack while the thread writes the group before (the last
+// frames of its own slice in one write with the deflater's). Also with an
+// agent that answers slowly now and then, so that groups pile up.
 TEST(RHSAgentCheckSender, ChecksFromTheSenderThreadAreAnsweredInOrder)
 {
-    std::atomic<int> answered{0};
-    ScriptedAgentHost host([&answered](const std::string&) {
-        return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + std::to_string(answered++)};
-    });
-    RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
-    ASSERT_TRUE(agent.start());
-    ASSERT_TRUE(agent.startCheckSender());
-    const int checks = 600;
-    for (int i = 0; i < checks; ++i) {
-        EXPECT_EQ(agent.nextCheckRowOosNumber(), uint64_t(i));
-        ASSERT_TRUE(agent.sendCheckRowOos(checkOf("row " + std::to_string(i) + std::string(size_t(i % 50), 'r'))));
-        if (i % 97 == 3 || (i > 300 && i % 11 == 0))
-            ASSERT_TRUE(agent.flushCheckRowOos());
-    }
-    ASSERT_TRUE(agent.flushCheckRowOos());
-    for (int i = 0; i < checks; ++i) {
-        ASSERT_EQ(agent.waitCheckRowOosSent(uint64_t(i)), 0) << i;
-        const unsigned char* payload = nullptr;
-        int32_t length = 0;
-        ASSERT_TRUE(agent.receiveCheckRowOos(&payload, &length)) << agent.getErrorText();
-        ASSERT_EQ(std::string(reinterpret_cast<const char*>(payload), size_t(length)), std::to_string(i));
-    }
-    EXPECT_FALSE(agent.checkRowOosSendFailed());
-    const std::vector<std::string> requests = host.agentRequests();
-    ASSERT_EQ(requests.size(), size_t(checks));
-    for (int i = 0; i < checks; ++i) {
-        const std::string row = "row " + std::to_string(i) + std::string(size_t(i % 50), 'r');
-        ASSERT_EQ(requests[size_t(i)].substr(requests[size_t(i)].size() - row.size()), row) << i;
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow);
+        std::atomic<int> answered{0};
+        ScriptedAgentHost host([&answered, slow](const std::string&) {
+            if (slow && answered % 50 == 7)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            return ScriptedAgentHost::Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + std::to_string(answered++)};
+        });
+        RHSAgent agent(RHSAgent::KindCoos, managerOf(host));
+        ASSERT_TRUE(agent.start());
+        ASSERT_TRUE(agent.startCheckSender());
+        const int checks = 600;
+        for (int i = 0; i < checks; ++i) {
+            EXPECT_EQ(agent.nextCheckRowOosNumber(), uint64_t(i));
+            ASSERT_TRUE(agent.sendCheckRowOos(checkOf("row " + std::to_string(i) + std::string(size_t(i % 50), 'r'))));
+            if (i % 97 == 3 || (i > 300 && i % 11 == 0))
+                ASSERT_TRUE(agent.flushCheckRowOos());
+        }
+        ASSERT_TRUE(agent.flushCheckRowOos());
+        for (int i = 0; i < checks; ++i) {
+            ASSERT_EQ(agent.waitCheckRowOosSent(uint64_t(i)), 0) << i;
+            const unsigned char* payload = nullptr;
+            int32_t length = 0;
+            ASSERT_TRUE(agent.receiveCheckRowOos(&payload, &length)) << agent.getErrorText();
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(payload), size_t(length)), std::to_string(i));
+        }
+        EXPECT_FALSE(agent.checkRowOosSendFailed());
+        const std::vector<std::string> requests = host.agentRequests();
+        ASSERT_EQ(requests.size(), size_t(checks));
+        for (int i = 0; i < checks; ++i) {
+            const std::string row = "row " + std::to_string(i) + std::string(size_t(i % 50), 'r');
+            ASSERT_EQ(requests[size_t(i)].substr(requests[size_t(i)].size() - row.size()), row) << i;
+        }
     }
 }
 
@@ -678,7 +685,10 @@ TEST(RHSAgentCheckSender, AFailedWriteLeavesExactlyTheLaterChecksUnsent)
 // An agent that stops reading: the sender's write waits for room until the
 // sender is stopped, which ends it at once; the checks not written never go.
 // Also when the checks come in many groups, so that the stop finds the
-// deflaters packing slices of the groups after the one being written.
+// deflaters packing slices of the groups after the one being written (and
+// the thread holding its own slice's last frames back to write them with
+// the deflater's). Once the agent reads again it gets exactly the checks
+// reported written, each whole.
 TEST(RHSAgentCheckSender, StopEndsAWriteThatWaitsForRoom)
 {
     for (const int group : {400, 40}) {
@@ -716,7 +726,23 @@ TEST(RHSAgentCheckSender, StopEndsAWriteThatWaitsForRoom)
         EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
         EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks - 1)), 1);
         EXPECT_EQ(agent.waitCheckRowOosSent(uint64_t(checks)), 1);
+        size_t written = 0;
+        while (written < size_t(checks) && agent.waitCheckRowOosSent(written) == 0)
+            ++written;
+        for (size_t i = written; i < size_t(checks); ++i)
+            ASSERT_EQ(agent.waitCheckRowOosSent(i), 1) << i;
+        EXPECT_GT(written, 0u);
         release = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (host.agentRequests().size() < written && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<std::string> requests = host.agentRequests();
+        ASSERT_EQ(requests.size(), written);
+        for (size_t i = 0; i < written; ++i) {
+            ASSERT_GE(requests[i].size(), row.size());
+            ASSERT_EQ(requests[i][requests[i].size() - row.size()], char(i)) << i;
+        }
     }
 }
 

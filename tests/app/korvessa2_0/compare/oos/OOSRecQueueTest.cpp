@@ -68,6 +68,30 @@ TEST(OOSRecQueue, RecordOfAWholeBlockFitsALargerOneGetsABlockOfItsOwn)
     EXPECT_EQ(10, rec.getTargetRow().getLength());
 }
 
+// A row's bytes read in place are the bytes its view shows, for a record of
+// the queue and for one owning its rows, empty rows included.
+TEST(OOSRecQueue, RowBytesInPlaceAreTheRowViewsBytes)
+{
+    LogCapture log;
+    COOSQueueOutput output;
+    COOSQueueInput input(output);
+    const std::string s = "source row", t = "target";
+    ASSERT_TRUE(output.write(1, 1, 0, 5, RowBuffer(s.data(), int32_t(s.size()), 0), RowBuffer(t.data(), 6, 0), 0));
+    ASSERT_TRUE(output.write(3, 1, 0, 6, RowBuffer(s.data(), int32_t(s.size()), 0), RowBuffer(), 0));
+    const OOSRec queued[] = {input.read(), input.read()};
+    const OOSRec owning(2, 1, 0, 7, RowBuffer(), RowBuffer(t.data(), 6, 0), 0);
+    for (const OOSRec& rec : {queued[0], queued[1], owning}) {
+        for (const bool source : {true, false}) {
+            const OOSRowBuffer view = source ? rec.getSourceRow() : rec.getTargetRow();
+            const OOSRowBytes bytes = rec.getRowBytes(source);
+            EXPECT_EQ(bytes.data, view.getData());
+            EXPECT_EQ(bytes.length, view.getLength());
+        }
+    }
+    EXPECT_EQ(std::string(queued[0].getRowBytes(false).data, 6), t);
+    EXPECT_EQ(queued[1].getRowBytes(false).length, 0);
+}
+
 TEST(OOSRecQueue, RecordsComeOutInOrderWithTheirValuesAndTheEndLast)
 {
     LogCapture log;
