@@ -105,8 +105,12 @@ private:
     void readPriorities();
     KorvessaThread bindServingThread();
     bool stopRequested();
-    // Ends the reading side of every open serving connection, so that idle
-    // keep-alive clients let go of their threads at shutdown.
+    // Registers a served connection as open; one opened after
+    // closeServingConnections is closed for reading at once.
+    void openConnection(SOAP_SOCKET socket);
+    // Ends the reading side of every open serving connection, and of those
+    // opened later, so that idle keep-alive clients let go of their threads
+    // at shutdown.
     void closeServingConnections();
     // Closes a served connection and frees what the call allocated.
     void endConnection(struct soap* soap, SOAP_SOCKET socket);
@@ -153,6 +157,7 @@ private:
     std::map<unsigned, KorvessaThread> boundThreads_;
     RWMutexLock connectionsLock_;
     std::set<SOAP_SOCKET> openConnections_;
+    bool connectionsClosed_ = false; // under connectionsLock_
     // One guard per serving-thread object, same index: the limits its
     // context serves under.
     std::vector<std::unique_ptr<ServingGuard>> guards_;

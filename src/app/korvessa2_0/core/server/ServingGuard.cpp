@@ -138,6 +138,10 @@ int64_t ServingGuard::receiveLimit(int64_t now) const
     int64_t limit = std::min(lastByteMs_ + kIdleSeconds * 1000LL, firstByteMs_ + kRequestSeconds * 1000LL);
     if (crowded)
         limit = std::min(limit, lastByteMs_ + kStallWhileOthersWaitMs);
+    // Once the server stops, a request still coming in has this long in all,
+    // however its bytes come: the stop's grace is not the client's to spend.
+    if (stopSeenMs_ != 0)
+        limit = std::min(limit, stopSeenMs_ + kStallWhileOthersWaitMs);
     (void)now;
     return limit;
 }
@@ -155,6 +159,8 @@ size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
     }
     for (;;) {
         const int64_t now = nowMs();
+        if (guard.stopSeenMs_ == 0 && guard.host_.stopping())
+            guard.stopSeenMs_ = now;
         const int64_t limit = guard.receiveLimit(now);
         // A connection served while the server stops is read only when its
         // request is already there.
@@ -166,6 +172,8 @@ size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
                 guard.failure_ =
                     now >= guard.firstByteMs_ + kRequestSeconds * 1000LL
                         ? formatted("The request did not arrive whole within %lld seconds", kRequestSeconds)
+                    : guard.stopSeenMs_ != 0 && now >= guard.stopSeenMs_ + kStallWhileOthersWaitMs
+                        ? std::string("The server is stopping")
                         : std::string("The request stalled and was closed");
             return 0;
         }

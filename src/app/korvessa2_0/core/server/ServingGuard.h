@@ -22,7 +22,8 @@ class ServingGate;
 // kIdleSeconds, but gives its thread back at once when accepted connections
 // wait for one. While reading, the request has kRequestSeconds from its first
 // byte and kIdleSeconds between bytes (kStallWhileOthersWaitMs when others
-// wait or the server stops), its body is held to kMaxRequestBytes and watched
+// wait or the server stops, and no more than that from the moment the thread
+// saw the stop), its body is held to kMaxRequestBytes and watched
 // by a RequestScan. A request refused for its size or shape, one that is no
 // HTTP or SOAP the runtime can read and one that ran out of time get an HTTP
 // 500 answer with a SOAP fault; a client that went quiet between requests,
@@ -91,6 +92,9 @@ private:
     int64_t firstByteMs_ = 0;
     int64_t lastByteMs_ = 0;
     int64_t respondedMs_ = 0;
+    // When this thread first saw the server stopping; 0 before. A stop is
+    // never taken back, so it is kept across connections.
+    int64_t stopSeenMs_ = 0;
     bool headersDone_ = false;
     unsigned long long contentLength_ = 0; // announced by the headers; 0 when none
     bool sawFirstBlock_ = false;
