@@ -13,6 +13,7 @@
 
 #include "ServerRoot.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
+#include "app/korvessa2_0/core/server/ServingLimits.h"
 
 using servertest::Client;
 using servertest::Reply;
@@ -119,4 +120,30 @@ TEST(ServerStopTest, StopControlOnItsOwnThreadDuringStartUpEndsTheServer)
     KorvessaServer::destroyInstance();
     EXPECT_LT(millisecondsSince(start), kBoundMs);
     EXPECT_TRUE(portIsFree(port)) << "the listener of the destroyed server still holds its port";
+}
+
+// A stop asked by a client runs on a serving thread: it returns once the
+// running jobs have ended, and only then is its answer sent. However long the
+// jobs took to end, that thread still has the whole grace to leave.
+TEST(ServerStopTest, TheThreadThatAskedTheStopHasTheGraceAfterTheJobsEnded)
+{
+    const int port = freePort();
+    KorvessaServer* server = KorvessaServer::instance(3);
+    server->setRunningJobsStop(
+        [](bool) { std::this_thread::sleep_for(std::chrono::milliseconds(ServingLimits::kStopGraceMs + 500)); });
+    // The operation asks the stop, then takes half a second to answer, as on
+    // a loaded machine.
+    qv::setDispatcher(+[](struct soap*) -> int {
+        KorvessaServer::getInstance()->shutdown(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return SOAP_OK;
+    });
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(server->startListener(port));
+    Client client(port);
+    server->waitForShutdown();
+    const bool left = server->servingThreadsLeft();
+    KorvessaServer::destroyInstance();
+    qv::setDispatcher(soap_serve);
+    EXPECT_FALSE(left) << "the thread that asked the stop was left behind";
 }
