@@ -29,8 +29,10 @@ class ServingGate;
 // 500 answer with a SOAP fault; a client that went quiet between requests,
 // or left, is closed.
 //
-// Receives wait in slices of kWaitSliceMs, so a stop or a waiting connection
-// is seen within one. Each context is used by one thread at a time.
+// Receives and sends wait in slices of kWaitSliceMs, so a stop or a waiting
+// connection is seen within one; once the server stops, an answer has
+// kStallWhileOthersWaitMs to go out. Each context is used by one thread at a
+// time.
 class ServingGuard {
 public:
     struct Host {
@@ -71,6 +73,11 @@ private:
     static int respond(struct soap* soap, int status, ULONG64 count);
     // Sends the HTTP 500 answer with a SOAP fault whose text is failure_.
     void sendFault(SOAP_SOCKET socket);
+    // Sends the bytes in wait slices; 0, or the error number (ETIMEDOUT when
+    // the client took too long or the server stops).
+    int sendAll(SOAP_SOCKET socket, const char* data, size_t length);
+    // Notes the moment this thread first saw the server stopping.
+    void noteStop(int64_t now);
 
     // The receive's time limit at this moment, or 0 to give up at once.
     int64_t receiveLimit(int64_t now) const;

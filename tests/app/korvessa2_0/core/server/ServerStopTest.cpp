@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "ServerRoot.h"
@@ -146,4 +147,35 @@ TEST(ServerStopTest, TheThreadThatAskedTheStopHasTheGraceAfterTheJobsEnded)
     KorvessaServer::destroyInstance();
     qv::setDispatcher(soap_serve);
     EXPECT_FALSE(left) << "the thread that asked the stop was left behind";
+}
+
+// A client that stops reading its answer leaves the serving thread waiting to
+// send; the stop ends that wait instead of letting the grace pass.
+TEST(ServerStopTest, AnAnswerLeftUnreadDoesNotHoldItsThreadPastTheStop)
+{
+    const int port = freePort();
+    KorvessaServer* server = KorvessaServer::instance(3);
+    // An answer far larger than the socket buffers hold.
+    qv::setDispatcher(+[](struct soap* soap) -> int {
+        static const std::string block(1 << 20, 'x');
+        if (soap_begin_send(soap) != SOAP_OK)
+            return soap->error;
+        for (int i = 0; i < 64 && soap_send_raw(soap, block.data(), block.size()) == SOAP_OK; ++i) { }
+        return soap_end_send(soap);
+    });
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(server->startListener(port));
+    Client client(port);
+    ASSERT_TRUE(client.connected());
+    // Time for the serving thread to fill the buffers and wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread stopper([server] { server->shutdown(false); });
+    server->waitForShutdown();
+    stopper.join();
+    const bool left = server->servingThreadsLeft();
+    // A thread left waiting ends with the connection.
+    client.close();
+    KorvessaServer::destroyInstance();
+    qv::setDispatcher(soap_serve);
+    EXPECT_FALSE(left) << "the thread sending the unread answer was left behind";
 }
