@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 
 #include "platform/kit/RWMutexLock.h"
@@ -20,8 +22,14 @@ public:
     // Waits until signalled (spurious wake-ups are possible, as with any
     // condition: callers re-check their predicate).
     void wait();
-    // Waits until signalled or until the time has passed.
+    // Waits until signalled or until the time has passed. A signal given
+    // while a slice was timing out wakes nobody, and the wait slices on: a
+    // caller waiting long for a signal uses waitFor.
     RWWaitStatus wait(unsigned long milliseconds);
+    // Waits until holds() (called with the mutex held) is true or the time
+    // has passed; returns holds(). The predicate is checked after every
+    // slice, so a signal lost as a slice timed out costs one slice at most.
+    template <class Predicate> bool waitFor(unsigned long milliseconds, Predicate holds);
 
     void signal();
     void signalAll();
@@ -30,3 +38,16 @@ private:
     RWMutexLock& mutex_;
     std::condition_variable cond_;
 };
+
+template <class Predicate> bool RWCondition::waitFor(unsigned long milliseconds, Predicate holds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!holds()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        wait(std::min<unsigned long>(static_cast<unsigned long>(left), RW_THR_WAIT_SLICE_MS));
+    }
+    return true;
+}

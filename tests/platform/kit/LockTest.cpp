@@ -96,6 +96,44 @@ TEST(RWCondition, ASignalGivenAsTheWaitersSliceEndsIsNotLost)
     waiter.join();
 }
 
+// The same for a long timed wait: the signaller holds the mutex across the
+// end of the waiter's first slice, so the signal wakes nobody. The waiter
+// still sees the predicate after that slice, not when its time has passed.
+TEST(RWCondition, APredicateWaitSeesWhatWasSetAsASliceEnded)
+{
+    RWMutexLock mutex;
+    RWCondition condition(mutex);
+    bool waiting = false;
+    bool ready = false;
+    std::atomic<bool> held{false};
+    std::atomic<long long> waitedMs{-1};
+    RWThreadFunction waiter = RWThreadFunction::make([&] {
+        RWMutexLock::LockGuard guard(mutex);
+        waiting = true;
+        const auto start = std::chrono::steady_clock::now();
+        held = condition.waitFor(20000, [&] { return ready; });
+        waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    });
+    waiter.start();
+    for (;;) {
+        RWMutexLock::LockGuard guard(mutex);
+        if (waiting)
+            break;
+    }
+    {
+        RWMutexLock::LockGuard guard(mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
+        ready = true;
+        condition.signal();
+    }
+    ASSERT_EQ(waiter.join(30000), RW_THR_COMPLETED);
+    EXPECT_TRUE(held.load());
+    // One slice after the signal at most, with a wide margin; a lost signal
+    // would end the wait only at its 20 s.
+    EXPECT_LT(waitedMs.load(), 10000);
+}
+
 TEST(RWReadersWriterLock, ReadersShareAndAWriterWaitsForThem)
 {
     RWReadersWriterLock lock;

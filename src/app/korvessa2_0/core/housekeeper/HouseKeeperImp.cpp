@@ -155,22 +155,22 @@ void HouseKeeperImp::run()
             RWMutexLock::LockGuard guard(lock_);
             if (state_ == STOP_REQUESTED)
                 return;
-            bool timedOut;
+            bool stopped;
             try {
-                timedOut = startStop_.wait(static_cast<unsigned long>(tickSeconds_) * 1000UL) == RW_THR_TIMEOUT;
+                // The state is looked at after every slice of the wait, not
+                // only on a signal: a stop signalled as a slice timed out
+                // would otherwise wait for the tick.
+                stopped = startStop_.waitFor(static_cast<unsigned long>(tickSeconds_) * 1000UL,
+                                             [this] { return state_ == STOP_REQUESTED; });
             } catch (const RWCancellation&) {
                 throw;
             } catch (...) {
                 logCaught();
                 return;
             }
-            if (!timedOut) {
-                // A signal is not a tick.
-                if (state_ == STOP_REQUESTED) {
-                    state_ = IDLE;
-                    return;
-                }
-                continue;
+            if (stopped) {
+                state_ = IDLE;
+                return;
             }
             tick = ++tick_;
             if (traceTicks())

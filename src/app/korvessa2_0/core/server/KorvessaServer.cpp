@@ -155,8 +155,7 @@ void KorvessaServer::stopHousekeeper()
 
 void KorvessaServer::shutdown(bool noWait)
 {
-    if (!stopping_.exchange(true))
-        stopRequestedMs_ = ServingGuard::nowMs();
+    stopping_ = true;
     if (state_ == Started) {
         stopListener();
         stopHousekeeper();
@@ -191,18 +190,19 @@ void KorvessaServer::waitForShutdown()
         pool_.requestCancellation();
     state_ = Stopping;
     stopping_ = true;
+    // The grace counts from here, once the listener, the housekeeper and the
+    // running jobs have stopped: the thread that carried a client's stop
+    // request was waiting for them, and answers it only now.
+    const int64_t begunMs = ServingGuard::nowMs();
     closeServingConnections();
     pool_.stop();
     RWMutexLock::UnlockGuard unlocked(shutdownLock_);
-    joinServingThreads();
+    joinServingThreads(begunMs);
 }
 
-void KorvessaServer::joinServingThreads()
+void KorvessaServer::joinServingThreads(int64_t begunMs)
 {
-    int64_t requested = stopRequestedMs_;
-    if (requested == 0)
-        requested = ServingGuard::nowMs();
-    const int64_t left = requested + ServingLimits::kStopGraceMs - ServingGuard::nowMs();
+    const int64_t left = begunMs + ServingLimits::kStopGraceMs - ServingGuard::nowMs();
     if (pool_.join(static_cast<unsigned long>(left > 100 ? left : 100)) == RW_THR_COMPLETED)
         return;
     // A thread still busy now may stay busy for long (a request the runtime

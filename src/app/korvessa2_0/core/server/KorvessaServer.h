@@ -48,8 +48,9 @@ public:
     int boundPort() const;
     void shutdown(bool noWait);
     // Returns once the serving threads have ended, or when the stop's grace
-    // (ServingLimits::kStopGraceMs) has passed: those left are logged, and
-    // none of them starts an operation any more.
+    // (ServingLimits::kStopGraceMs, counted from when the stop has ended the
+    // listener, the housekeeper and the running jobs) has passed: those left
+    // are logged, and none of them starts an operation any more.
     void waitForShutdown();
     // After waitForShutdown: threads that had not ended, and of those, how
     // many were inside an operation. The server object must then outlive the
@@ -105,13 +106,18 @@ private:
     void readPriorities();
     KorvessaThread bindServingThread();
     bool stopRequested();
-    // Ends the reading side of every open serving connection, so that idle
-    // keep-alive clients let go of their threads at shutdown.
+    // Registers a served connection as open; one opened after
+    // closeServingConnections is closed for reading at once.
+    void openConnection(SOAP_SOCKET socket);
+    // Ends the reading side of every open serving connection, and of those
+    // opened later, so that idle keep-alive clients let go of their threads
+    // at shutdown.
     void closeServingConnections();
     // Closes a served connection and frees what the call allocated.
     void endConnection(struct soap* soap, SOAP_SOCKET socket);
-    // Waits for the pool threads within the stop's grace; logs those left.
-    void joinServingThreads();
+    // Waits for the pool threads within the stop's grace, counted from
+    // begunMs; logs those left.
+    void joinServingThreads(int64_t begunMs);
     // Connections past the waiting bound are closed; one line a minute says how many.
     void refuseConnection(SOAP_SOCKET socket);
 
@@ -153,13 +159,13 @@ private:
     std::map<unsigned, KorvessaThread> boundThreads_;
     RWMutexLock connectionsLock_;
     std::set<SOAP_SOCKET> openConnections_;
+    bool connectionsClosed_ = false; // under connectionsLock_
     // One guard per serving-thread object, same index: the limits its
     // context serves under.
     std::vector<std::unique_ptr<ServingGuard>> guards_;
     ServingGate gate_;
     // Set when a stop is requested; serving threads see it within a wait slice.
     std::atomic<bool> stopping_{false};
-    std::atomic<int64_t> stopRequestedMs_{0};
     bool servingThreadsLeft_ = false;
     int operationsLeft_ = 0;
     // Connections refused past the waiting bound since the last line about them.

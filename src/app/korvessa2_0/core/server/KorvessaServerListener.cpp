@@ -185,10 +185,7 @@ void KorvessaServer::soap_serve(SOAP_SOCKET socket, int64_t acceptedMs)
     soap->send_timeout = ServingLimits::kIdleSeconds;
     soap_set_imode(soap, SOAP_IO_KEEPALIVE);
     soap_set_omode(soap, SOAP_IO_KEEPALIVE);
-    {
-        RWMutexLock::LockGuard lock(connectionsLock_);
-        openConnections_.insert(socket);
-    }
+    openConnection(socket);
     guard.beginConnection(acceptedMs);
     try {
         thread.service().serve();
@@ -217,9 +214,20 @@ void KorvessaServer::endConnection(struct soap* soap, SOAP_SOCKET socket)
     registerThread(rwThreadId().hash(), "idle()");
 }
 
+void KorvessaServer::openConnection(SOAP_SOCKET socket)
+{
+    RWMutexLock::LockGuard guard(connectionsLock_);
+    openConnections_.insert(socket);
+    // A connection accepted before the listener ended may reach its thread
+    // only after the stop closed the others: it is closed the same way.
+    if (connectionsClosed_)
+        ::shutdown(socket, SHUT_RD);
+}
+
 void KorvessaServer::closeServingConnections()
 {
     RWMutexLock::LockGuard guard(connectionsLock_);
+    connectionsClosed_ = true;
     for (SOAP_SOCKET socket : openConnections_)
         ::shutdown(socket, SHUT_RD);
 }

@@ -138,6 +138,10 @@ int64_t ServingGuard::receiveLimit(int64_t now) const
     int64_t limit = std::min(lastByteMs_ + kIdleSeconds * 1000LL, firstByteMs_ + kRequestSeconds * 1000LL);
     if (crowded)
         limit = std::min(limit, lastByteMs_ + kStallWhileOthersWaitMs);
+    // Once the server stops, a request still coming in has this long in all,
+    // however its bytes come: the stop's grace is not the client's to spend.
+    if (stopSeenMs_ != 0)
+        limit = std::min(limit, stopSeenMs_ + kStallWhileOthersWaitMs);
     (void)now;
     return limit;
 }
@@ -155,6 +159,7 @@ size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
     }
     for (;;) {
         const int64_t now = nowMs();
+        guard.noteStop(now);
         const int64_t limit = guard.receiveLimit(now);
         // A connection served while the server stops is read only when its
         // request is already there.
@@ -166,6 +171,8 @@ size_t ServingGuard::receive(struct soap* soap, char* buffer, size_t length)
                 guard.failure_ =
                     now >= guard.firstByteMs_ + kRequestSeconds * 1000LL
                         ? formatted("The request did not arrive whole within %lld seconds", kRequestSeconds)
+                    : guard.stopSeenMs_ != 0 && now >= guard.stopSeenMs_ + kStallWhileOthersWaitMs
+                        ? std::string("The server is stopping")
                         : std::string("The request stalled and was closed");
             return 0;
         }
@@ -245,8 +252,56 @@ int ServingGuard::prepareReceive(struct soap* soap, const char* data, size_t len
 
 int ServingGuard::send(struct soap* soap, const char* data, size_t length)
 {
-    of(soap).answered_ = true;
-    return of(soap).runtimeSend_(soap, data, length);
+    ServingGuard& guard = of(soap);
+    guard.answered_ = true;
+    // Only a connection is waited on here; other output is the runtime's.
+    if (!soap_valid_socket(soap->socket))
+        return guard.runtimeSend_(soap, data, length);
+    const int error = guard.sendAll(soap->socket, data, length);
+    if (error != 0) {
+        soap->errnum = error;
+        return SOAP_EOF;
+    }
+    return SOAP_OK;
+}
+
+void ServingGuard::noteStop(int64_t now)
+{
+    if (stopSeenMs_ == 0 && host_.stopping())
+        stopSeenMs_ = now;
+}
+
+int ServingGuard::sendAll(SOAP_SOCKET socket, const char* data, size_t length)
+{
+    int64_t progressMs = nowMs();
+    while (length > 0) {
+        const int64_t now = nowMs();
+        noteStop(now);
+        // A client that takes nothing for the idle time is given up, and
+        // once the server stops, an answer has kStallWhileOthersWaitMs in all
+        // to go out.
+        int64_t limit = progressMs + kIdleSeconds * 1000LL;
+        if (stopSeenMs_ != 0)
+            limit = std::min(limit, stopSeenMs_ + kStallWhileOthersWaitMs);
+        if (now >= limit)
+            return ETIMEDOUT;
+        struct pollfd ready = {socket, POLLOUT, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::min<int64_t>(limit - now, kWaitSliceMs)));
+        if (polled < 0 && errno != EINTR)
+            return errno;
+        if (polled <= 0)
+            continue;
+        const ssize_t sent = ::send(socket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return errno;
+        }
+        data += sent;
+        length -= static_cast<size_t>(sent);
+        progressMs = nowMs();
+    }
+    return 0;
 }
 
 int ServingGuard::shutdownSocket(struct soap* soap, SOAP_SOCKET socket, int how)
@@ -279,7 +334,7 @@ void ServingGuard::sendFault(SOAP_SOCKET socket)
     const std::string answer = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml; charset=utf-8\r\n"
                                "Content-Length: " +
                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL);
+    sendAll(socket, answer.data(), answer.size());
 }
 
 void ServingGuard::answerUnreadRequest()

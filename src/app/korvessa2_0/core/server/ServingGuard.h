@@ -22,14 +22,17 @@ class ServingGate;
 // kIdleSeconds, but gives its thread back at once when accepted connections
 // wait for one. While reading, the request has kRequestSeconds from its first
 // byte and kIdleSeconds between bytes (kStallWhileOthersWaitMs when others
-// wait or the server stops), its body is held to kMaxRequestBytes and watched
+// wait or the server stops, and no more than that from the moment the thread
+// saw the stop), its body is held to kMaxRequestBytes and watched
 // by a RequestScan. A request refused for its size or shape, one that is no
 // HTTP or SOAP the runtime can read and one that ran out of time get an HTTP
 // 500 answer with a SOAP fault; a client that went quiet between requests,
 // or left, is closed.
 //
-// Receives wait in slices of kWaitSliceMs, so a stop or a waiting connection
-// is seen within one. Each context is used by one thread at a time.
+// Receives and sends wait in slices of kWaitSliceMs, so a stop or a waiting
+// connection is seen within one; once the server stops, an answer has
+// kStallWhileOthersWaitMs to go out. Each context is used by one thread at a
+// time.
 class ServingGuard {
 public:
     struct Host {
@@ -70,6 +73,11 @@ private:
     static int respond(struct soap* soap, int status, ULONG64 count);
     // Sends the HTTP 500 answer with a SOAP fault whose text is failure_.
     void sendFault(SOAP_SOCKET socket);
+    // Sends the bytes in wait slices; 0, or the error number (ETIMEDOUT when
+    // the client took too long or the server stops).
+    int sendAll(SOAP_SOCKET socket, const char* data, size_t length);
+    // Notes the moment this thread first saw the server stopping.
+    void noteStop(int64_t now);
 
     // The receive's time limit at this moment, or 0 to give up at once.
     int64_t receiveLimit(int64_t now) const;
@@ -91,6 +99,9 @@ private:
     int64_t firstByteMs_ = 0;
     int64_t lastByteMs_ = 0;
     int64_t respondedMs_ = 0;
+    // When this thread first saw the server stopping; 0 before. A stop is
+    // never taken back, so it is kept across connections.
+    int64_t stopSeenMs_ = 0;
     bool headersDone_ = false;
     unsigned long long contentLength_ = 0; // announced by the headers; 0 when none
     bool sawFirstBlock_ = false;

@@ -23,8 +23,9 @@ const unsigned kMaxWaitingConnections = 256;
 const unsigned kMaxAttributesPerElement = 256;
 const unsigned kMaxNamespacesInScope = 1024;
 const unsigned kMaxDepth = 256;
-// How long the serving threads have to come back once a stop is requested;
-// the clean-up goes on without those that have not.
+// How long the serving threads have to come back once the stop has ended the
+// listener, the housekeeper and the running jobs (the thread that asked the
+// stop waits for those); the clean-up goes on without those that have not.
 const int kStopGraceMs = 3000;
 // Serving threads that wait on an agent manager (handshake, agent start) lend
 // their places: the pool gets one more thread per such wait, up to this many

@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "ServerRoot.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
+#include "app/korvessa2_0/core/server/ServingLimits.h"
 
 using servertest::Client;
 using servertest::Reply;
@@ -119,4 +121,61 @@ TEST(ServerStopTest, StopControlOnItsOwnThreadDuringStartUpEndsTheServer)
     KorvessaServer::destroyInstance();
     EXPECT_LT(millisecondsSince(start), kBoundMs);
     EXPECT_TRUE(portIsFree(port)) << "the listener of the destroyed server still holds its port";
+}
+
+// A stop asked by a client runs on a serving thread: it returns once the
+// running jobs have ended, and only then is its answer sent. However long the
+// jobs took to end, that thread still has the whole grace to leave.
+TEST(ServerStopTest, TheThreadThatAskedTheStopHasTheGraceAfterTheJobsEnded)
+{
+    const int port = freePort();
+    KorvessaServer* server = KorvessaServer::instance(3);
+    server->setRunningJobsStop(
+        [](bool) { std::this_thread::sleep_for(std::chrono::milliseconds(ServingLimits::kStopGraceMs + 500)); });
+    // The operation asks the stop, then takes half a second to answer, as on
+    // a loaded machine.
+    qv::setDispatcher(+[](struct soap*) -> int {
+        KorvessaServer::getInstance()->shutdown(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return SOAP_OK;
+    });
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(server->startListener(port));
+    Client client(port);
+    server->waitForShutdown();
+    const bool left = server->servingThreadsLeft();
+    KorvessaServer::destroyInstance();
+    qv::setDispatcher(soap_serve);
+    EXPECT_FALSE(left) << "the thread that asked the stop was left behind";
+}
+
+// A client that stops reading its answer leaves the serving thread waiting to
+// send; the stop ends that wait instead of letting the grace pass.
+TEST(ServerStopTest, AnAnswerLeftUnreadDoesNotHoldItsThreadPastTheStop)
+{
+    const int port = freePort();
+    KorvessaServer* server = KorvessaServer::instance(3);
+    // An answer far larger than the socket buffers hold.
+    qv::setDispatcher(+[](struct soap* soap) -> int {
+        static const std::string block(1 << 20, 'x');
+        if (soap_begin_send(soap) != SOAP_OK)
+            return soap->error;
+        for (int i = 0; i < 64 && soap_send_raw(soap, block.data(), block.size()) == SOAP_OK; ++i) { }
+        return soap_end_send(soap);
+    });
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(server->startListener(port));
+    Client client(port);
+    ASSERT_TRUE(client.connected());
+    // Time for the serving thread to fill the buffers and wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread stopper([server] { server->shutdown(false); });
+    server->waitForShutdown();
+    stopper.join();
+    const bool left = server->servingThreadsLeft();
+    // A thread left waiting ends with the connection.
+    client.close();
+    KorvessaServer::destroyInstance();
+    qv::setDispatcher(soap_serve);
+    EXPECT_FALSE(left) << "the thread sending the unread answer was left behind";
 }
