@@ -34,6 +34,7 @@ RWWaitStatus RWCondition::wait(unsigned long milliseconds)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const uint64_t signalsBefore = signals_.load();
     for (;;) {
         // Rounded up: a wait of 1 ms rounded down would end at once, and one
         // of n ms would last n - 1.
@@ -41,7 +42,7 @@ RWWaitStatus RWCondition::wait(unsigned long milliseconds)
         if (left <= 0)
             return RW_THR_TIMEOUT;
         const unsigned long slice = std::min<unsigned long>(static_cast<unsigned long>(left), RW_THR_WAIT_SLICE_MS);
-        if (waitSlice(cond_, mutex_.native(), slice))
+        if (waitSlice(cond_, mutex_.native(), slice) || signals_.load() != signalsBefore)
             return RW_THR_SIGNALED;
         if (Clock::now() < deadline)
             rwServiceCancellation();
@@ -50,10 +51,12 @@ RWWaitStatus RWCondition::wait(unsigned long milliseconds)
 
 void RWCondition::signal()
 {
+    signals_.fetch_add(1);
     cond_.notify_one();
 }
 
 void RWCondition::signalAll()
 {
+    signals_.fetch_add(1);
     cond_.notify_all();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 
 #include "platform/kit/RWMutexLock.h"
 #include "platform/kit/RWWaitStatus.h"
@@ -23,8 +25,9 @@ public:
     // condition: callers re-check their predicate).
     void wait();
     // Waits until signalled or until the time has passed. A signal given
-    // while a slice was timing out wakes nobody, and the wait slices on: a
-    // caller waiting long for a signal uses waitFor.
+    // while a slice was timing out wakes nobody; the wait then sees it by the
+    // count of signals and answers signalled (possibly for another waiter's
+    // signal: a spurious wake-up, as with any condition).
     RWWaitStatus wait(unsigned long milliseconds);
     // Waits until holds() (called with the mutex held) is true or the time
     // has passed; returns holds(). The predicate is checked after every
@@ -37,6 +40,9 @@ public:
 private:
     RWMutexLock& mutex_;
     std::condition_variable cond_;
+    // Signals given so far: a timed wait whose slice timed out compares it
+    // with the count it started with.
+    std::atomic<uint64_t> signals_{0};
 };
 
 template <class Predicate> bool RWCondition::waitFor(unsigned long milliseconds, Predicate holds)

@@ -134,6 +134,39 @@ TEST(RWCondition, APredicateWaitSeesWhatWasSetAsASliceEnded)
     EXPECT_LT(waitedMs.load(), 10000);
 }
 
+// The same moment for a plain timed wait: a signal given while a slice was
+// timing out must still end the wait as signalled, not at its deadline.
+TEST(RWCondition, ATimedWaitSeesASignalGivenAsASliceEnded)
+{
+    RWMutexLock mutex;
+    RWCondition condition(mutex);
+    bool waiting = false;
+    std::atomic<int> status{-1};
+    std::atomic<long long> waitedMs{-1};
+    RWThreadFunction waiter = RWThreadFunction::make([&] {
+        RWMutexLock::LockGuard guard(mutex);
+        waiting = true;
+        const auto start = std::chrono::steady_clock::now();
+        status = condition.wait(20000);
+        waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    });
+    waiter.start();
+    for (;;) {
+        RWMutexLock::LockGuard guard(mutex);
+        if (waiting)
+            break;
+    }
+    {
+        RWMutexLock::LockGuard guard(mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
+        condition.signal();
+    }
+    ASSERT_EQ(waiter.join(30000), RW_THR_COMPLETED);
+    EXPECT_EQ(status.load(), int(RW_THR_SIGNALED));
+    EXPECT_LT(waitedMs.load(), 10000);
+}
+
 TEST(RWReadersWriterLock, ReadersShareAndAWriterWaitsForThem)
 {
     RWReadersWriterLock lock;
