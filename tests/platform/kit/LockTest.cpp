@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/kit/RWCondition.h"
@@ -96,75 +97,69 @@ TEST(RWCondition, ASignalGivenAsTheWaitersSliceEndsIsNotLost)
     waiter.join();
 }
 
-// The same for a long timed wait: the signaller holds the mutex across the
-// end of the waiter's first slice, so the signal wakes nobody. The waiter
-// still sees the predicate after that slice, not when its time has passed.
+// Runs wait on a thread that holds the mutex. Once it waits, the mutex is
+// held across the end of its first slice, so a signal given then wakes
+// nobody, and signal runs under it. Answers how many milliseconds the wait
+// lasted.
+long long waitSignalledAsASliceEnds(RWMutexLock& mutex, const std::function<void()>& wait,
+                                    const std::function<void()>& signal)
+{
+    bool waiting = false;
+    std::atomic<long long> waitedMs{-1};
+    RWThreadFunction waiter = RWThreadFunction::make([&] {
+        RWMutexLock::LockGuard guard(mutex);
+        waiting = true;
+        const auto start = std::chrono::steady_clock::now();
+        wait();
+        waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    });
+    waiter.start();
+    for (;;) {
+        RWMutexLock::LockGuard guard(mutex);
+        if (waiting)
+            break;
+    }
+    {
+        RWMutexLock::LockGuard guard(mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
+        signal();
+    }
+    EXPECT_EQ(waiter.join(30000), RW_THR_COMPLETED);
+    return waitedMs.load();
+}
+
+// A long wait for a predicate sees it after the slice that missed the
+// signal, not when its time has passed.
 TEST(RWCondition, APredicateWaitSeesWhatWasSetAsASliceEnded)
 {
     RWMutexLock mutex;
     RWCondition condition(mutex);
-    bool waiting = false;
     bool ready = false;
-    std::atomic<bool> held{false};
-    std::atomic<long long> waitedMs{-1};
-    RWThreadFunction waiter = RWThreadFunction::make([&] {
-        RWMutexLock::LockGuard guard(mutex);
-        waiting = true;
-        const auto start = std::chrono::steady_clock::now();
-        held = condition.waitFor(20000, [&] { return ready; });
-        waitedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    });
-    waiter.start();
-    for (;;) {
-        RWMutexLock::LockGuard guard(mutex);
-        if (waiting)
-            break;
-    }
-    {
-        RWMutexLock::LockGuard guard(mutex);
-        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
-        ready = true;
-        condition.signal();
-    }
-    ASSERT_EQ(waiter.join(30000), RW_THR_COMPLETED);
-    EXPECT_TRUE(held.load());
+    bool held = false;
+    const long long waitedMs = waitSignalledAsASliceEnds(
+        mutex, [&] { held = condition.waitFor(20000, [&] { return ready; }); },
+        [&] {
+            ready = true;
+            condition.signal();
+        });
+    EXPECT_TRUE(held);
     // One slice after the signal at most, with a wide margin; a lost signal
     // would end the wait only at its 20 s.
-    EXPECT_LT(waitedMs.load(), 10000);
+    EXPECT_LT(waitedMs, 10000);
 }
 
-// The same moment for a plain timed wait: a signal given while a slice was
-// timing out must still end the wait as signalled, not at its deadline.
+// The same moment for a plain timed wait: the signal still ends it as
+// signalled, not at its deadline.
 TEST(RWCondition, ATimedWaitSeesASignalGivenAsASliceEnded)
 {
     RWMutexLock mutex;
     RWCondition condition(mutex);
-    bool waiting = false;
-    std::atomic<int> status{-1};
-    std::atomic<long long> waitedMs{-1};
-    RWThreadFunction waiter = RWThreadFunction::make([&] {
-        RWMutexLock::LockGuard guard(mutex);
-        waiting = true;
-        const auto start = std::chrono::steady_clock::now();
-        status = condition.wait(20000);
-        waitedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    });
-    waiter.start();
-    for (;;) {
-        RWMutexLock::LockGuard guard(mutex);
-        if (waiting)
-            break;
-    }
-    {
-        RWMutexLock::LockGuard guard(mutex);
-        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
-        condition.signal();
-    }
-    ASSERT_EQ(waiter.join(30000), RW_THR_COMPLETED);
-    EXPECT_EQ(status.load(), int(RW_THR_SIGNALED));
-    EXPECT_LT(waitedMs.load(), 10000);
+    RWWaitStatus status = RW_THR_TIMEOUT;
+    const long long waitedMs = waitSignalledAsASliceEnds(
+        mutex, [&] { status = condition.wait(20000); }, [&] { condition.signal(); });
+    EXPECT_EQ(status, RW_THR_SIGNALED);
+    EXPECT_LT(waitedMs, 10000);
 }
 
 TEST(RWReadersWriterLock, ReadersShareAndAWriterWaitsForThem)
