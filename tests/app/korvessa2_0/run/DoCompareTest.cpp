@@ -377,13 +377,16 @@ TEST_F(DoCompare, ACancelEndsAPairWhoseTargetIsSilentAtItsStart)
         const std::string waiting =
             silentManager ? "acquired exclusive access to MGR (127.0.0.1:" + std::to_string(silentPort) + ")"
                           : std::string();
+        // The source's manager has started its agent once it lets go of it.
+        const std::string sourceStarted =
+            "relinquished exclusive access to MGR (127.0.0.1:" + std::to_string(sourcePort()) + ")";
         std::chrono::steady_clock::time_point cancelledAt;
         const Execution e = execute(item, "doCompare", [&](RWRunnable& runner) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!(silentManager ? log.contains(waiting) : logonHeld.load()) &&
+            while (!((silentManager ? log.contains(waiting) : logonHeld.load()) && log.contains(sourceStarted)) &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            // The source's agent has long started meanwhile; the target waits.
+            // The source's agent logs on and reports meanwhile; the target waits.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             cancelledAt = std::chrono::steady_clock::now();
             runner.requestCancellation();
