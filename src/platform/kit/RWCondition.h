@@ -31,7 +31,7 @@ public:
     RWWaitStatus wait(unsigned long milliseconds);
     // Waits until holds() (called with the mutex held) is true or the time
     // has passed; returns holds(). The predicate is checked after every
-    // slice, so a signal lost as a slice timed out costs one slice at most.
+    // wake-up and every slice.
     template <class Predicate> bool waitFor(unsigned long milliseconds, Predicate holds);
 
     void signal();

@@ -157,9 +157,7 @@ void HouseKeeperImp::run()
                 return;
             bool stopped;
             try {
-                // The state is looked at after every slice of the wait, not
-                // only on a signal: a stop signalled as a slice timed out
-                // would otherwise wait for the tick.
+                // Ends on a stop, or at the tick: a signal alone is not a tick.
                 stopped = startStop_.waitFor(static_cast<unsigned long>(tickSeconds_) * 1000UL,
                                              [this] { return state_ == STOP_REQUESTED; });
             } catch (const RWCancellation&) {
