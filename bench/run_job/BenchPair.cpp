@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -45,7 +46,8 @@ int difference(uint64_t k, uint64_t perMillion)
     return static_cast<int>((step - 1) % 3) + 1;
 }
 
-bool fill(const std::string& file, uint64_t rows, uint64_t perMillion, bool target, std::string& error)
+bool fill(const std::string& file, uint64_t rows, uint64_t perMillion, uint32_t textBytes, bool target,
+          std::string& error)
 {
     std::remove(file.c_str());
     sqlite3* db = nullptr;
@@ -59,15 +61,20 @@ bool fill(const std::string& file, uint64_t rows, uint64_t perMillion, bool targ
                            nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
-    char text[48];
+    std::string text;
     for (uint64_t k = 1; ok && k <= rows; ++k) {
         const int kind = difference(k, perMillion);
         if ((kind == 2 && target) || (kind == 3 && !target))
             continue;
-        std::snprintf(text, sizeof text, "customer %llu", static_cast<unsigned long long>(k * 7919 % 1000003));
+        text = "customer " + std::to_string(k * 7919 % 1000003);
+        // A longer text repeats the key's digits: as varied as the short one.
+        while (textBytes > 0 && text.size() < textBytes)
+            text += " " + std::to_string(k * 7919 % 1000003 + text.size());
+        if (textBytes > 0)
+            text.resize(textBytes);
         sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(k));
         sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(k * 3 + (kind == 1 && target ? 1 : 0)));
-        sqlite3_bind_text(insert, 3, text, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, text.data(), int(text.size()), SQLITE_TRANSIENT);
         sqlite3_bind_double(insert, 4, static_cast<double>(k % 100000) / 4.0);
         ok = sqlite3_step(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
@@ -82,12 +89,15 @@ bool fill(const std::string& file, uint64_t rows, uint64_t perMillion, bool targ
 
 } // namespace
 
-bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, uint64_t perMillion, std::string& error)
+bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, uint64_t perMillion, uint32_t textBytes,
+                            std::string& error)
 {
     mkdir(dir.c_str(), 0755);
-    // The default share keeps the names of pairs generated before shares could be chosen.
-    const std::string base =
-        dir + "/run_job_" + std::to_string(rows) + (perMillion == 1000 ? "" : "_d" + std::to_string(perMillion));
+    // The default share and text keep the names of pairs generated before
+    // they could be chosen.
+    const std::string base = dir + "/run_job_" + std::to_string(rows) +
+                             (perMillion == 1000 ? "" : "_d" + std::to_string(perMillion)) +
+                             (textBytes == 0 ? "" : "_t" + std::to_string(textBytes));
     source = base + "_source.db";
     target = base + "_target.db";
     changed = missing = extra = 0;
@@ -105,7 +115,8 @@ bool BenchPair::makeOrReuse(const std::string& dir, uint64_t rows, uint64_t perM
     const Clock::time_point start = Clock::now();
     std::printf("generating %llu-row pair in %s ...\n", static_cast<unsigned long long>(rows), dir.c_str());
     std::fflush(stdout);
-    if (!fill(source, rows, perMillion, false, error) || !fill(target, rows, perMillion, true, error))
+    if (!fill(source, rows, perMillion, textBytes, false, error) ||
+        !fill(target, rows, perMillion, textBytes, true, error))
         return false;
     const int fd = open(done.c_str(), O_CREAT | O_WRONLY, 0644);
     if (fd >= 0)

@@ -3,7 +3,8 @@
 // (ID INTEGER PRIMARY KEY, A INTEGER, B TEXT, C REAL) of `rows` keys in the
 // source; a given share of the keys, spread evenly (by default every 1000th),
 // differs in the target, in turn changed, missing from the target and extra
-// in the target (absent from the source).
+// in the target (absent from the source). B holds a short text, or one of a
+// given length.
 #include <cstdint>
 #include <string>
 
@@ -17,9 +18,11 @@ struct BenchPair {
     uint64_t keys = 0; // keys of both sides together
 
     // Makes the pair under `dir`, or reuses one made before (complete files
-    // are marked by a ".done" file); `perMillion` keys in a million differ.
-    // False, with a message, on failure.
-    bool makeOrReuse(const std::string& dir, uint64_t rows, uint64_t perMillion, std::string& error);
+    // are marked by a ".done" file); `perMillion` keys in a million differ;
+    // B is `textBytes` long (0: a short text of its own length). False, with
+    // a message, on failure.
+    bool makeOrReuse(const std::string& dir, uint64_t rows, uint64_t perMillion, uint32_t textBytes,
+                     std::string& error);
 };
 
 // Wall and CPU seconds of a measured program or scan; negative on failure.

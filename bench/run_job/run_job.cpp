@@ -11,11 +11,12 @@
 // and when each stage
 // (row-hash streams, initial compare, confirm step) last moved.
 //
-//   run_job [--rows N] [--diff-percent P] [--load N] [--sort server]
+//   run_job [--rows N] [--diff-percent P] [--text-bytes N] [--load N] [--sort server]
 //           [--deflate-blocks] [--cache DIR] [--reports]
 //           [--cancel job|group|pair --after S | --stop --after S]
 //
-// --diff-percent makes P % of the keys differ (default 0.1). --load runs N
+// --diff-percent makes P % of the keys differ (default 0.1). --text-bytes
+// makes column B's text N bytes long (default: about 15). --load runs N
 // CPU-bound processes from before the scans until the end of the run.
 // --deflate-blocks has the agents deflate their row-hash frames.
 // --cancel and --stop print the time from the request to the end of what
@@ -57,6 +58,7 @@ struct Options {
     uint64_t rows = 1000000;
     double diffPercent = 0.1;
     int load = 0;
+    uint32_t textBytes = 0;
     bool serverSort = false;
     bool deflateBlocks = false;
     std::string cache = BENCH_CACHE_DIR;
@@ -75,6 +77,8 @@ bool parse(int argc, char** argv, Options& options)
             options.rows = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--diff-percent" && hasValue)
             options.diffPercent = std::atof(argv[++i]);
+        else if (arg == "--text-bytes" && hasValue)
+            options.textBytes = std::strtoul(argv[++i], nullptr, 10);
         else if (arg == "--load" && hasValue)
             options.load = std::atoi(argv[++i]);
         else if (arg == "--sort" && hasValue)
@@ -96,7 +100,8 @@ bool parse(int argc, char** argv, Options& options)
     }
     if (!options.cancel.empty() && options.cancel != "job" && options.cancel != "group" && options.cancel != "pair")
         return false;
-    if (!(options.diffPercent >= 0 && options.diffPercent <= 100) || options.load < 0 || options.load > 256)
+    if (!(options.diffPercent >= 0 && options.diffPercent <= 100) || options.load < 0 || options.load > 256 ||
+        options.textBytes > 16000)
         return false;
     return options.rows >= 1000 && !(options.stop && !options.cancel.empty());
 }
@@ -205,7 +210,8 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: run_job [--rows N>=1000] [--diff-percent 0..100] [--load N<=256]\n"
+        std::fprintf(stderr, "usage: run_job [--rows N>=1000] [--diff-percent 0..100] [--text-bytes N<=16000]\n"
+                             "               [--load N<=256]\n"
                              "               [--sort server] [--deflate-blocks] [--cache DIR] [--reports]\n"
                              "               [--cancel job|group|pair --after S | --stop --after S]\n");
         return 2;
@@ -213,7 +219,7 @@ int main(int argc, char** argv)
     BenchPair pair;
     std::string error;
     const uint64_t perMillion = static_cast<uint64_t>(std::llround(options.diffPercent * 10000));
-    if (!pair.makeOrReuse(options.cache, options.rows, perMillion, error)) {
+    if (!pair.makeOrReuse(options.cache, options.rows, perMillion, options.textBytes, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -313,9 +319,11 @@ int main(int argc, char** argv)
     const uint64_t compared = counts.comparisonsExecuted;
 
     std::printf("rows %" PRIu64
-                ", %.4g %% differing, sort %s, row-hash frames %s; %d cores, load average %.2f before, %.2f after, "
-                "%d busy processes beside\n",
-                options.rows, options.diffPercent, options.serverSort ? "server" : "database",
+                ", %.4g %% differing, text %s, sort %s, row-hash frames %s; %d cores, load average %.2f before, "
+                "%.2f after, %d busy processes beside\n",
+                options.rows, options.diffPercent,
+                options.textBytes ? (std::to_string(options.textBytes) + " bytes").c_str() : "short",
+                options.serverSort ? "server" : "database",
                 options.deflateBlocks ? "deflated" : "stored", onlineCores(), loadBefore, loadAfter,
                 load ? load->size() : 0);
     std::printf("run (dispatch to end of run thread): %.2f s, %.0f rows/s (%" PRIu64 " rows compared)\n", runSeconds,
