@@ -54,8 +54,10 @@ bool translateRow(const COOSKeyTranslation& translation, const OOSRec& record, b
 }
 
 // Letting trickling records gather: at most this long, for this many.
-constexpr unsigned long kGatherMs = 2;
-constexpr size_t kGatherRecords = 64;
+// A group of 128 takes two of a side's check groups; the wait costs little,
+// since the step waits only while no record is there to confirm.
+constexpr unsigned long kGatherMs = 20;
+constexpr size_t kGatherRecords = 128;
 
 // The records whose checks are in flight, oldest first: at most
 // COOSAgentImp::kMaxPending, and more than one only while the requests not
