@@ -323,9 +323,8 @@ int main(int argc, char** argv)
                 "%.2f after, %d busy processes beside\n",
                 options.rows, options.diffPercent,
                 options.textBytes ? (std::to_string(options.textBytes) + " bytes").c_str() : "short",
-                options.serverSort ? "server" : "database",
-                options.deflateBlocks ? "deflated" : "stored", onlineCores(), loadBefore, loadAfter,
-                load ? load->size() : 0);
+                options.serverSort ? "server" : "database", options.deflateBlocks ? "deflated" : "stored",
+                onlineCores(), loadBefore, loadAfter, load ? load->size() : 0);
     std::printf("run (dispatch to end of run thread): %.2f s, %.0f rows/s (%" PRIu64 " rows compared)\n", runSeconds,
                 runSeconds > 0 ? static_cast<double>(compared) / runSeconds : 0.0, compared);
     const bool whole = options.cancel.empty() && !options.stop;
