@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent/ReadAheadVfs.h"
 #include "agent/SortKeyFunction.h"
 
 namespace {
@@ -42,7 +43,9 @@ bool AgentDatabase::fail(const char* what)
 
 bool AgentDatabase::open(const std::string& file, int64_t mmapBytes)
 {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    // Scans read their pages through the read-ahead layer (ReadAheadVfs).
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, readAheadVfsName()) !=
+        SQLITE_OK)
         return fail("cannot open the database read-only");
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db_, 5000);
