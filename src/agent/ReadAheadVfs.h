@@ -3,11 +3,11 @@
 // database file run in order (near enough: a page may come before its
 // neighbour), this layer reads ahead in one larger read (32 KB, doubling to
 // 256 KB while the order holds) and serves the following pages from it.
-// Row checks in key order, a few rows apart, read one leaf page after the
-// next: with 1 % of a table's rows checked, a confirm agent spent a fifth to
-// a third less CPU per check. A scan reads far fewer times too, but spends
-// about the same CPU, since its page copies land in huge pages either way
-// (PageCachePool). Reads far apart (key look-ups spread over the table) go
+// A scan of rows of a few hundred bytes reads a page every dozen rows: the
+// row-hash agent of such a table spent about a quarter less CPU. Row checks in
+// key order, a few rows apart, read one leaf page after the next: with 1 % of
+// a table's rows checked, a confirm agent spent a fifth to a third less CPU
+// per check. Reads far apart (key look-ups spread over the table) go
 // straight to the file.
 //
 // Bytes read ahead are served only within the read transaction that read
