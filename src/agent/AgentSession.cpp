@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "agent/AgentClock.h"
 #include "agent/ReplyXml.h"
 #include "agent/SqlText.h"
 #include "agent/TypeTable.h"
@@ -14,12 +15,6 @@
 namespace {
 
 const int kAcceptSeconds = 60;
-
-int64_t nowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string attrOf(xmlNodePtr node, const char* name, const char* fallback = "")
 {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "agent/AgentClock.h"
 #include "agent/SqlText.h"
 #include "app/korvessa/colcmp.h"
 
@@ -19,12 +20,6 @@ std::vector<std::string> namesOf(const TableShape& shape)
 uint16_t getU16(const unsigned char* p)
 {
     return uint16_t((p[0] << 8) | p[1]);
-}
-
-int64_t nowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
+#include "agent/AgentClock.h"
 #include "agent/FastBytes.h"
 #include "platform/kit/RWTHRClosedException.h"
 #include "qvlib/qvnet/ipclong.h"
@@ -39,24 +39,11 @@ const size_t kFirstGroupBytes = 64 * 1024;
 const size_t kSecondGroupBytes = 256 * 1024;
 const size_t kNoFrame = size_t(-1);
 
-int64_t threadCpuMicros()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
 // Adds the calling thread's CPU time to total when it goes out of scope.
 struct ThreadCpuTally {
     std::atomic<int64_t>& total;
     ~ThreadCpuTally() { total += threadCpuMicros(); }
 };
-
-int64_t nowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 size_t workerCount(FramePacking packing)
 {
