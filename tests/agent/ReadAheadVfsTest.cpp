@@ -147,10 +147,11 @@ TEST_P(ReadAheadVfsLayouts, AScanReadsWhatTheDefaultLayerReads)
     const uint64_t plainCalls = between.calls - before.calls;
     const uint64_t aheadCalls = after.calls - between.calls;
     EXPECT_GE(plainCalls, uint64_t(pages) / 2);
-    if (inOrder)
+    if (inOrder) {
         EXPECT_LT(aheadCalls * 4, plainCalls) << "plain " << plainCalls << ", read ahead " << aheadCalls;
-    else
+    } else {
         EXPECT_LE(aheadCalls, plainCalls + plainCalls / 10) << "plain " << plainCalls << ", read ahead " << aheadCalls;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PageOrder, ReadAheadVfsLayouts, ::testing::Bool(),
@@ -249,8 +250,9 @@ TEST_P(ReadAheadVfsModes, AnOpenReadTransactionKeepsItsSnapshot)
     EXPECT_TRUE(reader.scan() == reader.scan()); // the whole table, twice alike
     reader.exec("COMMIT");
     EXPECT_EQ(rc == SQLITE_OK, std::string(GetParam().journal) == "WAL");
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
         EXPECT_FALSE(reader.scan(kFirstRows) == before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, ReadAheadVfsModes,
