@@ -55,6 +55,21 @@ TEST(RWCondition, AnUnsignalledTimedWaitLastsItsTime)
     }
 }
 
+// Once the waiter has set waiting (under the mutex, before it waits), holds
+// the mutex across the end of the waiter's first wait slice, so that a
+// signal given then wakes nobody, and runs signal under it.
+void signalAsTheWaitersSliceEnds(RWMutexLock& mutex, const bool& waiting, const std::function<void()>& signal)
+{
+    for (;;) {
+        RWMutexLock::LockGuard guard(mutex);
+        if (waiting)
+            break;
+    }
+    RWMutexLock::LockGuard guard(mutex);
+    std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
+    signal();
+}
+
 TEST(RWCondition, ASignalGivenAsTheWaitersSliceEndsIsNotLost)
 {
     RWMutexLock mutex;
@@ -70,18 +85,10 @@ TEST(RWCondition, ASignalGivenAsTheWaitersSliceEndsIsNotLost)
         woke = true;
     });
     waiter.start();
-    for (;;) {
-        RWMutexLock::LockGuard guard(mutex);
-        if (waiting)
-            break;
-    }
-    {
-        // The waiter is inside its wait now (it held the mutex until then).
-        RWMutexLock::LockGuard guard(mutex);
-        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
+    signalAsTheWaitersSliceEnds(mutex, waiting, [&] {
         ready = true;
         condition.signalAll();
-    }
+    });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!woke && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -115,16 +122,7 @@ long long waitSignalledAsASliceEnds(RWMutexLock& mutex, const std::function<void
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     });
     waiter.start();
-    for (;;) {
-        RWMutexLock::LockGuard guard(mutex);
-        if (waiting)
-            break;
-    }
-    {
-        RWMutexLock::LockGuard guard(mutex);
-        std::this_thread::sleep_for(std::chrono::milliseconds(RW_THR_WAIT_SLICE_MS + 300));
-        signal();
-    }
+    signalAsTheWaitersSliceEnds(mutex, waiting, signal);
     EXPECT_EQ(waiter.join(30000), RW_THR_COMPLETED);
     return waitedMs.load();
 }
