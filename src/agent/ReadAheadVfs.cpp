@@ -221,21 +221,15 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
     if (!f->real)
         return SQLITE_NOMEM;
     const int rc = base->xOpen(base, name, f->real, flags, outFlags);
-    if (rc != SQLITE_OK || !f->real->pMethods) {
-        // SQLite calls no method of a file whose open failed.
+    // The methods this layer offers are those of version 3; a file whose own
+    // methods are older would lack the calls passed on. SQLite calls no
+    // method of a file whose open failed.
+    if (rc != SQLITE_OK || !f->real->pMethods || f->real->pMethods->iVersion < methods.iVersion) {
         if (f->real->pMethods)
             f->real->pMethods->xClose(f->real);
         std::free(f->real);
         f->real = nullptr;
         return rc != SQLITE_OK ? rc : SQLITE_CANTOPEN;
-    }
-    // The methods this layer offers are those of version 3 or lower; a file
-    // whose own methods are older would lack the calls passed on.
-    if (f->real->pMethods->iVersion < methods.iVersion) {
-        f->real->pMethods->xClose(f->real);
-        std::free(f->real);
-        f->real = nullptr;
-        return SQLITE_CANTOPEN;
     }
     f->readsAhead = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     forget(file);
