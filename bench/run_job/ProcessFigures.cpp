@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -92,4 +93,32 @@ std::vector<pid_t> childrenOf(pid_t pid)
     }
     closedir(dir);
     return children;
+}
+
+std::map<pid_t, double> loggedAgentCpu(const std::string& dir)
+{
+    std::map<pid_t, double> cpu;
+    DIR* folder = opendir(dir.c_str());
+    if (!folder)
+        return cpu;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, 16, "korvagent-agent-") != 0)
+            continue;
+        std::istringstream lines(slurp(dir + "/" + name));
+        std::string line;
+        while (std::getline(lines, line)) {
+            const size_t open = line.find(" [");
+            const size_t used = line.find("agent used CPU: user ");
+            double user = 0, system = 0;
+            long pid = 0;
+            if (open == std::string::npos || used == std::string::npos ||
+                std::sscanf(line.c_str() + open, " [%ld]", &pid) != 1 ||
+                std::sscanf(line.c_str() + used, "agent used CPU: user %lf s, system %lf s", &user, &system) != 2)
+                continue;
+            cpu[static_cast<pid_t>(pid)] = user + system;
+        }
+    }
+    closedir(folder);
+    return cpu;
 }

@@ -28,6 +28,17 @@ double RunSampler::Side::agentCpu() const
     return sum;
 }
 
+void RunSampler::takeLoggedAgentCpu(const std::string& logDir)
+{
+    const std::map<pid_t, double> logged = loggedAgentCpu(logDir);
+    for (Side& side : sides_)
+        for (auto& agent : side.agents) {
+            const auto found = logged.find(agent.first);
+            if (found != logged.end())
+                agent.second.cpuSeconds = found->second;
+        }
+}
+
 pid_t RunSampler::Side::confirmAgent() const
 {
     if (firstSeen.size() < 2)

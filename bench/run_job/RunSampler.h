@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "ProcessFigures.h"
@@ -59,6 +60,10 @@ public:
     // Waits (at most `patience` seconds) until the managers have no agents
     // left, then stops sampling.
     void finish(double patience);
+    // After finish: each agent's CPU-seconds as it logged them when it ended
+    // (to the microsecond, with its last interval) in the korvagent-agent-*.log
+    // files of logDir, where a line is found; the sampled figures elsewhere.
+    void takeLoggedAgentCpu(const std::string& logDir);
 
     const Side& source() const { return sides_[0]; }
     const Side& target() const { return sides_[1]; }

@@ -143,7 +143,7 @@ void printSide(const char* name, const RunSampler::Side& side, double scanCpu)
                 side.agents.size() == 1 ? "" : "s", side.agentCpu());
     const char* separator = ":";
     for (const auto& agent : side.agents) {
-        std::printf("%s %d %.2f", separator, static_cast<int>(agent.first), agent.second.cpuSeconds);
+        std::printf("%s %d %.3f", separator, static_cast<int>(agent.first), agent.second.cpuSeconds);
         separator = ",";
     }
     std::printf(")");
@@ -305,6 +305,7 @@ int main(int argc, char** argv)
     const double serverCpuWithSampler = processCpuSeconds() - cpuAtDispatch;
     const long peakKb = peakResidentKb();
     sampler.finish(3);
+    sampler.takeLoggedAgentCpu(server.root());
     const double serverCpu = serverCpuWithSampler - sampler.ownCpu();
     const double loadAfter = loadAverage();
 

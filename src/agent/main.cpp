@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include "agent/AgentLog.h"
 #include "agent/AgentManager.h"
@@ -44,8 +45,19 @@ int main(int argc, char** argv)
             fprintf(stderr, "korvagent: cannot open the log in %s\n", options.logDir.c_str());
         if (options.mmapBytes > 0)
             traceMappedReadFaults(log.descriptor(), "agent " + options.session);
-        AgentSession session(options, log);
-        return session.run();
+        int code;
+        {
+            AgentSession session(options, log);
+            code = session.run();
+        }
+        // The session and its threads have ended: what the agent cost the
+        // database host, to the microsecond (tools that sample /proc see it
+        // in 10 ms ticks, and only while the agent lives).
+        rusage used{};
+        getrusage(RUSAGE_SELF, &used);
+        log.line("agent used CPU: user %ld.%06ld s, system %ld.%06ld s", long(used.ru_utime.tv_sec),
+                 long(used.ru_utime.tv_usec), long(used.ru_stime.tv_sec), long(used.ru_stime.tv_usec));
+        return code;
     }
     if (!log.open(options.logDir, "korvagent-manager.log", "manager")) {
         fprintf(stderr, "korvagent: cannot open the log in %s\n", options.logDir.c_str());
