@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "KorvagentFixture.h"
@@ -132,6 +133,16 @@ TEST_F(ManagerTest, AgentEndsWhenItsConnectionCloses)
     std::vector<pid_t> pids = loggedAgentPids(dir.path());
     ASSERT_EQ(pids.size(), 1u);
     EXPECT_TRUE(processGone(pids[0]));
+    // Its last line says what it cost the host (benchmarks read it).
+    const std::string log = allLogText(dir.path());
+    const size_t used = log.find("agent used CPU: user ");
+    ASSERT_NE(used, std::string::npos) << log;
+    const size_t lineStart = log.rfind('\n', used) + 1;
+    EXPECT_NE(log.substr(lineStart, used - lineStart).find("[" + std::to_string(pids[0]) + "]"), std::string::npos)
+        << log;
+    double user = -1, system = -1;
+    EXPECT_EQ(std::sscanf(log.c_str() + used, "agent used CPU: user %lf s, system %lf s", &user, &system), 2);
+    EXPECT_GT(user + system, 0.0);
 }
 
 } // namespace
