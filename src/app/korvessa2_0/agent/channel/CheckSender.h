@@ -91,8 +91,9 @@ private:
 
     // Streams beside the channel's own that pack slices of a group. Two
     // (three streams a side) confirmed 6-7 % more records a second than one
-    // on an idle 8-core machine, for the same CPU; three were slower again:
-    // more threads than cores wait for a core.
+    // on an idle 8-core machine, for the same CPU, and the same on four
+    // cores; a third (four streams a side) was slower again: more threads
+    // than cores wait for a core.
     static const int kDeflaters = 2;
     // The slice this thread packs against a deflater's, in percent: less
     // than even, since the thread also writes every slice.
