@@ -1,6 +1,5 @@
 #include "agent/AgentSession.h"
 
-#include <chrono>
 #include <cstring>
 #include <unistd.h>
 

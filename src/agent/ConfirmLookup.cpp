@@ -1,6 +1,5 @@
 #include "agent/ConfirmLookup.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "agent/AgentClock.h"

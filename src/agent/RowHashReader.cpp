@@ -1,7 +1,6 @@
 #include "agent/RowHashReader.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "agent/AgentClock.h"
