@@ -134,6 +134,8 @@ const Option* findOption(const char* element)
     return nullptr;
 }
 
+} // namespace
+
 int exitCodeOf(RunOutcome outcome)
 {
     switch (outcome) {
@@ -153,8 +155,6 @@ int exitCodeOf(RunOutcome outcome)
     }
     return 4;
 }
-
-} // namespace
 
 bool requireOptionArgument(const char* argument, const char* message)
 {

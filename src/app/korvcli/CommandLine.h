@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/korvcli/ConnectionSettings.h"
+#include "app/korvcli/RunOutcome.h"
 #include "app/korvcli/RunRequest.h"
 
 struct CommandLine {
@@ -33,6 +34,11 @@ void printUsage(bool help, bool helpRun);
 // Reads argv[1..argc-1]. A password given on the command line is wiped from
 // argv as soon as it has been copied, so process listings do not show it.
 void parseCommandLine(int argc, char** argv, CommandLine& line);
+
+// The exit code of a job run's outcome: 0 submitted or in sync, 3 refused,
+// 4 finished otherwise (a status the client does not know included), 5 a
+// failed service call.
+int exitCodeOf(RunOutcome outcome);
 
 // Parses, carries out the one action and answers the process's exit code.
 int runClient(int argc, char** argv);

@@ -132,3 +132,17 @@ TEST(ClientCommandLine, NoServerOnThePortExitsFive)
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_EQ(run.out.rfind("Connecting to: localhost:1\nqv:SessionStart() failed\n", 0), 0u) << run.out;
 }
+
+// With no server on the port, a shutdown fails with the exit code of a
+// query that fails so.
+TEST(ClientCommandLine, NoServerOnThePortFailsAShutdownAsAQuery)
+{
+    TempDir dir;
+    for (const std::vector<std::string>& action :
+         {std::vector<std::string>{"-query", "show sessions"}, std::vector<std::string>{"-shutdown"}}) {
+        SCOPED_TRACE(action.front());
+        std::vector<std::string> args = {"-url", "localhost:1", "-p", "pw"};
+        args.insert(args.end(), action.begin(), action.end());
+        EXPECT_EQ(runClient(args, dir.path()).exitCode, 5);
+    }
+}

@@ -5,6 +5,7 @@
 #include "CannedHttpServer.h"
 #include "ChildRun.h"
 #include "TempDir.h"
+#include "app/korvcli/CommandLine.h"
 #include "app/korvcli/RunStatisticsReport.h"
 #include "app/korvcli/StartJob.h"
 
@@ -191,6 +192,25 @@ TEST(StartJob, TheProgramExitsByTheFinishedStatusOfAWaitedRun)
         EXPECT_NE(run.output.find(std::string("Job Completion Status: ") + c.printed + "\n"), std::string::npos)
             << run.output;
         EXPECT_EQ(run.status, c.exitCode) << run.output;
+    }
+}
+
+// Every way a waited run can finish has its exit code; a finished status the
+// client does not know (the service's reading refuses one on the wire) counts
+// as a run that did not finish in sync.
+TEST(StartJob, EveryFinishedOutcomeHasItsExitCode)
+{
+    const struct {
+        RunOutcome outcome;
+        int exitCode;
+    } cases[] = {{RunOutcome::FinishedInSync, 0},
+                 {RunOutcome::FinishedWithOos, 4},
+                 {RunOutcome::FinishedWithErrors, 4},
+                 {RunOutcome::Cancelled, 4},
+                 {RunOutcome::UnknownStatus, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        EXPECT_EQ(exitCodeOf(c.outcome), c.exitCode);
     }
 }
 

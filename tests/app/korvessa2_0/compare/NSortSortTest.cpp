@@ -135,30 +135,40 @@ TEST_F(NSortSortTest, AGetAtTheEndOfStreamAnswersAnEmptyBufferAndCountsNothing)
     EXPECT_EQ(0u, static_cast<uint64_t>(stats.stats()->rowsIntoSourceSort));
 }
 
+// Each side's rows are counted as that side's rows into the sort.
 TEST_F(NSortSortTest, ARowTakesTwoBytesOfLengthInARecordAndFourInABlock)
 {
-    makeSort({}, 0);
-    std::string key = "12.5";
-    Image row = keyRow(&key, 1, 300);
-    ASSERT_EQ(300u, row.size());
-    std::string block;
-    appendRow(block, row);
-    input_.write(HeapQBufferBase(0, false)); // a block without rows is passed over
-    input_.write(blockOf(block));
-    ASSERT_EQ(1, NSortGetCallback(definition()));
-    EXPECT_EQ(302, definition()->records.length);
-    EXPECT_EQ(1u, definition()->recordCount);
-    {
-        RunningComparePairStatsHandle& stats = item_.getComparePairInfo().getStatsHandle();
-        StatsHandleLock lock(stats);
-        EXPECT_EQ(1u, static_cast<uint64_t>(stats.stats()->rowsIntoSourceSort));
-        EXPECT_EQ(304u, static_cast<uint64_t>(stats.stats()->bytesIntoSourceSort));
+    for (const int side : {0, 1}) {
+        SCOPED_TRACE(side == 0 ? "source" : "target");
+        makeSort({}, side);
+        BigSortDefinition* sortDefinition = memory_->getDefinition(side);
+        std::string key = "12.5";
+        Image row = keyRow(&key, 1, 300);
+        ASSERT_EQ(300u, row.size());
+        std::string block;
+        appendRow(block, row);
+        input_.write(HeapQBufferBase(0, false)); // a block without rows is passed over
+        input_.write(blockOf(block));
+        ASSERT_EQ(1, NSortGetCallback(sortDefinition));
+        EXPECT_EQ(302, sortDefinition->records.length);
+        EXPECT_EQ(1u, sortDefinition->recordCount);
+        {
+            RunningComparePairStatsHandle& stats = item_.getComparePairInfo().getStatsHandle();
+            StatsHandleLock lock(stats);
+            const ComparePairStatsCounters& counters = *stats.stats();
+            EXPECT_EQ(side == 0 ? 1u : 0u, static_cast<uint64_t>(counters.rowsIntoSourceSort));
+            EXPECT_EQ(side == 0 ? 304u : 0u, static_cast<uint64_t>(counters.bytesIntoSourceSort));
+            EXPECT_EQ(side == 1 ? 1u : 0u, static_cast<uint64_t>(counters.rowsIntoTargetSort));
+            EXPECT_EQ(side == 1 ? 304u : 0u, static_cast<uint64_t>(counters.bytesIntoTargetSort));
+        }
+        // The records go back out as they came: a block of 304 bytes.
+        ASSERT_EQ(1, NSortPutCallback(sortDefinition));
+        QBufferBase out = output_.read();
+        ASSERT_EQ(304, out.getSize());
+        EXPECT_EQ(0, memcmp(block.data(), out.getData(), 304));
+        sort_.reset();
+        memory_.reset();
     }
-    // The records go back out as they came: a block of 304 bytes.
-    ASSERT_EQ(1, NSortPutCallback(definition()));
-    QBufferBase out = output_.read();
-    ASSERT_EQ(304, out.getSize());
-    EXPECT_EQ(0, memcmp(block.data(), out.getData(), 304));
 }
 
 TEST_F(NSortSortTest, RowsThatDoNotFitARecordOrAreMalformedFailTheGet)

@@ -70,6 +70,8 @@ TEST(ReportRowHashStatistics, DerivedFiguresAndTheirGuards)
           {"pct time fetching", "50.00"},
           {"pct time waiting", "25.00"},
           {"time until first row", "00:01:05"},
+          // The bytes as sent and as compressed are two counters.
+          {"ipc bytes", "40000"},
           {"bytes/msg", "10000"},
           {"compressed bytes/msg", "2500"},
           {"msg compression ratio", "0.25"}}},

@@ -1,6 +1,7 @@
 // The run's summary writers: the initial compare's summary (golden texts,
-// an unset stop, a rate past 32 bits, concurrent updates), the job and group
-// totals and the completion lines of a compare pair.
+// an unset stop, a rate past 32 bits, concurrent updates), the confirm step's
+// elapsed time, the job and group totals and the completion lines of a
+// compare pair.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -99,6 +100,17 @@ TEST_F(ReportSummaries, InitialCompareSummaryEdgeCases)
             EXPECT_EQ(before.year(), std::stoi(m[1]));
         }
     }
+}
+
+// The confirm step's elapsed time past an hour: its minutes are those of the
+// last hour begun.
+TEST_F(ReportSummaries, ConfirmSummaryOfAStepLongerThanAnHour)
+{
+    const RWDateTime start(2026, 1, 2, 3, 4, 5, 0);
+    pairInfo().getReport().writeConfirmOOSSummary(start, RWDateTime::fromMilliseconds(start.milliSeconds() + 3723000),
+                                                  7446, 0, *pairInfo().getStatsHandle().stats());
+    const std::string text = pairText("p1");
+    EXPECT_NE(std::string::npos, text.find("Elapsed Time: 01:02:03\n")) << text;
 }
 
 TEST_F(ReportSummaries, JobAndGroupTotals)

@@ -1,6 +1,7 @@
 // The confirm-out-of-sync step against korvagent on loopback: two SQLite
 // tables that differ in ten rows, the records the row-hash streams would
-// write, the out-of-sync file, the report and the run state.
+// write, the out-of-sync file, the report and the run state; and against
+// scripted agents whose check answers never come or refuse.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "FileText.h"
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
+#include "ScriptedAgentHost.h"
 #include "loopback_peer.h"
 #include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/engine/TableInfo.h"
@@ -545,6 +547,75 @@ TEST_F(COOSStepTest, AnOutputThatTakesNoBytesFailsTheStepAtItsHeader)
     const std::string report = readFile(reportPath);
     EXPECT_EQ(countText(report, "Error writing to OOS file /dev/full\nWrite error code=(28)"), 1u) << report;
     EXPECT_NE(log.text().find("state_error"), std::string::npos) << log.text();
+}
+
+// A scripted agent for both sides: it describes table t (k, v), takes every
+// other request, and answers each check with `check`.
+ScriptedAgentHost::Script scriptedSides(const ScriptedAgentHost::Reply& check)
+{
+    return [check](const std::string& request) {
+        if (request.find("type=\"rqst-table-metadata\"") != std::string::npos)
+            return ScriptedAgentHost::text("<IPC code=\"0\"><table-info name=\"t\" type=\"sql\"><columns>"
+                                           "<col name=\"k\" idx=\"0\" typenum=\"2\" type=\"NUMBER\"/>"
+                                           "<col name=\"v\" idx=\"1\" typenum=\"3001\" type=\"VARCHAR2\"/>"
+                                           "</columns></table-info></IPC>");
+        if (request.find("type=\"rqst-check-row-oos\"") != std::string::npos)
+            return check;
+        return ScriptedAgentHost::ok();
+    };
+}
+
+// A cancel that ends the wait for an agent's answer to a check ends the step
+// cancelled; the record in flight is not an unconfirmed error row.
+TEST_F(COOSStepTest, ACancelWhileWaitingForACheckAnswerIsNoErrorRow)
+{
+    ScriptedAgentHost host(scriptedSides(ScriptedAgentHost::silent()));
+    const WorkItem item = makeItem(host.managerPort(), host.managerPort());
+    LogCapture log;
+    QueuedStep s(item, oosPath);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(writeFirstDifference(s.queue));
+    // A check on the wire was flushed by the step on its way to the answer.
+    const auto checked = [&host] {
+        for (const std::string& request : host.agentRequests())
+            if (request.find("type=\"rqst-check-row-oos\"") != std::string::npos)
+                return true;
+        return false;
+    };
+    for (int waited = 0; !checked() && waited < 30000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(checked()) << log.text();
+    EXPECT_TRUE(s.step.cancel());
+    s.step.wait();
+    s.output.close();
+    EXPECT_EQ(s.step.getErrorRows(), 0u);
+    EXPECT_EQ(s.step.getErrorCount(), 0) << log.text();
+    EXPECT_NE(log.text().find("state_cancelled"), std::string::npos) << log.text();
+    EXPECT_EQ(readFile(reportPath).find("Row could not be confirmed"), std::string::npos);
+}
+
+// An update that could not be confirmed counts the longer of its two rows'
+// bytes, whichever side holds it.
+TEST_F(COOSStepTest, AnUnconfirmedUpdateCountsTheBytesOfItsLongerRow)
+{
+    ScriptedAgentHost host(scriptedSides(ScriptedAgentHost::text("<IPC code=\"1\" msg=\"refused\"/>")));
+    const std::string shortRow = row(5, "v"), longRow = row(5, "a much longer value");
+    const struct {
+        const char* name;
+        Difference update;
+    } cases[] = {
+        {"the source row is longer", {1, longRow, shortRow}},
+        {"the target row is longer", {1, shortRow, longRow}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkItem item = makeItem(host.managerPort(), host.managerPort());
+        const COOS step = run(item, {c.update});
+        EXPECT_EQ(step.getErrorRows(), 1u);
+        const ComparePairStatsCounters& counters = *item.getComparePairInfo().getStatsHandle().stats();
+        EXPECT_EQ(uint64_t(counters.updatesOOS), 1u);
+        EXPECT_EQ(uint64_t(counters.updatesOOSBytes), uint64_t(longRow.size()));
+    }
 }
 
 // Hundreds of records in flight at once: every answer must be matched with

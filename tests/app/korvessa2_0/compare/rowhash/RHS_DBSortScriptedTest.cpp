@@ -3,7 +3,8 @@
 // without checking them, an agent that has no block yet (code 70), a stop while
 // the agent keeps answering so, and the next block asked for early: while the
 // last one waits for room, never while statistics are due, and its reply
-// taken before the statistics request that ends a stopped stream.
+// taken before the statistics request that ends a stopped stream; a cancel
+// that ends the wait on a silent agent.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/settings/SessionParams.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
+#include "app/korvessa2_0/run/state/RunState.h"
 
 namespace {
 
@@ -221,6 +223,36 @@ TEST(RHS_DBSortScripted, StopReturnsWhileTheAgentKeepsAnsweringNoBlockYet)
     EXPECT_EQ(0, stream.stop());
     EXPECT_EQ(1, stream.nextRow().getFlag());
     EXPECT_NE(std::string::npos, log.text().find(") Stopped. queue.size==1")) << log.text();
+}
+
+// A cancel while the reader waits for an agent that never answers its block
+// request ends the stream cancelled, not with the agent's error.
+TEST(RHS_DBSortScripted, ACancelThatEndsTheWaitOnTheAgentIsACancel)
+{
+    LogCapture log;
+    ScriptedAgentHost host(script([] { return ScriptedAgentHost::silent(); }));
+    RunState runState;
+    {
+        RHS_DBSort stream(0, makeItem(host.managerPort()));
+        runState = stream.imp().getRunState();
+        ASSERT_EQ(0, stream.connect()) << stream.getErrorText();
+        ASSERT_EQ(0, stream.start()) << stream.getErrorText();
+        const auto asked = [&host] {
+            for (const std::string& request : host.agentRequests())
+                if (isRequest(request, "rqst-get-next-block"))
+                    return true;
+            return false;
+        };
+        for (int waited = 0; !asked() && waited < 30000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(asked());
+        EXPECT_EQ(0, stream.cancel());
+        EXPECT_EQ(1, stream.nextRow().getFlag());
+    }
+    // The stream's end joined the reader.
+    EXPECT_EQ(RunState::state_cancelled, runState.getState());
+    EXPECT_NE(std::string::npos, log.text().find(") Caught RWCancellation")) << log.text();
+    EXPECT_EQ(std::string::npos, log.text().find("Error from agent")) << log.text();
 }
 
 TEST(RHS_DBSortScripted, NextBlockIsAskedForWhileTheLastWaitsForRoomInTheQueue)

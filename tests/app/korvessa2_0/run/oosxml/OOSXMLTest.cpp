@@ -125,8 +125,13 @@ TEST(OOSXMLTest, ValueForms)
     struct Case {
         const char* what;
         std::vector<RowValue> values; // besides the key
-        const char* line;
+        std::string line;
     };
+    // 0x20 to 0x7E but the markup characters, which have a case of their own.
+    std::string printable;
+    for (char c = 0x20; c <= 0x7E; ++c)
+        if (std::string("&<>'\"").find(c) == std::string::npos)
+            printable += c;
     const std::vector<Case> cases = {
         {"null", {nullValue(1)}, "      <col name=\"V\" val=\"null\" />\n"},
         {"empty", {value(1, "")}, "      <col name=\"V\" val=\"\" />\n"},
@@ -137,6 +142,10 @@ TEST(OOSXMLTest, ValueForms)
          {value(1, "a&b<c>'\"d")},
          "      <col name=\"V\" val=\"a&amp;b&lt;c&gt;&apos;&quot;d\" />\n"},
         {"a tab", {value(1, "a\tb")}, "      <col name=\"V\" base64val=\"YQli\" isbinary=\"y\" />\n"},
+        // Text runs from the blank to the tilde; the bytes either side are binary.
+        {"every printable character", {value(1, printable)}, "      <col name=\"V\" val=\"" + printable + "\" />\n"},
+        {"0x1F", {value(1, bytes({0x1F}))}, "      <col name=\"V\" base64val=\"Hw==\" isbinary=\"y\" />\n"},
+        {"0x7F", {value(1, bytes({0x7F}))}, "      <col name=\"V\" base64val=\"fw==\" isbinary=\"y\" />\n"},
         {"a byte above 0x7E in a hash column",
          {value(3, bytes({0x80}))},
          "      <col name=\"H\" base64val=\"gA==\" isbinary=\"y\" />\n"},

@@ -1,10 +1,11 @@
 // The name check of new groups, jobs and compare pairs: the length in bytes
-// first, then the allowed characters.
+// first, then the allowed characters; and the length of a table name.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/korvessa2_0/service/common/NameLength.h"
 #include "app/korvessa2_0/service/common/ValidateName.h"
 #include "app/korvessa2_0/service/errors/SoapError.h"
 
@@ -55,4 +56,30 @@ TEST(ValidateName, AbsentNameIsEmpty)
     SoapError errors("qv:JobCreate");
     EXPECT_TRUE(validateName(errors, "Job", nullptr, 50));
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// A compare pair's table name may use the repository's whole column of 4000
+// bytes, and not a byte more.
+TEST(TableName, UpToFourThousandBytes)
+{
+    struct Case {
+        std::string name;
+        int code; // 0: passes
+    };
+    const Case cases[] = {
+        {std::string(4000, 't'), 0},
+        {std::string(4001, 't'), 179},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        SoapError errors("qv:ComparePairCreate");
+        EXPECT_EQ(checkTableName(errors, c.name.c_str()), c.code == 0);
+        const std::vector<ErrorElement> elements = errors.getElements();
+        if (c.code == 0) {
+            EXPECT_TRUE(elements.empty());
+            continue;
+        }
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(elements[0].getCode(), c.code);
+    }
 }

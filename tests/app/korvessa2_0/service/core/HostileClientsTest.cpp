@@ -323,15 +323,18 @@ TEST_F(HostileClientsTest, RequestsThatAreNoXmlGetAnHttpFault)
         std::string bytes;
         int status;
         int waitMs; // the request deadline is 30 s
+        const char* fault; // the fault's text where it is pinned, else ""
     } cases[] = {
-        {"plain text", post("this is not xml", 15), 500, 20000},
-        {"unclosed XML", post(unclosed, unclosed.size()), 500, 20000},
-        {"binary", post(std::string("\x01\x02\x03\xff\xfe", 5), 5), 500, 20000},
-        {"no HTTP at all", "hello there\r\n\r\n", 500, 20000},
-        {"no HTTP, binary", std::string("\x00\x01\x02garbage", 10), 500, 20000},
+        {"plain text", post("this is not xml", 15), 500, 20000, ""},
+        {"unclosed XML", post(unclosed, unclosed.size()), 500, 20000, ""},
+        {"binary", post(std::string("\x01\x02\x03\xff\xfe", 5), 5), 500, 20000, ""},
+        {"no HTTP at all", "hello there\r\n\r\n", 500, 20000, ""},
+        {"no HTTP, binary", std::string("\x00\x01\x02garbage", 10), 500, 20000, ""},
+        // Capitals make a method only when a blank follows them.
+        {"capitals and no blank", "HELLO\r\n\r\n", 500, 20000, "The request is no HTTP request"},
         // The method is not the service's: the HTTP answer says so, with the fault.
-        {"GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405, 20000},
-        {"Content-Length larger than the body", post(started, started.size() + 100), 500, 45000},
+        {"GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405, 20000, ""},
+        {"Content-Length larger than the body", post(started, started.size() + 100), 500, 45000, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,6 +344,9 @@ TEST_F(HostileClientsTest, RequestsThatAreNoXmlGetAnHttpFault)
         const std::string answer = client.readToEnd(c.waitMs);
         EXPECT_EQ(statusOf(answer), c.status) << "[" << answer << "]";
         EXPECT_NE(answer.find("Fault>"), std::string::npos) << answer;
+        if (*c.fault) {
+            EXPECT_TRUE(holds(answer, "faultstring", c.fault)) << answer;
+        }
     }
     EXPECT_NE(session(), 0u);
 }

@@ -16,6 +16,7 @@
 #include "app/korvessa2_0/stats/history/QVGroupRuns.h"
 #include "app/korvessa2_0/stats/history/QVJobRuns.h"
 #include "app/korvessa2_0/stats/history/QVRunKey.h"
+#include "app/korvessa2_0/stats/history/RunsUnderWay.h"
 #include "support/RepositoryTestSupport.h"
 
 namespace {
@@ -326,6 +327,25 @@ TEST_P(RunHistoryCases, JobRunStatusLatestRunAndRemove)
     EXPECT_EQ(failed.load(false), 2);
     failed.setJobId(10);
     EXPECT_EQ(failed.load(false), 1);
+}
+
+// A run left under way by a server that ended is recorded at the next start
+// as a cancelled job run that began when it began and stopped at the restart.
+TEST_P(RunHistoryCases, ARunLeftUnderWayStopsAtTheRestart)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    DBConnection c(repo.persistence());
+    ASSERT_TRUE(RunsUnderWay::mark(c, 5, 9, at(10), 3));
+    std::vector<RunsUnderWay::Interrupted> found;
+    ASSERT_TRUE(RunsUnderWay::recordInterrupted(c, at(14), found));
+    ASSERT_EQ(found.size(), 1u);
+    QVJobRuns run(c);
+    run.setRunId(5);
+    ASSERT_EQ(run.load(true), 0);
+    EXPECT_EQ(run.getStartDate(), at(10));
+    EXPECT_EQ(run.getStopDate(), at(14));
+    EXPECT_TRUE(run.isCancelled());
+    EXPECT_EQ(run.getNumComparePairsCancelled(), 3);
 }
 
 TEST_P(RunHistoryCases, GroupRuns)
