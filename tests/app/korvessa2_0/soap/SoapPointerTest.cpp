@@ -1,5 +1,6 @@
-// Pointer types: every pointer type of the service has its serializers, and a
-// pointer of each family travels through the type-id switches and back.
+// Pointer types: every pointer type of the service has its serializers, a
+// pointer of each family travels through the type-id switches and back, and a
+// pointer to an array without items is written as no element at all.
 
 #include "WireRoundTrip.h"
 #include "WireTestSupport.h"
@@ -231,6 +232,66 @@ TEST(SoapPointer, EachFamilyTravelsThroughTheTypeSwitches)
     EXPECT_EQ(put(&noResponse, SOAP_TYPE_PointerToqv__RunJobResponse), "");
     char** noError = nullptr;
     EXPECT_EQ(put(&noError, SOAP_TYPE_PointerToqv__ErrStillReferenced), "");
+}
+
+TEST(SoapPointer, PointerToArrayWithoutItemsIsWrittenAsNullPointer)
+{
+    qv__ArrayOfName noItems; // item pointer null, no items
+    qv__ArrayOfName* cell = &noItems;
+    qv__ArrayOfName* null = nullptr;
+    EXPECT_EQ(put(&cell, SOAP_TYPE_PointerToqv__ArrayOfName), put(&null, SOAP_TYPE_PointerToqv__ArrayOfName));
+    EXPECT_EQ(put(&cell, SOAP_TYPE_PointerToqv__ArrayOfName), "");
+    // Where null pointers are written as nil elements, so is this one.
+    EXPECT_EQ(put(&cell, SOAP_TYPE_PointerToqv__ArrayOfName, SOAP_XML_NIL),
+              put(&null, SOAP_TYPE_PointerToqv__ArrayOfName, SOAP_XML_NIL));
+    EXPECT_NE(put(&null, SOAP_TYPE_PointerToqv__ArrayOfName, SOAP_XML_NIL), "");
+
+    // As a field: the element is left out, so the field reads back null, not
+    // as an empty array; an array with an item pointer and no items is still
+    // written, as an empty element.
+    for (bool withItemPointer : {false, true}) {
+        SCOPED_TRACE(withItemPointer ? "item pointer, no items" : "null item pointer");
+        qv__ConfigItemPair none;
+        qv__ArrayOfConfigItemPair choices; // no items
+        if (withItemPointer)
+            choices.__ptr = &none;
+        Context writer;
+        qv__ConfigItem item;
+        soap_default_qv__ConfigItem(writer.get(), &item);
+        item.enumeration_values = &choices;
+        const std::string xml = put(&item, SOAP_TYPE_qv__ConfigItem);
+        EXPECT_EQ(countOf(xml, "qv:enumeration-values"), withItemPointer ? 1 : 0) << xml;
+
+        Context reader;
+        int typeId = 0;
+        auto* back = static_cast<qv__ConfigItem*>(get(reader.get(), xml, typeId));
+        ASSERT_NE(back, nullptr) << reader.get()->error;
+        EXPECT_EQ(typeId, SOAP_TYPE_qv__ConfigItem);
+        if (withItemPointer) {
+            ASSERT_NE(back->enumeration_values, nullptr);
+            EXPECT_EQ(back->enumeration_values->__size, 0);
+        } else {
+            EXPECT_EQ(back->enumeration_values, nullptr);
+        }
+    }
+}
+
+TEST(SoapPointer, ErrorCodeOutsideTheNamedRangeReadsAsItsNumber)
+{
+    for (const char* number : {"234", "-1", "2147483647"}) {
+        WireResult r = wireRoundTrip("qv:ErrorCode", "<qv:v" + kNs + ">" + number + "</qv:v>");
+        ASSERT_EQ(r.status, SOAP_OK) << number;
+        EXPECT_EQ(textOf(r.xml, "qv:v"), number);
+        // Also as the code of an error in a fault's error list.
+        WireResult error =
+            wireRoundTrip("qv:Error", "<qv:v" + kNs + "><qv:err-code>" + std::string(number) + "</qv:err-code></qv:v>");
+        ASSERT_EQ(error.status, SOAP_OK) << number;
+        EXPECT_EQ(textOf(error.xml, "qv:err-code"), number);
+        // Reading strictly keeps to the enumeration's range.
+        WireOptions strict;
+        strict.strict = true;
+        EXPECT_EQ(wireRoundTrip("qv:ErrorCode", "<qv:v" + kNs + ">" + number + "</qv:v>", strict).status, SOAP_TYPE);
+    }
 }
 
 } // namespace
