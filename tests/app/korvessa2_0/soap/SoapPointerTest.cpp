@@ -223,8 +223,9 @@ TEST(SoapPointer, EachFamilyTravelsThroughTheTypeSwitches)
         // Read back through the switch and written again: the same bytes.
         int valueTypeId = 0;
         EXPECT_EQ(getAndPutAgain(xml, c.pointerTypeId, c.text, valueTypeId), xml);
-        if (c.valueTypeId)
+        if (c.valueTypeId) {
             EXPECT_EQ(valueTypeId, c.valueTypeId);
+        }
     }
 
     // A null pointer of any family writes nothing.
