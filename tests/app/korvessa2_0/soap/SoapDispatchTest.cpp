@@ -165,8 +165,8 @@ TEST(SoapDispatch, UnknownRequestIsNoMethod)
 
 TEST(SoapDispatch, MultiReferenceValuesOfAnyTypeAreServed)
 {
-    // A SOAP-encoded request whose independent elements carry ids and name the
-    // kinds that have no pointer serializers (a response wrapper, an error
+    // A SOAP-encoded request whose independent elements carry ids and name
+    // kinds that no message field carries (a response wrapper, an error
     // element, qv:Enumeration): the type-id lookup reads each as the type its
     // name or the reference to it gives, the reference is resolved, and the
     // request is answered.

@@ -175,13 +175,15 @@ TEST(SoapEnumeration, UnnamedValuesInRangeTravelAsDecimalNumbers)
 TEST(SoapEnumeration, StricterReadingOfGsoap28IsKept)
 {
     // Out-of-range numbers, negative numbers, other letter case, prefixes and
-    // trailing characters are all refused, in both modes.
+    // trailing characters are all refused, in both modes (qv:ErrorCode
+    // numbers out of range excepted: SoapPointerTest reads them outside strict
+    // mode).
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"qv:RunStatus", "7"},
         {"qv:RunStatus", "-1"},
         {"qv:RunStatus", "qvrunstatusrunning"},
         {"qv:RunStatus", "0x4"},
-        {"qv:ErrorCode", "234"},
+        {"qv:ErrorCode", "0x4"},
         {"qv:ErrorCode", "qv:ErrStillReferenced"},
         {"qv:ErrorCode", "qvErrStillReferencedX"},
         {"qv:NameTypes", "1807"},

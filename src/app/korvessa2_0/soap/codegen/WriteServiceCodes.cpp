@@ -28,6 +28,15 @@ std::string describeCodes()
     out << "// One element type per named code: an xsd:QName under the code's name.\n";
     for (std::size_t i = 0; i < errorCodeEntryCount(); ++i)
         out << "typedef xsd__QName qv__" << errorCodeEntries()[i].name << ";\n";
+    out << "\n// A pointer to every error element type, so that each gets its pointer\n"
+           "// serializers; held by qv__PointerTypes (qv_pointer_types.h), which no\n"
+           "// message carries.\n";
+    out << "struct qv__ErrorElementPointerTypes {\n";
+    for (std::size_t i = 0; i < errorCodeEntryCount(); ++i) {
+        const char* name = errorCodeEntries()[i].name;
+        out << "    qv__" << name << "* " << name << ";\n";
+    }
+    out << "};\n";
     out << "\n// Identifiers of settings and attributes in name-value lists.\n";
     out << "enum qv__NameTypes {\n";
     for (std::size_t i = 0; i < nameTypeEntryCount(); ++i) {

@@ -1,8 +1,9 @@
 // Service description of the korvessa web service, read by soapcpp2 (gSOAP 2.8)
 // at build time. It declares the SOAP header and fault detail, every data type,
-// enumeration and error code of the service, and its 82 operations in dispatch
-// order. soapcpp2 generates the serializers, the server skeleton, the client
-// stubs, the namespace table and the WSDL from it into the build tree.
+// enumeration and error code of the service, its 82 operations in dispatch
+// order, and a holder that names every pointer type. soapcpp2 generates the
+// serializers, the server skeleton, the client stubs, the namespace table and
+// the WSDL from it into the build tree.
 //
 // Naming: a single '_' in a member name is a '-' on the wire, "qv__" is the
 // "qv:" prefix. See NOTES.md beside this file for what gSOAP 2.8 writes
@@ -226,3 +227,6 @@ struct SOAP_ENV__Detail {
 #import "qv_enums.h"
 #import "qv_types.h"
 #import "qv_operations.h"
+
+// Names every pointer type, so that each has its serializers.
+#import "qv_pointer_types.h"
