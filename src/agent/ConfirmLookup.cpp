@@ -68,8 +68,10 @@ bool ConfirmLookup::prepare(AgentDatabase& db, std::string* error)
         if (trimmed) {
             // Stored values that trim to the key are the key followed by
             // blanks: a range an index can serve, then the exact trim check.
+            // A NULL key (a unique index holds any number of them) matches
+            // the NULLs, which no comparison with it finds.
             sql += "(" + name + " >= " + p + " AND " + name + " < " + p + " || '!' AND rtrim(" + name +
-                   ", ' ') = " + p + ")";
+                   ", ' ') = " + p + " OR " + p + " IS NULL AND " + name + " IS NULL)";
         } else if (isNativeOrder(column.type, slot.format, truncate_)) {
             sql += name + " IS " + p;
         } else {

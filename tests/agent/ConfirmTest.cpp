@@ -218,9 +218,12 @@ TEST_F(ConfirmTest, TheFoundImageEqualsTheRowHashImage)
     EXPECT_EQ(row.values[COLCMP_ROW_HASH_COLUMN], rows[0].values[COLCMP_ROW_HASH_COLUMN]);
 }
 
+// With trailing blanks trimmed: a key finds the stored values that trim to
+// it, and a NULL key the NULLs a unique index may hold more than once.
 TEST_F(ConfirmTest, TrimmedStringKeysMatchStoredBlanks)
 {
-    sqliteExec(db, "CREATE TABLE s (k TEXT PRIMARY KEY, v TEXT); INSERT INTO s VALUES ('abc  ', 'x'), ('abd', 'y');");
+    sqliteExec(db, "CREATE TABLE s (k TEXT UNIQUE, v TEXT);"
+                   "INSERT INTO s VALUES ('abc  ', 'x'), ('abd', 'y'), ('ab ', 'z'), ('ab', 'w'), (NULL, 'n');");
     QuerySpec s;
     s.table = "s";
     s.keys = {{"k", "string"}};
@@ -228,10 +231,34 @@ TEST_F(ConfirmTest, TrimmedStringKeysMatchStoredBlanks)
     AgentClient client(manager.port());
     ASSERT_EQ(client.request(sessionRequest(true)).code, 0);
     ASSERT_EQ(client.request(initLookupRequest(s)).code, 0);
-    AgentReply r = client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, "abc"}}), ""));
+    struct {
+        const char* key; // nullptr: NULL
+        const char* answer;
+    } cases[] = {{"abc", "NY"}, {"ab", "DY"}, {"abe", "NN"}, {nullptr, "NY"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "NULL");
+        AgentReply r = client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, c.key}}), ""));
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.payload.substr(0, 2), c.answer);
+        if (c.key && std::string(c.answer) != "NN")
+            EXPECT_EQ(parseImage(r.payload.substr(6)).values[0], c.key);
+    }
+}
+
+TEST_F(ConfirmTest, ANullKeyHeldTwiceIsADuplicate)
+{
+    sqliteExec(db,
+               "CREATE TABLE s (k TEXT UNIQUE, v TEXT); INSERT INTO s VALUES (NULL, 'n'), ('a', 'x'), (NULL, 'm');");
+    QuerySpec s;
+    s.table = "s";
+    s.keys = {{"k", "string"}};
+    ManagerProcess manager(db, dir.path());
+    AgentClient client(manager.port());
+    ASSERT_EQ(client.request(sessionRequest(true)).code, 0);
+    ASSERT_EQ(client.request(initLookupRequest(s)).code, 0);
+    AgentReply r = client.request(simpleRequest("rqst-check-row-oos"), trailer(3, image({{0, nullptr}}), ""));
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(r.payload.substr(0, 2), "NY");
-    EXPECT_EQ(parseImage(r.payload.substr(6)).values[0], "abc");
+    EXPECT_EQ(r.payload.substr(0, 2), "DY");
 }
 
 TEST_F(ConfirmTest, CheckBeforeInitLookupAnswers1)

@@ -204,21 +204,24 @@ TEST_P(AgentReplyTimeOutTest, ASilentAgentEndsItsPairAfterTheReplyTimeOut)
     expectServesAndStops("after the time-out");
 }
 
-// Rows out of key order, or a repeated key, from the source agent end the
-// pair with an error naming the side, the agent and the key; nothing of the
-// broken block is compared.
+// Rows out of key order from the source agent end the pair with an error
+// naming the side, the agent and both keys; nothing of the broken block is
+// compared. A repeated key is no break of the order: the merge pairs the
+// rows as they come, and the confirm step finds the key once in the table,
+// so the pair ends with the sample's own 22 differences.
 TEST_P(AgentFaultTest, RowsOutOfKeyOrderEndThePairWithAnError)
 {
+    const int kStatusWithOOS = 1;
     struct {
         const char* name;
         Fault fault;
+        int status;
         const char* pattern;
     } cases[] = {
-        {"two rows swapped", Fault::SwappedRows,
+        {"two rows swapped", Fault::SwappedRows, kStatusWithErrors,
          "Rows from the source agent at 127\\.0\\.0\\.1:[0-9]+ break the key order: key \\(id=1\\) after key "
          "\\(id=2\\)"},
-        {"a row repeated", Fault::DuplicatedRow,
-         "Rows from the source agent at 127\\.0\\.0\\.1:[0-9]+ break the key order: duplicate key \\(id=1\\)"},
+        {"a row repeated", Fault::DuplicatedRow, kStatusWithOOS, "Comparison terminated normally\\."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,9 +229,16 @@ TEST_P(AgentFaultTest, RowsOutOfKeyOrderEndThePairWithAnError)
         const RunNumbers run = startJob("J");
         ASSERT_TRUE(waitForEnd(run.run, 120000));
         EXPECT_TRUE(proxy_->faulted());
-        expectStatuses(run, kStatusWithErrors);
+        expectStatuses(run, c.status);
         const std::string text = pairReport(run);
         EXPECT_TRUE(std::regex_search(text, std::regex(c.pattern))) << text;
+        EXPECT_EQ(text.find("break the key order") == std::string::npos, c.status != kStatusWithErrors) << text;
+        if (c.fault == Fault::DuplicatedRow) {
+            const std::vector<Finished> pairs = finishedById({run.run, 0, 0}, 3);
+            ASSERT_EQ(pairs.size(), 1u);
+            EXPECT_EQ(pairs[0].rowsCompared, 10006);
+            EXPECT_EQ(pairs[0].rowsOOS, 22);
+        }
     }
     expectServesAndStops("after the broken key order");
 }

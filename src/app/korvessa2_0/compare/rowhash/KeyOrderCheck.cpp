@@ -83,7 +83,7 @@ bool KeyOrderCheck::checkBlock(const unsigned char* data, int32_t length)
                                                   locator->count, locator->rowHashSlot, row, rowLength);
         if (!loaded && wellFormedBytes_ == length)
             wellFormedBytes_ = at;
-        if (loaded && previousLoaded_ && compareLoaded(locator) >= 0)
+        if (loaded && previousLoaded_ && compareLoaded(locator) > 0)
             return fail();
         if (locator != nullptr)
             std::swap(locator->sourceValues, locator->targetValues);
@@ -128,7 +128,7 @@ bool KeyOrderCheck::checkBlockOneKey(C_ColumnLocator* locator, const unsigned ch
             wellFormed = at;
         if (loaded && previousLoaded) {
             int order = PlainOrder::compare(previous, key, type);
-            if (order == PlainOrder::kUndecided || order >= 0) {
+            if (order == PlainOrder::kUndecided || order > 0) {
                 // The comparator's own values decide and describe the pair.
                 locator->sourceValues[0].data = previous.data;
                 locator->sourceValues[0].length = previous.length;
@@ -136,7 +136,7 @@ bool KeyOrderCheck::checkBlockOneKey(C_ColumnLocator* locator, const unsigned ch
                 locator->targetValues[0].length = key.length;
                 if (order == PlainOrder::kUndecided)
                     order = COLCMP_compareColumn(locator, 0, nullsHigh_ ? 1 : 0);
-                if (order >= 0)
+                if (order > 0)
                     return fail();
             }
         }
@@ -162,8 +162,7 @@ bool KeyOrderCheck::checkBlockOneKey(C_ColumnLocator* locator, const unsigned ch
 
 bool KeyOrderCheck::fail()
 {
-    const int order = comparator_.compareRows(nullptr, nullsHigh_);
-    problem_ = order == 0 ? "duplicate key " + keyText(false) : "key " + keyText(false) + " after key " + keyText(true);
+    problem_ = "key " + keyText(false) + " after key " + keyText(true);
     return false;
 }
 

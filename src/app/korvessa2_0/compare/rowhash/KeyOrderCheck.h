@@ -1,8 +1,11 @@
 #pragma once
-// Checks that one agent's row-hash blocks come in strictly ascending key
-// order, as the merge needs: a row whose key sorts before the previous row's
-// would make the merge report rows as missing that are not, and a repeated
-// key would pair one row twice.
+// Checks that one agent's row-hash blocks come in ascending key order, as the
+// merge needs: a row whose key sorts before the previous row's would make the
+// merge report rows as missing that are not. A key equal to the previous one
+// passes: tables may hold a key more than once (NULL under a unique index),
+// and keys the agent sends trimmed of trailing blanks ("a", "a ") arrive
+// equal. The merge pairs such rows in the order they come, and the confirm
+// step files a key it finds more than once as a duplicate.
 //
 // Block by block: each row is located once and compared in place with the
 // row before it, and the last row of each block is copied once into a kept
@@ -28,15 +31,15 @@ public:
     KeyOrderCheck(const TableInfo& table, bool nullsHigh);
 
     // The rows of a well-framed block (4-byte big-endian length, then the
-    // image, repeated): false at the first row whose key does not sort after
-    // the previous row's, with problem() saying which. A row image that
+    // image, repeated): false at the first row whose key sorts before the
+    // previous row's, with problem() saying which. A row image that
     // cannot be read is passed over: the merge reports it as malformed.
     bool checkBlock(const unsigned char* data, int32_t length);
     // After checkBlock answered true: the offset of the length field of the
     // block's first malformed row image, or the block's length when every
     // image is well formed.
     int32_t wellFormedBytes() const { return wellFormedBytes_; }
-    // "key (ID=7) after key (ID=9)" or "duplicate key (ID=7)".
+    // "key (ID=7) after key (ID=9)".
     const std::string& problem() const { return problem_; }
 
 private:
