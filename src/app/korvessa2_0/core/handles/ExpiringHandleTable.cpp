@@ -3,9 +3,11 @@
 #include <utility>
 
 ExpiringHandleTable::ExpiringHandleTable(const char* name, const HouseKeeper& houseKeeper, int32_t tableSize,
-                                         int32_t janitorInterval, int32_t idleTimeout, bool verbose, SecondsClock clock)
+                                         int32_t janitorInterval, int32_t idleTimeout, bool verbose, SecondsClock clock,
+                                         AfterExpiry afterExpiry)
     : HandleMgrJanitor(name, idleTimeout, tableSize, verbose, std::move(clock)), houseKeeper_(houseKeeper),
-      janitorInterval_(janitorInterval), idleTimeout_(idleTimeout), janitorFunctor_([this] { janitor(); })
+      janitorInterval_(janitorInterval), idleTimeout_(idleTimeout), afterExpiry_(std::move(afterExpiry)),
+      janitorFunctor_([this] { expire(); })
 {
     houseKeeper_.add(janitorFunctor_, janitorInterval_);
 }
@@ -13,4 +15,11 @@ ExpiringHandleTable::ExpiringHandleTable(const char* name, const HouseKeeper& ho
 ExpiringHandleTable::~ExpiringHandleTable()
 {
     houseKeeper_.remove(janitorFunctor_);
+}
+
+void ExpiringHandleTable::expire()
+{
+    const std::vector<uint64_t> expired = janitor();
+    if (afterExpiry_ && !expired.empty())
+        afterExpiry_(expired);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "app/korvessa2_0/core/handles/HandleMgrJanitor.h"
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
@@ -10,10 +12,20 @@
 // destruction, so it never runs on a table that is gone.
 class ExpiringHandleTable : public HandleMgrJanitor {
 public:
+    // What an owner does once an expiry pass has deleted objects: it gets
+    // their handles, on the housekeeper's thread, with no lock of the table
+    // held.
+    using AfterExpiry = std::function<void(const std::vector<uint64_t>& expired)>;
+
     // `clock` gives the table's current second (tests pass their own).
     ExpiringHandleTable(const char* name, const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorInterval,
-                        int32_t idleTimeout, bool verbose, SecondsClock clock = systemSeconds);
+                        int32_t idleTimeout, bool verbose, SecondsClock clock = systemSeconds,
+                        AfterExpiry afterExpiry = nullptr);
     ~ExpiringHandleTable();
+
+    // The work the housekeeper runs: the expiry pass, then afterExpiry when
+    // the pass deleted anything.
+    void expire();
 
     int32_t getJanitorInterval() const { return janitorInterval_; }
     int32_t getIdleTimeout() const { return idleTimeout_; }
@@ -25,5 +37,6 @@ private:
     HouseKeeper houseKeeper_;
     int32_t janitorInterval_;
     int32_t idleTimeout_;
+    AfterExpiry afterExpiry_;
     RWFunctor0 janitorFunctor_;
 };

@@ -27,6 +27,11 @@ void HandleMgr::remove(uint64_t handle)
     body().remove(handle);
 }
 
+HandleObj* HandleMgr::take(uint64_t handle)
+{
+    return body().take(handle);
+}
+
 int32_t HandleMgr::size() const
 {
     return body().size();

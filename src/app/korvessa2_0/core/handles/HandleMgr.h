@@ -28,6 +28,10 @@ public:
     HandleObj* lookup(uint64_t handle) const;
     // Deletes the named object and frees its slot; logs why when nothing matches.
     void remove(uint64_t handle);
+    // Frees the slot as remove does but hands the object to the caller instead
+    // of deleting it (null, logged as remove logs, when nothing matches), so
+    // that a caller holding a lock can delete it after letting the lock go.
+    HandleObj* take(uint64_t handle);
     // The number of slots, used or free.
     int32_t size() const;
     void dumpAll();

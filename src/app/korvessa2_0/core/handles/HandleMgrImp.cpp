@@ -96,19 +96,24 @@ HandleObj* HandleMgrImp::lookup(uint64_t handle) const
 
 void HandleMgrImp::remove(uint64_t handle)
 {
+    delete take(handle);
+}
+
+HandleObj* HandleMgrImp::take(uint64_t handle)
+{
     const uint32_t slot = handleSlot(handle);
     HandleObj* obj = slot < table_.size() ? table_[slot] : nullptr;
     if (obj != nullptr && obj->getHandle() == handle) {
         table_[slot] = nullptr;
         freeSlots_.push_back(static_cast<int32_t>(slot));
         assert(freeSlots_.size() <= table_.size());
-        delete obj;
-        return;
+        return obj;
     }
     // One line: a client sending made-up handles must not multiply the log.
     Logger::log(logger, Logger::Info, 0,
                 "HandleMgrImp::remove(" KORV_HANDLE_FMT "). Not removed because %s, handle object = " KORV_PTR_FMT,
                 handle, obj != nullptr ? "handles don't match" : "handle object is NULL", ptrArg(obj));
+    return nullptr;
 }
 
 void HandleMgrImp::dumpAll()

@@ -20,6 +20,7 @@ public:
     uint64_t insert(HandleObj* obj);
     HandleObj* lookup(uint64_t handle) const;
     void remove(uint64_t handle);
+    HandleObj* take(uint64_t handle);
     int32_t size() const { return static_cast<int32_t>(table_.size()); }
     void dumpAll();
     const std::string& name() const { return name_; }

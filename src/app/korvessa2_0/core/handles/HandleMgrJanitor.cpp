@@ -1,5 +1,7 @@
 #include "app/korvessa2_0/core/handles/HandleMgrJanitor.h"
 
+#include <cassert>
+#include <memory>
 #include <vector>
 
 #include "app/korvessa2_0/core/log/Logger.h"
@@ -85,11 +87,10 @@ void HandleMgrJanitor::remove(uint64_t handle)
                     name_.c_str(), handle, tableSize_, static_cast<int>(keptSize()));
     }
     rwServiceCancellation();
-    HandleObj* obj;
+    std::unique_ptr<HandleObj> obj;
     {
         RWMutexLock::LockGuard guard(tableLock_);
-        obj = table_.lookup(handle);
-        table_.remove(handle);
+        obj.reset(table_.take(handle));
     }
     {
         RWMutexLock::LockGuard guard(setsLock_);
@@ -100,8 +101,46 @@ void HandleMgrJanitor::remove(uint64_t handle)
         Logger::log(logger, Logger::Info, 0,
                     "HandleMgrJanitor(%s)::remove(" KORV_HANDLE_FMT
                     ") exit. handles.size=%d, kept.size=%d, obj=" KORV_PTR_FMT,
-                    name_.c_str(), handle, tableSize_, static_cast<int>(keptSize()), ptrArg(obj));
+                    name_.c_str(), handle, tableSize_, static_cast<int>(keptSize()), ptrArg(obj.get()));
     }
+}
+
+size_t HandleMgrJanitor::removeOwnedBy(uint64_t owner)
+{
+    if (owner == 0 || owner == kNoHandle)
+        return 0;
+    rwServiceCancellation();
+    std::vector<std::unique_ptr<HandleObj>> taken;
+    {
+        // Both locks, sets first as everywhere: a handle leaves its set in the
+        // same step as its object leaves the table, so no keep can resolve it
+        // after this block, and no expiry pass can find it in idle and delete
+        // it a second time. The objects are deleted after both locks are let
+        // go (see the class comment).
+        RWMutexLock::LockGuard setsGuard(setsLock_);
+        rwServiceCancellation();
+        RWMutexLock::LockGuard tableGuard(tableLock_);
+        for (std::set<uint64_t>* handles : {&kept_, &idle_}) {
+            for (auto it = handles->begin(); it != handles->end();) {
+                const HandleObj* obj = table_.lookup(*it);
+                if (obj == nullptr || obj->getOwner() != owner) {
+                    ++it;
+                    continue;
+                }
+                taken.emplace_back(table_.take(*it));
+                assert(taken.back() != nullptr);
+                it = handles->erase(it);
+            }
+        }
+    }
+    if (verbose_) {
+        Logger::log(logger, Logger::Info, 0,
+                    "HandleMgrJanitor(%s)::removeOwnedBy(" KORV_HANDLE_FMT ") removed %d, kept.size=%d", name_.c_str(),
+                    owner, static_cast<int>(taken.size()), static_cast<int>(keptSize()));
+    }
+    const size_t count = taken.size();
+    taken.clear();
+    return count;
 }
 
 // The lookup and the move to kept happen under the sets lock, and a handle
@@ -143,7 +182,7 @@ HandleObj* HandleMgrJanitor::keep(uint64_t handle)
     return obj;
 }
 
-void HandleMgrJanitor::unkeep(uint64_t handle)
+bool HandleMgrJanitor::unkeep(uint64_t handle)
 {
     if (verbose_) {
         Logger::log(logger, Logger::Info, 0, "HandleMgrJanitor(%s)::unkeep(" KORV_HANDLE_FMT ") entered.",
@@ -151,23 +190,27 @@ void HandleMgrJanitor::unkeep(uint64_t handle)
     }
     rwServiceCancellation();
     size_t kept;
+    bool found = false;
     {
         RWMutexLock::LockGuard setsGuard(setsLock_);
         if (kept_.erase(handle) != 0)
             idle_.insert(handle);
         kept = kept_.size();
         RWMutexLock::LockGuard tableGuard(tableLock_);
-        if (HandleObj* obj = table_.lookup(handle))
+        if (HandleObj* obj = table_.lookup(handle)) {
             obj->touch(clock_());
+            found = true;
+        }
     }
     if (verbose_) {
         Logger::log(logger, Logger::Info, 0,
                     "HandleMgrJanitor(%s)::unkeep(" KORV_HANDLE_FMT ") exit. handles.size=%d, kept.size=%d",
                     name_.c_str(), handle, tableSize_, static_cast<int>(kept));
     }
+    return found;
 }
 
-void HandleMgrJanitor::janitor()
+std::vector<uint64_t> HandleMgrJanitor::janitor()
 {
     const int64_t now = clock_();
     std::vector<uint64_t> expired;
@@ -184,6 +227,7 @@ void HandleMgrJanitor::janitor()
             }
         }
     }
+    std::vector<uint64_t> deleted;
     for (uint64_t handle : expired) {
         if (verbose_) {
             Logger::log(logger, Logger::Info, 0,
@@ -206,10 +250,16 @@ void HandleMgrJanitor::janitor()
                             "HandleMgrJanitor(%s)::janitor() deleting handle, handle=(" KORV_HANDLE_FMT ")",
                             name_.c_str(), handle);
             }
-            RWMutexLock::LockGuard guard(tableLock_);
-            table_.remove(handle);
+            std::unique_ptr<HandleObj> obj;
+            {
+                RWMutexLock::LockGuard guard(tableLock_);
+                obj.reset(table_.take(handle));
+            }
+            if (obj)
+                deleted.push_back(handle);
         }
     }
+    return deleted;
 }
 
 void HandleMgrJanitor::dump()

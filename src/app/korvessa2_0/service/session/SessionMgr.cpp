@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/korvessa2_0/core/config/ServerConfig.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/service/session/Session.h"
+#include "app/korvessa2_0/service/session/SessionObjects.h"
 #include "platform/os/PasswordFile.h"
 
 namespace {
@@ -31,14 +34,18 @@ bool traceOn(uint32_t bit)
 } // namespace
 
 SessionMgr* SessionMgr::instance(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks,
-                                 int32_t idleTimeout)
+                                 int32_t idleTimeout, SecondsClock clock)
 {
-    return create(houseKeeper, tableSize, janitorTicks, idleTimeout);
+    return create(houseKeeper, tableSize, janitorTicks, idleTimeout, std::move(clock));
 }
 
-SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks, int32_t idleTimeout)
+SessionMgr::SessionMgr(const HouseKeeper& houseKeeper, int32_t tableSize, int32_t janitorTicks, int32_t idleTimeout,
+                       SecondsClock clock)
     : sessions_("Session Manager", houseKeeper, tableSize, janitorTicks, idleTimeout,
-                traceOn(ServerConfig::TRACE_SESSION_TABLE))
+                traceOn(ServerConfig::TRACE_SESSION_TABLE), std::move(clock), [](const std::vector<uint64_t>& expired) {
+                    for (uint64_t handle : expired)
+                        endObjectsOfSession(handle);
+                })
 { }
 
 bool SessionMgr::initPassword()
@@ -106,6 +113,7 @@ void SessionMgr::deleteAuthorizationHandle(uint64_t handle)
     if (traceOn(ServerConfig::TRACE_SESSIONS))
         Logger::log(logger, Logger::Info, 0, "SessionMgr::deleteAuthorizationHandle(0x%.16" PRIx64 ")", handle);
     sessions_.remove(handle);
+    endObjectsOfSession(handle);
 }
 
 Session* SessionMgr::keepAuthorizationHandle(uint64_t handle)
@@ -118,9 +126,14 @@ Session* SessionMgr::keepAuthorizationHandle(uint64_t handle)
 
 void SessionMgr::unKeepAuthorizationHandle(uint64_t handle)
 {
-    sessions_.unkeep(handle);
+    const bool live = sessions_.unkeep(handle);
     if (traceOn(ServerConfig::TRACE_SESSIONS))
         Logger::log(logger, Logger::Info, 0, "SessionMgr::unKeepAuthorizationHandle(0x%.16" PRIx64 ")", handle);
+    // The sweep of the stop ran while this call could still make objects for
+    // the session (their owner is set after they enter their table); this
+    // call's objects are all made now.
+    if (!live)
+        endObjectsOfSession(handle);
 }
 
 void SessionMgr::dump()
@@ -132,5 +145,5 @@ void SessionMgr::dump()
 
 void SessionMgr::janitor()
 {
-    sessions_.janitor();
+    sessions_.expire();
 }

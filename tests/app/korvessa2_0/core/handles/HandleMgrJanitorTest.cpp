@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -183,6 +187,98 @@ TEST_F(JanitorTest, ACopyIsANewEmptyJanitorWithTheSameSettings)
     passAt(copy, clock.now + 6); // same time-out
     EXPECT_EQ(deletions.load(), 1);
     EXPECT_NE(janitor.keep(handle), nullptr);
+}
+
+TEST_F(JanitorTest, RemoveOwnedByTakesTheOwnersObjectsKeptOrIdleAndNoOthers)
+{
+    HandleMgrJanitor janitor = make(5);
+    const uint64_t keptOwned = add(janitor, 1);
+    const uint64_t idleOwned = add(janitor, 2);
+    const uint64_t otherOwner = add(janitor, 3);
+    const uint64_t unowned = add(janitor, 4);
+    janitor.keep(keptOwned)->setOwner(70);
+    janitor.keep(idleOwned)->setOwner(70);
+    janitor.keep(otherOwner)->setOwner(71);
+    janitor.unkeep(idleOwned);
+    janitor.unkeep(unowned);
+    // A call holding a copy of an owned object finishes with it.
+    TestObj held = *static_cast<TestObj*>(janitor.keep(keptOwned));
+
+    EXPECT_EQ(janitor.removeOwnedBy(0), 0u);
+    EXPECT_EQ(janitor.removeOwnedBy(kNoHandle), 0u);
+    EXPECT_EQ(janitor.removeOwnedBy(70), 2u);
+    EXPECT_EQ(deletions.load(), 2);
+    EXPECT_EQ(held.id(), 1);
+    EXPECT_THROW(janitor.keep(keptOwned), HandleMgrJanitorBadHandle);
+    EXPECT_THROW(janitor.keep(idleOwned), HandleMgrJanitorBadHandle);
+    EXPECT_FALSE(janitor.unkeep(keptOwned));
+    EXPECT_EQ(janitor.removeOwnedBy(70), 0u);
+    EXPECT_NE(janitor.keep(otherOwner), nullptr);
+    EXPECT_TRUE(janitor.unkeep(otherOwner));
+    // The handles left both sets: an expiry pass deletes only what is left.
+    EXPECT_EQ(janitor.janitor(), std::vector<uint64_t>{});
+    clock.now = kT + 100;
+    std::vector<uint64_t> expired = janitor.janitor();
+    std::sort(expired.begin(), expired.end());
+    std::vector<uint64_t> left = {otherOwner, unowned};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(expired, left);
+    EXPECT_EQ(deletions.load(), 4);
+}
+
+// A handle object whose deletion runs a hook on the deleting thread.
+class HookedObj : public HandleObj {
+public:
+    explicit HookedObj(std::function<void()> onDelete) : onDelete_(std::move(onDelete)) { }
+    ~HookedObj() override { onDelete_(); }
+    void dump() override { }
+
+private:
+    std::function<void()> onDelete_;
+};
+
+TEST_F(JanitorTest, ObjectsAreDeletedWithNoLockOfTheTableHeld)
+{
+    struct Case {
+        const char* name;
+        std::function<void(HandleMgrJanitor&, uint64_t)> end;
+    };
+    const Case cases[] = {
+        {"remove", [](HandleMgrJanitor& janitor, uint64_t handle) { janitor.remove(handle); }},
+        {"removeOwnedBy", [](HandleMgrJanitor& janitor, uint64_t) { janitor.removeOwnedBy(70); }},
+        {"expiry",
+         [this](HandleMgrJanitor& janitor, uint64_t handle) {
+             clock.now = kT;
+             janitor.unkeep(handle);
+             passAt(janitor, kT + 100);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandleMgrJanitor janitor = make(5);
+        const uint64_t other = add(janitor, 1);
+        // The deletion waits for another call on the table to be served, as a
+        // metadata session's deletion waits for its agents to hang up. The
+        // bound only keeps a lock held across the deletion from hanging the
+        // test: the call then waits for the deletion to end.
+        std::promise<void> served;
+        std::thread call;
+        bool servedDuringDeletion = false;
+        const uint64_t slow = janitor.insert(new HookedObj([&] {
+            std::future<void> done = served.get_future();
+            call = std::thread([&] {
+                janitor.keep(other);
+                janitor.unkeep(other);
+                served.set_value();
+            });
+            servedDuringDeletion = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        }));
+        janitor.keep(slow)->setOwner(70);
+        c.end(janitor, slow);
+        ASSERT_TRUE(call.joinable());
+        call.join();
+        EXPECT_TRUE(servedDuringDeletion);
+    }
 }
 
 TEST_F(JanitorTest, TheTableGoesWithTheJanitor)

@@ -15,6 +15,7 @@
 #include "DefinitionServiceFixture.h"
 #include "FileText.h"
 #include "KorvagentFixture.h"
+#include "ProcessExit.h"
 #include "ScriptedAgentHost.h"
 #include "ScriptedManager.h"
 
@@ -438,6 +439,63 @@ TEST_P(BrowseTest, StoppingTheMetadataSessionEndsItsAgents)
     for (pid_t pid : agents)
         EXPECT_TRUE(processGone(pid)) << pid;
     EXPECT_EQ(connStop(first).codes(), std::vector<int>{164});
+}
+
+TEST_P(BrowseTest, StoppingTheSessionEndsWhatItMade)
+{
+    uint64_t agent = 0;
+    ASSERT_EQ(connStart(korvagentConn(), &agent).status, SOAP_OK);
+    uint64_t metaList = 0;
+    ASSERT_EQ(listOpen(agent, 3, "main", nullptr, &metaList).status, SOAP_OK);
+    const uint64_t connections = open(family("Connection"), meta_);
+    ASSERT_NE(connections, 0u);
+    uint64_t reader = 0;
+    {
+        Call c = call(0);
+        qv__RunStatsOpenResponse r;
+        ASSERT_EQ(soap_call_qv__RunStatsOpen(c.soap(), c.url(), nullptr, qvRunningStatsAllJobs, 1, nullptr, r),
+                  SOAP_OK);
+        reader = r.run_stats_handle;
+    }
+    uint64_t runJob = 0;
+    {
+        Call c = call(0);
+        qv__RunJobPrepareResponse r;
+        ASSERT_EQ(soap_call_qv__RunJobPrepare(c.soap(), c.url(), nullptr, const_cast<char*>("nightly"), r), SOAP_OK);
+        runJob = r.run_job_handle;
+    }
+    const std::vector<pid_t> agents = loggedAgentPids(agentDir_.path());
+    ASSERT_EQ(agents.size(), 1u);
+
+    {
+        Call c = call(meta_);
+        qv__SessionStopResponse r;
+        ASSERT_EQ(soap_call_qv__SessionStop(c.soap(), c.url(), nullptr, r), SOAP_OK);
+    }
+    EXPECT_TRUE(waitForProcessExit(agents[0])) << "the agent of the stopped session's metadata session";
+    EXPECT_NE(serverLog().find("closed with it: 1 metadata session(s), 1 statistics reader(s), 1 prepared run job(s)"),
+              std::string::npos);
+
+    // The stopped session's handle is refused, and a new session finds none
+    // of its objects.
+    EXPECT_EQ(connStop(agent).codes(), std::vector<int>{8});
+    Call start(url_, 0, 0);
+    qv__SessionStartResponse started;
+    ASSERT_EQ(soap_call_qv__SessionStart(start.soap(), url_.c_str(), nullptr, &password_[0], started), SOAP_OK);
+    session_ = start.receivedSession();
+    EXPECT_EQ(listNext(metaList, 1).codes(), std::vector<int>{164});
+    {
+        Call c = call(0);
+        qv__RunStatsNextResponse r;
+        EXPECT_EQ(soap_call_qv__RunStatsNext(c.soap(), c.url(), nullptr, reader, r), SOAP_FAULT);
+        EXPECT_EQ(c.faultCodes(), std::vector<int>{4});
+    }
+    {
+        Call c = call(0);
+        qv__RunJobDescribeResponse r;
+        EXPECT_EQ(soap_call_qv__RunJobDescribe(c.soap(), c.url(), nullptr, runJob, r), SOAP_FAULT);
+        EXPECT_EQ(c.faultCodes(), std::vector<int>{4});
+    }
 }
 
 TEST_P(BrowseTest, DatatypeCatalogueIsLoadedOnceAndMarksTheMapping)
