@@ -46,7 +46,7 @@ bool AgentDatabase::open(const std::string& file, int64_t mmapBytes)
     // Scans read their pages through the read-ahead layer (ReadAheadVfs).
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, readAheadVfsName()) !=
         SQLITE_OK)
-        return fail("cannot open the database read-only");
+        return fail(("cannot open the database file " + file + " read-only").c_str());
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db_, 5000);
     if (sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "agent/DatabaseFileCheck.h"
 #include "platform/os/ProgramFile.h"
 #include "qvlib/qvnet/ipc.h"
 
@@ -21,6 +23,10 @@ namespace {
 const int kClientSeconds = 10; // a silent client is dropped
 const int kAgentStartSeconds = 30; // an agent that does not report its port failed
 const int32_t kMaxFrame = 29998;
+// The longest request a server sends: a START request is at most 1007 bytes.
+// A longer frame is no request of a server; an HTTP request's first bytes
+// ("PO", "GE") read as a length of about 20000.
+const int32_t kMaxRequest = 1007;
 const size_t kKeptAgentLogs = 64; // agent log files kept in the log folder
 const char kVersionRequest[] = "KORVESSA\tVERSION\t";
 const char kStartPrefix[] = "KORVESSA\tSTART\tKORVAGT\t";
@@ -156,6 +162,14 @@ int AgentManager::run()
         log_.line("manager cannot listen on port %d: %s", options_.port, strerror(errno));
         return 1;
     }
+    // The manager serves on: the file may appear later, and each agent
+    // checks again as it starts.
+    const std::string problem = databaseFileProblem(options_.database);
+    if (!problem.empty()) {
+        fprintf(stderr, "korvagent: warning: %s; agents cannot start until that is mended\n", problem.c_str());
+        fflush(stderr);
+        log_.line("warning: %s; agents cannot start until that is mended", problem.c_str());
+    }
     printf("port %u\n", unsigned(ntohs(a.sin_port)));
     fflush(stdout);
     log_.line("manager listening on port %u for %s (%s)", unsigned(ntohs(a.sin_port)), options_.database.c_str(),
@@ -190,14 +204,19 @@ void AgentManager::serve(int socket)
     h.dataSocket = socket;
     h.listenSocket = -1;
     // The length is checked before the wire layer reads the frame: any
-    // length but 1 to 29998 closes the connection without a reply.
+    // length but 1 to 1007 closes the connection without a reply.
     unsigned char header[2];
     ssize_t peeked;
     do {
         peeked = recv(socket, header, 2, MSG_PEEK | MSG_WAITALL);
     } while (peeked < 0 && errno == EINTR);
     int32_t length = peeked == 2 ? (header[0] << 8) | header[1] : 0;
-    if (length >= 1 && length <= kMaxFrame) {
+    if (length > kMaxRequest && length <= kMaxFrame) {
+        // Closed at once rather than after the silent client's wait: a
+        // client of another protocol learns at once that nobody of its kind
+        // is here.
+        log_.line("refused: a frame of %d bytes, longer than any request (another protocol's client?)", int(length));
+    } else if (length >= 1 && length <= kMaxFrame) {
         std::vector<char> request(size_t(kMaxFrame) + 2);
         int32_t count = 0;
         if (IPC_read_TCP(&h, request.data(), kMaxFrame, &count, kClientSeconds * 100) == 0 && count == length) {
@@ -279,8 +298,10 @@ std::string AgentManager::start(const std::string& session, bool trace, const st
             if (ch == '\t' || static_cast<unsigned char>(ch) < 0x20)
                 ch = ' ';
         log_.line("START %s failed: %s", session.c_str(), why.c_str());
-        if (why.size() > 150)
-            why.resize(150);
+        // The server reads a reply of at most 199 bytes: "ERROR", two TABs
+        // and 192 bytes of the reason.
+        if (why.size() > 192)
+            why.resize(192);
         return "ERROR\t" + why + "\t";
     }
     log_.line("START %s: agent pid %ld on port %u", session.c_str(), long(pid), port);

@@ -26,6 +26,8 @@ public:
     ~ManagerProcess();
     uint16_t port() const { return port_; }
     pid_t pid() const { return run_ ? run_->pid() : -1; }
+    // What the manager wrote to standard error so far.
+    std::string errors() const { return run_ ? run_->errors() : std::string(); }
 
 private:
     std::unique_ptr<ChildRun> run_;

@@ -30,6 +30,39 @@ TEST_F(ManagerTest, VersionAndKind)
     EXPECT_EQ(managerRequest(other.port(), "KORVESSA\tVERSION\t"), "OK\tkorvagent\t1\tother\t-\t0000000100030019\t");
 }
 
+// A database file the agents cannot use is named as the manager starts, on
+// standard error and in its log; the manager serves on all the same.
+TEST_F(ManagerTest, ADatabaseFileAgentsCannotUseIsNamedAtStart)
+{
+    const std::string notDatabase = dir.write("notes.txt", std::string(4096, 'x'));
+    struct Case {
+        std::string file;
+        std::string problem; // empty: no warning
+    };
+    const Case cases[] = {
+        {db, ""},
+        {dir.file("missing.db"),
+         "the database file " + dir.file("missing.db") + " cannot be found: No such file or directory"},
+        {dir.path(), "the database file " + dir.path() + " is not a regular file"},
+        {notDatabase, "listing tables: file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir logs("korv-agent-logs");
+        ManagerProcess manager(c.file, logs.path());
+        ASSERT_NE(manager.port(), 0);
+        EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t").rfind("OK\t", 0), 0u);
+        const std::string warning = "warning: " + c.problem + "; agents cannot start until that is mended\n";
+        if (c.problem.empty()) {
+            EXPECT_EQ(manager.errors(), "");
+            EXPECT_EQ(allLogText(logs.path()).find("warning"), std::string::npos) << allLogText(logs.path());
+        } else {
+            EXPECT_EQ(manager.errors(), "korvagent: " + warning);
+            EXPECT_NE(allLogText(logs.path()).find(warning), std::string::npos) << allLogText(logs.path());
+        }
+    }
+}
+
 TEST_F(ManagerTest, StartGivesAnAgentOnAnotherPortThatAnswersStats)
 {
     ManagerProcess manager(db, dir.path());
@@ -96,6 +129,29 @@ TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped)
         EXPECT_TRUE(closesWithoutReply(manager.port(), f.bytes));
     }
     // The manager still answers.
+    EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t").rfind("OK\t", 0), 0u);
+}
+
+// A client of another protocol (an HTTP request: "PO" reads as a length of
+// 20559) is told at once that this is no server of its kind: the connection
+// closes without waiting for the rest of such a frame.
+TEST_F(ManagerTest, AFrameLongerThanAnyRequestIsRefusedAtOnce)
+{
+    ManagerProcess manager(db, dir.path());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } frames[] = {
+        {"an HTTP request", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 500\r\n\r\n<SOAP-ENV:Envelope"},
+        {"length 1008", std::string("\x03\xf0", 2) + "KORVESSA\tVERSION\t"},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.what);
+        EXPECT_TRUE(closesWithoutReply(manager.port(), f.bytes));
+    }
+    const std::string log = allLogText(dir.path());
+    EXPECT_NE(log.find("refused: a frame of 20559 bytes, longer than any request"), std::string::npos) << log;
+    EXPECT_NE(log.find("refused: a frame of 1008 bytes, longer than any request"), std::string::npos) << log;
     EXPECT_EQ(managerRequest(manager.port(), "KORVESSA\tVERSION\t").rfind("OK\t", 0), 0u);
 }
 

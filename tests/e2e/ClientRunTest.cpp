@@ -53,7 +53,7 @@ TEST_P(ClientRunTest, RefusalsNameWhatIsWrong)
         {{"-j", "J", "-g", "G1", "-c", "nosuch"}, "Compare pair 'nosuch' not found\n"},
         {{"-j", "J", "-g", "G1", "-c", "p1", "-pS", "nosuch"}, "Source partition 'nosuch' not found\n"},
         {{"-j", "J", "-g", "G1", "-c", "p1", "-pSA1", "k"}, "You cannot specify ascii/hex keys for SQL tables\n"},
-        {{"-j", "nosuch"}, "err_code = 2"},
+        {{"-j", "nosuch"}, "qv:JobGet() failed: Job 'nosuch' does not exist (qv:ErrObjDoesNotExist)\n"},
     };
     for (const auto& c : cases) {
         ClientResult r = korvcli(c.args);
@@ -71,7 +71,10 @@ TEST_P(ClientRunTest, SessionFailuresQueriesAndShutdown)
 {
     ClientResult r = korvcli({"-j", "J", "-p", "wrong"});
     EXPECT_EQ(r.exitCode, 5) << r.out;
-    EXPECT_NE(r.out.find("err_code = 7"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, connecting() +
+                         "qv:SessionStart() failed: Bad password (qv:ErrBadPassword)\n"
+                         "The service password is the first line of password.txt in the server's shared/conf: run "
+                         "korvcli in that folder, or give the password with -p PASSWORD.\n");
     r = korvcli({"-query", "show sessions"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(waitForText(root() + "/shared/logs/korvessa.log", "Session MGR", 20000));

@@ -1,15 +1,18 @@
 // A client on a second SOAP stack: node_client.js, written with the npm package
-// "soap" from the WSDL, drives the built server (session, meta-session, group
-// list, end of session). The package is installed into the test's temporary
+// "soap" from the WSDL, drives the built server (session, meta-session,
+// definitions with a table's attributes, group list, a run and its finished
+// counts, end of session). The package is installed into the test's temporary
 // folder. Skipped, saying why, without node or npm or when the package cannot
-// be installed.
+// be installed. The README's lines from the client are checked against it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "DefinitionServiceFixture.h"
+#include "FreePort.h"
 
 namespace {
 
@@ -52,16 +55,53 @@ protected:
     std::string nodePath_;
 };
 
-TEST_P(NodeClientTest, SessionMetaSessionGroupListAndEnd)
+TEST_P(NodeClientTest, DefinitionsARunAndItsCountsThroughTheNodePackage)
 {
     ChildOptions options;
     options.setEnv = {nodePath_};
     options.mergeErrors = false;
-    ChildResult ran = runChild(
-        node_, {KORV_NODE_CLIENT, KORV_WSDL, url_ + "/", root() + "/shared/conf/password.txt", "G1"}, options, 60000);
+    // No agent manager listens there: the run ends with its pair in error.
+    const std::string nobody = std::to_string(freePort());
+    ChildResult ran =
+        runChild(node_, {KORV_NODE_CLIENT, KORV_WSDL, url_ + "/", root() + "/shared/conf/password.txt", "G1", nobody},
+                 options, 120000);
     EXPECT_EQ(ran.status, 0) << ran.errors;
-    EXPECT_EQ(ran.output, "session\nmeta-session\ngroup G1\nsession stopped\n") << ran.errors;
+    EXPECT_EQ(ran.output, "session\nmeta-session\ngroup G1\npair p1: table T in main\n"
+                          "job J: 1 compare pairs, 1 with errors\nsession stopped\n")
+        << ran.errors;
 }
+
+} // namespace
+
+// The README's node lines are the client's own: each line of its js block
+// appears in node_client.js.
+TEST(NodeClientReadme, TheReadmesNodeLinesAreThoseOfTheTestedClient)
+{
+    auto read = [](const char* path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string readme = read(KORV_README);
+    const std::string client = read(KORV_NODE_CLIENT);
+    const size_t start = readme.find("```js\n");
+    ASSERT_NE(start, std::string::npos) << "the README has a js block";
+    const size_t end = readme.find("```\n", start + 6);
+    ASSERT_NE(end, std::string::npos);
+    std::istringstream lines(readme.substr(start + 6, end - start - 6));
+    int checked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || line.compare(first, 3, "...") == 0)
+            continue;
+        EXPECT_NE(client.find(line.substr(first)), std::string::npos) << line;
+        ++checked;
+    }
+    EXPECT_GE(checked, 5) << "the block holds the lines of the three points";
+}
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Repository, NodeClientTest, ::testing::Values(false),
                          [](const ::testing::TestParamInfo<bool>&) { return std::string("SQLite"); });

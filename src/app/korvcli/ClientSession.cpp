@@ -1,8 +1,8 @@
 #include "app/korvcli/ClientSession.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "app/korvcli/CallFailure.h"
 #include "app/korvessa2_0/soap/ServiceSoapMode.h"
 
 ClientSession::ClientSession() : soap_(soap_new1(kServiceSoapMode))
@@ -29,6 +29,9 @@ void ClientSession::beginCall()
 
 void ClientSession::endCall()
 {
+    // An answer of the service, a fault included: the server is ours.
+    if (soap_->error == SOAP_OK || soap_->error == SOAP_FAULT)
+        answered_ = true;
     if (soap_->header) {
         stored_.qv__authorization_handle = soap_->header->qv__authorization_handle;
         stored_.qv__metaSession_handle = soap_->header->qv__metaSession_handle;
@@ -40,78 +43,17 @@ void ClientSession::endCall()
     soap_->fault = nullptr;
 }
 
-namespace {
-
-void printDetail(const SOAP_ENV__Detail* detail)
-{
-    // The runtime's own faults (a refused connection) carry a detail with no
-    // typed content: that is no detail from the server.
-    if (!detail || (!detail->fault && detail->__type == 0)) {
-        printf("SOAP_ENV_Fault/SOAP_ENV__Detail=nil\n");
-        return;
-    }
-    if (detail->__type != SOAP_TYPE_qv__Fault || !detail->fault) {
-        printf("SOAP_ENV_Fault/SOAP_ENV__Detail/type=<unknown (%d)>\n", detail->__type);
-        return;
-    }
-    const qv__Fault* fault = static_cast<const qv__Fault*>(detail->fault);
-    printf("SOAP_ENV_Fault/SOAP_ENV__Detail/type=qv__Fault\n");
-    printf("\tqv__Fault/__size = %d\n", fault->errors.__size);
-    for (int i = 0; i < fault->errors.__size && fault->errors.__ptr; ++i) {
-        const qv__Error& error = fault->errors.__ptr[i];
-        printf("\t\tqv__Error/err_code = %d\n", static_cast<int>(error.err_code));
-        printf("\t\tqv__Error/err_params/__size = %d\n", error.err_params.__size);
-        for (int p = 0; p < error.err_params.__size && error.err_params.__ptr; ++p) {
-            const qv__ErrorParam& param = error.err_params.__ptr[p];
-            printf("\t\tqv__ErrorParam/param_type = %s\n", param.param_type ? param.param_type : "");
-            printf("\t\tqv__ErrorParam/param_value = %s\n", param.param_value ? param.param_value : "");
-        }
-    }
-}
-
-void printCode(const SOAP_ENV__Code* code)
-{
-    if (!code) {
-        printf("SOAP_ENV_Fault/SOAP_ENV__Code=nil\n");
-        return;
-    }
-    printf("SOAP_ENV_Fault/SOAP_ENV__Code/SOAP_ENV__Value=%s\n", code->SOAP_ENV__Value ? code->SOAP_ENV__Value : "");
-    if (code->SOAP_ENV__Subcode)
-        printf("SOAP_ENV_Fault/SOAP_ENV__Code/SOAP_ENV__Subcode/SOAP_ENV__Value=%s\n",
-               code->SOAP_ENV__Subcode->SOAP_ENV__Value ? code->SOAP_ENV__Subcode->SOAP_ENV__Value : "");
-    else
-        printf("SOAP_ENV_Fault/SOAP_ENV__Code/SOAP_ENV__Subcode=nil\n");
-}
-
-} // namespace
+bool ClientSession::faultFields_ = false;
 
 void ClientSession::printFault(const char* message)
 {
-    const SOAP_ENV__Fault* fault = soap_->fault;
-    if (!fault)
-        return;
-    printf("%s\n", message);
-    const char* reason = fault->SOAP_ENV__Reason ? fault->SOAP_ENV__Reason->SOAP_ENV__Text : nullptr;
-    printf("SOAP_ENV_Fault/SOAP_ENV__Reason=%s\n", reason ? reason : "nil");
-    printDetail(fault->detail ? fault->detail : fault->SOAP_ENV__Detail);
-    printCode(fault->SOAP_ENV__Code);
-    printSummary();
+    const CallFailure failure = describeCallFailure(soap_, message, answered_);
+    printf("%s\n", failure.what.c_str());
+    if (!failure.hint.empty())
+        printf("%s\n", failure.hint.c_str());
+    if (faultFields_)
+        printFaultFields(soap_);
     fflush(stdout);
-}
-
-void ClientSession::printSummary()
-{
-    // The runtime's report in one line a user can read: the service's message
-    // with its error code, or the runtime's own text (a refused connection)
-    // with what it says of the cause.
-    const char* text = soap_fault_string(soap_);
-    const char* code = soap_fault_subcode(soap_);
-    const char* detail = soap_fault_detail(soap_);
-    const char* why = code && strncmp(code, "qv:", 3) == 0 ? code : detail;
-    if (why && *why)
-        printf("Error: %s (%s)\n", text && *text ? text : "no message", why);
-    else
-        printf("Error: %s\n", text && *text ? text : "no message");
 }
 
 bool ClientSession::startSession(const ConnectionSettings& settings)

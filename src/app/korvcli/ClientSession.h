@@ -35,10 +35,14 @@ public:
     // Keeps the handles of the response header (when there was one), frees the
     // call's memory, closes the connection and detaches the header.
     void endCall();
-    // Prints the last call's fault after the caller's message, its last line
-    // "Error: <the service's message> (<its error code>)"; prints nothing
-    // when the call left no fault.
+    // After a failed call: the caller's message with what went wrong in one
+    // line, then what to do about it where the user can act on it; the
+    // fault's fields follow only with setFaultFields(true).
     void printFault(const char* message);
+
+    // "-debug": failed calls also print the fault field by field and the
+    // runtime's own report. One setting for the process.
+    static void setFaultFields(bool on) { faultFields_ = on; }
 
     // SessionStart with the settings' password, then MetaSessionStart.
     bool startSession(const ConnectionSettings& settings);
@@ -61,10 +65,10 @@ public:
     }
 
 private:
-    // The last line of a fault report: "Error: " and the fault's message.
-    void printSummary();
+    static bool faultFields_;
 
     struct soap* soap_;
+    bool answered_ = false; // a call of this session was answered by the service
     SOAP_ENV__Header stored_;
     SOAP_ENV__Header outgoing_;
 };

@@ -124,6 +124,7 @@ const Option kOptions[] = {
          l.settings.setPassword(a);
          return true;
      }},
+    {"-debug", nullptr, false, false, [](CommandLine& l, const char*) { return l.debug = true; }},
 };
 
 const Option* findOption(const char* element)
@@ -185,6 +186,7 @@ void parseCommandLine(int argc, char** argv, CommandLine& line)
         const Option* option = findOption(argv[i]);
         if (!option) {
             printf("Unrecognized command line flag '%s'\n", argv[i]);
+            printf("%s\n", kUsageHint);
             line.refused = true;
             return;
         }
@@ -233,6 +235,7 @@ int runClient(int argc, char** argv)
     } else if (!line.settings.resolveConnectionSettings()) {
         exitCode = 2;
     } else {
+        ClientSession::setFaultFields(line.debug);
         printf("Connecting to: %s\n", line.settings.getUrl());
         fflush(stdout);
         if (line.shutdown)

@@ -17,6 +17,7 @@ struct CommandLine {
     bool helpRun = false;
     bool version = false;
     bool runFlag = false;
+    bool debug = false; // "-debug": failed calls print the whole fault
     bool refused = false; // parsing stopped at a refused element
     std::string queryText;
     ConnectionSettings settings;
@@ -42,6 +43,9 @@ int exitCodeOf(RunOutcome outcome);
 
 // Parses, carries out the one action and answers the process's exit code.
 int runClient(int argc, char** argv);
+
+// The line after "Unrecognized command line flag": where the options are listed.
+constexpr const char* kUsageHint = "Use -help for the options, -helprun for the run flags.";
 
 constexpr const char* kClientVersionLine =
     "Sarvex Amberfield Korvessa Command Line Interface - Version 3.0.0.2 - Build 001";

@@ -2,6 +2,7 @@
 #include "qvlib/qvnet/ipclong.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "qvlib/qvlog/msgContext.h"
@@ -25,7 +26,7 @@ const int32_t kReadAheadSize = 256 * 1024;
 // Messages and the error context (end of file).
 void post1108(int32_t compressedLength, const char* text);
 void post1109(int32_t length, const char* text);
-void takeKeptError(IPC_HANDLE* h);
+void takeKeptError(IPCLONG_CONN* conn);
 void pause(int32_t hundredths);
 
 void zeroCounters(IPCLONG_COUNTERS* c)
@@ -101,13 +102,15 @@ int IPCLONG_init(IPCLONG_CONN* conn)
 int IPCLONG_open(IPCLONG_CONN* conn)
 {
     conn->ok = 0;
+    free(conn->wholeErrorText);
+    conn->wholeErrorText = nullptr;
     IPC_HANDLE* h = &conn->connection;
     const char* host = conn->host ? conn->host : "";
     if (conn->agentPort == 0) {
         uint16_t port = 0;
         if (!IPC_retrieve_dynamic_port(host, conn->managerPort, conn->program, conn->agentName, conn->parameters,
                                        conn->extraText, &port, kManagerTimeout)) {
-            takeKeptError(h);
+            takeKeptError(conn);
             return 0;
         }
         conn->agentPort = port;
@@ -362,6 +365,19 @@ void IPCLONG_release(IPCLONG_CONN* conn)
         DYNBUF_free(&conn->ahead, 0);
     conn->aheadStart = 0;
     DYNBUF_free(&conn->connection.receiveBuffer, 0);
+    free(conn->wholeErrorText);
+    conn->wholeErrorText = nullptr;
+}
+
+const char* IPCLONG_errorText(const IPCLONG_CONN* conn)
+{
+    const char* field = conn->connection.errorText;
+    const char* whole = conn->wholeErrorText;
+    // Only while the field still holds the start of that text: a later
+    // failure wrote its own text into the field.
+    if (whole && field[0] && strncmp(whole, field, strlen(field)) == 0)
+        return whole;
+    return field;
 }
 
 void IPCLONG_putCompressedHead(void* frame, int32_t compressedLength, int32_t messageLength)
@@ -420,8 +436,9 @@ void post1109(int32_t length, const char* text)
 
 // The agent start failed with a message kept in the error context: the
 // connection takes its code and text, and the kept messages are cleared.
-void takeKeptError(IPC_HANDLE* h)
+void takeKeptError(IPCLONG_CONN* conn)
 {
+    IPC_HANDLE* h = &conn->connection;
     h->socketErrorCode = 0;
     h->errorText[0] = '\0';
     CErrorContext* ec = CErrorContext::GetErrorContext();
@@ -429,8 +446,13 @@ void takeKeptError(IPC_HANDLE* h)
         return;
     if (CContextItem* item = ec->FindItem(ErrOSErrorCode))
         h->socketErrorCode = IPC_wsaFromErrno(int(item->GetUInt32()));
-    if (const char* text = ec->GetMessageText(-1))
+    if (const char* text = ec->GetMessageText(-1)) {
         snprintf(h->errorText, sizeof h->errorText, "%s", text);
+        // The field holds what fits; a manager's refusal that names the
+        // agent's reason is often longer, and the whole of it is kept beside.
+        if (strlen(text) >= sizeof h->errorText)
+            conn->wholeErrorText = strdup(text);
+    }
     ec->ClearMessages();
 }
 

@@ -44,6 +44,7 @@ struct IPCLONG_CONN {
     int32_t readAhead; // set before init: a client reads whatever has arrived and takes frames from it
     DYNBUF ahead; // the read-ahead (readAhead): bytes up to its length, unread from aheadStart
     int32_t aheadStart;
+    char* wholeErrorText; // the whole text of the last open's failure when connection.errorText holds only its start
 };
 
 int IPCLONG_init(IPCLONG_CONN* conn);
@@ -54,6 +55,9 @@ int IPCLONG_write(IPCLONG_CONN* conn, const void* message, int32_t length);
 // message of messageLength bytes; counted like IPCLONG_write's frames.
 int IPCLONG_writeFrame(IPCLONG_CONN* conn, const void* frame, int32_t length, int32_t messageLength);
 int IPCLONG_close(IPCLONG_CONN* conn);
+// The connection's last error text, whole: connection.errorText is a field of
+// 100 bytes, and a failed open may have kept a longer text beside it.
+const char* IPCLONG_errorText(const IPCLONG_CONN* conn);
 // Closes the connection and frees what IPCLONG_init set up (streams and
 // buffers); the text fields stay the caller's.
 void IPCLONG_release(IPCLONG_CONN* conn);

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "CannedHttpServer.h"
 #include "app/korvcli/ClientSession.h"
 
@@ -50,7 +52,10 @@ int closedPort()
 
 } // namespace
 
-TEST(ClientSession, WrongPasswordPrintsTheFaultAndStopsBeforeTheMetadataSession)
+const char kPasswordHint[] = "The service password is the first line of password.txt in the server's shared/conf: "
+                             "run korvcli in that folder, or give the password with -p PASSWORD.\n";
+
+TEST(ClientSession, WrongPasswordSaysSoFirstWithWhereThePasswordComesFrom)
 {
     CannedHttpServer server({CannedHttpServer::faultResponse("ErrBadPassword")});
     testing::internal::CaptureStdout();
@@ -58,7 +63,23 @@ TEST(ClientSession, WrongPasswordPrintsTheFaultAndStopsBeforeTheMetadataSession)
     std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_FALSE(answered);
-    const std::string expected = "qv:SessionStart() failed\n"
+    EXPECT_EQ(out, std::string("qv:SessionStart() failed: Internal error. (qv:ErrBadPassword)\n") + kPasswordHint);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(out.find("secret"), std::string::npos) << "the password is never printed";
+}
+
+TEST(ClientSession, TheFaultsFieldsFollowTheMessageOnlyWhenAskedFor)
+{
+    CannedHttpServer server({CannedHttpServer::faultResponse("ErrBadPassword")});
+    ClientSession::setFaultFields(true);
+    testing::internal::CaptureStdout();
+    bool answered = runAdminQuery(settingsFor(server.port()), "show sessions");
+    std::string out = testing::internal::GetCapturedStdout();
+    ClientSession::setFaultFields(false);
+
+    EXPECT_FALSE(answered);
+    const std::string expected = std::string("qv:SessionStart() failed: Internal error. (qv:ErrBadPassword)\n") +
+                                 kPasswordHint +
                                  "SOAP_ENV_Fault/SOAP_ENV__Reason=nil\n"
                                  "SOAP_ENV_Fault/SOAP_ENV__Detail/type=qv__Fault\n"
                                  "\tqv__Fault/__size = 1\n"
@@ -66,20 +87,58 @@ TEST(ClientSession, WrongPasswordPrintsTheFaultAndStopsBeforeTheMetadataSession)
                                  "\t\tqv__Error/err_params/__size = 0\n"
                                  "SOAP_ENV_Fault/SOAP_ENV__Code=nil\n";
     EXPECT_EQ(out.substr(0, expected.size()), expected);
-    EXPECT_NE(out.find("Internal error."), std::string::npos) << "the runtime's own report follows";
-    EXPECT_EQ(server.connections(), 1);
+    EXPECT_NE(out.find("Internal error.", expected.size()), std::string::npos) << "the runtime's own report follows";
     EXPECT_EQ(out.find("secret"), std::string::npos) << "the password is never printed";
 }
 
-TEST(ClientSession, FaultParametersArePrintedWithTheirTypes)
+// A port where something else listens: one line that says no service of ours
+// answered there, whatever the peer did.
+TEST(ClientSession, APeerThatIsNoServiceOfOursGetsOneLine)
+{
+    struct Case {
+        const char* peer;
+        std::vector<std::string> answers;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"closes without an answer", {}, "the connection was closed without an answer."},
+        {"answers with no HTTP", {"SSH-2.0-OpenSSH_9.2\r\n"}, "its answer was no HTTP answer."},
+        {"answers HTTP 404",
+         {"HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 9\r\nConnection: close\r\n\r\n"
+          "not found"},
+         "it answered with HTTP status 404."},
+        {"answers a page",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
+          "<html></html>"},
+         "its answer was no message of this service ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peer);
+        CannedHttpServer server(c.answers);
+        testing::internal::CaptureStdout();
+        bool answered = runAdminQuery(settingsFor(server.port()), "show sessions");
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(answered);
+        const std::string line =
+            "No korvessa service answered at localhost:" + std::to_string(server.port()) + ": " + c.why;
+        EXPECT_EQ(out.rfind(line, 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(server.connections(), 1);
+    }
+}
+
+TEST(ClientSession, FaultParametersArePrintedWithTheirTypesWhenAskedFor)
 {
     CannedHttpServer server(
         {CannedHttpServer::faultResponse("ErrHandleRange", {{"xsd:string", "Authorization id"}, {"xsd:int", "0"}})});
     ClientSession session;
+    ClientSession::setFaultFields(true);
     testing::internal::CaptureStdout();
     bool started = session.startSession(settingsFor(server.port()));
     std::string out = testing::internal::GetCapturedStdout();
+    ClientSession::setFaultFields(false);
     EXPECT_FALSE(started);
+    EXPECT_EQ(out.rfind("qv:SessionStart() failed: Internal error. (qv:ErrHandleRange)\n", 0), 0u) << out;
     EXPECT_NE(out.find("\t\tqv__Error/err_code = 6\n"
                        "\t\tqv__Error/err_params/__size = 2\n"
                        "\t\tqv__ErrorParam/param_type = xsd:string\n"
@@ -90,14 +149,17 @@ TEST(ClientSession, FaultParametersArePrintedWithTheirTypes)
         << out;
 }
 
-TEST(ClientSession, NoServerFailsWithTheRuntimesConnectionError)
+TEST(ClientSession, NoServerNamesThePortAndWhatToDo)
 {
+    const int port = closedPort();
     testing::internal::CaptureStdout();
-    bool answered = runAdminQuery(settingsFor(closedPort()), "show sessions");
+    bool answered = runAdminQuery(settingsFor(port), "show sessions");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(answered);
-    EXPECT_EQ(out.rfind("qv:SessionStart() failed\n", 0), 0u) << out;
-    EXPECT_NE(out.find("SOAP_ENV_Fault/SOAP_ENV__Detail=nil\n"), std::string::npos) << out;
+    EXPECT_EQ(out, "qv:SessionStart() failed: nothing listens at localhost:" + std::to_string(port) +
+                       " (connection refused)\n"
+                       "Start the server there, or name its host and port with -url HOST:PORT (without -url, "
+                       "korvcli takes the port from server.listen_port in korvessa.cfg).\n");
 }
 
 TEST(ClientSession, HandlesFromResponseHeadersTravelInLaterRequestsOneConnectionEach)
@@ -130,6 +192,9 @@ TEST(ClientSession, ShutdownCountsAsDoneOnceTheSessionIsOpenEvenWhenTheServerDro
     bool done = shutdownServer(settingsFor(server.port()));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(done);
+    EXPECT_EQ(out, "qv:Shutdown() failed: the connection to localhost:" + std::to_string(server.port()) +
+                       " ended without an answer\n")
+        << "the server answered before: it is ours, and went away";
     EXPECT_EQ(server.connections(), 3);
     EXPECT_NE(server.requests()[2].find(">false</qv:no-wait>"), std::string::npos) << server.requests()[2];
 }

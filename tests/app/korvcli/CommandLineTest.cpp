@@ -54,6 +54,8 @@ std::string golden(const char* name)
 TEST(ClientCommandLine, ArgumentListsGiveTheirTextAndExitCode)
 {
     const std::string version = "Sarvex Amberfield Korvessa Command Line Interface - Version 3.0.0.2 - Build 001\n";
+    const std::string unknown = "Unrecognized command line flag '-bogus'\n"
+                                "Use -help for the options, -helprun for the run flags.\n";
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -62,10 +64,11 @@ TEST(ClientCommandLine, ArgumentListsGiveTheirTextAndExitCode)
     const Case cases[] = {
         {{}, "You must specify one of -shutdown or -job.\n", 1},
         {{"-v", "-bogus"}, version, 0},
-        {{"-bogus", "-v"}, "Unrecognized command line flag '-bogus'\n", 1},
+        {{"-bogus", "-v"}, unknown, 1},
+        {{"-h"}, "Unrecognized command line flag '-h'\nUse -help for the options, -helprun for the run flags.\n", 1},
         {{"-help", "-bogus"}, golden("help.txt"), 0},
         {{"-helprun"}, golden("helprun.txt"), 0},
-        {{"-helprun", "-bogus"}, "Unrecognized command line flag '-bogus'\n" + golden("helprun.txt"), 0},
+        {{"-helprun", "-bogus"}, unknown + golden("helprun.txt"), 0},
         {{"-g", "G"}, "Run job command line flags require -job or -j\n", 1},
         {{"-w"}, "Run job command line flags require -job or -j\n", 1},
         {{"-shutdown", "-j", "J"}, "Illegal combination of command line flags.\n", 1},
@@ -125,12 +128,25 @@ TEST(ClientCommandLine, FlagRulesOfAJobRunStopBeforeAnyConnection)
     }
 }
 
-TEST(ClientCommandLine, NoServerOnThePortExitsFive)
+TEST(ClientCommandLine, NoServerOnThePortSaysWhatToDoAndExitsFive)
 {
     TempDir dir;
     ClientRun run = runClient({"-url", "localhost:1", "-p", "pw", "-query", "show sessions"}, dir.path());
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(run.out.rfind("Connecting to: localhost:1\nqv:SessionStart() failed\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out, "Connecting to: localhost:1\n"
+                       "qv:SessionStart() failed: nothing listens at localhost:1 (connection refused)\n"
+                       "Start the server there, or name its host and port with -url HOST:PORT (without -url, "
+                       "korvcli takes the port from server.listen_port in korvessa.cfg).\n");
+
+    // -debug adds the fault's fields and the runtime's report after them.
+    run = runClient({"-url", "localhost:1", "-p", "pw", "-debug", "-query", "show sessions"}, dir.path());
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.out.rfind("Connecting to: localhost:1\n"
+                            "qv:SessionStart() failed: nothing listens at localhost:1 (connection refused)\n",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_NE(run.out.find("SOAP_ENV_Fault/SOAP_ENV__Detail=nil\n"), std::string::npos) << run.out;
 }
 
 // With no server on the port, a shutdown fails with the exit code of a

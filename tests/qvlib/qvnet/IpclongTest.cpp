@@ -346,6 +346,42 @@ TEST(IpclongOpen, RefusalByTheManagerLandsInTheConnection)
     EXPECT_EQ(CErrorContext::GetErrorContext()->GetMessageCount(), 0u);
 }
 
+// The connection's error text is a field of 100 bytes; a refusal that names
+// the agent's reason (a database path, say) is longer and is kept whole beside
+// it, while the field holds what fits.
+TEST(IpclongOpen, ALongRefusalIsKeptWholeBesideTheErrorTextField)
+{
+    const std::string reason = "cannot open the database file /srv/data/" + std::string(60, 'd') +
+                               "/sample.db read-only: unable to open database file";
+    struct Case {
+        std::string reply;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ERROR\tunknown program\t", "The agent manager refused to start korvagent: ERROR unknown program\t"},
+        {"ERROR\t" + reason + "\t", "The agent manager refused to start korvagent: ERROR " + reason + "\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        LoopbackPeer manager([&](int fd) {
+            readFrame2(fd);
+            writeFrame2(fd, c.reply);
+        });
+        Channel ch(0, false);
+        ch.c.managerPort = manager.port();
+        ch.c.program = const_cast<char*>("korvsrv");
+        ch.c.agentName = const_cast<char*>("korvagent");
+        EXPECT_EQ(IPCLONG_open(&ch.c), 0);
+        EXPECT_EQ(std::string(IPCLONG_errorText(&ch.c)), c.expected);
+        EXPECT_EQ(std::string(ch.c.connection.errorText), c.expected.substr(0, sizeof ch.c.connection.errorText - 1));
+
+        // A later failure writes its own text into the field: the kept one is
+        // no longer the connection's error.
+        snprintf(ch.c.connection.errorText, sizeof ch.c.connection.errorText, "Timeout waiting for message");
+        EXPECT_STREQ(IPCLONG_errorText(&ch.c), "Timeout waiting for message");
+    }
+}
+
 TEST(IpclongOpen, UnreachableManagerGivesItsSocketError)
 {
     Channel ch(0, false);

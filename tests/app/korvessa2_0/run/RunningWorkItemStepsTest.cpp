@@ -171,6 +171,25 @@ TEST_F(RunningSteps, AgentFailuresGoToThePairReport)
         << log.text();
 }
 
+// An agent that cannot open its database: the report and the log give the
+// agent's reason whole, with the file it tried.
+TEST_F(RunningSteps, AnAgentsReasonReachesThePairReportWholeAndNamesTheFile)
+{
+    LogCapture log;
+    const std::string missing = dbDir_->file("no-such-folder/missing.db");
+    ManagerProcess manager(missing, dbDir_->path());
+    WorkItem work = itemOf(tablePair("S", "T"), manager.port(), low_->port());
+    run(work, [&](RunningWorkItemImp& running) {
+        RHS_DBSort source(0, work);
+        EXPECT_FALSE(running.startRHSAgent(0, source));
+    });
+    const std::string reason = "cannot open the database file " + missing + " read-only: unable to open database file";
+    EXPECT_NE(std::string::npos, pairText("p1").find(reason)) << pairText("p1");
+    EXPECT_TRUE(log.contains("Compare pair 'p1' failed: Could not start source RHS agent. Agent error ("))
+        << log.text();
+    EXPECT_TRUE(log.contains(reason)) << log.text();
+}
+
 TEST_F(RunningSteps, SystemMappingChecks)
 {
     struct Case {

@@ -112,6 +112,11 @@ const char* QVIpc::getErrorText() const
 {
     return imp().getErrorText();
 }
+
+std::string QVIpc::getWholeErrorText() const
+{
+    return imp().getWholeErrorText();
+}
 bool QVIpc::isCompressing() const
 {
     return imp().isCompressing();

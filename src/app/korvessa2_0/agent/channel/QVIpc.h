@@ -31,6 +31,7 @@
 // throw; reply stays valid until the next receive.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/kit/RWHandleBase.h"
 #include "qvlib/qvstd/dynbuf.h"
@@ -98,7 +99,11 @@ public:
     const DYNBUF& reply() const;
 
     int getErrorKind() const;
+    // The socket record's error text: a field of 100 bytes, cut to fit.
     const char* getErrorText() const;
+    // The same error's whole text: a manager's refusal or a database-kind
+    // message longer than the field is kept whole beside it.
+    std::string getWholeErrorText() const;
     int getSocket() const;
 
 private:

@@ -72,6 +72,7 @@ int QVIpcImp::connect(QVMgr& manager)
     std::string message;
     if (!manager.checkDbmsType(message)) {
         setErrorText(message.c_str()); // cut to the field: 99 characters and the NUL
+        dbmsCheckMessage_ = message;
         return 3;
     }
 
@@ -79,6 +80,14 @@ int QVIpcImp::connect(QVMgr& manager)
         return h.socketErrorCode == WSAEADDRINUSE ? 2 : 1;
     open_ = true;
     return 0;
+}
+
+std::string QVIpcImp::getWholeErrorText() const
+{
+    const char* field = conn_.connection.errorText;
+    if (field[0] && dbmsCheckMessage_.compare(0, std::strlen(field), field) == 0)
+        return dbmsCheckMessage_;
+    return IPCLONG_errorText(&conn_);
 }
 
 bool QVIpcImp::send(const void* data, int32_t length)

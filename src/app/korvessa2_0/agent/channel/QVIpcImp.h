@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/korvessa2_0/agent/channel/DynBuf.h"
 #include "platform/kit/RWBodyBase.h"
@@ -43,6 +44,7 @@ public:
 
     int getErrorKind() const { return conn_.connection.errorKind; }
     const char* getErrorText() const { return conn_.connection.errorText; }
+    std::string getWholeErrorText() const;
     int getSocket() const { return conn_.connection.dataSocket; }
     bool isCompressing() const { return conn_.compress != 0; }
     void countPacked(int32_t messages, int64_t payloadBytes, int64_t wireBytes)
@@ -55,6 +57,7 @@ private:
     void setErrorText(const char* text);
 
     IPCLONG_CONN conn_;
+    std::string dbmsCheckMessage_; // whole, while the error text holds its start
     bool open_ = false;
     bool hasReply_ = false;
     DynBuf emptyReply_;

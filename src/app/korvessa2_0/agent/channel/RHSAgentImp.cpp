@@ -211,7 +211,7 @@ bool RHSAgentImp::start()
     }
 
     if (result != 0) {
-        setRemoteError(channel.getErrorKind(), channel.getErrorText());
+        setRemoteError(channel.getErrorKind(), channel.getWholeErrorText());
         setError(result == 3 ? RHSErrorDbmsTypeCheck : RHSErrorRemote, result == 3 ? kDbmsCheck : kCannotStart);
         return false;
     }
@@ -258,7 +258,7 @@ bool RHSAgentImp::sendLocked(int32_t textLength, bool queued)
                  : channel.send(requestBuffer_.data, requestBuffer_.length))) {
         requestBuffer_.length = 0;
         broken_ = true;
-        setRemoteError(channel.getErrorKind(), channel.getErrorText());
+        setRemoteError(channel.getErrorKind(), channel.getWholeErrorText());
         setError(RHSErrorIpcWrite, kWriteFailed);
         return false;
     }
@@ -441,7 +441,7 @@ bool RHSAgentImp::flushChecks()
     if (channel.flush())
         return true;
     broken_ = true;
-    setRemoteError(channel.getErrorKind(), channel.getErrorText());
+    setRemoteError(channel.getErrorKind(), channel.getWholeErrorText());
     setError(RHSErrorIpcWrite, kWriteFailed);
     return false;
 }

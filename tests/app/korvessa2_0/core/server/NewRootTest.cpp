@@ -52,8 +52,8 @@ TEST_F(ServerProcessTest, NewRootChecksEveryArgumentBeforeWritingAnything)
 TEST_F(ServerProcessTest, NewRootLaysOutProgramCatalogAndServiceDescription)
 {
     makeRoot();
-    for (const char* file :
-         {"server/bin/korvessa", "server/bin/korvessa.dat", "server/bin/libbigsort.so", "shared/conf/korvessa.wsdl"})
+    for (const char* file : {"server/bin/korvessa", "server/bin/korvessa.dat", "server/bin/libbigsort.so",
+                             "server/bin/korvcli", "shared/conf/korvessa.wsdl"})
         EXPECT_TRUE(fileExists(root() + "/" + file)) << file;
     EXPECT_EQ(0600, modeOf(root() + "/shared/conf/korvessa.cfg"));
     EXPECT_EQ(0600, modeOf(root() + "/shared/conf/password.txt"));
@@ -78,6 +78,20 @@ TEST_F(ServerProcessTest, RootsOwnServerStartsWithItsSortLibrary)
     const std::string out = run->output();
     EXPECT_FALSE(contains(out, "Could not load bigsort")) << out;
     EXPECT_FALSE(contains(out, "KORVESSA ERROR")) << out;
+}
+
+// The client laid out beside the server, run in the root's shared/conf as the
+// README says, finds the server's port and password there.
+TEST_F(ServerProcessTest, TheRootsClientReachesTheServerFromItsConfFolder)
+{
+    makeRoot();
+    auto run = start(false);
+    ASSERT_TRUE(waitStarted(*run)) << run->output();
+    ChildOptions options;
+    options.workDir = root() + "/shared/conf";
+    const ChildResult client = runChild(root() + "/server/bin/korvcli", {"-query", "show sessions"}, options);
+    EXPECT_EQ(0, client.status) << client.output;
+    EXPECT_EQ("Connecting to: localhost:" + std::to_string(port_) + "\n", client.output);
 }
 
 TEST_F(ServerProcessTest, SoapClientReachesTheServerFromTheRootsServiceDescription)

@@ -318,6 +318,9 @@ TEST_F(HostileClientsTest, RequestsThatAreNoXmlGetAnHttpFault)
                                  "<SOAP-ENV:Body><a>";
     const std::string started = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
                                 "xmlns:qv=\"http://korvessa.local/ws/2.0\"><SOAP-ENV:Body><qv:SessionStart>";
+    const std::string noBody =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"></SOAP-ENV:Envelope>";
+    const std::string otherNamespace = "<x:Envelope xmlns:x=\"urn:other\"><x:Body/></x:Envelope>";
     const struct {
         const char* what;
         std::string bytes;
@@ -335,6 +338,10 @@ TEST_F(HostileClientsTest, RequestsThatAreNoXmlGetAnHttpFault)
         // The method is not the service's: the HTTP answer says so, with the fault.
         {"GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405, 20000, ""},
         {"Content-Length larger than the body", post(started, started.size() + 100), 500, 45000, ""},
+        // A POST whose envelope is broken is answered like any body that is no SOAP.
+        {"envelope without a body", post(noBody, noBody.size()), 500, 20000, ""},
+        {"envelope of another namespace", post(otherNamespace, otherNamespace.size()), 500, 20000, ""},
+        {"empty body", post("", 0), 500, 20000, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -263,18 +263,10 @@ TEST_F(ServiceCoreTest, ClientQueryAndShutdown)
     wrong.setPassword("not the password");
     EXPECT_FALSE(runAdminQuery(wrong, "show sessions"));
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("qv:SessionStart() failed\n"
-                        "SOAP_ENV_Fault/SOAP_ENV__Reason=nil\n"
-                        "SOAP_ENV_Fault/SOAP_ENV__Detail/type=qv__Fault\n"
-                        "\tqv__Fault/__size = 1\n"
-                        "\t\tqv__Error/err_code = 7\n"
-                        "\t\tqv__Error/err_params/__size = 0\n"
-                        "SOAP_ENV_Fault/SOAP_ENV__Code=nil\n",
-                        0),
-              0u)
-        << out;
-    // The report ends with the service's message in one line.
-    EXPECT_TRUE(contains(out, "SOAP_ENV_Fault/SOAP_ENV__Code=nil\nError: Bad password (qv:ErrBadPassword)\n")) << out;
+    // The service's message first, then where the password comes from.
+    EXPECT_EQ(out, "qv:SessionStart() failed: Bad password (qv:ErrBadPassword)\n"
+                   "The service password is the first line of password.txt in the server's shared/conf: run korvcli "
+                   "in that folder, or give the password with -p PASSWORD.\n");
     EXPECT_FALSE(contains(out, "SOAP 1.1 fault")) << out;
     EXPECT_TRUE(contains(log(), "qv:SessionStart fault qv:ErrBadPassword: Bad password")) << log();
 
