@@ -2,6 +2,8 @@
 // shortest road, run options, refusals, session failures and shutdown.
 #include "ClientRunTest.h"
 
+#include <sqlite3.h>
+
 namespace e2etest {
 
 TEST_P(ClientRunTest, RunWithoutWaitingMakesTheShortestRoad)
@@ -81,6 +83,33 @@ TEST_P(ClientRunTest, SessionFailuresQueriesAndShutdown)
     r = korvcli({"-shutdown"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(server_->wait(60000), 0);
+}
+
+// A run whose history the repository refuses is no completion for korvcli:
+// it waits for the run's end, the finished-run call answers with the reason,
+// and korvcli prints that fault instead of a completion status and exits 5
+// (a failed service call).
+TEST_P(ClientRunTest, ARunWhoseHistoryWasNotSavedIsNoCompletion)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root() + "/data/korvessa.db").c_str(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db,
+                                "CREATE TRIGGER refuse_groups BEFORE INSERT ON GROUP_RUNS "
+                                "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+
+    const ClientResult r = korvcli({"-j", "J", "-w"});
+    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+    const RunNumbers run = printedRunId(r.out);
+    EXPECT_NE(run.run, 0) << r.out;
+    EXPECT_NE(r.out.find("qv:FinishedStatsGetById() failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The history of run " + std::to_string(run.run) +
+                         " could not be saved: Execute failed: refused by the test"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Job Completion Status"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Repository, ClientRunTest, ::testing::Values(false),

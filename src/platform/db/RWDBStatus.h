@@ -31,6 +31,11 @@ public:
     bool isValid() const { return code_ == ok; }
     // Success in the repository's sense: code 0 or end of fetch.
     bool isSuccess() const { return code_ == ok || code_ == endOfFetch; }
+    // The database was held by another user past the wait for it (a lock
+    // wait that ran out, a deadlock victim): the same work may succeed when
+    // it is tried again. Set by the back ends.
+    bool isBusy() const { return busy_; }
+    void setBusy(bool busy) { busy_ = busy; }
 
     // Replaces every occurrence of secret in the texts (connection passwords echoed
     // by a driver must never reach a log).
@@ -43,4 +48,5 @@ private:
     std::string vendorMessage1_;
     long vendorError2_ = 0;
     std::string vendorMessage2_;
+    bool busy_ = false;
 };

@@ -8,15 +8,24 @@
 
 namespace {
 
+// A lock wait that ran out (1205) or a deadlock that chose this statement
+// (1213): the server gave up waiting for another user's lock.
+RWDBStatus withBusy(RWDBStatus status)
+{
+    status.setBusy(status.vendorError1() == 1205 || status.vendorError1() == 1213);
+    return status;
+}
+
 RWDBStatus clientError(MYSQL* m, const std::string& what)
 {
-    return RWDBStatus(RWDBStatus::serverError, what + " failed", static_cast<long>(mysql_errno(m)), mysql_error(m));
+    return withBusy(
+        RWDBStatus(RWDBStatus::serverError, what + " failed", static_cast<long>(mysql_errno(m)), mysql_error(m)));
 }
 
 RWDBStatus stmtError(MYSQL_STMT* st, const std::string& what)
 {
-    return RWDBStatus(RWDBStatus::serverError, what + " failed", static_cast<long>(mysql_stmt_errno(st)),
-                      mysql_stmt_error(st));
+    return withBusy(RWDBStatus(RWDBStatus::serverError, what + " failed", static_cast<long>(mysql_stmt_errno(st)),
+                               mysql_stmt_error(st)));
 }
 
 bool connectionLost(unsigned err)

@@ -24,6 +24,7 @@ RWDBStatus diagnostics(SQLSMALLINT type, SQLHANDLE h, RWDBStatus::ErrorCode code
 {
     long native[2] = {0, 0};
     std::string text[2];
+    bool busy = false;
     for (SQLSMALLINT i = 1; i <= 2; ++i) {
         SQLCHAR state[6] = {0};
         SQLINTEGER nat = 0;
@@ -35,8 +36,14 @@ RWDBStatus diagnostics(SQLSMALLINT type, SQLHANDLE h, RWDBStatus::ErrorCode code
         text[i - 1] = std::string("[") + reinterpret_cast<char*>(state) + "] " + reinterpret_cast<char*>(msg);
         if (lost && std::strncmp(reinterpret_cast<char*>(state), "08", 2) == 0)
             *lost = true;
+        // A deadlock victim (40001) or a lock wait that ran out (HYT00).
+        if (std::strcmp(reinterpret_cast<char*>(state), "40001") == 0 ||
+            std::strcmp(reinterpret_cast<char*>(state), "HYT00") == 0)
+            busy = true;
     }
-    return RWDBStatus(code, what + " failed", native[0], text[0], native[1], text[1]);
+    RWDBStatus status(code, what + " failed", native[0], text[0], native[1], text[1]);
+    status.setBusy(busy);
+    return status;
 }
 
 class OdbcConnection : public DBBackendConnection {

@@ -2,13 +2,38 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 namespace {
+
+// The time a statement waits for a lock another connection holds. Tests may
+// shorten it (KORVESSA_TEST_REPOSITORY_BUSY_MS) to meet a locked repository
+// without waiting the full time.
+int busyTimeoutMs()
+{
+    const char* text = std::getenv("KORVESSA_TEST_REPOSITORY_BUSY_MS");
+    if (!text || !*text)
+        return 30000;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms > 0 && ms <= 30000 ? static_cast<int>(ms) : 30000;
+}
 
 RWDBStatus sqliteError(sqlite3* db, int rc, const std::string& what)
 {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     long code = db ? sqlite3_extended_errcode(db) : rc;
-    return RWDBStatus(RWDBStatus::serverError, what + " failed", code, msg);
+    const int primary = static_cast<int>(code) & 0xff;
+    // A full disk or a failed write is about the file, not the statement:
+    // the text names the file, so that whoever reads it knows where to look.
+    if (db && (primary == SQLITE_FULL || primary == SQLITE_IOERR)) {
+        const char* file = sqlite3_db_filename(db, "main");
+        if (file && *file)
+            msg += std::string(" (file ") + file + ")";
+    }
+    RWDBStatus status(RWDBStatus::serverError, what + " failed", code, msg);
+    status.setBusy(primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+    return status;
 }
 
 class SqliteConnection : public DBBackendConnection {
@@ -98,7 +123,16 @@ public:
     }
 
     RWDBStatus begin() override { return simple("BEGIN IMMEDIATE", "BEGIN"); }
-    RWDBStatus commit() override { return simple("COMMIT", "COMMIT"); }
+    RWDBStatus commit() override
+    {
+        RWDBStatus s = simple("COMMIT", "COMMIT");
+        // A commit that failed (a full disk, a lock) can leave the transaction
+        // open: it is rolled back, so that the connection goes back to its
+        // pool holding no lock, and nothing of the transaction is stored.
+        if (!s.isValid() && !sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return s;
+    }
     RWDBStatus rollback() override { return simple("ROLLBACK", "ROLLBACK"); }
 
 private:
@@ -127,7 +161,7 @@ std::unique_ptr<DBBackendConnection> SqliteBackend::connect(RWDBStatus& status)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 30000);
+    sqlite3_busy_timeout(db, busyTimeoutMs());
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     status = RWDBStatus();
     return std::make_unique<SqliteConnection>(db);

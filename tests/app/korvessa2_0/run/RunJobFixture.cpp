@@ -14,12 +14,14 @@
 #include "app/korvessa2_0/core/housekeeper/HouseKeeper.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/core/repository/RepositoryUpgrade.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/group/QVGroup.h"
 #include "app/korvessa2_0/defs/job/QVJob.h"
 #include "app/korvessa2_0/defs/profile/DefaultProfile.h"
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 #include "app/korvessa2_0/stats/manager/StatsMgr.h"
+#include "platform/db/DBRepositoryCreator.h"
 #include "support/TestDatabases.h"
 
 TempDir* RunJobFixture::tables_ = nullptr;
@@ -97,9 +99,19 @@ void RunJobFixture::start(const std::string& extraConfig, const ProfileSettings&
         ASSERT_TRUE(config->readFile()) << config->getErrorText();
     }
     std::string error;
-    ASSERT_TRUE(korvtest::createSqliteRepository(repositoryPath_, error)) << error;
+    if (repositoryDir_.empty() && repositoryScript_.empty()) {
+        ASSERT_TRUE(korvtest::createSqliteRepository(repositoryPath_, error)) << error;
+    } else {
+        repositoryPath_ = (repositoryDir_.empty() ? dir_->file("") : repositoryDir_ + "/") + "korvessa.db";
+        if (repositoryScript_.empty())
+            ASSERT_TRUE(DBRepositoryCreator::create("sqlite", "", "", "", repositoryPath_, "", error)) << error;
+        else
+            sqliteExec(repositoryPath_, repositoryScript_);
+    }
     Persistence* persistence = Persistence::instance(20, DBTypeSarvexQtl, "", "", "", repositoryPath_, "");
     ASSERT_TRUE(persistence && persistence->isValid());
+    if (!repositoryScript_.empty())
+        ASSERT_TRUE(RepositoryUpgrade::run(*persistence)) << log_->text();
     RHSAgentSyncTable::instance(11);
     StatsMgr::instance(10);
     factory_ = RunJobFactory::instance(HouseKeeper(240), 100, 480, 3600, [this] { return now_; });

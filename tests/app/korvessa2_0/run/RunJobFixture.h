@@ -65,6 +65,12 @@ protected:
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<LogCapture> log_;
     std::string repositoryPath_;
+    // Set before start(): the folder the repository file is made in (a
+    // test's own file system), and the schema script it is made from instead
+    // of the current one; with a script the repository is brought up to date
+    // as a server's start does it (RepositoryUpgrade).
+    std::string repositoryDir_;
+    std::string repositoryScript_;
     RunJobFactory* factory_ = nullptr;
     // The factory's handle table clock.
     int64_t now_ = 1800000000;

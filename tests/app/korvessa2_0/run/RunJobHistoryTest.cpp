@@ -33,9 +33,11 @@ TEST_F(RunJobHistory, AFailingRowLeavesNoHistoryButTheRunStillEnds)
     ASSERT_EQ(job.dispatch(), 0);
     ASSERT_TRUE(waitForEnd(job));
     EXPECT_EQ(historyRows(), 0u);
-    EXPECT_TRUE(
-        log_->contains("RunJobImp::run() (" + job.getWork().getRunId().asString() + ") The run history was not saved."))
+    EXPECT_TRUE(log_->contains("RunJobImp::run() (" + job.getWork().getRunId().asString() +
+                               ") The run history was not saved: Execute failed: refused by the test."))
         << log_->text();
+    // A row the repository refuses is no busy repository: the save is not tried again.
+    EXPECT_FALSE(log_->contains("The repository is busy")) << log_->text();
     EXPECT_NE(readFile(job.getWork().getJobInfo().getReportFileName()).find("Job terminated normally."),
               std::string::npos);
     for (GroupInfo& group : job.getWork().getGroupInfos())

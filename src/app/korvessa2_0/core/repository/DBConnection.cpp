@@ -28,8 +28,9 @@ const RWDBStatus& notConnected()
 DBConnectionImp::~DBConnectionImp()
 {
     // The pool gets the connection back valid or not; a connection of no pool
-    // is found in none and changes nothing.
-    if (connection.isValid() && inTransaction)
+    // is found in none and changes nothing. A detached transaction has nothing
+    // open in the database.
+    if (connection.isValid() && inTransaction && !detached)
         connection.rollbackTransaction();
     persistence.releaseConnection(connection);
 }
@@ -95,8 +96,13 @@ void DBConnection::failureReport(const RWDBStatus& s, const std::string& text)
 
 bool DBConnection::refused(RWDBStatus& status) const
 {
-    if (!imp().detached)
+    const DBConnectionImp& b = imp();
+    if (!b.detached)
         return false;
+    if (!b.beginFailure.isValid()) {
+        status = b.beginFailure;
+        return true;
+    }
     status = RWDBStatus(RWDBStatus::invalidUsage,
                         "Statement refused: the transaction was rolled back and could not be begun again");
     return true;
@@ -187,16 +193,22 @@ RWDBStatus DBConnection::beginTransaction()
     if (b.inTransaction)
         return RWDBStatus();
     RWDBStatus s = b.connection.beginTransaction();
+    b.inTransaction = true;
+    b.rolledBack = false;
+    b.detached = false;
+    b.beginFailure = RWDBStatus();
     if (s.errorCode() != RWDBStatus::ok) {
         Logger::log(logger, Logger::Info, 0, "BEGIN TRANSACTION failed with: (%ld) %s", s.vendorError1(),
                     s.vendorMessage1().c_str());
         Logger::log(logger, Logger::Info, 0, "BEGIN TRANSACTION failed with: (%ld) %s", s.vendorError2(),
                     s.vendorMessage2().c_str());
         b.lastStatus = s;
+        // No transaction is open: the statements meant for it are refused
+        // rather than run one by one on their own, and its commit fails, so
+        // that nothing of it is stored in part.
+        b.detached = true;
+        b.beginFailure = s;
     }
-    b.inTransaction = true;
-    b.rolledBack = false;
-    b.detached = false;
     return s;
 }
 
@@ -217,6 +229,14 @@ RWDBStatus DBConnection::commitTransaction()
     }
     if (!b.inTransaction)
         return RWDBStatus();
+    if (!b.beginFailure.isValid()) {
+        // The transaction never began: nothing of it was stored.
+        RWDBStatus s = b.beginFailure;
+        b.inTransaction = false;
+        b.detached = false;
+        b.beginFailure = RWDBStatus();
+        return s;
+    }
     if (tracing())
         info("SQL TRACE: %s", "COMMIT");
     RWDBStatus s = b.connection.commitTransaction();
@@ -239,6 +259,7 @@ RWDBStatus DBConnection::rollbackTransaction(bool endTransaction)
     if (endTransaction) {
         b.inTransaction = false;
         b.detached = false;
+        b.beginFailure = RWDBStatus();
     } else if (!b.detached) {
         // The connection stays inside the transaction for its owner: statements
         // until the owner's (failing) commit run in a new database transaction
@@ -286,4 +307,20 @@ std::string DBConnection::getVendorMessage1() const
 std::string DBConnection::getVendorMessage2() const
 {
     return imp().connection.status().vendorMessage2();
+}
+
+bool DBConnection::isBusy() const
+{
+    return RWHandleBase::isValid() && imp().lastStatus.isBusy();
+}
+
+std::string DBConnection::describeFailure() const
+{
+    if (!hasError())
+        return std::string();
+    std::string text = getErrorMessage();
+    const std::string vendor = getVendorMessage1();
+    if (!vendor.empty())
+        text += ": " + vendor;
+    return text;
 }

@@ -60,6 +60,13 @@ public:
     long getVendorError2() const;
     std::string getVendorMessage1() const;
     std::string getVendorMessage2() const;
+    // The last failure was the repository held by another user past the wait
+    // for it: the same work may succeed when tried again.
+    bool isBusy() const;
+    // The last failure in one line for a message: the layer's text and the
+    // database's own (which names the file or device where the back end
+    // knows it); empty without a failure.
+    std::string describeFailure() const;
 
 private:
     DBConnectionImp& imp() const;

@@ -18,5 +18,8 @@ public:
     // The database transaction could not be begun again after an inner
     // rollback: statements are refused until the transaction ends.
     bool detached = false;
+    // Why the transaction could not be begun (code 0 when it was): statements
+    // are refused until the transaction ends, and its commit fails with it.
+    RWDBStatus beginFailure;
     RWDBStatus lastStatus;
 };

@@ -7,6 +7,9 @@
 //
 //   196612 -> 196613: base profile 1 gets the settings of BaseProfileSettings
 //                     that it does not hold yet (settings it holds stay).
+//   any version:      the table RUNS_UNDER_WAY, when missing (a repository of
+//                     196612 made before the table existed), as the back
+//                     end's schema script makes it.
 #include <cstdint>
 
 class Persistence;

@@ -9,6 +9,7 @@
 #include "app/korvessa2_0/run/running/ExecuteWorkItem.h"
 #include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/run/jobs/RunJobImp.h"
+#include "app/korvessa2_0/run/plan/WorkImp.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWThreadFunction.h"
 
@@ -23,6 +24,9 @@ bool traceOn()
 // Bit of run option 1805 that holds the run thread after the last item.
 const int32_t kDelayAfterLastItem = 1;
 const unsigned long kDelayAfterLastItemMs = 15000;
+// Between two tries of a history that met a busy repository (each try has
+// waited the repository's own lock wait already).
+const unsigned long kHistoryRetryPauseMs = 1000;
 
 } // namespace
 
@@ -180,15 +184,42 @@ template <class Step> void RunJobImp::guarded(const std::string& runId, const ch
     }
 }
 
+void RunJobImp::saveHistory(const std::string& runId)
+{
+    // The history is written whole or not at all. A repository held by
+    // another user only delays it: the save waits and tries again until it
+    // is written or the server stops. Any other failure ends it; the run's
+    // trace then stays in the repository for the next start, and the
+    // finished-run operations answer with the reason meanwhile.
+    WorkImp& work = work_.imp();
+    RunJobFactory* factory = RunJobFactory::getInstance();
+    for (int attempt = 1;; ++attempt) {
+        if (work_.saveRunHistory())
+            return;
+        if (!work.historyBusy_)
+            break;
+        if (attempt == 1)
+            Logger::log(logger, Logger::Warning, 0,
+                        "RunJobImp::run() (%s) The repository is busy (%s); the run history is saved again until "
+                        "it can be written.",
+                        runId.c_str(), work.historyFailure_.c_str());
+        if (!factory || !factory->waitBeforeHistoryRetry(kHistoryRetryPauseMs)) {
+            work.historyFailure_ = "the server stopped while the repository was busy (" + work.historyFailure_ + ")";
+            break;
+        }
+    }
+    Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) The run history was not saved: %s.", runId.c_str(),
+                work.historyFailure_.c_str());
+    if (factory)
+        factory->noteUnsavedHistory(work_.getRunId().getRunId(), work.historyFailure_);
+}
+
 void RunJobImp::finishRun(const std::string& runId, const char* exitText)
 {
     if (!runOptions_.isGenerateOOSXML())
-        guarded(runId, "Saving the run history", [&] {
-            if (!work_.saveRunHistory())
-                Logger::log(logger, Logger::Error, 0, "RunJobImp::run() (%s) The run history was not saved.",
-                            runId.c_str());
-        });
-    guarded(runId, "Clearing the run's start record", [&] { work_.clearUnderWay(); });
+        guarded(runId, "Saving the run history", [&] { saveHistory(runId); });
+    else
+        guarded(runId, "Clearing the run's start record", [&] { work_.clearUnderWay(); });
     for (GroupInfo& group : work_.getGroupInfos())
         guarded(runId, "Closing a group report", [&] {
             Report& report = group.getReport();

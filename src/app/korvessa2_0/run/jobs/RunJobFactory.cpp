@@ -184,6 +184,8 @@ bool RunJobFactory::stopRunningJobs(bool cancel)
     // thread ended (its unbooking failed) is not waited for again.
     std::set<RunID> joined;
     RWMutexLock::LockGuard guard(lock_);
+    stopping_ = true;
+    stopBegun_.signalAll();
     for (;;) {
         RunJobImp* next = nullptr;
         RunID key(0, 0, 0);
@@ -218,7 +220,32 @@ bool RunJobFactory::stopRunningJobs(bool cancel)
     }
     while (runThreads_ > 0)
         runThreadsChanged_.wait();
+    stopping_ = false;
     return result;
+}
+
+bool RunJobFactory::waitBeforeHistoryRetry(unsigned long ms)
+{
+    RWMutexLock::LockGuard guard(lock_);
+    if (!stopping_)
+        stopBegun_.wait(ms);
+    return !stopping_;
+}
+
+void RunJobFactory::noteUnsavedHistory(uint32_t runId, const std::string& reason)
+{
+    RWMutexLock::LockGuard guard(lock_);
+    unsavedHistories_[runId] = reason;
+}
+
+bool RunJobFactory::findUnsavedHistory(uint32_t runId, std::string& reason) const
+{
+    RWMutexLock::LockGuard guard(lock_);
+    const auto found = unsavedHistories_.find(runId);
+    if (found == unsavedHistories_.end())
+        return false;
+    reason = found->second;
+    return true;
 }
 
 void RunJobFactory::runThreadStarting()

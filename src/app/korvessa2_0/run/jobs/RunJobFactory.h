@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "app/korvessa2_0/core/handles/ExpiringHandleTable.h"
 #include "app/korvessa2_0/core/singleton/ProcessWide.h"
@@ -82,6 +83,16 @@ public:
     // after the stop outlive every run thread.
     void runThreadStarting();
     void runThreadEnded();
+    // A run whose history met a busy repository waits here before it tries
+    // again: up to `ms`, less when a stop begins. False once a stop has begun
+    // (stopRunningJobs, until it returns): the history is then left to the
+    // next start, which finds the run's trace.
+    bool waitBeforeHistoryRetry(unsigned long ms);
+    // Runs whose history could not be written, with the reason in one line,
+    // for the finished-run operations to answer with it; kept until the
+    // process ends (the next start finds each such run's trace).
+    void noteUnsavedHistory(uint32_t runId, const std::string& reason);
+    bool findUnsavedHistory(uint32_t runId, std::string& reason) const;
 
     // ---- thread budget and sort waiters
     // Books `threads` comparison threads: refused, changing nothing, when the
@@ -115,4 +126,8 @@ private:
     int32_t sortWaiters_ = 0;
     int32_t runThreads_ = 0;
     RWCondition runThreadsChanged_{lock_};
+    // Set while stopRunningJobs runs; signalled as it begins.
+    bool stopping_ = false;
+    RWCondition stopBegun_{lock_};
+    std::map<uint32_t, std::string> unsavedHistories_;
 };

@@ -73,6 +73,10 @@ private:
     // the log's exit lines and the unbooking; each step is guarded, so that an
     // exception in one neither skips the others nor leaves the thread.
     void finishRun(const std::string& runId, const char* exitText);
+    // Writes the run's history, trying again while the repository is busy;
+    // a history that could not be written is logged with its reason and
+    // noted in the factory.
+    void saveHistory(const std::string& runId);
     template <class Step> static void guarded(const std::string& runId, const char* what, Step step);
     // The debugging hold of run option 1805 bit 1 after the last item: 15 s,
     // or until the job is cancelled.

@@ -16,11 +16,14 @@ public:
 
     // Takes a pooled repository connection; draws the run id in a transaction
     // of its own (throws KorvessaException when none can be drawn, creating
-    // nothing), then in a second transaction loads the job by name with its
-    // profile, connections, groups and included compare pairs, fixes each
-    // pair's formats, and records each pair's latest previous run and delta
-    // base. An unknown job name gives a plan without candidates. Repository
-    // exceptions pass to the caller with the transactions rolled back.
+    // nothing; its text carries the repository's failure), then in a second
+    // transaction loads the job by name with its profile, connections, groups
+    // and included compare pairs, and records each pair's latest previous run
+    // and delta base. Only after that transaction ended and the connection
+    // went back to the pool are the pairs' formats fixed, which may ask the
+    // managers for their datatype lists. An unknown job name gives a plan
+    // without candidates. Repository exceptions pass to the caller with the
+    // transactions rolled back.
     void prepare(const std::string& jobName);
     int selectComparePairs(const Work::RunPairs& runPairs, int32_t runFlags, const Work::PartitionOverrides& overrides,
                            const QVProfile& overrideProfile, bool deltaProcessingEnabled);
@@ -54,6 +57,10 @@ public:
     std::string fileError_;
     bool deltaProcessingEnabled_ = false;
     std::string planError_;
+    // After a saveRunHistory that answered false: the repository was held by
+    // another user (trying again may succeed), and the failure in one line.
+    bool historyBusy_ = false;
+    std::string historyFailure_;
 
 private:
     // The session parameters of a profile id, made on first use from the

@@ -1,5 +1,6 @@
 // Preparing the plan: the run id, the job and its candidates.
 #include <string>
+#include <vector>
 
 #include "app/korvessa2_0/core/exception/KorvessaException.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
@@ -58,81 +59,105 @@ void takeDeltaBase(QVComparePair& pair, const QVComparePairRuns& previous, int p
 
 void WorkImp::prepare(const std::string& jobName)
 {
-    DBConnection repository(*Persistence::instance());
-
-    // A run without an id would have no history and share its output paths
-    // with every other such run: refuse it.
+    // Fixing the formats of a pair may ask each side's manager for its
+    // datatype list, which can take as long as the manager's answer does:
+    // the pairs are read in one transaction, and their formats fixed after
+    // it ended and the connection went back to the pool, so that a slow or
+    // silent manager holds no repository lock and no pooled connection.
+    struct Pending {
+        QVComparePair pair;
+        QVComparePairRuns previous;
+        QVConnection source;
+        QVConnection target;
+    };
+    std::vector<Pending> pending;
     {
-        DBTransaction transaction(repository);
-        QVRunKey key(repository);
-        const int status = key.next();
-        if (status != 0 || key.getRunId() == 0)
-            throw KorvessaException(KorvessaException::formatted,
-                                    "No run id could be drawn for job '%.100s' (run key status %d).", jobName.c_str(),
-                                    status);
-        if (!transaction.commit().isValid())
-            throw KorvessaException(KorvessaException::formatted, "The run id of job '%.100s' could not be committed.",
-                                    jobName.c_str());
-        runId_ = RunID(static_cast<uint32_t>(key.getRunId()), 0, 0);
-    }
+        DBConnection repository(*Persistence::instance());
 
-    DBTransaction transaction(repository);
-    job_ = QVJob(repository);
-    job_.setName(jobName);
-    job_.load(true, true);
-
-    QVProfile& jobProfile = job_.getProfile();
-    jobProfile.setDBConnection(repository);
-    if (jobProfile.getId() == 0) {
-        jobProfile.setId(1);
-        jobProfile.load(false, true);
-    } else {
-        jobProfile.load(true, true);
-    }
-    loadNamedConnection(job_.getSrcConnection(), repository);
-    loadNamedConnection(job_.getTargConnection(), repository);
-    jobProfile.setDBConnection(DBConnection());
-    profile_ = jobProfile;
-    srcConnection_ = job_.getSrcConnection();
-    targConnection_ = job_.getTargConnection();
-    const bool jobNamesSource = !srcConnection_.getName().empty();
-    const bool jobNamesTarget = !targConnection_.getName().empty();
-
-    for (auto g = job_.groupsBegin(); g != job_.groupsEnd(); ++g) {
-        QVGroup group = *g;
-        group.setDBConnection(repository);
-        group.load(true, true);
-        if (!jobNamesSource)
-            loadNamedConnection(group.getSrcConnection(), repository);
-        if (!jobNamesTarget)
-            loadNamedConnection(group.getTargConnection(), repository);
-        group.setDBConnection(DBConnection());
-        const QVConnection& source = jobNamesSource ? srcConnection_ : group.getSrcConnection();
-        const QVConnection& target = jobNamesTarget ? targConnection_ : group.getTargConnection();
-
-        for (auto p = group.comparePairsBegin(); p != group.comparePairsEnd(); ++p) {
-            QVComparePair pair = *p;
-            if (!pair.isEnabled())
-                continue;
-            pair.setDBConnection(repository);
-            pair.load(QVComparePair::GetFlagFull, &group);
-            // A pair whose formats cannot all be fixed is still planned; the
-            // fixing logs each column it could not fix.
-            pair.fixFormats(source, target, true);
-            QVProfile& pairProfile = pair.getProfile();
-            if (pairProfile.getId() != 0 && !pairProfile.isDetailsLoaded()) {
-                pairProfile.setDBConnection(repository);
-                pairProfile.load(false, true);
+        // A run without an id would have no history and share its output
+        // paths with every other such run: refuse it.
+        {
+            DBTransaction transaction(repository);
+            QVRunKey key(repository);
+            const int status = transaction.beginFailed() ? -1 : key.next();
+            // The repository's own text comes first: the message has room for
+            // 199 characters, and it names the file or device that failed.
+            if (status != 0 || key.getRunId() == 0) {
+                if (repository.hasError())
+                    throw KorvessaException(KorvessaException::formatted, "%s; no run id for job '%.60s'.",
+                                            repository.describeFailure().c_str(), jobName.c_str());
+                throw KorvessaException(KorvessaException::formatted,
+                                        "No run id could be drawn for job '%.100s' (run key status %d).",
+                                        jobName.c_str(), status);
             }
-            pair.setDBConnection(DBConnection());
-
-            int previousStatus = 0;
-            QVComparePairRuns previous = previousRun(repository, job_.getId(), pair, &previousStatus);
-            if (pair.getDeltaProcessingEnabled())
-                takeDeltaBase(pair, previous, previousStatus, repository, job_.getId());
-            candidates_.emplace_back(pair, previous);
+            if (!transaction.commit().isValid())
+                throw KorvessaException(KorvessaException::formatted, "%s; the run id of job '%.60s' was not stored.",
+                                        repository.describeFailure().c_str(), jobName.c_str());
+            runId_ = RunID(static_cast<uint32_t>(key.getRunId()), 0, 0);
         }
+
+        DBTransaction transaction(repository);
+        job_ = QVJob(repository);
+        job_.setName(jobName);
+        job_.load(true, true);
+
+        QVProfile& jobProfile = job_.getProfile();
+        jobProfile.setDBConnection(repository);
+        if (jobProfile.getId() == 0) {
+            jobProfile.setId(1);
+            jobProfile.load(false, true);
+        } else {
+            jobProfile.load(true, true);
+        }
+        loadNamedConnection(job_.getSrcConnection(), repository);
+        loadNamedConnection(job_.getTargConnection(), repository);
+        jobProfile.setDBConnection(DBConnection());
+        profile_ = jobProfile;
+        srcConnection_ = job_.getSrcConnection();
+        targConnection_ = job_.getTargConnection();
+        const bool jobNamesSource = !srcConnection_.getName().empty();
+        const bool jobNamesTarget = !targConnection_.getName().empty();
+
+        for (auto g = job_.groupsBegin(); g != job_.groupsEnd(); ++g) {
+            QVGroup group = *g;
+            group.setDBConnection(repository);
+            group.load(true, true);
+            if (!jobNamesSource)
+                loadNamedConnection(group.getSrcConnection(), repository);
+            if (!jobNamesTarget)
+                loadNamedConnection(group.getTargConnection(), repository);
+            group.setDBConnection(DBConnection());
+            const QVConnection& source = jobNamesSource ? srcConnection_ : group.getSrcConnection();
+            const QVConnection& target = jobNamesTarget ? targConnection_ : group.getTargConnection();
+
+            for (auto p = group.comparePairsBegin(); p != group.comparePairsEnd(); ++p) {
+                QVComparePair pair = *p;
+                if (!pair.isEnabled())
+                    continue;
+                pair.setDBConnection(repository);
+                pair.load(QVComparePair::GetFlagFull, &group);
+                QVProfile& pairProfile = pair.getProfile();
+                if (pairProfile.getId() != 0 && !pairProfile.isDetailsLoaded()) {
+                    pairProfile.setDBConnection(repository);
+                    pairProfile.load(false, true);
+                }
+                pair.setDBConnection(DBConnection());
+
+                int previousStatus = 0;
+                QVComparePairRuns previous = previousRun(repository, job_.getId(), pair, &previousStatus);
+                if (pair.getDeltaProcessingEnabled())
+                    takeDeltaBase(pair, previous, previousStatus, repository, job_.getId());
+                pending.push_back(Pending{pair, previous, source, target});
+            }
+        }
+        transaction.commit();
+        job_.setDBConnection(DBConnection());
     }
-    transaction.commit();
-    job_.setDBConnection(DBConnection());
+
+    for (Pending& p : pending) {
+        // A pair whose formats cannot all be fixed is still planned; the
+        // fixing logs each column it could not fix.
+        p.pair.fixFormats(p.source, p.target, true);
+        candidates_.emplace_back(p.pair, p.previous);
+    }
 }

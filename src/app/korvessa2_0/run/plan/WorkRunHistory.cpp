@@ -47,6 +47,29 @@ template <class Row> void setPairCounts(Row& row, const JobStatsCounters& counts
     row.setCancelled(counts.cancelled > 0);
 }
 
+// An item's times and state as its history rows record them.
+struct ItemTimes {
+    RWDateTime start;
+    RWDateTime stop;
+    int32_t state = 0;
+};
+
+// Gives the item its missing times (a missing start becomes now when asked,
+// a missing stop the start) and reads them with the state. The times and the
+// state of a running item change only under its lock (a runner starting or
+// ending the item, a cancel, the statistics manager copying it), so they are
+// read and set here under that lock too; a cancel that comes while the
+// history is written then sees, and leaves, the settled times.
+ItemTimes settle(StatsHandle& stats, bool startNowWhenMissing)
+{
+    StatsHandleLock lock(stats);
+    if (startNowWhenMissing && !stats.getStartTime().isValid())
+        stats.setStartTime(RWDateTime::now());
+    if (!stats.getStopTime().isValid())
+        stats.setStopTime(stats.getStartTime());
+    return ItemTimes{stats.getStartTime(), stats.getStopTime(), stats.getState()};
+}
+
 // One compare pair's COMPARE_PAIR_RUNS and COMPARE_PAIR_STATS rows and, for
 // a clean delta comparison, its COMPARE_PAIR_DELTAS rows; false at the first
 // insert that fails. Missing stop times of the pair become its start time.
@@ -55,10 +78,9 @@ bool savePairHistory(DBConnection& connection, const WorkItem& item, int32_t job
     ComparePairInfo& info = item.getComparePairInfo();
     RunningComparePairStatsHandle& stats = info.getStatsHandle();
     QVComparePair& pair = item.getComparePair();
-    if (!stats.getStopTime().isValid())
-        stats.setStopTime(stats.getStartTime());
-    const RWDateTime start = stats.getStartTime();
-    const RWDateTime stop = stats.getStopTime();
+    const ItemTimes times = settle(stats, false);
+    const RWDateTime start = times.start;
+    const RWDateTime stop = times.stop;
     const RunID runId = stats.getRunId();
     // Read under the pair's lock so that the figures belong together.
     ComparePairStatsCounters counts;
@@ -66,7 +88,7 @@ bool savePairHistory(DBConnection& connection, const WorkItem& item, int32_t job
         StatsHandleLock lock(stats);
         counts = *stats.stats();
     }
-    const bool cancelled = stats.getState() == kCancelled;
+    const bool cancelled = times.state == kCancelled;
 
     const uint64_t persistent = counts.insertsOOS + counts.deletesOOS + counts.updatesOOS;
     const uint64_t inSyncAfterInFlight =
@@ -199,27 +221,33 @@ bool WorkImp::publishStats()
 
 bool WorkImp::saveRunHistory()
 {
+    historyBusy_ = false;
+    historyFailure_.clear();
     Persistence* persistence = Persistence::getInstance();
-    if (!persistence)
+    if (!persistence) {
+        historyFailure_ = "no repository";
         return false;
+    }
     DBConnection connection(*persistence);
     DBTransaction transaction(connection);
     const int32_t jobId = job_.getId();
-    bool ok = true;
+    bool ok = !transaction.beginFailed();
 
     // The job row; its statistics get their missing times now.
     RunningJobStatsHandle& jobStats = jobInfo_.getStatsHandle();
-    if (!jobStats.getStartTime().isValid())
-        jobStats.setStartTime(RWDateTime::now());
-    if (!jobStats.getStopTime().isValid())
-        jobStats.setStopTime(jobStats.getStartTime());
-    {
+    const ItemTimes jobTimes = settle(jobStats, true);
+    if (ok) {
         QVJobRuns row(connection);
         row.setRunId(jobStats.getRunId().getRunId());
         row.setJobId(static_cast<uint32_t>(jobId));
-        row.setStartDate(jobStats.getStartTime());
-        row.setStopDate(jobStats.getStopTime());
-        setPairCounts(row, *jobStats.stats());
+        row.setStartDate(jobTimes.start);
+        row.setStopDate(jobTimes.stop);
+        JobStatsCounters counts;
+        {
+            StatsHandleLock lock(jobStats);
+            counts = *jobStats.stats();
+        }
+        setPairCounts(row, counts);
         row.setRptFileName(jobInfo_.getReportFileName());
         ok = row.insert() == 0;
     }
@@ -228,16 +256,20 @@ bool WorkImp::saveRunHistory()
         if (!ok)
             break;
         RunningGroupStatsHandle& groupStats = group.getStatsHandle();
-        if (!groupStats.getStopTime().isValid())
-            groupStats.setStopTime(groupStats.getStartTime());
+        const ItemTimes groupTimes = settle(groupStats, false);
         QVGroupRuns row(connection);
         row.setRunId(groupStats.getRunId().getRunId());
         row.setGroupNum(groupStats.getRunId().getGroupNum());
         row.setJobId(static_cast<uint32_t>(jobId));
         row.setGroupId(static_cast<uint32_t>(group.getGroupId()));
-        row.setStartDate(groupStats.getStartTime());
-        row.setStopDate(groupStats.getStopTime());
-        setPairCounts(row, *groupStats.stats());
+        row.setStartDate(groupTimes.start);
+        row.setStopDate(groupTimes.stop);
+        JobStatsCounters counts;
+        {
+            StatsHandleLock lock(groupStats);
+            counts = *groupStats.stats();
+        }
+        setPairCounts(row, counts);
         row.setRptFileName(group.getReportFileName());
         ok = row.insert() == 0;
     }
@@ -248,12 +280,20 @@ bool WorkImp::saveRunHistory()
         ok = savePairHistory(connection, item, jobId);
     }
 
+    // The run's trace goes with its history rows, in the same transaction:
+    // a run is either under way or stored, never both and never neither.
+    if (ok)
+        ok = RunsUnderWay::clear(connection, jobStats.getRunId().getRunId());
+
     if (ok) {
         const RWDBStatus committed = transaction.commit();
         ok = connection.isValid() && committed.isValid();
     }
-    if (!ok)
+    if (!ok) {
+        historyBusy_ = connection.isBusy();
+        historyFailure_ = connection.hasError() ? connection.describeFailure() : "a row was refused";
         transaction.rollback();
+    }
     return ok;
 }
 

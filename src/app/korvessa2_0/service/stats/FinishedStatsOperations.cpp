@@ -1,6 +1,9 @@
 // FinishedStatsGet, FinishedStatsGetById and PerformanceStatsGet: read-only
 // looks at finished runs in the repository, on one pooled connection each.
+#include <string>
+
 #include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/run/jobs/RunJobFactory.h"
 #include "app/korvessa2_0/service/common/SoapDateTime.h"
 #include "app/korvessa2_0/service/errors/SoapFault.h"
 #include "app/korvessa2_0/service/frame/OperationFrame.h"
@@ -86,10 +89,20 @@ int qv__FinishedStatsGetById(struct soap* soap, struct qv__RunId* run_id, int de
     return runServiceOperation(
         soap, "qv:FinishedStatsGetById", kCheckAuthorization, [&](ServiceContext&, SoapError& errors) {
             soap_default_qv__FinishedStatsGetByIdResponse(soap, &response);
-            DBConnection connection(*Persistence::instance());
-            QVFinishedRunSelector search(connection);
             if (!run_id || (run_id->run_id == 0 && run_id->group_num == 0 && run_id->compare_pair_num == 0))
                 return true;
+            // A run that ended without its history answers with the reason,
+            // never as a run the repository does not know.
+            std::string unsaved;
+            RunJobFactory* factory = RunJobFactory::getInstance();
+            if (factory && factory->findUnsavedHistory(static_cast<uint32_t>(run_id->run_id), unsaved)) {
+                const std::string text =
+                    "The history of run " + std::to_string(run_id->run_id) + " could not be saved: " + unsaved;
+                errors.add(30, static_cast<int>(RWDBStatus::serverError), text.c_str());
+                return false;
+            }
+            DBConnection connection(*Persistence::instance());
+            QVFinishedRunSelector search(connection);
             search.setType(kRunId);
             search.setRunId(run_id->run_id);
             search.setGroupNum(run_id->group_num);

@@ -45,7 +45,9 @@ public:
     // The caller holds a StatsHandleLock on this handle.
     virtual StatsHandle snapshot() const;
 
-    // Plain accessors: no locking and no stamp change.
+    // Plain accessors: no locking and no stamp change. On a running handle
+    // the times and the state are used only under a StatsHandleLock (see
+    // StatsHandleImp).
     RunID getRunId() const;
     std::string getName() const;
     int32_t getKind() const;

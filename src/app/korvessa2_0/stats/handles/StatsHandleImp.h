@@ -41,7 +41,12 @@ public:
     const std::string& name() const { return name_; }
     int32_t kind() const { return kind_; }
 
-    // Unlocked: callers that need a consistent view hold the item's lock.
+    // Unlocked. One discipline for the times and the state of a running
+    // item: they are read and written only under the item's lock (inside the
+    // update operations, under StatsHandleLock, or by the statistics manager
+    // while it copies the item), since a cancel may change them from another
+    // thread at any time until the item finished. A snapshot body has no
+    // other user.
     RWDateTime getStartTime() const { return startTime_; }
     void setStartTime(const RWDateTime& time) { startTime_ = time; }
     RWDateTime getStopTime() const { return stopTime_; }

@@ -5,7 +5,8 @@
 // starts and deleted with the run's history rows when it ends.
 //
 // A row that is still there when the server starts belongs to a run that
-// never ended. The start-up turns it into a job run row of JOB_RUNS with the
+// never ended, or whose history could not be written (the history's
+// transaction deletes the row). The start-up turns it into a job run row of JOB_RUNS with the
 // status "C " (its compare pairs counted as cancelled, its stop date the
 // time of the restart), so that the finished-run operations show the run,
 // its job and its times, and logs a line that names it as interrupted. Finished

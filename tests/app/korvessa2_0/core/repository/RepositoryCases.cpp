@@ -1,6 +1,8 @@
 // Pool, control table and transactions on a real repository of each kind.
 #include "RepositoryCases.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -263,6 +265,50 @@ TEST_P(RepositoryCases, InnerRollbackMakesTheOuterCommitFailAndKeepsNothing)
         EXPECT_TRUE(again.commit().isValid());
     }
     EXPECT_EQ(ids(repo.persistence()), std::vector<int>{3});
+}
+
+// A transaction whose BEGIN fails (another connection holds the repository
+// past the wait for it) is an error, never a go-ahead: its statements are
+// refused instead of running one by one on their own, also once the other
+// connection let go, its commit fails with the BEGIN's reason, and nothing
+// of it is stored. The connection then begins a new transaction as usual.
+TEST_P(RepositoryCases, ABeginThatFailsIsAnErrorAndStoresNothing)
+{
+    if (GetParam() != "sqlite")
+        GTEST_SKIP() << "only the embedded repository makes BEGIN wait for another writer";
+    struct ShortWait {
+        ShortWait() { setenv("KORVESSA_TEST_REPOSITORY_BUSY_MS", "100", 1); }
+        ~ShortWait() { unsetenv("KORVESSA_TEST_REPOSITORY_BUSY_MS"); }
+    } shortWait;
+    KORV_TEST_REPOSITORY(repo, GetParam(), 5);
+    ASSERT_TRUE(repo.exec("CREATE TABLE T_ROWS (ID INTEGER NOT NULL)"));
+    DBConnection holder(repo.persistence());
+    ASSERT_TRUE(holder.beginTransaction().isValid());
+    insertId(holder, 1);
+
+    DBConnection conn(repo.persistence());
+    {
+        size_t mark = logMark();
+        DBTransaction refused(conn);
+        EXPECT_TRUE(refused.beginFailed());
+        EXPECT_TRUE(conn.hasError());
+        EXPECT_TRUE(conn.isBusy());
+        EXPECT_TRUE(holder.commitTransaction().isValid());
+        insertId(conn, 2);
+        const RWDBStatus committed = refused.commit();
+        EXPECT_FALSE(committed.isValid());
+        EXPECT_TRUE(committed.isBusy());
+        for (const std::string& line : logSince(mark))
+            EXPECT_EQ(line.find("no transaction is active"), std::string::npos) << line;
+    }
+    EXPECT_EQ(ids(repo.persistence()), std::vector<int>{1});
+    {
+        DBTransaction again(conn);
+        ASSERT_FALSE(again.beginFailed());
+        insertId(conn, 3);
+        EXPECT_TRUE(again.commit().isValid());
+    }
+    EXPECT_EQ(ids(repo.persistence()), (std::vector<int>{1, 3}));
 }
 
 TEST_P(RepositoryCases, StatementTracePrintsPlaceholdersAndValues)
