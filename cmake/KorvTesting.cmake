@@ -42,6 +42,16 @@ function(korv_add_test)
   endif()
   korv_test_timeout(seconds ${T_LABELS})
   gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS "${T_LABELS}" RUN_SERIAL ${serial} TIMEOUT ${seconds}
+    PROPERTIES RUN_SERIAL ${serial} TIMEOUT ${seconds}
     DISCOVERY_TIMEOUT 60)
+  # The labels are set once the discovered tests are known: a list of several
+  # given to gtest_discover_tests reaches them as its first label alone, and
+  # pairs the properties after it wrongly. CTest includes this file after the
+  # discovered tests, whose names it finds in <name>_TESTS.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(DEFINED ${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
