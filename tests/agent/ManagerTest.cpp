@@ -1,9 +1,17 @@
 // The manager's requests, the channel handshake and agent processes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "KorvagentFixture.h"
@@ -176,6 +184,56 @@ TEST_F(ManagerTest, ParallelStartsGiveWorkingAgentsThatLeaveNoProcess)
     ASSERT_EQ(pids.size(), 2u);
     for (pid_t pid : pids)
         EXPECT_TRUE(processGone(pid)) << pid;
+}
+
+// Whether the process has ended (a zombie has), waiting for its end up to the
+// bound. Not only for children: once the program that started it is gone, a
+// process belongs to the system.
+bool processEnds(pid_t pid, int timeoutMs)
+{
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&ended, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    close(fd);
+    return ready > 0;
+}
+
+// A test program that aborts takes the korvagent processes it started with it:
+// the manager ends with the program, and the agent whose client it was ends
+// with its connection.
+TEST_F(ManagerTest, AnAbortedTestProgramLeavesNoKorvagentBehind)
+{
+    const std::string logs = dir.makeDir("aborted-program-logs");
+    const std::string pidsFile = dir.file("pids.txt");
+    // A forked copy of this program starts a manager and an agent through the
+    // test support, as a test does, and aborts.
+    ChildRun program([&] {
+        // What the support makes goes into this test's folder, which outlives
+        // the abort; and the abort leaves no core file.
+        setenv("TMPDIR", dir.makeDir("aborted-program-tmp").c_str(), 1);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        ManagerProcess manager(db, logs);
+        AgentClient client(manager.port());
+        const std::vector<pid_t> agents = loggedAgentPids(logs);
+        if (!client.connected() || agents.size() != 1)
+            return 1;
+        std::ofstream(pidsFile) << manager.pid() << " " << agents[0] << "\n";
+        std::abort();
+    });
+    program.wait(60000);
+    ASSERT_EQ(program.termSignal(), SIGABRT) << program.errors();
+    pid_t managerPid = 0, agentPid = 0;
+    std::ifstream(pidsFile) >> managerPid >> agentPid;
+    ASSERT_GT(managerPid, 0);
+    ASSERT_GT(agentPid, 0);
+    EXPECT_TRUE(processEnds(managerPid, 30000)) << "manager " << managerPid;
+    EXPECT_TRUE(processEnds(agentPid, 30000)) << "agent " << agentPid;
 }
 
 TEST_F(ManagerTest, AgentEndsWhenItsConnectionCloses)

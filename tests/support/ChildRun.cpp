@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,20 @@ void ChildRun::prepareFiles(bool mergeErrors)
     errPath_ = mergeErrors ? outPath_ : files_->file("errors.txt");
 }
 
+namespace {
+
+// In a child just forked: the child is killed when the thread that forked it
+// ends, and so when the test program ends however it ends (an abort, a
+// crash, a kill at a time-out), and leaves no process behind. A parent that
+// ended before the request took effect is caught by the parent check.
+void endWithParent(pid_t parent)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(127);
+}
+
+} // namespace
+
 ChildRun::ChildRun(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options)
 {
     prepareFiles(options.mergeErrors);
@@ -67,32 +82,68 @@ ChildRun::ChildRun(const std::string& program, const std::vector<std::string>& a
     std::vector<char*> argv = pointers(words);
     std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> envp = pointers(environment);
+    const char* workDir = options.workDir.empty() ? nullptr : options.workDir.c_str();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (options.mergeErrors)
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!options.workDir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+    // Forked and executed rather than spawned, so that the child can ask to
+    // end with this process before it executes the program. Between the fork
+    // and the exec the child makes only async-signal-safe calls. A failed exec
+    // sends its errno through a pipe that the exec closes otherwise.
+    int failure[2];
+    if (pipe2(failure, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(errno));
+    const pid_t parent = getpid();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(failure[0]);
+        endWithParent(parent);
+        int error = 0;
+        // Close-on-exec: the program keeps only the copies made on 0, 1 and 2.
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err =
+            options.mergeErrors ? out : open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            (workDir && chdir(workDir) != 0))
+            error = errno;
+        else
+            execve(program.c_str(), argv.data(), envp.data());
+        if (error == 0)
+            error = errno;
+        ssize_t written = write(failure[1], &error, sizeof error);
+        (void)written;
+        _exit(127);
+    }
+    close(failure[1]);
+    if (pid_ < 0) {
+        close(failure[0]);
+        throw std::runtime_error("cannot start " + program + ": cannot fork");
+    }
+    int error = 0;
+    ssize_t got;
+    do {
+        got = read(failure[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(failure[0]);
+    if (got == ssize_t(sizeof error)) {
+        waitpid(pid_, nullptr, 0);
+        ended_ = true;
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+    }
 }
 
 ChildRun::ChildRun(const std::function<int()>& body, bool mergeErrors)
 {
     prepareFiles(mergeErrors);
+    const pid_t parent = getpid();
     std::fflush(stdout);
     std::fflush(stderr);
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error("cannot fork");
     if (pid_ == 0) {
+        endWithParent(parent);
         const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = mergeErrors ? out : open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0)

@@ -1,9 +1,11 @@
 #pragma once
-// A child process for tests: a program started with posix_spawn, or a function
+// A child process for tests: a program forked and executed, or a function
 // run in a forked copy of this process. Standard output and standard error go
 // to files of a private temporary folder, so a test can wait for a line while
 // the child runs and read everything after it ended. A child still running when
-// the object ends is killed.
+// the object ends is killed, and every child is killed when the thread that
+// started it ends (so when the test program ends, even by an abort or a kill):
+// start children from a thread that outlives them, such as the test's own.
 //
 //   ChildRun run(KORVESSA_BIN, {"-v"});
 //   EXPECT_EQ(0, run.wait());

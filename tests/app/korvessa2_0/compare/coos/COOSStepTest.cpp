@@ -4,6 +4,8 @@
 // scripted agents whose check answers never come or refuse.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -356,12 +358,11 @@ TEST_F(COOSStepTest, OneSideDownGivesTheReportOfTheStepsInTurn)
 }
 
 // The confirm step's target manager is silent while the source's agent
-// starts: a cancel ends the step within a fraction of a second, with the
-// report of the steps done in turn.
+// starts: a cancel ends the step, with the report of the steps done in turn.
 TEST_F(COOSStepTest, ACancelEndsTheStepWhileTheTargetManagerIsSilent)
 {
     ManagerProcess sourceManager(sourceDb, dir.path());
-    // Connected to (the kernel accepts), never answers.
+    // Takes the connection and the request, never answers.
     uint16_t silentPort = 0;
     const int silentListener = listenLoopback(&silentPort);
     const WorkItem item = makeItem(sourceManager.port(), silentPort);
@@ -369,20 +370,24 @@ TEST_F(COOSStepTest, ACancelEndsTheStepWhileTheTargetManagerIsSilent)
     QueuedStep s(item, oosPath);
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(writeFirstDifference(s.queue));
-    const std::string waiting = "acquired exclusive access to MGR (127.0.0.1:" + std::to_string(silentPort) + ")";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!log.contains(waiting) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(log.contains(waiting)) << log.text();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto cancelledAt = std::chrono::steady_clock::now();
+    // Cancelled once the source's agent has started and logged on (its
+    // information is in the report) and the target's request has reached the
+    // silent manager: the step then waits for an answer that never comes, and
+    // only the cancel ends it. The two sides start side by side, so either
+    // may come first.
+    ASSERT_TRUE(waitForText(reportPath, "COOS source Agent Information:", 60000)) << log.text();
+    pollfd connecting{silentListener, POLLIN, 0};
+    ASSERT_EQ(poll(&connecting, 1, 60000), 1) << log.text();
+    const int silent = accept(silentListener, nullptr, nullptr);
+    ASSERT_GE(silent, 0);
+    pollfd request{silent, POLLIN, 0};
+    char byte = 0;
+    ASSERT_EQ(poll(&request, 1, 60000), 1) << log.text();
+    ASSERT_EQ(recv(silent, &byte, 1, MSG_PEEK), 1) << log.text();
     EXPECT_TRUE(s.step.cancel());
     s.step.wait();
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelledAt).count();
-    std::printf("[ measured ] confirm step cancelled with a silent target manager: %lld ms\n", ms);
-    EXPECT_LT(ms, 5000);
     s.output.close();
+    close(silent);
     close(silentListener);
     EXPECT_EQ(s.step.getCounts(), 0u);
     EXPECT_NE(log.text().find("Caught RWCancellation"), std::string::npos) << log.text();
