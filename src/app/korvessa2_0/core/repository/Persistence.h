@@ -1,8 +1,9 @@
 #pragma once
 // The repository connection pool: hands out at most a fixed number of
-// connections (further callers wait, until the server stops), checks each with a trivial statement
-// before handing it out, and at start-up reads and stamps the control table
-// KORVESSA_CONTROL and tells whether the repository admits this server.
+// connections (further callers wait, until the server stops), checks each
+// with a trivial statement before handing it out, and at start-up reads and
+// stamps the control table KORVESSA_CONTROL and tells whether the repository
+// admits this server.
 #include <cstdint>
 #include <string>
 
