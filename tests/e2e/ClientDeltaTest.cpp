@@ -1,14 +1,120 @@
 // korvcli running a compare pair with delta processing enabled through the
 // server and two korvagent managers: the first run compares every row, a run
-// based on it (-rd) skips the rows of the unchanged table.
+// based on it (-rd) skips the rows of the unchanged table; whatever changed
+// on either side, a delta run answers what a full comparison of the same
+// files answers; and delta runs give their repository connections back.
+#include <sqlite3.h>
+
+#include <algorithm>
+
 #include "ClientRunTest.h"
 
 namespace e2etest {
 
 class ClientDeltaTest : public ClientRunTest {
 protected:
-    std::vector<std::string> layout() const override { return {"J", "G1=d1:U:delta"}; }
+    // d1 compares U with delta processing, f1 the same table in full.
+    std::vector<std::string> layout() const override { return {"J", "G1=d1:U:delta,f1:U"}; }
+
+    // Runs statements on a sample file, as a writer beside the agents.
+    void write(const std::string& file, const std::vector<std::string>& statements)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        for (const std::string& sql : statements) {
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+                << sql << ": " << (error ? error : "");
+            sqlite3_free(error);
+        }
+        sqlite3_close(db);
+    }
+    // Both sides' U as the sample writes it: the same 1000 rows.
+    void restoreU()
+    {
+        const std::vector<std::string> restore = {
+            "DELETE FROM U", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                             "INSERT INTO U SELECT i, 'label ' || i, i * 7 FROM n"};
+        write(sourceDb_, restore);
+        write(targetDb_, restore);
+    }
+
+    // One pair run through korvcli, waited for, with what it left behind.
+    struct PairRun {
+        ClientResult client;
+        RunNumbers id;
+        Finished stats;
+        std::string report;
+        std::vector<std::string> oosXml; // the row-diff elements, in order
+        std::vector<int> oosXmlCodes; // the generate call's fault codes
+    };
+    PairRun runPair(const std::string& pair, const std::vector<std::string>& more = {})
+    {
+        PairRun run;
+        std::vector<std::string> args = {"-j", "J", "-g", "G1", "-c", pair};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("-w");
+        run.client = korvcli(args);
+        run.id = printedRunId(run.client.out);
+        for (const Finished& f : finishedById({run.id.run, 0, 0}, 3))
+            if (f.type == 2 && f.name == pair)
+                run.stats = f;
+        if (!run.stats.reportFile.empty())
+            run.report = readFile(run.stats.reportFile);
+        Call c = call();
+        qv__RunId wireId = wireRunId(run.id.run, run.stats.runId.group, run.stats.runId.pair);
+        qv__FinishedStatsGenerateOOSXMLResponse r;
+        Answer a = answerOf(soap_call_qv__FinishedStatsGenerateOOSXML(c.soap(), c.url(), nullptr, &wireId, r), c);
+        run.oosXmlCodes = a.codes;
+        if (a.status == SOAP_OK && r.oosxml_directory) {
+            const std::string chunk = readFile(std::string(r.oosxml_directory) + "/" + pair + ".0");
+            std::regex element("<row-diff[^>]*>[\\s\\S]*?</row-diff>");
+            for (std::sregex_iterator i(chunk.begin(), chunk.end(), element), end; i != end; ++i)
+                run.oosXml.push_back(i->str());
+        }
+        return run;
+    }
 };
+
+// The value of each "label: number" line korvcli printed for the counts of
+// out-of-sync rows and the outcome.
+std::vector<std::string> outcomeLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    for (const char* label :
+         {"Number of Rows Out Of Sync", "Number of Inserts Out Of Sync", "Number of Deletes Out Of Sync",
+          "Number of Updates Out Of Sync", "Job Completion Status"}) {
+        std::smatch m;
+        if (std::regex_search(out, m, std::regex(std::string(label) + ": ([^\n]*)\n")))
+            lines.push_back(std::string(label) + ": " + m[1].str());
+        else
+            lines.push_back(std::string(label) + " missing");
+    }
+    return lines;
+}
+
+// The pair report's counts of the initial compare and the confirm step, in
+// order (their titles and values: "inserts: 3"), without times and rates.
+std::vector<std::string> reportCounts(const std::string& report)
+{
+    std::vector<std::string> counts;
+    std::regex count("\n *(Rows out-of-sync|Rows confirmed|Rows in-sync-after-in-flight|Rows in-flight|inserts|updates|"
+                     "deletes|Comparisons performed): (\\d+)\n");
+    for (std::sregex_iterator i(report.begin(), report.end(), count), end; i != end; ++i)
+        counts.push_back((*i)[1].str() + ": " + (*i)[2].str());
+    return counts;
+}
+
+// The rows skipped in each side's last row-hash statistics of a report:
+// {source, target}, -1 where a side has none.
+std::pair<long long, long long> rowsSkipped(const std::string& report)
+{
+    std::pair<long long, long long> skipped{-1, -1};
+    std::regex block("Performance Statistics for (source|target) Rowhash[\\s\\S]*?rows skipped: (\\d+)\n");
+    for (std::sregex_iterator i(report.begin(), report.end(), block), end; i != end; ++i)
+        ((*i)[1].str() == "source" ? skipped.first : skipped.second) = std::stoll((*i)[2].str());
+    return skipped;
+}
 
 TEST_P(ClientDeltaTest, ARunBasedOnTheFirstSkipsTheUnchangedTable)
 {
@@ -24,6 +130,100 @@ TEST_P(ClientDeltaTest, ARunBasedOnTheFirstSkipsTheUnchangedTable)
     EXPECT_NE(second.out.find(line("Job Completion Status", "IN SYNC")), std::string::npos) << second.out;
     EXPECT_NE(second.out.find(line("Number of Rows Compared", "0")), std::string::npos) << second.out;
     EXPECT_EQ(elementText(request("RunJobModify"), "delta-run-id"), std::to_string(base.run));
+}
+
+// Each case changes the files from the sample's identical tables; the delta
+// run on the first run's base must answer what the full pair answers on the
+// same files, in every place a user reads it. Rows are left out only where
+// neither side changed.
+TEST_P(ClientDeltaTest, EachDeltaRunAnswersWhatAFullRunAnswers)
+{
+    const PairRun baseRun = runPair("d1");
+    ASSERT_EQ(baseRun.client.exitCode, 0) << baseRun.client.out;
+    const std::string base = std::to_string(baseRun.id.run);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> source, target;
+        bool skips;
+        long long inserts, deletes, updates;
+    } cases[] = {
+        {"unchanged", {}, {}, true, 0, 0, 0},
+        {"target rows changed",
+         {},
+         {"UPDATE U SET amount = amount + 1 WHERE id IN (10, 200, 333, 640, 999)"},
+         false,
+         0,
+         0,
+         5},
+        {"source rows deleted", {"DELETE FROM U WHERE id IN (7, 77, 777)"}, {}, false, 0, 3, 0},
+        {"source rows changed", {"UPDATE U SET label = label || '-x' WHERE id IN (5, 500)"}, {}, false, 0, 0, 2},
+        {"both sides changed",
+         {"UPDATE U SET amount = -1 WHERE id IN (1, 2)", "DELETE FROM U WHERE id = 3",
+          "INSERT INTO U VALUES (1001, 'label 1001', 7007)"},
+         {"UPDATE U SET amount = -1 WHERE id = 1", "DELETE FROM U WHERE id = 900"},
+         false,
+         2,
+         1,
+         1},
+        {"both repaired", {}, {}, true, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreU();
+        write(sourceDb_, c.source);
+        write(targetDb_, c.target);
+        const PairRun delta = runPair("d1", {"-rdN", base});
+        const PairRun full = runPair("f1");
+
+        // korvcli
+        EXPECT_EQ(delta.client.exitCode, full.client.exitCode) << delta.client.out << full.client.out;
+        EXPECT_EQ(outcomeLines(delta.client.out), outcomeLines(full.client.out)) << delta.client.out;
+        // the finished statistics
+        ASSERT_NE(delta.stats.id, 0) << delta.client.out;
+        ASSERT_NE(full.stats.id, 0) << full.client.out;
+        EXPECT_EQ(delta.stats.inserts, c.inserts);
+        EXPECT_EQ(delta.stats.deletes, c.deletes);
+        EXPECT_EQ(delta.stats.updates, c.updates);
+        EXPECT_EQ(delta.stats.inserts, full.stats.inserts);
+        EXPECT_EQ(delta.stats.deletes, full.stats.deletes);
+        EXPECT_EQ(delta.stats.updates, full.stats.updates);
+        EXPECT_EQ(delta.stats.rowsOOS, full.stats.rowsOOS);
+        EXPECT_EQ(delta.stats.status, full.stats.status);
+        // the reports: the same counts; rows left out only where both skipped
+        const std::pair<long long, long long> skipped = rowsSkipped(delta.report);
+        if (c.skips) {
+            EXPECT_EQ(delta.stats.rowsCompared, 0);
+            EXPECT_EQ(skipped.first, 1000) << delta.report;
+            EXPECT_EQ(skipped.second, 1000) << delta.report;
+        } else {
+            EXPECT_EQ(delta.stats.rowsCompared, full.stats.rowsCompared);
+            EXPECT_EQ(skipped.first, 0) << delta.report;
+            EXPECT_EQ(skipped.second, 0) << delta.report;
+            EXPECT_EQ(reportCounts(delta.report), reportCounts(full.report)) << delta.report;
+        }
+        EXPECT_EQ(rowsSkipped(full.report), std::make_pair(0LL, 0LL)) << full.report;
+        // the out-of-sync XML
+        EXPECT_EQ(delta.oosXmlCodes, full.oosXmlCodes);
+        EXPECT_EQ(delta.oosXml, full.oosXml);
+        EXPECT_EQ(static_cast<long long>(delta.oosXml.size()), c.inserts + c.deletes + c.updates);
+    }
+}
+
+// Each run of a delta pair stores its change ids; none of them may keep the
+// repository connection that stored them. The server's pool holds 20.
+TEST_P(ClientDeltaTest, MoreDeltaRunsThanThePoolHoldsEachEnd)
+{
+    const int kPoolConnections = 20;
+    const PairRun baseRun = runPair("d1");
+    ASSERT_EQ(baseRun.client.exitCode, 0) << baseRun.client.out;
+    for (int i = 0; i < kPoolConnections + 2; ++i) {
+        ChildResult r = runChild(
+            KORVCLI_PROGRAM,
+            {"-url", address_, "-j", "J", "-g", "G1", "-c", "d1", "-rdN", std::to_string(baseRun.id.run), "-w"},
+            inConf(), 120000);
+        ASSERT_EQ(r.status, 0) << "run " << i + 1 << "\n" << r.output << r.errors;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Repository, ClientDeltaTest, ::testing::Values(false),

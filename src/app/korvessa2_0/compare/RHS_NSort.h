@@ -39,6 +39,10 @@ public:
     int cancel() override;
     RHSAgent& getAgent() override { return reader_.getAgent(); }
     TableInfo& getTableInfo() override { return reader_.getTableInfo(); }
+    void shareDeltaSkipDecision(const DeltaSkipDecision& decision) override
+    {
+        reader_.shareDeltaSkipDecision(decision);
+    }
 
     // The sorter thread's body.
     void sorter();

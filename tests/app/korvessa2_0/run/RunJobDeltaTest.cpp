@@ -103,19 +103,23 @@ TEST_F(RunJobDelta, KorvagentSkipsAnUnchangedTableAndComparesAChangedOneInFull)
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(reportCounts(readFile(report[0][0]), "rows skipped"), (std::vector<std::string>{"3000", "3000"}));
 
-    // A changed target row: that side is compared in full and the change is
-    // found; the unchanged source skips its rows, so every target row is
-    // out of sync in the initial compare until the confirm step finds the
-    // rows that agree.
+    // A changed target row: that side sends its rows, so the unchanged
+    // source's skip is not taken and the source is read whole too; only the
+    // changed row is out of sync, found as in a run without delta.
     sqliteExec(tables_->file("target.db"), "UPDATE D SET B = 'changed' WHERE ID = 1234;");
     const std::string third = runOnce("JD", true);
     EXPECT_EQ(sortedRows("COMPARE_PAIR_DELTAS", deltaColumns, "RUN_ID = " + third),
-              (Rows{{third, "S ", "1", "D", "0", "3000"}, {third, "T ", "1", "D", "3000", "0"}}));
+              (Rows{{third, "S ", "1", "D", "3000", "0"}, {third, "T ", "1", "D", "3000", "0"}}));
+    EXPECT_EQ(sortedRows("COMPARE_PAIR_DELTAS", {"CHANGE_ID"}, "RUN_ID = " + third + " AND SIDE = 'S '"),
+              (Rows{firstIds[0]}))
+        << "the source read whole records its unchanged content's id";
     const Rows thirdRun = rows("COMPARE_PAIR_RUNS", runColumns, "RUN_ID = " + third);
     ASSERT_EQ(thirdRun.size(), 1u);
     EXPECT_EQ(thirdRun[0][1], "3000");
     EXPECT_EQ(thirdRun[0][2], "1") << "only the changed row stays out of sync";
     EXPECT_EQ(thirdRun[0][3], second);
+    EXPECT_EQ(rows("COMPARE_PAIR_STATS", {"COOS_TOTAL_ROWS"}, "RUN_ID = " + third), (Rows{{"1"}}))
+        << "the confirm step saw the changed row alone";
 
     // Both sides changed alike: both compared in full, in sync, a new base.
     sqliteExec(tables_->file("source.db"), "UPDATE D SET B = 'changed' WHERE ID = 1234;");

@@ -28,6 +28,11 @@ public:
     void setSessionParams(const SessionParams& params) { sessionParams_ = params; }
     bool isNullsHigh() const { return nullsHigh_; }
     void setNullsHigh(bool nullsHigh) { nullsHigh_ = nullsHigh; }
+    // Whether a row-hash query of a delta-processing pair carries the base
+    // run's change ids (its agent may then skip what did not change); false
+    // asks for every row, still with the change ids collected.
+    bool withDeltaBase() const { return withDeltaBase_; }
+    void setWithDeltaBase(bool with) { withDeltaBase_ = with; }
 
 private:
     // Mutable as in the work item: the getters hand out the shared handles.
@@ -36,4 +41,5 @@ private:
     mutable QVConnection targConnection_;
     mutable SessionParams sessionParams_;
     bool nullsHigh_ = false;
+    bool withDeltaBase_ = true;
 };

@@ -188,7 +188,7 @@ void IpcXml::buildRequestInfo(const AgentRequest& request, bool isSource, const 
     const QVComparePair& pair = request.getComparePair();
     const bool isQuery = std::string(textOrEmpty(type)) == "rqst-start-rh-query";
     const bool withPartition = isQuery && hasSelectedPartition(pair, isSource);
-    const bool withDeltas = isQuery && pair.getDeltaProcessingEnabled();
+    const bool withDeltas = isQuery && pair.getDeltaProcessingEnabled() && request.withDeltaBase();
 
     IpcXmlImp& doc = imp();
     doc << Document("IPC") << Attr("type", type);

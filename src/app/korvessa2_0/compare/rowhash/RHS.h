@@ -39,6 +39,7 @@ public:
     std::string getErrorText() const { return imp_->getErrorText(); }
     RHSAgent& getAgent() const { return imp_->getAgent(); }
     TableInfo& getTableInfo() const { return imp_->getTableInfo(); }
+    void shareDeltaSkipDecision(const DeltaSkipDecision& decision) { imp_->shareDeltaSkipDecision(decision); }
 
     RHSImp& imp() const { return *imp_; }
 

@@ -13,6 +13,7 @@
 #include "platform/kit/RWMutexLock.h"
 #include "platform/kit/RWRunnable.h"
 
+class DeltaSkipDecision;
 class RHSAgent;
 class RowBuffersImp;
 class TableInfo;
@@ -54,6 +55,11 @@ public:
     virtual RHSAgent& getAgent() = 0;
     virtual TableInfo& getTableInfo() = 0;
     virtual TableInfo& getTableInfo2() { return getTableInfo(); }
+    // The decision the stream's reader shares with the other side's reader
+    // on skipping unchanged rows in a delta run (DeltaSkipDecision.h); set
+    // before start. A stream that was given none never trusts its agent's
+    // skip alone. Streams that read no agent ignore it.
+    virtual void shareDeltaSkipDecision(const DeltaSkipDecision&) { }
 
     // Under the state lock: when the state has a bit of mask it becomes
     // newState and the answer is 0; otherwise 1 when it has a bit of

@@ -67,6 +67,7 @@ RHS_DBSortImp::RHS_DBSortImp(int side, const QBuffer& queue, const PairRunContex
 
 void RHS_DBSortImp::init()
 {
+    deltaDecision_ = DeltaSkipDecision::forOneSide(getSide());
     if (const KorvessaServer* server = KorvessaServer::getInstance())
         threadAttribute_ = server->makeThreadAttribute(KorvessaServer::RowHashReader);
     const SessionParams& params = getWorkItem().getSessionParams();
@@ -192,6 +193,9 @@ int RHS_DBSortImp::stop()
         RWMutexLock::LockGuard held(stopLock_);
         stopRequested_ = true;
     }
+    // A reader waiting for this side's word on a skip must not wait for it.
+    deltaDecision_.tell(getSide(), DeltaSkipDecision::Failed);
+    deltaDecision_.wake();
     Logger::log(logger, Logger::Info, 0, "RHS_DBSortImp::stop() (side=%s) (threadId=%lu, %s) Draining queue",
                 getSideName(), self(), runId.c_str());
     queue_.drain(true);
@@ -214,6 +218,7 @@ int RHS_DBSortImp::cancel()
                     getSideName(), self(), parent(), (unsigned long)reader_.threadId().hash(),
                     getWorkItem().getRunId().asString().c_str());
     queue_.drain(true);
+    deltaDecision_.tell(getSide(), DeltaSkipDecision::Failed);
     reader_.requestCancellation();
     return 0;
 }
@@ -270,6 +275,57 @@ bool RHS_DBSortImp::getStats()
     return false;
 }
 
+bool RHS_DBSortImp::agentSkipped() const
+{
+    const QVComparePair& pair = getWorkItem().getComparePair();
+    if (!pair.getDeltaProcessingEnabled() || pair.getDeltaRunId() == 0)
+        return false;
+    bool based = false;
+    for (const QVComparePairDeltas& base : pair.getDeltaPartitions()) {
+        if (base.getSide() != (getSide() == 0))
+            continue;
+        based = true;
+        const DeltaInfo* now = nullptr;
+        for (const DeltaInfo& reported : tableInfo_.getDeltaInfo())
+            if (reported.getPartitionId() == base.getPartitionId())
+                now = &reported;
+        if (!now || now->getChangeId() != base.getChangeId())
+            return false;
+    }
+    return based;
+}
+
+bool RHS_DBSortImp::otherSideReads()
+{
+    const DeltaSkipDecision::Outcome other =
+        deltaDecision_.waitForOther(getSide(), [this] { return isStopRequested(); });
+    Logger::log(logger, Logger::Info, 0,
+                "%s (parent=%lu, threadId=%lu) Agent skipped the unchanged rows; other side %s", getName().c_str(),
+                parent(), self(),
+                other == DeltaSkipDecision::Skipped  ? "skipped too"
+                : other == DeltaSkipDecision::Reads  ? "reads its rows"
+                : other == DeltaSkipDecision::Failed ? "failed"
+                                                     : "unknown (stopping)");
+    return other == DeltaSkipDecision::Reads;
+}
+
+bool RHS_DBSortImp::readWhole()
+{
+    const PairRunContext& item = getWorkItem();
+    item.getReport().printf("Delta processing: the %s did not change since the base run, but the %s did: the %s "
+                            "rows are read whole.\n",
+                            getSideName(), getSide() == 0 ? "target" : "source", getSideName());
+    AgentRequest request = item.agentRequest();
+    request.setWithDeltaBase(false);
+    if (agent_.startRowHashQuery(request, getSide()))
+        return true;
+    rwServiceCancellation();
+    setError(agent_.getErrorText());
+    Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Error from agent: %s", getName().c_str(),
+                parent(), self(), getErrorText().c_str());
+    return false;
+}
+
 bool RHS_DBSortImp::getDeltaInfo()
 {
     std::unique_ptr<MetaResult> reply = agent_.getDeltaInfo();
@@ -311,6 +367,8 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
     bool error = false;
     // The next block was asked for early (see askEarly): its reply is owed.
     bool asked = false;
+    // The query was started again without the delta base.
+    bool wholeAgain = false;
     for (;;) {
         if (!asked && !statsDue(rowsRead)) {
             error = true;
@@ -345,6 +403,8 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
         const int32_t length = reply->getPayloadLength();
         const unsigned char* data = reply->getPayload();
         if (length > 0) {
+            // Rows came: this side reads, whatever its agent skipped.
+            deltaDecision_.tell(getSide(), DeltaSkipDecision::Reads);
             const int64_t count = countRows(data, length);
             if (count < 0) {
                 // Nothing of this block is queued: the cursor walks queued
@@ -388,6 +448,21 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
         } else {
             if (item.getComparePair().getDeltaProcessingEnabled() && !error && !getDeltaInfo())
                 error = true;
+            if (!error && !wholeAgain) {
+                // The end came first: the agent skipped the rows, or the
+                // side has none. The end goes to the merge only when the
+                // other side skipped too; otherwise this side reads whole.
+                const bool skipped = agentSkipped();
+                deltaDecision_.tell(getSide(), skipped ? DeltaSkipDecision::Skipped : DeltaSkipDecision::Reads);
+                if (skipped && otherSideReads()) {
+                    if (!readWhole()) {
+                        error = true;
+                        break;
+                    }
+                    wholeAgain = true;
+                    continue;
+                }
+            }
             Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Returning EOF", name, parent(), self());
         }
         HeapQBufferBase block(reinterpret_cast<const char*>(data), length > 0 ? length : 0, length <= 0);
@@ -455,6 +530,13 @@ void RHS_DBSortImp::reader()
 {
     const char* name = getName().c_str();
     RunState& runState = getRunState();
+    // Every way out tells the other side's reader, which may be waiting for
+    // this side's word on a skip; a word told before stays.
+    struct TellOnExit {
+        DeltaSkipDecision decision;
+        int side;
+        ~TellOnExit() { decision.tell(side, DeltaSkipDecision::Failed); }
+    } tellOnExit{deltaDecision_, getSide()};
     runState.setThread(rwThreadId().hash());
     if (change(stateStarting | stateStarted, ~uint32_t(stateStarting | stateStarted), stateReading) != 0) {
         queue_.drain(true);

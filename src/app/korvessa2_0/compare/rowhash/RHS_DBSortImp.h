@@ -12,6 +12,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/agent/reply/MetaResult.h"
 #include "app/korvessa2_0/engine/TableInfo.h"
+#include "app/korvessa2_0/compare/rowhash/DeltaSkipDecision.h"
 #include "app/korvessa2_0/compare/rowhash/KeyOrderCheck.h"
 #include "app/korvessa2_0/compare/rowhash/QBuffer.h"
 #include "app/korvessa2_0/compare/rowhash/RHSImp.h"
@@ -35,6 +36,7 @@ public:
     int cancel() override;
     RHSAgent& getAgent() override { return agent_; }
     TableInfo& getTableInfo() override { return tableInfo_; }
+    void shareDeltaSkipDecision(const DeltaSkipDecision& decision) override { deltaDecision_ = decision; }
 
     const QBuffer& getQueue() const { return queue_; }
 
@@ -62,6 +64,14 @@ private:
     bool askEarly(uint64_t rowsAfterBlock);
     bool isStopRequested();
     void failFromException(const char* text, const char* line);
+    // Delta processing: whether the agent skipped the query's rows (the
+    // change id it reported for every partition of this side's base is the
+    // base's own), and, once the side told that it skipped, whether the
+    // other side's word makes this side read its rows after all.
+    bool agentSkipped() const;
+    bool otherSideReads();
+    // Starts the query again without the base's change ids: every row.
+    bool readWhole();
     unsigned long parent() const { return getCreatorThreadHash(); }
     unsigned long self() const;
     uintptr_t agentIdentity() const;
@@ -87,4 +97,6 @@ private:
     uint64_t lastStatsRows_ = 0;
     RWMutexLock stopLock_;
     bool stopRequested_ = false;
+    // Shared with the other side's reader by the runner; alone until then.
+    DeltaSkipDecision deltaDecision_;
 };

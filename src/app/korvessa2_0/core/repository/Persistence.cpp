@@ -182,7 +182,14 @@ RWDBConnection Persistence::acquireConnection()
         if (b.maxConnections <= 0)
             return RWDBConnection();
         while (static_cast<int32_t>(b.inUse.size()) + b.reserved >= b.maxConnections) {
+            if (b.waitsEnded) {
+                Logger::log(logger, Logger::Error, 0,
+                            "No repository connection is free and the server stops: the caller gets none.");
+                return RWDBConnection();
+            }
             Logger::log(logger, Logger::Info, 0, "Wait for a connection to free up.");
+            // Sliced: a cancellation of the caller is serviced, and endWaits
+            // wakes every waiter.
             b.connectionFreed.wait();
         }
         // The slot is this caller's while it connects, which happens outside the
@@ -224,6 +231,16 @@ RWDBConnection Persistence::openConnection(bool firstInProcess)
             return candidate;
         candidate.close();
     }
+}
+
+void Persistence::endWaits()
+{
+    if (!RWHandleBase::isValid())
+        return;
+    PersistenceImp& b = imp();
+    RWMutexLock::LockGuard guard(b.lock);
+    b.waitsEnded = true;
+    b.connectionFreed.signalAll();
 }
 
 void Persistence::releaseConnection(const RWDBConnection& connection)

@@ -1,8 +1,9 @@
 #pragma once
 // The repository connection pool: hands out at most a fixed number of
-// connections (further callers wait), checks each with a trivial statement
-// before handing it out, and at start-up reads and stamps the control table
-// KORVESSA_CONTROL and tells whether the repository admits this server.
+// connections (further callers wait, until the server stops), checks each
+// with a trivial statement before handing it out, and at start-up reads and
+// stamps the control table KORVESSA_CONTROL and tells whether the repository
+// admits this server.
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,12 @@ public:
     bool isMySql() const;
     bool isMySQL() const { return isMySql(); }
     DBType getType() const;
+
+    // Ends every wait for a connection, now and later: a caller that finds
+    // every connection out gets an unconnected one instead of waiting (its
+    // statements fail). Free connections are still handed out. The server's
+    // stop calls it, so that no run waits for ever on the pool.
+    void endWaits();
 
     // Only DBConnection calls these two.
     RWDBConnection acquireConnection();

@@ -23,6 +23,8 @@ public:
     std::vector<RWDBConnection> inUse;
     // Slots taken by callers that are still connecting (outside the lock).
     int32_t reserved = 0;
+    // Set by endWaits: no caller waits for a connection any more.
+    bool waitsEnded = false;
     uint32_t bootCount = 0;
     uint64_t currentVersion = 0;
     uint64_t minimumVersion = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/core/server/ServingLimits.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
@@ -156,6 +157,12 @@ void KorvessaServer::stopHousekeeper()
 void KorvessaServer::shutdown(bool noWait)
 {
     stopping_ = true;
+    // A stop that does not wait for the jobs ends their waits for a
+    // repository connection: a run would otherwise wait for ever where the
+    // pool is out of connections, and the stop with it.
+    if (noWait)
+        if (Persistence* pool = Persistence::getInstance())
+            pool->endWaits();
     if (state_ == Started) {
         stopListener();
         stopHousekeeper();

@@ -182,7 +182,11 @@ bool savePairHistory(DBConnection& connection, const WorkItem& item, int32_t job
     if (pair.getDeltaProcessingEnabled() && counts.errors == 0 && !cancelled) {
         for (QVComparePairDeltas& delta : pair.getDeltaPartitions()) {
             delta.setConnection(connection);
-            if (delta.insert() != 0)
+            const int inserted = delta.insert();
+            // The records stay with the pair as long as its run job: they
+            // must not keep the pooled connection past this step.
+            delta.setConnection(DBConnection());
+            if (inserted != 0)
                 return false;
         }
     }

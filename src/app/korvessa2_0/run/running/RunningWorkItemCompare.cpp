@@ -13,6 +13,7 @@
 #include "app/korvessa2_0/agent/channel/RHSAgent.h"
 #include "app/korvessa2_0/compare/NSortResources.h"
 #include "app/korvessa2_0/compare/RHSFactory.h"
+#include "app/korvessa2_0/compare/rowhash/DeltaSkipDecision.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueInput.h"
 #include "app/korvessa2_0/compare/oos/COOSQueueOutput.h"
 #include "app/korvessa2_0/core/exception/CaughtException.h"
@@ -181,6 +182,11 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         serverSorts ? factory.newRHS(1, workItem, reservation.getReservation()) : factory.newRHS(1, workItem);
     RHS& source = *parts.source;
     RHS& target = *parts.target;
+    // A delta run leaves out a side's rows only when both sides' agents
+    // skipped them: the two readers decide together.
+    const DeltaSkipDecision deltaDecision;
+    source.shareDeltaSkipDecision(deltaDecision);
+    target.shareDeltaSkipDecision(deltaDecision);
 
     MetaTableDescription sourceDescription;
     MetaTableDescription targetDescription;

@@ -9,11 +9,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "ServerRoot.h"
+#include "TempDir.h"
+#include "app/korvessa2_0/core/repository/DBConnection.h"
+#include "app/korvessa2_0/core/repository/Persistence.h"
 #include "app/korvessa2_0/core/server/KorvessaServer.h"
+#include "support/RepositoryTestSupport.h"
 #include "app/korvessa2_0/core/server/ServingLimits.h"
 
 using servertest::Client;
@@ -178,4 +183,44 @@ TEST(ServerStopTest, AnAnswerLeftUnreadDoesNotHoldItsThreadPastTheStop)
     KorvessaServer::destroyInstance();
     qv::setDispatcher(soap_serve);
     EXPECT_FALSE(left) << "the thread sending the unread answer was left behind";
+}
+
+// A run that waits for a repository connection while the pool has none free
+// (all out, none coming back) must not hold up a stop that does not wait for
+// the jobs: the stop ends the wait, the run goes on without a connection and
+// ends, and the server with it. A hang here is caught by the test's timeout.
+TEST(ServerStopTest, AStopEndsARunThatWaitsForARepositoryConnection)
+{
+    TempDir folder("korv-pool");
+    const std::string file = folder.path() + "/repository.db";
+    std::ofstream(file).close(); // an empty embedded database
+    Persistence* pool = Persistence::instance(1, DBTypeSarvexQtl, "", "", "", file, "");
+    ASSERT_NE(pool, nullptr);
+    const size_t mark = korvtest::logMark();
+    std::atomic<bool> runGotConnection{true};
+    std::thread run;
+    {
+        DBConnection held(*pool); // the only connection, kept while the stop runs
+        // The run's history save, on the run thread.
+        run = std::thread([&runGotConnection] {
+            DBConnection connection(*Persistence::getInstance());
+            runGotConnection = connection.isValid();
+        });
+        while (!korvtest::logContains(mark, "Wait for a connection to free up."))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+        KorvessaServer* server = KorvessaServer::instance(3);
+        // As the run-job factory does: the stop joins the run threads.
+        server->setRunningJobsStop([&run](bool) { run.join(); });
+        ASSERT_TRUE(server->start());
+        std::thread stopper([server] { server->shutdown(true); });
+        server->waitForShutdown();
+        stopper.join();
+        KorvessaServer::destroyInstance();
+    }
+    EXPECT_FALSE(run.joinable());
+    EXPECT_FALSE(runGotConnection);
+    EXPECT_TRUE(
+        korvtest::logContains(mark, "No repository connection is free and the server stops: the caller gets none."));
+    Persistence::destroyInstance();
 }

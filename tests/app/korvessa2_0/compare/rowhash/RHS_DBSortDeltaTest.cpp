@@ -1,0 +1,224 @@
+// The two database-sorted row-hash streams of a delta-processing pair against
+// scripted agents: an agent's skip of unchanged rows stands only when the
+// other side's agent skipped too; where the other side sends rows, the
+// skipped side is asked again without the base's change ids and sends every
+// row; where the other side fails, the skipped side ends without waiting for
+// ever.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogCapture.h"
+#include "RowImage.h"
+#include "ScriptedAgentHost.h"
+#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
+#include "app/korvessa2_0/compare/rowhash/DeltaSkipDecision.h"
+#include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
+#include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
+#include "app/korvessa2_0/defs/connection/QVConnection.h"
+#include "app/korvessa2_0/engine/TableInfo.h"
+#include "app/korvessa2_0/run/plan/WorkItem.h"
+
+namespace {
+
+class DeltaAgentEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { RHSAgentSyncTable::instance(7); }
+    void TearDown() override { RHSAgentSyncTable::destroyInstance(); }
+};
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new DeltaAgentEnvironment);
+
+using Reply = ScriptedAgentHost::Reply;
+
+bool isRequest(const std::string& request, const char* type)
+{
+    return request.find(std::string("type=\"") + type + "\"") != std::string::npos;
+}
+
+// What a side's agent does with a query that carries the base's change id.
+enum class Agent { Skips, SendsRows, Fails };
+
+// The base change id of partition 1 on both sides, and a changed one.
+const char* const kBase = "v1-base";
+const char* const kChanged = "v1-changed";
+
+std::string rowBlock(int rows)
+{
+    std::string bytes;
+    for (int i = 1; i <= rows; ++i) {
+        const std::vector<unsigned char> image =
+            rowImage({value(0, std::to_string(i)), value(COLCMP_ROW_HASH_COLUMN, "hash")});
+        const uint32_t length = uint32_t(image.size());
+        bytes += char(length >> 24);
+        bytes += char(length >> 16);
+        bytes += char(length >> 8);
+        bytes += char(length);
+        bytes.append(image.begin(), image.end());
+    }
+    return bytes;
+}
+
+Reply block(const std::string& payload)
+{
+    return Reply{true, std::string("<IPC code=\"0\"/>") + '\0' + payload};
+}
+
+// One side's agent over a table of three rows with one delta partition. A
+// query with the base's change id is answered as `first` says; a query
+// without it sends the rows. A skipping agent sets `skipped` as it answers
+// the delta information; a failing one fails only once `skipped` is set, so
+// that the other side's reader has its query under way.
+ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bool>> skipped)
+{
+    auto withBase = std::make_shared<bool>(false);
+    auto blocks = std::make_shared<int>(0);
+    return [=](const std::string& request) {
+        if (isRequest(request, "rqst-table-metadata"))
+            return ScriptedAgentHost::text(
+                "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
+                "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
+                "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>"
+                "<partition-info partition-id=\"1\" name=\"T\"/></partitions></table-info></IPC>");
+        if (isRequest(request, "rqst-start-rh-query")) {
+            *withBase = request.find("<delta-processing") != std::string::npos;
+            *blocks = 0;
+            return ScriptedAgentHost::ok();
+        }
+        const bool skips = *withBase && first == Agent::Skips;
+        if (isRequest(request, "rqst-get-next-block")) {
+            if (*withBase && first == Agent::Fails) {
+                while (!skipped->load())
+                    std::this_thread::yield();
+                return ScriptedAgentHost::text("<IPC code=\"2\" msg=\"the table cannot be read\"/>");
+            }
+            return block(skips || (*blocks)++ > 0 ? std::string() : rowBlock(3));
+        }
+        if (isRequest(request, "rqst-delta-info")) {
+            if (skips)
+                *skipped = true;
+            return ScriptedAgentHost::text(std::string("<IPC code=\"0\"><partitions><partition-info partition-id=\"1\" "
+                                                       "change-id=\"") +
+                                           (skips || first != Agent::SendsRows ? kBase : kChanged) +
+                                           "\" rows-processed=\"" + (skips ? "0" : "3") + "\" rows-skipped=\"" +
+                                           (skips ? "3" : "0") + "\"/></partitions></IPC>");
+        }
+        if (isRequest(request, "rqst-stats"))
+            return ScriptedAgentHost::text("<IPC code=\"0\"><stats rows=\"3\"/></IPC>");
+        return ScriptedAgentHost::ok();
+    };
+}
+
+QVComparePairDeltas basePartition(bool source)
+{
+    QVComparePairDeltas delta;
+    delta.setRunId(5);
+    delta.setSide(source);
+    delta.setPartitionId(1);
+    delta.setPartitionName("T");
+    delta.setChangeId(kBase);
+    return delta;
+}
+
+WorkItem deltaItem(uint16_t sourcePort, uint16_t targetPort)
+{
+    QVColumn id("ID");
+    id.setFormat(QVFormat::Number);
+    QVComparePair pair;
+    pair.setName("pairT");
+    pair.setSrcTableName("T");
+    pair.setTargTableName("T");
+    pair.getKeyColumnPairs().append(QVColumnPair(id, id));
+    pair.setDeltaProcessingEnabled(true);
+    pair.setDeltaRunId(5);
+    pair.getDeltaPartitions() = {basePartition(true), basePartition(false)};
+    WorkItem item(pair);
+    for (int side = 0; side < 2; ++side) {
+        QVConnection connection;
+        connection.setMgrName("127.0.0.1");
+        connection.setPort(side == 0 ? sourcePort : targetPort);
+        connection.setType("sarvex");
+        connection.setAttribute(QVConnection::Username, "user");
+        side == 0 ? item.setSrcConnection(connection) : item.setTargConnection(connection);
+    }
+    item.setRunId(RunID(7, 1, 2));
+    return item;
+}
+
+// The rows a stream hands out until its end.
+int rowsOf(RHS& stream)
+{
+    int rows = 0;
+    for (RowBuffer row = stream.nextRow(); !row.getFlag(); row = stream.nextRow())
+        ++rows;
+    return rows;
+}
+
+// The row-hash queries an agent was sent, as "with base" / "whole".
+std::vector<std::string> queries(const ScriptedAgentHost& host)
+{
+    std::vector<std::string> sent;
+    for (const std::string& r : host.agentRequests())
+        if (isRequest(r, "rqst-start-rh-query"))
+            sent.push_back(r.find("<delta-processing") != std::string::npos ? "with base" : "whole");
+    return sent;
+}
+
+TEST(RHS_DBSortDelta, ASkipStandsOnlyWhereTheOtherSideSkippedToo)
+{
+    const struct {
+        const char* name;
+        Agent target;
+        int sourceRows, targetRows;
+        std::vector<std::string> sourceQueries;
+        bool targetFails;
+    } cases[] = {
+        {"both skip", Agent::Skips, 0, 0, {"with base"}, false},
+        {"the target sends rows", Agent::SendsRows, 3, 3, {"with base", "whole"}, false},
+        {"the target fails", Agent::Fails, 0, 0, {"with base"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        auto sourceSkipped = std::make_shared<std::atomic<bool>>(false);
+        ScriptedAgentHost sourceHost(sideScript(Agent::Skips, sourceSkipped));
+        ScriptedAgentHost targetHost(sideScript(c.target, sourceSkipped));
+        WorkItem item = deltaItem(sourceHost.managerPort(), targetHost.managerPort());
+        RHS_DBSort source(0, item);
+        RHS_DBSort target(1, item);
+        const DeltaSkipDecision decision;
+        source.shareDeltaSkipDecision(decision);
+        target.shareDeltaSkipDecision(decision);
+        for (RHS* stream : {static_cast<RHS*>(&source), static_cast<RHS*>(&target)}) {
+            ASSERT_EQ(0, stream->connect()) << stream->getErrorText();
+            ASSERT_EQ(0, stream->start()) << stream->getErrorText();
+        }
+        EXPECT_EQ(c.sourceRows, rowsOf(source));
+        EXPECT_EQ(c.targetRows, rowsOf(target));
+        EXPECT_FALSE(source.hasError()) << source.getErrorText();
+        EXPECT_EQ(c.targetFails, target.hasError()) << target.getErrorText();
+        EXPECT_EQ(c.sourceQueries, queries(sourceHost));
+        // The change id recorded is what the source's agent reported last.
+        ASSERT_EQ(1u, source.getTableInfo().getDeltaInfo().size());
+        EXPECT_EQ(kBase, source.getTableInfo().getDeltaInfo()[0].getChangeId());
+        EXPECT_EQ(c.sourceRows == 0 ? 3 : 0, source.getTableInfo().getDeltaInfo()[0].getRowsSkipped());
+    }
+}
+
+// A stream given no partner never takes its agent's skip alone.
+TEST(RHS_DBSortDelta, AStreamWithoutAPartnerReadsWholeAfterASkip)
+{
+    LogCapture log;
+    ScriptedAgentHost host(sideScript(Agent::Skips, std::make_shared<std::atomic<bool>>(false)));
+    RHS_DBSort source(0, deltaItem(host.managerPort(), host.managerPort()));
+    ASSERT_EQ(0, source.connect()) << source.getErrorText();
+    ASSERT_EQ(0, source.start()) << source.getErrorText();
+    EXPECT_EQ(3, rowsOf(source));
+    EXPECT_FALSE(source.hasError()) << source.getErrorText();
+    EXPECT_EQ((std::vector<std::string>{"with base", "whole"}), queries(host));
+}
+
+} // namespace
