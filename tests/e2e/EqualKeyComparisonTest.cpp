@@ -9,7 +9,8 @@
 //
 // korvcli runs one pair at a time; a hostile manager in front of the source's
 // korvagent (AgentFaultProxy) swaps two rows where a case asks for it.
-#include <sqlite3.h>
+
+#include "support/TestDatabases.h"
 
 #include <regex>
 
@@ -89,18 +90,6 @@ const std::vector<KeyCase>& keyCases()
     return cases;
 }
 
-void exec(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 const char* const kServerSorts = "SortedByServer";
 
 } // namespace
@@ -117,8 +106,8 @@ protected:
     void makeTables() override
     {
         for (const KeyCase& c : keyCases()) {
-            exec(sourceDb_, c.source);
-            exec(targetDb_, c.target);
+            korvtest::execSqliteFile(sourceDb_, c.source);
+            korvtest::execSqliteFile(targetDb_, c.target);
         }
     }
     int definitionPort(bool source, int managerPort) override

@@ -2,7 +2,8 @@
 // system: korvcli runs one pair at a time, and its figures, the finished
 // statistics, the compare-pair report and the out-of-sync XML must all give
 // the same counts, with every row of the table compared.
-#include <sqlite3.h>
+
+#include "support/TestDatabases.h"
 
 #include <map>
 #include <regex>
@@ -80,18 +81,6 @@ const std::vector<PairCase>& pairCases()
     return cases;
 }
 
-void exec(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 struct Counts {
     long long inserts = -1, deletes = -1, updates = -1, oos = -1;
     bool operator==(const Counts& o) const
@@ -163,14 +152,14 @@ protected:
     void makeTables() override
     {
         for (const PairCase& c : pairCases()) {
-            exec(sourceDb_, c.both);
-            exec(targetDb_, c.both + c.target);
+            korvtest::execSqliteFile(sourceDb_, c.both);
+            korvtest::execSqliteFile(targetDb_, c.both + c.target);
         }
         // A key one byte longer than a row image holds.
         const std::string over =
             "CREATE TABLE L7 (k TEXT PRIMARY KEY); INSERT INTO L7 SELECT " + text(32768, "1") + ";";
-        exec(sourceDb_, over);
-        exec(targetDb_, over);
+        korvtest::execSqliteFile(sourceDb_, over);
+        korvtest::execSqliteFile(targetDb_, over);
     }
 
     // The row-diff operations of the pair's out-of-sync XML, generated now.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <sqlite3.h>
+
 #include "platform/db/DBRepositoryCreator.h"
 #include "platform/db/RWDBManager.h"
 
@@ -91,6 +93,18 @@ void dropMariaDbDatabase(const MariaDbServer& s, const std::string& databaseName
     RWDBConnection c = db.connection();
     if (c.isValid())
         c.executeSql("DROP DATABASE IF EXISTS `" + databaseName + "`");
+}
+
+void execSqliteFile(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK) << path;
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
 } // namespace korvtest

@@ -38,6 +38,10 @@ bool createMariaDbRepository(const MariaDbServer& server, std::string& databaseN
 bool createMariaDbDatabase(const MariaDbServer& server, std::string& databaseName, std::string& error);
 void dropMariaDbDatabase(const MariaDbServer& server, const std::string& databaseName);
 
+// Runs SQL statements on an SQLite file (an agent's test database); a failure
+// fails the calling test with SQLite's message.
+void execSqliteFile(const std::string& path, const std::string& sql);
+
 } // namespace korvtest
 
 // Declares `server` and skips the test, or fails it when the test command
