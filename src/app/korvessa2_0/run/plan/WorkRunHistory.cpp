@@ -1,5 +1,6 @@
 // Publication of the run's live statistics and the run's history.
 #include <algorithm>
+#include <type_traits>
 
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
@@ -47,27 +48,30 @@ template <class Row> void setPairCounts(Row& row, const JobStatsCounters& counts
     row.setCancelled(counts.cancelled > 0);
 }
 
-// An item's times and state as its history rows record them.
-struct ItemTimes {
+// An item's times, state and figures as its history rows record them.
+template <class Counters> struct ItemSnapshot {
     RWDateTime start;
     RWDateTime stop;
     int32_t state = 0;
+    Counters counts;
 };
 
 // Gives the item its missing times (a missing start becomes now when asked,
-// a missing stop the start) and reads them with the state. The times and the
-// state of a running item change only under its lock (a runner starting or
-// ending the item, a cancel, the statistics manager copying it), so they are
-// read and set here under that lock too; a cancel that comes while the
+// a missing stop the start) and reads them with the state and the figures.
+// The times, the state and the figures of a running item change only under
+// its lock (a runner starting or ending the item, a cancel, the statistics
+// manager copying it), so they are read and set here under that lock too, in
+// one hold so that they belong together; a cancel that comes while the
 // history is written then sees, and leaves, the settled times.
-ItemTimes settle(StatsHandle& stats, bool startNowWhenMissing)
+template <class Handle>
+auto settle(Handle& stats, bool startNowWhenMissing) -> ItemSnapshot<std::decay_t<decltype(*stats.stats())>>
 {
     StatsHandleLock lock(stats);
     if (startNowWhenMissing && !stats.getStartTime().isValid())
         stats.setStartTime(RWDateTime::now());
     if (!stats.getStopTime().isValid())
         stats.setStopTime(stats.getStartTime());
-    return ItemTimes{stats.getStartTime(), stats.getStopTime(), stats.getState()};
+    return {stats.getStartTime(), stats.getStopTime(), stats.getState(), *stats.stats()};
 }
 
 // One compare pair's COMPARE_PAIR_RUNS and COMPARE_PAIR_STATS rows and, for
@@ -78,17 +82,12 @@ bool savePairHistory(DBConnection& connection, const WorkItem& item, int32_t job
     ComparePairInfo& info = item.getComparePairInfo();
     RunningComparePairStatsHandle& stats = info.getStatsHandle();
     QVComparePair& pair = item.getComparePair();
-    const ItemTimes times = settle(stats, false);
-    const RWDateTime start = times.start;
-    const RWDateTime stop = times.stop;
+    const auto snapshot = settle(stats, false);
+    const RWDateTime& start = snapshot.start;
+    const RWDateTime& stop = snapshot.stop;
     const RunID runId = stats.getRunId();
-    // Read under the pair's lock so that the figures belong together.
-    ComparePairStatsCounters counts;
-    {
-        StatsHandleLock lock(stats);
-        counts = *stats.stats();
-    }
-    const bool cancelled = times.state == kCancelled;
+    const ComparePairStatsCounters& counts = snapshot.counts;
+    const bool cancelled = snapshot.state == kCancelled;
 
     const uint64_t persistent = counts.insertsOOS + counts.deletesOOS + counts.updatesOOS;
     const uint64_t inSyncAfterInFlight =
@@ -239,19 +238,14 @@ bool WorkImp::saveRunHistory()
 
     // The job row; its statistics get their missing times now.
     RunningJobStatsHandle& jobStats = jobInfo_.getStatsHandle();
-    const ItemTimes jobTimes = settle(jobStats, true);
+    const auto job = settle(jobStats, true);
     if (ok) {
         QVJobRuns row(connection);
         row.setRunId(jobStats.getRunId().getRunId());
         row.setJobId(static_cast<uint32_t>(jobId));
-        row.setStartDate(jobTimes.start);
-        row.setStopDate(jobTimes.stop);
-        JobStatsCounters counts;
-        {
-            StatsHandleLock lock(jobStats);
-            counts = *jobStats.stats();
-        }
-        setPairCounts(row, counts);
+        row.setStartDate(job.start);
+        row.setStopDate(job.stop);
+        setPairCounts(row, job.counts);
         row.setRptFileName(jobInfo_.getReportFileName());
         ok = row.insert() == 0;
     }
@@ -260,20 +254,15 @@ bool WorkImp::saveRunHistory()
         if (!ok)
             break;
         RunningGroupStatsHandle& groupStats = group.getStatsHandle();
-        const ItemTimes groupTimes = settle(groupStats, false);
+        const auto groupRun = settle(groupStats, false);
         QVGroupRuns row(connection);
         row.setRunId(groupStats.getRunId().getRunId());
         row.setGroupNum(groupStats.getRunId().getGroupNum());
         row.setJobId(static_cast<uint32_t>(jobId));
         row.setGroupId(static_cast<uint32_t>(group.getGroupId()));
-        row.setStartDate(groupTimes.start);
-        row.setStopDate(groupTimes.stop);
-        JobStatsCounters counts;
-        {
-            StatsHandleLock lock(groupStats);
-            counts = *groupStats.stats();
-        }
-        setPairCounts(row, counts);
+        row.setStartDate(groupRun.start);
+        row.setStopDate(groupRun.stop);
+        setPairCounts(row, groupRun.counts);
         row.setRptFileName(group.getReportFileName());
         ok = row.insert() == 0;
     }
