@@ -5,7 +5,6 @@
 #include "WireRoundTrip.h"
 #include "WireTestSupport.h"
 #include "app/korvessa2_0/soap/ErrorCodeTable.h"
-#include "app/korvessa2_0/soap/ServiceSoapMode.h"
 #include "soapH.h"
 
 #include <gtest/gtest.h>
@@ -19,30 +18,12 @@
 
 namespace {
 
-// One SOAP context as the service's programs set theirs up.
-class Context {
-public:
-    Context() : soap_(soap_new1(kServiceSoapMode)) { }
-    ~Context()
-    {
-        soap_destroy(soap_);
-        soap_end(soap_);
-        soap_free(soap_);
-    }
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
-    struct soap* get() const { return soap_; }
-
-private:
-    struct soap* soap_;
-};
-
 // Writes the value at `value`, of type `typeId`, as the element "qv:v" through
 // soap_putelement, marked first as a message is; `outputMode` adds output
 // mode flags.
 std::string put(const void* value, int typeId, soap_mode outputMode = 0)
 {
-    Context context;
+    ServiceSoapContext context;
     struct soap* soap = context.get();
     soap_set_omode(soap, outputMode);
     soap->encodingStyle = nullptr;
@@ -78,7 +59,7 @@ void* get(struct soap* soap, const std::string& xml, int& typeId)
 // "<failed: status>" when the read fails.
 std::string getAndPutAgain(const std::string& xml, int pointerTypeId, bool text, int& valueTypeId)
 {
-    Context context;
+    ServiceSoapContext context;
     void* value = get(context.get(), xml, valueTypeId);
     if (!value)
         return "<failed: " + std::to_string(context.get()->error) + ">";
@@ -256,14 +237,14 @@ TEST(SoapPointer, PointerToArrayWithoutItemsIsWrittenAsNullPointer)
         qv__ArrayOfConfigItemPair choices; // no items
         if (withItemPointer)
             choices.__ptr = &none;
-        Context writer;
+        ServiceSoapContext writer;
         qv__ConfigItem item;
         soap_default_qv__ConfigItem(writer.get(), &item);
         item.enumeration_values = &choices;
         const std::string xml = put(&item, SOAP_TYPE_qv__ConfigItem);
         EXPECT_EQ(countOf(xml, "qv:enumeration-values"), withItemPointer ? 1 : 0) << xml;
 
-        Context reader;
+        ServiceSoapContext reader;
         int typeId = 0;
         auto* back = static_cast<qv__ConfigItem*>(get(reader.get(), xml, typeId));
         ASSERT_NE(back, nullptr) << reader.get()->error;

@@ -6,29 +6,20 @@
 #include <cstring>
 #include <sstream>
 
+ServiceSoapContext::ServiceSoapContext(bool strict) : soap_(soap_new1(kServiceSoapMode))
+{
+    if (strict)
+        soap_set_imode(soap_, SOAP_XML_STRICT);
+}
+
+ServiceSoapContext::~ServiceSoapContext()
+{
+    soap_destroy(soap_);
+    soap_end(soap_);
+    soap_free(soap_);
+}
+
 namespace {
-
-// Owns one SOAP context set up as the service's programs set theirs up.
-class Context {
-public:
-    explicit Context(const WireOptions& options) : soap_(soap_new1(kServiceSoapMode))
-    {
-        if (options.strict)
-            soap_set_imode(soap_, SOAP_XML_STRICT);
-    }
-    ~Context()
-    {
-        soap_destroy(soap_);
-        soap_end(soap_);
-        soap_free(soap_);
-    }
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
-    struct soap* get() const { return soap_; }
-
-private:
-    struct soap* soap_;
-};
 
 // The element name with its prefix replaced by the namespace table's prefix for
 // the same namespace, so that the value is written back under a declared name.
@@ -122,7 +113,7 @@ int writeValue(struct soap* soap, const void* value, int typeId, const std::stri
 WireResult wireRoundTrip(const std::string& typeName, const std::string& input, const WireOptions& options)
 {
     WireResult result;
-    Context context(options);
+    ServiceSoapContext context(options.strict);
     struct soap* soap = context.get();
     std::istringstream in(input);
     soap->is = &in;

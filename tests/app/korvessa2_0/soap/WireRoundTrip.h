@@ -5,6 +5,22 @@
 
 #include <string>
 
+struct soap;
+
+// Owns one SOAP context set up as the service's programs set theirs up;
+// `strict` reads with SOAP_XML_STRICT.
+class ServiceSoapContext {
+public:
+    explicit ServiceSoapContext(bool strict = false);
+    ~ServiceSoapContext();
+    ServiceSoapContext(const ServiceSoapContext&) = delete;
+    ServiceSoapContext& operator=(const ServiceSoapContext&) = delete;
+    struct soap* get() const { return soap_; }
+
+private:
+    struct soap* soap_;
+};
+
 struct WireOptions {
     bool soap12 = false; // write SOAP-ENV elements in SOAP 1.2 form
     bool strict = false; // read with SOAP_XML_STRICT
