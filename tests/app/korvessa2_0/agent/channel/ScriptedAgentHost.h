@@ -41,6 +41,12 @@ public:
     static Reply text(const std::string& xml) { return {true, xml + '\0'}; }
     static Reply silent() { return {false, std::string()}; }
 
+    // True when the request text is of the given type ("rqst-get-next-block").
+    static bool isRequest(const std::string& request, const char* type)
+    {
+        return request.find(std::string("type=\"") + type + "\"") != std::string::npos;
+    }
+
     explicit ScriptedAgentHost(
         Script script = [](const std::string&) { return ok(); }, bool startAnswersOwnPort = false)
         : script_(std::move(script)), ownPort_(startAnswersOwnPort)

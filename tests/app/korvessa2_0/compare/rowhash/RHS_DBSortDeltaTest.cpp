@@ -15,7 +15,6 @@
 #include "LogCapture.h"
 #include "RowImage.h"
 #include "ScriptedAgentHost.h"
-#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/compare/rowhash/DeltaSkipDecision.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
@@ -25,19 +24,7 @@
 
 namespace {
 
-class DeltaAgentEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { RHSAgentSyncTable::instance(7); }
-    void TearDown() override { RHSAgentSyncTable::destroyInstance(); }
-};
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new DeltaAgentEnvironment);
-
 using Reply = ScriptedAgentHost::Reply;
-
-bool isRequest(const std::string& request, const char* type)
-{
-    return request.find(std::string("type=\"") + type + "\"") != std::string::npos;
-}
 
 // What a side's agent does with a query that carries the base's change id.
 enum class Agent { Skips, SendsRows, Fails };
@@ -77,19 +64,19 @@ ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bo
     auto withBase = std::make_shared<bool>(false);
     auto blocks = std::make_shared<int>(0);
     return [=](const std::string& request) {
-        if (isRequest(request, "rqst-table-metadata"))
+        if (ScriptedAgentHost::isRequest(request, "rqst-table-metadata"))
             return ScriptedAgentHost::text(
                 "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
                 "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
                 "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>"
                 "<partition-info partition-id=\"1\" name=\"T\"/></partitions></table-info></IPC>");
-        if (isRequest(request, "rqst-start-rh-query")) {
+        if (ScriptedAgentHost::isRequest(request, "rqst-start-rh-query")) {
             *withBase = request.find("<delta-processing") != std::string::npos;
             *blocks = 0;
             return ScriptedAgentHost::ok();
         }
         const bool skips = *withBase && first == Agent::Skips;
-        if (isRequest(request, "rqst-get-next-block")) {
+        if (ScriptedAgentHost::isRequest(request, "rqst-get-next-block")) {
             if (*withBase && first == Agent::Fails) {
                 while (!skipped->load())
                     std::this_thread::yield();
@@ -97,7 +84,7 @@ ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bo
             }
             return block(skips || (*blocks)++ > 0 ? std::string() : rowBlock(3));
         }
-        if (isRequest(request, "rqst-delta-info")) {
+        if (ScriptedAgentHost::isRequest(request, "rqst-delta-info")) {
             if (skips)
                 *skipped = true;
             return ScriptedAgentHost::text(std::string("<IPC code=\"0\"><partitions><partition-info partition-id=\"1\" "
@@ -106,7 +93,7 @@ ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bo
                                            "\" rows-processed=\"" + (skips ? "0" : "3") + "\" rows-skipped=\"" +
                                            (skips ? "3" : "0") + "\"/></partitions></IPC>");
         }
-        if (isRequest(request, "rqst-stats"))
+        if (ScriptedAgentHost::isRequest(request, "rqst-stats"))
             return ScriptedAgentHost::text("<IPC code=\"0\"><stats rows=\"3\"/></IPC>");
         return ScriptedAgentHost::ok();
     };
@@ -162,7 +149,7 @@ std::vector<std::string> queries(const ScriptedAgentHost& host)
 {
     std::vector<std::string> sent;
     for (const std::string& r : host.agentRequests())
-        if (isRequest(r, "rqst-start-rh-query"))
+        if (ScriptedAgentHost::isRequest(r, "rqst-start-rh-query"))
             sent.push_back(r.find("<delta-processing") != std::string::npos ? "with base" : "whole");
     return sent;
 }

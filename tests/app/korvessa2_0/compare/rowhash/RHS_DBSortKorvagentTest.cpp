@@ -14,7 +14,6 @@
 #include "FreePort.h"
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
-#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
 #include "app/korvessa2_0/defs/comparepair/QVComparePair.h"
 #include "app/korvessa2_0/defs/connection/QVConnection.h"
@@ -22,13 +21,6 @@
 #include "app/korvessa2_0/stats/handles/StatsHandleLock.h"
 
 namespace {
-
-class AgentEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { RHSAgentSyncTable::instance(7); }
-    void TearDown() override { RHSAgentSyncTable::destroyInstance(); }
-};
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AgentEnvironment);
 
 using Clock = std::chrono::steady_clock;
 

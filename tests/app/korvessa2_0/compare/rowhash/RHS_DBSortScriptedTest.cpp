@@ -15,7 +15,6 @@
 #include "LogCapture.h"
 #include "RowImage.h"
 #include "ScriptedAgentHost.h"
-#include "app/korvessa2_0/agent/channel/RHSAgentSyncTable.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSort.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
@@ -28,19 +27,7 @@
 
 namespace {
 
-class AgentEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { RHSAgentSyncTable::instance(7); }
-    void TearDown() override { RHSAgentSyncTable::destroyInstance(); }
-};
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AgentEnvironment);
-
 using Reply = ScriptedAgentHost::Reply;
-
-bool isRequest(const std::string& request, const char* type)
-{
-    return request.find(std::string("type=\"") + type + "\"") != std::string::npos;
-}
 
 std::string rowsBlock(const std::vector<std::string>& rows)
 {
@@ -65,11 +52,11 @@ Reply block(const std::string& payload)
 ScriptedAgentHost::Script script(std::function<Reply()> nextBlock)
 {
     return [nextBlock](const std::string& request) {
-        if (isRequest(request, "rqst-table-metadata"))
+        if (ScriptedAgentHost::isRequest(request, "rqst-table-metadata"))
             return ScriptedAgentHost::text(
                 "<IPC code=\"0\"><table-info name=\"T\"><columns>"
                 "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns></table-info></IPC>");
-        if (isRequest(request, "rqst-get-next-block"))
+        if (ScriptedAgentHost::isRequest(request, "rqst-get-next-block"))
             return nextBlock();
         return ScriptedAgentHost::ok();
     };
@@ -122,11 +109,11 @@ ScriptedAgentHost::Script countingScript(std::atomic<int>& blocksAsked, std::ato
                                          int rowsPerBlock, size_t width)
 {
     return [&blocksAsked, &statsAsked, blocks, rowsPerBlock, width](const std::string& request) {
-        if (isRequest(request, "rqst-stats")) {
+        if (ScriptedAgentHost::isRequest(request, "rqst-stats")) {
             ++statsAsked;
             return ScriptedAgentHost::text("<IPC code=\"0\"><stats rows=\"1\"/></IPC>");
         }
-        if (isRequest(request, "rqst-get-next-block")) {
+        if (ScriptedAgentHost::isRequest(request, "rqst-get-next-block")) {
             const int n = blocksAsked++;
             return block(n < blocks ? numberedBlock(n * rowsPerBlock, rowsPerBlock, width) : std::string());
         }
@@ -239,7 +226,7 @@ TEST(RHS_DBSortScripted, ACancelThatEndsTheWaitOnTheAgentIsACancel)
         ASSERT_EQ(0, stream.start()) << stream.getErrorText();
         const auto asked = [&host] {
             for (const std::string& request : host.agentRequests())
-                if (isRequest(request, "rqst-get-next-block"))
+                if (ScriptedAgentHost::isRequest(request, "rqst-get-next-block"))
                     return true;
             return false;
         };
