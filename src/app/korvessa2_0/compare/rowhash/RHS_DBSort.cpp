@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 
+#include "app/korvessa2_0/compare/rowhash/DeltaLeftOut.h"
 #include "app/korvessa2_0/compare/rowhash/HeapQBufferBase.h"
 #include "app/korvessa2_0/compare/rowhash/RHS_DBSortImp.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
@@ -123,29 +124,26 @@ int RHS_DBSortImp::connect()
     agent_.setFetchBatchSize(std::atoi(connection_.getAttribute(QVConnection::RHSFetchBatchSize).c_str()));
     agent_.setTrace(item.getRunOptions().isTraceAgentRHS());
     agent_.setDebug(traceOn(0x200));
+    return openSession() ? 0 : 3;
+}
 
+bool RHS_DBSortImp::openSession()
+{
+    const PairRunContext& item = getWorkItem();
     const struct tm now = localNow();
     item.getReport().printf("Starting  Korvagt session for %s rowhash at %04d-%02d-%02d %02d:%02d:%02d.\n",
                             getSideName(), now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min,
                             now.tm_sec);
     Logger::log(logger, Logger::Info, 0,
                 "RHS_DBSortImp::connect() (side=%s) (threadId=%lu, %s) Starting agent 0x%016" PRIxPTR, getSideName(),
-                self(), runId.asString().c_str(), agentIdentity());
+                self(), item.getRunId().asString().c_str(), agentIdentity());
 
-    if (!agent_.start()) {
-        setError(agent_.getErrorText());
-        return 3;
-    }
-    if (!agent_.startSession(item.agentRequest(), getSide())) {
-        setError(agent_.getErrorText());
-        return 3;
-    }
     const std::string user = connection_.getAttribute(QVConnection::Username);
-    if (!agent_.logon(user.c_str(), RHSAgent::logonPassword(connection_).c_str(), getSide() == 0)) {
-        setError(agent_.getErrorText());
-        return 3;
-    }
-    return 0;
+    if (agent_.start() && agent_.startSession(item.agentRequest(), getSide()) &&
+        agent_.logon(user.c_str(), RHSAgent::logonPassword(connection_).c_str(), getSide() == 0))
+        return true;
+    setError(agent_.getErrorText());
+    return false;
 }
 
 int RHS_DBSortImp::start()
@@ -275,24 +273,21 @@ bool RHS_DBSortImp::getStats()
     return false;
 }
 
-bool RHS_DBSortImp::agentSkipped() const
+bool RHS_DBSortImp::startQuery(AgentRequest request)
 {
     const QVComparePair& pair = getWorkItem().getComparePair();
-    if (!pair.getDeltaProcessingEnabled() || pair.getDeltaRunId() == 0)
-        return false;
     bool based = false;
-    for (const QVComparePairDeltas& base : pair.getDeltaPartitions()) {
-        if (base.getSide() != (getSide() == 0))
-            continue;
-        based = true;
-        const DeltaInfo* now = nullptr;
-        for (const DeltaInfo& reported : tableInfo_.getDeltaInfo())
-            if (reported.getPartitionId() == base.getPartitionId())
-                now = &reported;
-        if (!now || now->getChangeId() != base.getChangeId())
-            return false;
-    }
-    return based;
+    for (const QVComparePairDeltas& base : pair.getDeltaPartitions())
+        based = based || base.getSide() == (getSide() == 0);
+    queryWithBase_ = request.withDeltaBase() && pair.getDeltaProcessingEnabled() && pair.getDeltaRunId() != 0 && based;
+    clearDeltaCounts(tableInfo_.getDeltaInfo());
+    return bool(agent_.startRowHashQuery(request, getSide()));
+}
+
+bool RHS_DBSortImp::agentSkippedAll() const
+{
+    const QVComparePair& pair = getWorkItem().getComparePair();
+    return DeltaLeftOut::read(pair.getDeltaPartitions(), getSide() == 0, tableInfo_.getDeltaInfo()).allUnchanged;
 }
 
 bool RHS_DBSortImp::otherSideReads()
@@ -309,18 +304,23 @@ bool RHS_DBSortImp::otherSideReads()
     return other == DeltaSkipDecision::Reads;
 }
 
-bool RHS_DBSortImp::readWhole()
+bool RHS_DBSortImp::readWhole(const std::string& why)
 {
     const PairRunContext& item = getWorkItem();
-    item.getReport().printf("Delta processing: the %s did not change since the base run, but the %s did: the %s "
-                            "rows are read whole.\n",
-                            getSideName(), getSide() == 0 ? "target" : "source", getSideName());
+    item.getReport().printf("Delta processing: %s: the %s rows are read whole.\n", why.c_str(), getSideName());
+    Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Reading whole in a new agent session: %s",
+                getName().c_str(), parent(), self(), why.c_str());
+    // An agent serves one row-hash query per session: the whole read starts
+    // the way the first read did, in a session of its own.
+    agent_.hangup();
     AgentRequest request = item.agentRequest();
     request.setWithDeltaBase(false);
-    if (agent_.startRowHashQuery(request, getSide()))
+    const bool opened = openSession();
+    if (opened && agent_.getTableMetadata(request, getSide()) && startQuery(request))
         return true;
     rwServiceCancellation();
-    setError(agent_.getErrorText());
+    if (opened)
+        setError(agent_.getErrorText());
     Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Error from agent: %s", getName().c_str(),
                 parent(), self(), getErrorText().c_str());
     return false;
@@ -367,8 +367,6 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
     bool error = false;
     // The next block was asked for early (see askEarly): its reply is owed.
     bool asked = false;
-    // The query was started again without the delta base.
-    bool wholeAgain = false;
     for (;;) {
         if (!asked && !statsDue(rowsRead)) {
             error = true;
@@ -405,6 +403,17 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
         if (length > 0) {
             // Rows came: this side reads, whatever its agent skipped.
             deltaDecision_.tell(getSide(), DeltaSkipDecision::Reads);
+            if (queryWithBase_) {
+                // Which partitions the agent left out shows only at the end
+                // of its rows, after they reached the merge: the rows of a
+                // query with the base are not used.
+                if (!readWhole(std::string("the ") + getSideName() +
+                               " agent sent rows for a query with the base run's change ids")) {
+                    error = true;
+                    break;
+                }
+                continue;
+            }
             const int64_t count = countRows(data, length);
             if (count < 0) {
                 // Nothing of this block is queued: the cursor walks queued
@@ -448,20 +457,38 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
         } else {
             if (item.getComparePair().getDeltaProcessingEnabled() && !error && !getDeltaInfo())
                 error = true;
-            if (!error && !wholeAgain) {
-                // The end came first: the agent skipped the rows, or the
-                // side has none. The end goes to the merge only when the
-                // other side skipped too; otherwise this side reads whole.
-                const bool skipped = agentSkipped();
+            if (!error && queryWithBase_) {
+                // The end came first. Rows stay out only when the agent left
+                // out every partition of this side unchanged since the base
+                // run and the other side's agent did the same; otherwise this
+                // side reads whole.
+                const bool skipped = agentSkippedAll();
                 deltaDecision_.tell(getSide(), skipped ? DeltaSkipDecision::Skipped : DeltaSkipDecision::Reads);
-                if (skipped && otherSideReads()) {
-                    if (!readWhole()) {
+                if (!skipped || otherSideReads()) {
+                    const std::string side = getSideName();
+                    const std::string other = getSide() == 0 ? "target" : "source";
+                    if (!readWhole(skipped
+                                       ? "the " + side + " did not change since the base run, but the " + other + " did"
+                                       : "the " + side +
+                                             " agent did not leave out every partition unchanged "
+                                             "since the base run")) {
                         error = true;
                         break;
                     }
-                    wholeAgain = true;
                     continue;
                 }
+            } else if (!error) {
+                // A query without the base asked for every row.
+                const int64_t leftOut = DeltaLeftOut::read({}, getSide() == 0, tableInfo_.getDeltaInfo()).rowsSkipped;
+                if (leftOut > 0) {
+                    error = true;
+                    setError(std::string("The ") + getSideName() + " agent at " + agent_.getAddressText() +
+                             " left out " + std::to_string(leftOut) + " rows of a query that asked for every row");
+                    Logger::log(logger, Logger::Error, 0, "%s (parent=%lu, threadId=%lu) %s", name, parent(), self(),
+                                getErrorText().c_str());
+                    break;
+                }
+                deltaDecision_.tell(getSide(), DeltaSkipDecision::Reads);
             }
             Logger::log(logger, Logger::Info, 0, "%s (parent=%lu, threadId=%lu) Returning EOF", name, parent(), self());
         }
@@ -559,7 +586,7 @@ void RHS_DBSortImp::reader()
         runState.clearThread();
         return;
     }
-    if (!agent_.startRowHashQuery(getWorkItem().agentRequest(), getSide())) {
+    if (!startQuery(getWorkItem().agentRequest())) {
         if (rwCancellationPending()) {
             queue_.drain(true);
             runState.setState(RunState::state_cancelled);

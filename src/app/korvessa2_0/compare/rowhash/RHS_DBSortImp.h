@@ -64,14 +64,20 @@ private:
     bool askEarly(uint64_t rowsAfterBlock);
     bool isStopRequested();
     void failFromException(const char* text, const char* line);
-    // Delta processing: whether the agent skipped the query's rows (the
-    // change id it reported for every partition of this side's base is the
-    // base's own), and, once the side told that it skipped, whether the
-    // other side's word makes this side read its rows after all.
-    bool agentSkipped() const;
+    // Starts, on the agent's session, the row-hash query the request
+    // describes; notes whether it carries this side's base change ids.
+    bool startQuery(AgentRequest request);
+    // Starts the agent, its session and the log-on: false with the error set.
+    bool openSession();
+    // Delta processing: whether the agent left out every partition of this
+    // side unchanged since the base run (its delta information says so),
+    // and, once the side told that it skipped, whether the other side's word
+    // makes this side read its rows after all.
+    bool agentSkippedAll() const;
     bool otherSideReads();
-    // Starts the query again without the base's change ids: every row.
-    bool readWhole();
+    // Starts the query again, without the base's change ids, in a new agent
+    // session; the report says why.
+    bool readWhole(const std::string& why);
     unsigned long parent() const { return getCreatorThreadHash(); }
     unsigned long self() const;
     uintptr_t agentIdentity() const;
@@ -99,4 +105,7 @@ private:
     bool stopRequested_ = false;
     // Shared with the other side's reader by the runner; alone until then.
     DeltaSkipDecision deltaDecision_;
+    // The query under way carries the base's change ids of this side: its
+    // agent may leave rows out.
+    bool queryWithBase_ = false;
 };

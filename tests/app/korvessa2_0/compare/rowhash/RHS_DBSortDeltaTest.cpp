@@ -208,4 +208,195 @@ TEST(RHS_DBSortDelta, AStreamWithoutAPartnerReadsWholeAfterASkip)
     EXPECT_EQ((std::vector<std::string>{"with base", "whole"}), queries(host));
 }
 
+// Agents that split their table into two partitions and answer a query with
+// the base's change ids partition by partition. Rows stay out only where both
+// sides left out all of theirs; a side whose agent left out anything else is
+// read again whole, in a new agent session, and hands out every row.
+namespace partitioned {
+
+// What an agent does with one partition of a query that carries the base.
+enum class Part {
+    Unchanged, // skips it: the base's change id, its rows counted as skipped
+    Changed, // sends its rows under a new change id
+    SkippedUnderNewId, // sends nothing, counts its rows as skipped, reports a new change id
+};
+
+struct SideAgent {
+    Part first, second;
+};
+
+// Rows 1-3 are partition 1, rows 4-6 partition 2.
+std::string partitionRows(int partition)
+{
+    std::string bytes;
+    for (int i = 3 * partition - 2; i <= 3 * partition; ++i) {
+        const std::vector<unsigned char> image =
+            rowImage({value(0, std::to_string(i)), value(COLCMP_ROW_HASH_COLUMN, "hash")});
+        const uint32_t length = uint32_t(image.size());
+        bytes += char(length >> 24);
+        bytes += char(length >> 16);
+        bytes += char(length >> 8);
+        bytes += char(length);
+        bytes.append(image.begin(), image.end());
+    }
+    return bytes;
+}
+
+// A strict agent: one row-hash query per session, as a first read starts
+// (session, log-on, table metadata, query); a second query in the same
+// session is refused.
+ScriptedAgentHost::Script script(SideAgent agent)
+{
+    struct State {
+        bool queried = false, withBase = false;
+        int next = 0; // the partition whose rows the next block sends
+    };
+    auto state = std::make_shared<State>();
+    return [=](const std::string& request) {
+        State& s = *state;
+        const Part parts[2] = {agent.first, agent.second};
+        if (ScriptedAgentHost::isRequest(request, "rqst-session")) {
+            s = State();
+            return ScriptedAgentHost::ok();
+        }
+        if (ScriptedAgentHost::isRequest(request, "rqst-table-metadata"))
+            return ScriptedAgentHost::text(
+                "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
+                "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
+                "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>"
+                "<partition-info partition-id=\"1\" name=\"T1\"/><partition-info partition-id=\"2\" name=\"T2\"/>"
+                "</partitions></table-info></IPC>");
+        if (ScriptedAgentHost::isRequest(request, "rqst-start-rh-query")) {
+            if (s.queried)
+                return ScriptedAgentHost::text("<IPC code=\"2\" msg=\"one row-hash query per session\"/>");
+            s.queried = true;
+            s.withBase = request.find("<delta-processing") != std::string::npos;
+            s.next = 1;
+            return ScriptedAgentHost::ok();
+        }
+        auto sends = [&](int partition) { return !s.withBase || parts[partition - 1] == Part::Changed; };
+        if (ScriptedAgentHost::isRequest(request, "rqst-get-next-block")) {
+            while (s.next <= 2 && !sends(s.next))
+                ++s.next;
+            if (s.next > 2)
+                return block(std::string());
+            return block(partitionRows(s.next++));
+        }
+        if (ScriptedAgentHost::isRequest(request, "rqst-delta-info")) {
+            std::string xml = "<IPC code=\"0\"><partitions>";
+            for (int partition = 1; partition <= 2; ++partition) {
+                const Part part = parts[partition - 1];
+                const bool skipped = s.withBase && part != Part::Changed;
+                const bool sameId = !(part == Part::Changed || part == Part::SkippedUnderNewId);
+                xml += "<partition-info partition-id=\"" + std::to_string(partition) + "\" change-id=\"" +
+                       (sameId ? kBase : kChanged) + "\" rows-processed=\"" + (skipped ? "0" : "3") +
+                       "\" rows-skipped=\"" + (skipped ? "3" : "0") + "\"/>";
+            }
+            return ScriptedAgentHost::text(xml + "</partitions></IPC>");
+        }
+        if (ScriptedAgentHost::isRequest(request, "rqst-stats"))
+            return ScriptedAgentHost::text("<IPC code=\"0\"><stats rows=\"6\"/></IPC>");
+        return ScriptedAgentHost::ok();
+    };
+}
+
+QVComparePairDeltas basePartition(bool source, int partition)
+{
+    QVComparePairDeltas delta;
+    delta.setRunId(5);
+    delta.setSide(source);
+    delta.setPartitionId(partition);
+    delta.setPartitionName("T" + std::to_string(partition));
+    delta.setChangeId(kBase);
+    return delta;
+}
+
+} // namespace partitioned
+
+TEST(RHS_DBSortDelta, RowsStayOutOnlyWhereBothSidesLeftOutAllOfTheirs)
+{
+    using partitioned::Part;
+    const Part U = Part::Unchanged, C = Part::Changed, N = Part::SkippedUnderNewId;
+    const struct {
+        const char* name;
+        partitioned::SideAgent source, target;
+        int rows; // each side hands out
+        std::vector<std::string> sourceQueries, targetQueries;
+    } cases[] = {
+        {"both sides unchanged", {U, U}, {U, U}, 0, {"with base"}, {"with base"}},
+        {"one partition changed on one side", {U, C}, {U, U}, 6, {"with base", "whole"}, {"with base", "whole"}},
+        {"one partition changed on both sides", {C, U}, {U, C}, 6, {"with base", "whole"}, {"with base", "whole"}},
+        {"rows skipped under a new change id", {U, N}, {U, U}, 6, {"with base", "whole"}, {"with base", "whole"}},
+        {"rows skipped under new change ids on both sides",
+         {N, N},
+         {N, U},
+         6,
+         {"with base", "whole"},
+         {"with base", "whole"}},
+        {"everything changed on both sides", {C, C}, {C, C}, 6, {"with base", "whole"}, {"with base", "whole"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        ScriptedAgentHost sourceHost(partitioned::script(c.source));
+        ScriptedAgentHost targetHost(partitioned::script(c.target));
+        WorkItem item = deltaItem(sourceHost.managerPort(), targetHost.managerPort());
+        item.getComparePair().getDeltaPartitions() = {
+            partitioned::basePartition(true, 1), partitioned::basePartition(true, 2),
+            partitioned::basePartition(false, 1), partitioned::basePartition(false, 2)};
+        RHS_DBSort source(0, item);
+        RHS_DBSort target(1, item);
+        const DeltaSkipDecision decision;
+        source.shareDeltaSkipDecision(decision);
+        target.shareDeltaSkipDecision(decision);
+        for (RHS* stream : {static_cast<RHS*>(&source), static_cast<RHS*>(&target)}) {
+            ASSERT_EQ(0, stream->connect()) << stream->getErrorText();
+            ASSERT_EQ(0, stream->start()) << stream->getErrorText();
+        }
+        EXPECT_EQ(c.rows, rowsOf(source));
+        EXPECT_EQ(c.rows, rowsOf(target));
+        EXPECT_FALSE(source.hasError()) << source.getErrorText();
+        EXPECT_FALSE(target.hasError()) << target.getErrorText();
+        EXPECT_EQ(c.sourceQueries, queries(sourceHost));
+        EXPECT_EQ(c.targetQueries, queries(targetHost));
+        // Each query had an agent session of its own.
+        EXPECT_EQ(int(c.sourceQueries.size()), sourceHost.agentConnections());
+        EXPECT_EQ(int(c.targetQueries.size()), targetHost.agentConnections());
+    }
+}
+
+// An agent that leaves rows out of a query that asked for every row is an
+// error, never a smaller table.
+TEST(RHS_DBSortDelta, RowsLeftOutOfAWholeQueryFailTheSide)
+{
+    LogCapture log;
+    ScriptedAgentHost host([](const std::string& request) {
+        if (ScriptedAgentHost::isRequest(request, "rqst-table-metadata"))
+            return ScriptedAgentHost::text(
+                "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
+                "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
+                "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>"
+                "<partition-info partition-id=\"1\" name=\"T\"/></partitions></table-info></IPC>");
+        if (ScriptedAgentHost::isRequest(request, "rqst-get-next-block"))
+            return block(std::string());
+        if (ScriptedAgentHost::isRequest(request, "rqst-delta-info"))
+            return ScriptedAgentHost::text("<IPC code=\"0\"><partitions><partition-info partition-id=\"1\" "
+                                           "change-id=\"v1-base\" rows-processed=\"0\" rows-skipped=\"3\"/>"
+                                           "</partitions></IPC>");
+        if (ScriptedAgentHost::isRequest(request, "rqst-stats"))
+            return ScriptedAgentHost::text("<IPC code=\"0\"><stats rows=\"3\"/></IPC>");
+        return ScriptedAgentHost::ok();
+    });
+    WorkItem item = deltaItem(host.managerPort(), host.managerPort());
+    // The first run of a delta pair: no base, so the query asks for every row.
+    item.getComparePair().setDeltaRunId(0);
+    item.getComparePair().getDeltaPartitions().clear();
+    RHS_DBSort source(0, item);
+    ASSERT_EQ(0, source.connect()) << source.getErrorText();
+    ASSERT_EQ(0, source.start()) << source.getErrorText();
+    EXPECT_EQ(0, rowsOf(source));
+    EXPECT_TRUE(source.hasError());
+    EXPECT_NE(std::string::npos, source.getErrorText().find("left out 3 rows")) << source.getErrorText();
+}
+
 } // namespace
