@@ -210,6 +210,56 @@ TEST_P(ClientDeltaTest, EachDeltaRunAnswersWhatAFullRunAnswers)
     }
 }
 
+// A base that found out-of-sync rows lets no rows stay out: named by -rdN it
+// stays the run's base, but both sides are read whole, so neither that run
+// nor a whole-job run after it (base chosen by the plan) answers in sync for
+// tables that differ.
+TEST_P(ClientDeltaTest, ABaseThatWasNotInSyncLetsNoRowsStayOut)
+{
+    restoreU();
+    // 2 rows only in the source, 1 only in the target, 3 that differ.
+    write(targetDb_, {"DELETE FROM U WHERE id IN (11, 12)", "INSERT INTO U VALUES (1001, 'label 1001', 7007)",
+                      "UPDATE U SET amount = 0 WHERE id IN (21, 22, 23)"});
+    const std::vector<long long> expected = {2, 1, 3};
+    auto counts = [](const Finished& f) { return std::vector<long long>{f.inserts, f.deletes, f.updates}; };
+
+    const PairRun first = runPair("d1");
+    EXPECT_EQ(first.client.exitCode, 4) << first.client.out;
+    EXPECT_EQ(counts(first.stats), expected) << first.client.out;
+    const std::string base = std::to_string(first.id.run);
+
+    const PairRun named = runPair("d1", {"-rdN", base});
+    const PairRun full = runPair("f1");
+    EXPECT_EQ(named.client.exitCode, 4) << named.client.out;
+    EXPECT_EQ(outcomeLines(named.client.out), outcomeLines(full.client.out)) << named.client.out;
+    EXPECT_EQ(counts(named.stats), expected) << named.client.out;
+    EXPECT_EQ(counts(full.stats), expected) << full.client.out;
+    EXPECT_EQ(named.stats.rowsCompared, full.stats.rowsCompared);
+    EXPECT_EQ(named.stats.deltaRunId, first.id.run) << "the named base stays the run's base";
+    EXPECT_NE(named.report.find("Delta processing: the base run " + base +
+                                " found 6 out-of-sync rows: both sides are read whole.\n"),
+              std::string::npos)
+        << named.report;
+    EXPECT_EQ(rowsSkipped(named.report), std::make_pair(0LL, 0LL)) << named.report;
+    EXPECT_EQ(named.oosXml, full.oosXml);
+
+    // The whole job, with its plan choosing the base.
+    const ClientResult job = korvcli({"-j", "J", "-rN", "2", "-w"});
+    EXPECT_EQ(job.exitCode, 4) << job.out;
+    const RunNumbers jobRun = printedRunId(job.out);
+    ASSERT_NE(jobRun.run, 0) << job.out;
+    int pairs = 0;
+    for (const Finished& f : finishedById({jobRun.run, 0, 0}, 3)) {
+        if (f.type != 2)
+            continue;
+        SCOPED_TRACE(f.name);
+        ++pairs;
+        EXPECT_EQ(counts(f), expected);
+        EXPECT_EQ(f.rowsCompared, full.stats.rowsCompared);
+    }
+    EXPECT_EQ(pairs, 2);
+}
+
 // Each run of a delta pair stores its change ids; none of them may keep the
 // repository connection that stored them. The server's pool holds 20.
 TEST_P(ClientDeltaTest, MoreDeltaRunsThanThePoolHoldsEachEnd)

@@ -193,6 +193,7 @@ std::vector<Finished> RunServiceTest::finishedById(const RunNumbers& runId, int 
         f.inserts = valueOr(s.num_inserts);
         f.deletes = valueOr(s.num_deletes);
         f.updates = valueOr(s.num_updates);
+        f.deltaRunId = s.delta_run_id;
         items.push_back(f);
     }
     return items;

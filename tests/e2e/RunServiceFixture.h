@@ -53,6 +53,7 @@ struct Finished {
     std::string name, reportFile, oosxmlDirectory, oosxmlFile;
     int pairsTotal = -1, pairsWithOOS = -1, pairsWithNoOOS = -1, pairsWithErrors = -1, pairsCancelled = -1;
     long long rowsCompared = -1, rowsOOS = -1, rowsCorrect = -1, inserts = -1, deletes = -1, updates = -1;
+    int deltaRunId = -1;
 };
 
 class RunServiceTest : public deftest::DefinitionServiceTest {

@@ -479,6 +479,14 @@ const std::vector<QVComparePairDeltas>& QVComparePair::getDeltaPartitions() cons
 {
     return imp().deltaPartitions_;
 }
+std::string QVComparePair::getDeltaBaseProblem() const
+{
+    return imp().deltaBaseProblem_;
+}
+void QVComparePair::setDeltaBaseProblem(std::string problem)
+{
+    imp().deltaBaseProblem_ = std::move(problem);
+}
 
 void QVComparePair::setDBConnection(const DBConnection& connection)
 {

@@ -229,6 +229,11 @@ public:
     void setDeltaStartTime(const RWDateTime& time);
     std::vector<QVComparePairDeltas>& getDeltaPartitions();
     const std::vector<QVComparePairDeltas>& getDeltaPartitions() const;
+    // Why the base run cannot let rows stay out ("found 22 out-of-sync
+    // rows"), empty when it can: only a base that was in sync may, so with
+    // any other both sides are read whole.
+    std::string getDeltaBaseProblem() const;
+    void setDeltaBaseProblem(std::string problem);
 
     // Moves the pair and its profile to another repository connection.
     void setDBConnection(const DBConnection& connection);

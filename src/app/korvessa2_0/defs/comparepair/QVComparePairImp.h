@@ -243,4 +243,5 @@ private:
     RWDateTime deltaStartTime_;
     bool deltaProcessingEnabled_ = false;
     std::vector<QVComparePairDeltas> deltaPartitions_;
+    std::string deltaBaseProblem_;
 };

@@ -225,7 +225,10 @@ bool WorkItem::isNullsHigh() const
 AgentRequest WorkItem::agentRequest() const
 {
     const WorkItemImp& item = imp();
-    return AgentRequest(item.comparePair, item.srcConnection, item.targConnection, item.sessionParams, item.nullsHigh);
+    AgentRequest request(item.comparePair, item.srcConnection, item.targConnection, item.sessionParams, item.nullsHigh);
+    // The change ids of a base that was not in sync let no rows stay out.
+    request.setWithDeltaBase(item.comparePair.getDeltaBaseProblem().empty());
+    return request;
 }
 void WorkItem::setNullsHigh(bool nullsHigh)
 {

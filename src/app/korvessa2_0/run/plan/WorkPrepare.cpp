@@ -38,7 +38,7 @@ QVComparePairRuns previousRun(const DBConnection& repository, int32_t jobId, con
 void takeDeltaBase(QVComparePair& pair, const QVComparePairRuns& previous, int previousStatus,
                    const DBConnection& repository, int32_t jobId)
 {
-    if (previous.hasDeltas() && previous.getNumRowsOOS() == 0) {
+    if (previous.hasDeltas() && previous.deltaBaseProblem().empty()) {
         pair.setDeltaRunId(static_cast<int32_t>(previous.getRunId()));
         pair.setDeltaStartTime(previous.getStartDate());
         return;

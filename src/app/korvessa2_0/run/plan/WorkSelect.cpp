@@ -149,6 +149,7 @@ bool WorkImp::resolveDeltaRunId(Work::Candidate& candidate, const DBConnection& 
         pair.setDeltaRunId(0);
         pair.setDeltaStartTime(RWDateTime(RWDateTime::setNull));
         pair.getDeltaPartitions().clear();
+        pair.setDeltaBaseProblem(std::string());
         return true;
     }
     const int32_t deltaRunId = pair.getDeltaRunId();
@@ -179,6 +180,9 @@ bool WorkImp::resolveDeltaRunId(Work::Candidate& candidate, const DBConnection& 
         return false;
     }
     pair.setDeltaStartTime(base.getStartDate());
+    // A named base stays the run's base even when it was not in sync; its
+    // change ids then let nothing stay out.
+    pair.setDeltaBaseProblem(base.deltaBaseProblem());
     return true;
 }
 

@@ -205,6 +205,9 @@ void RunningWorkItemImp::compareStreams(NSortResources& reservation, ComparePart
         return;
     }
     setNullOrdering(source, target);
+    if (pair.getDeltaProcessingEnabled() && pair.getDeltaRunId() != 0 && !pair.getDeltaBaseProblem().empty())
+        report.printf("Delta processing: the base run %d %s: both sides are read whole.\n", int(pair.getDeltaRunId()),
+                      pair.getDeltaBaseProblem().c_str());
 
     enterPhase(PHASE_SORTING);
     if (!startBothStreams(source, target))

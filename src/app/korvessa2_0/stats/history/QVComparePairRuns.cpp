@@ -449,6 +449,17 @@ void QVComparePairRuns::setDeltaRunId(uint32_t value)
 {
     imp().deltaRunId_ = value;
 }
+std::string QVComparePairRuns::deltaBaseProblem() const
+{
+    if (isCancelled())
+        return "was cancelled";
+    if (getNumErrors() != 0)
+        return "ended with " + std::to_string(getNumErrors()) + " errors";
+    if (getNumRowsOOS() != 0)
+        return "found " + std::to_string(getNumRowsOOS()) + " out-of-sync rows";
+    return std::string();
+}
+
 bool QVComparePairRuns::isCancelled() const
 {
     return imp().cancelled_;

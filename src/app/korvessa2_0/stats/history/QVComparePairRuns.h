@@ -86,6 +86,9 @@ public:
     bool isCancelled() const;
     void setCancelled(bool cancelled);
     bool hasDeltas() const;
+    // Why this run cannot be a delta base that lets rows stay out (it found
+    // out-of-sync rows, had errors or was cancelled); empty when it can.
+    std::string deltaBaseProblem() const;
     void setHasDeltas(bool hasDeltas);
 
 private:
