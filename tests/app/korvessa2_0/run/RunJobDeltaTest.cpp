@@ -137,7 +137,10 @@ TEST_F(RunJobDelta, KorvagentSkipsAnUnchangedTableAndComparesAChangedOneInFull)
 // A host whose agent reports the partitions given (id, name, starting key)
 // instead of korvagent's, answers "rqst-delta-info" itself with change ids
 // that name the run ("<side><id>-r<n>" for its n-th answer) and counts
-// beyond 32 bits, and reports skipped rows in its statistics. Its answer to
+// beyond 32 bits, and reports skipped rows in its statistics. It counts no
+// row of its delta information as skipped: korvagent behind it sends them
+// all, and rows an agent leaves out of a query that asked for every row would
+// fail the side. Its answer to
 // the last statistics request (the one after the delta information) comes
 // late, after the merge has had every row.
 using Partitions = std::vector<std::pair<int, std::string>>;
@@ -154,7 +157,7 @@ ScriptedHostProxy::Script partitionScript(char side, std::shared_ptr<Partitions>
                 xml += "<partition-info partition-id=\"" + id + "\" name=\"P" + id + "\" physical-name=\"$V." + side +
                        id + "\" timestamp=\"2026-12-14 01:0" + std::to_string(run) + ":00\" change-id=\"" + side + id +
                        "-r" + std::to_string(run) +
-                       "\" rows-processed=\"100\" rows-skipped=\"5000000000\" blocks-skipped=\"7\" "
+                       "\" rows-processed=\"5000000000\" rows-skipped=\"0\" blocks-skipped=\"7\" "
                        "partition-creation-id=\"c" +
                        id + "\" starting-key=\"" + p.second + "\"/>";
             }
@@ -218,10 +221,10 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
         "CHANGE_ID", "TIMESTAMP", "ROWS_PROCESSED", "ROWS_SKIPPED",   "BLOCK_SKIPPED",           "PARTITION_CHANGE_ID"};
     EXPECT_EQ(
         sortedRows("COMPARE_PAIR_DELTAS", columns, "RUN_ID = " + first),
-        (Rows{{first, "S ", "3", "P3", "$V.S3", "A", "S3-r1", "2026-12-14 01:01:00", "100", "5000000000", "7", "c3"},
-              {first, "S ", "7", "P7", "$V.S7", "M", "S7-r1", "2026-12-14 01:01:00", "100", "5000000000", "7", "c7"},
-              {first, "T ", "5", "P5", "$V.T5", "NULL", "T5-r1", "2026-12-14 01:01:00", "100", "5000000000", "7",
-               "c5"}}));
+        (Rows{
+            {first, "S ", "3", "P3", "$V.S3", "A", "S3-r1", "2026-12-14 01:01:00", "5000000000", "0", "7", "c3"},
+            {first, "S ", "7", "P7", "$V.S7", "M", "S7-r1", "2026-12-14 01:01:00", "5000000000", "0", "7", "c7"},
+            {first, "T ", "5", "P5", "$V.T5", "NULL", "T5-r1", "2026-12-14 01:01:00", "5000000000", "0", "7", "c5"}}));
     const Rows report = rows("COMPARE_PAIR_RUNS", {"RPT_FILE_NAME"}, "RUN_ID = " + first);
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(reportCounts(readFile(report[0][0]), "rows skipped"),
@@ -229,18 +232,29 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
         << readFile(report[0][0]);
 
     // The second run takes the first as its base and sends each side's
-    // partitions back, counts cut to their low 32 bits.
+    // partitions back, counts cut to their low 32 bits, in its first query.
+    // korvagent behind the hosts knows none of those change ids and sends
+    // its rows, so each side is then read whole with a query of its own.
+    auto queriesOf = [](const ScriptedHostProxy& host) {
+        std::vector<std::string> sent;
+        for (const std::string& r : host.requests())
+            if (ScriptedHostProxy::isRequest(r, "rqst-start-rh-query"))
+                sent.push_back(compact(r));
+        return sent;
+    };
+    const size_t sourceBefore = queriesOf(source).size();
+    const size_t targetBefore = queriesOf(target).size();
     const std::string second = runOnce("JS", true);
     EXPECT_EQ(rows("COMPARE_PAIR_RUNS", {"RUN_ID", "NUM_ROWS_OOS", "NUM_ERRORS", "DELTA_RUN_ID"}, "RUN_ID = " + second),
               (Rows{{second, "0", "0", first}}));
-    for (ScriptedHostProxy* host : {&source, &target}) {
-        std::string query;
-        for (const std::string& r : host->requests())
-            if (ScriptedHostProxy::isRequest(r, "rqst-start-rh-query"))
-                query = compact(r);
+    const std::vector<std::string> sourceQueries = queriesOf(source);
+    const std::vector<std::string> targetQueries = queriesOf(target);
+    ASSERT_EQ(sourceQueries.size(), sourceBefore + 2);
+    ASSERT_EQ(targetQueries.size(), targetBefore + 2);
+    for (const std::string& query : {sourceQueries[sourceBefore], targetQueries[targetBefore]}) {
         EXPECT_NE(query.find("<delta-processing><partition-info partition-id=\"3\" change-id=\"S3-r1\" "
                              "partition-name=\"P3\" physical-name=\"$V.S3\" starting-key=\"A\" "
-                             "timestamp=\"2026-12-14 01:01:00\" rows-processed=\"100\" rows-skipped=\"705032704\" "
+                             "timestamp=\"2026-12-14 01:01:00\" rows-processed=\"705032704\" rows-skipped=\"0\" "
                              "blocks-skipped=\"7\" partition-creation-id=\"c3\"/><partition-info "
                              "partition-id=\"7\" change-id=\"S7-r1\""),
                   std::string::npos)
@@ -250,6 +264,8 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
                   std::string::npos)
             << query;
     }
+    for (const std::string& query : {sourceQueries.back(), targetQueries.back()})
+        EXPECT_EQ(query.find("<delta-processing"), std::string::npos) << query;
     EXPECT_EQ(sortedRows("COMPARE_PAIR_DELTAS", {"CHANGE_ID"}, "RUN_ID = " + second),
               (Rows{{"S3-r2"}, {"S7-r2"}, {"T5-r2"}}));
     EXPECT_EQ(deltaRunsFound(), (std::vector<std::string>{first + " base 0", second + " base " + first}));
