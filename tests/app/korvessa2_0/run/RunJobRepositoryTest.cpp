@@ -1,8 +1,8 @@
 // The repository under running jobs: never held while a manager is awaited,
 // a run's history written whole or not at all when the repository is locked
-// by another process or its file system is full, the run's times under one
-// lock while cancels storm in, and a repository of the previous schema
-// brought up to date.
+// by another process or its file system is full, written whole without the
+// table of runs under way, the run's times under one lock while cancels
+// storm in, and a repository of the previous schema brought up to date.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FileText.h"
+#include "InProcessService.h"
 #include "app/korvessa2_0/agent/channel/AgentDatatypesSource.h"
 #include "app/korvessa2_0/defs/comparepair/ConnectionDatatypesSource.h"
 #include "RunJobFixture.h"
@@ -106,6 +107,45 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// A small file system of the test's own (8 MB), unmounted when it goes;
+// where mounting is refused mounted() is false and refusal() says why.
+class SmallFileSystem {
+public:
+    SmallFileSystem() : dir_("korv-full-repository")
+    {
+        mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=8m") == 0;
+        if (!mounted_)
+            refusal_ = std::strerror(errno);
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            umount2(dir_.path().c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& refusal() const { return refusal_; }
+    std::string path() const { return dir_.path(); }
+    // Takes every free byte with a file; the errno that ended the writes.
+    int fill()
+    {
+        const int fd = open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return errno;
+        const std::vector<char> block(65536, 'x');
+        while (write(fd, block.data(), block.size()) > 0) { }
+        const int full = errno;
+        close(fd);
+        return full;
+    }
+    bool makeRoom() { return unlink(filler().c_str()) == 0; }
+
+private:
+    std::string filler() const { return dir_.file("filler"); }
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string refusal_;
+};
+
 class RunJobRepository : public RunJobFixture {
 protected:
     size_t historyRows(uint32_t runId)
@@ -130,6 +170,50 @@ protected:
         return prepared("J", {{RunOptions::MaxParallelCompares, "1"}, {RunOptions::TracingServer, "1"}});
     }
     static std::string runText(const RunJob& job) { return "(" + job.getWork().getRunId().asString() + ")"; }
+    // The repository's log emptied into its file, then the file system full.
+    void fillRepositoryDisk(SmallFileSystem& disk)
+    {
+        {
+            OtherConnection other(repositoryPath_);
+            ASSERT_EQ(other.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "");
+        }
+        ASSERT_EQ(disk.fill(), ENOSPC);
+    }
+    // The text a full repository's failures carry.
+    std::string fullReason() const { return "database or disk is full (file " + repositoryPath_ + ")"; }
+    // Waits, bounded, until the log holds the text `times` times.
+    bool waitForLogCount(const std::string& text, size_t times)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (log_->count(text) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The job-level item of FinishedStatsGetById for the run: its SOAP status,
+    // and the item's status and run id where one came.
+    struct JobItem {
+        int call = SOAP_FAULT;
+        int status = -1;
+        int runId = 0;
+    };
+    JobItem finishedJob(InProcessService& service, uint32_t runId)
+    {
+        InProcessService::Call call(service.session());
+        qv__RunId id;
+        id.run_id = static_cast<int>(runId);
+        id.group_num = 0;
+        id.compare_pair_num = 0;
+        qv__FinishedStatsGetByIdResponse response;
+        JobItem item;
+        item.call = qv__FinishedStatsGetById(call.soap(), &id, 1, response);
+        if (item.call == SOAP_OK && response.stats.__size == 1) {
+            item.status = response.stats.__ptr[0].status;
+            item.runId = response.stats.__ptr[0].run_id.run_id;
+        }
+        return item;
+    }
 };
 
 // While one job's preparation waits on a manager that never answers, a
@@ -237,44 +321,55 @@ TEST_F(RunJobRepository, AHistoryMeetingALockedRepositoryIsSavedWholeOnceTheLock
     EXPECT_FALSE(log_->contains("The run history was not saved")) << log_->text();
 }
 
+// A lock held across many tries of the save (each waits the repository's
+// own wait, then pauses) still only delays the history: it is written whole
+// once the lock goes, however many tries it took.
+TEST_F(RunJobRepository, AHistoryKeepsTryingWhileTheLockOutlastsManyTries)
+{
+    ShortRepositoryWait shortWait("100");
+    start();
+    RunJob job = heldJob();
+    ASSERT_TRUE(dispatchHeld(job));
+    const uint32_t runId = job.getWork().getRunId().getRunId();
+    OtherConnection locker(repositoryPath_);
+    ASSERT_EQ(locker.exec("BEGIN IMMEDIATE"), "");
+    job.cancel(RunID(runId, 0, 0));
+    // Each try of the save begins its transaction and meets the lock.
+    const std::string busyTry = "BEGIN TRANSACTION failed with: (5) database is locked";
+    ASSERT_TRUE(waitForLogCount(busyTry, 6)) << log_->text();
+    EXPECT_EQ(log_->count("The repository is busy"), 1u) << "said once, not per try";
+    EXPECT_EQ(historyRows(runId), 0u);
+    EXPECT_TRUE(factory_->findRunningJob(RunID(runId, 0, 0)).isRunning());
+    ASSERT_EQ(locker.exec("COMMIT"), "");
+
+    ASSERT_TRUE(waitForEnd(job));
+    EXPECT_EQ(historyRows(runId), kWholeHistory) << log_->text();
+    EXPECT_TRUE(underWay().empty());
+    EXPECT_FALSE(log_->contains("not saved")) << log_->text();
+    std::string unsaved;
+    EXPECT_FALSE(factory_->findUnsavedHistory(runId, unsaved)) << unsaved;
+}
+
 // A repository whose file system is full ends the run's history with an
 // error that names the file; nothing of the history is stored, the run keeps
 // its trace and its reason for the finished-run operations, the next run is
 // refused with the same reason, and once there is room again a run is stored.
 TEST_F(RunJobRepository, AFullRepositoryEndsTheRunWithAnErrorNamingItsFile)
 {
-    TempDir mountPoint("korv-full-repository");
-    if (mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=8m") != 0)
-        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
-    repositoryDir_ = mountPoint.path();
+    SmallFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system can be mounted here: " << disk.refusal();
+    repositoryDir_ = disk.path();
     start();
     RunJob job = heldJob();
     ASSERT_TRUE(dispatchHeld(job));
     const uint32_t runId = job.getWork().getRunId().getRunId();
-
-    // The log emptied into the file, then every free byte taken.
-    {
-        OtherConnection other(repositoryPath_);
-        ASSERT_EQ(other.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "");
-    }
-    const std::string filler = mountPoint.file("filler");
-    {
-        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::vector<char> block(65536, 'x');
-        while (write(fd, block.data(), block.size()) > 0) { }
-        const int full = errno;
-        close(fd);
-        ASSERT_EQ(full, ENOSPC);
-    }
+    fillRepositoryDisk(disk);
+    ASSERT_FALSE(HasFatalFailure());
 
     job.cancel(RunID(runId, 0, 0));
     ASSERT_TRUE(waitForEnd(job));
-    const std::string reason = "database or disk is full (file " + repositoryPath_ + ")";
+    const std::string reason = fullReason();
     EXPECT_TRUE(log_->contains("RunJobImp::run() " + runText(job) + " The run history was not saved: "))
         << log_->text();
     EXPECT_TRUE(log_->contains(reason)) << log_->text();
@@ -292,11 +387,52 @@ TEST_F(RunJobRepository, AFullRepositoryEndsTheRunWithAnErrorNamingItsFile)
         EXPECT_NE(std::string(e.getMessage()).find(reason), std::string::npos) << e.getMessage();
     }
 
-    ASSERT_EQ(unlink(filler.c_str()), 0);
+    ASSERT_TRUE(disk.makeRoom());
     RunJob next = prepared("J");
     ASSERT_EQ(next.dispatch(), 0);
     ASSERT_TRUE(waitForEnd(next));
     EXPECT_EQ(historyRows(next.getWork().getRunId().getRunId()), kWholeHistory) << log_->text();
+}
+
+// RunJobPrepare on a repository whose file system is full answers as a
+// failed statement of any operation does: code 30 with the repository
+// layer's text and the back end's reason, which names the file; never as an
+// unhandled exception of the server.
+TEST_F(RunJobRepository, RunJobPrepareOnAFullRepositoryAnswersTheRepositoryFault)
+{
+    SmallFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system can be mounted here: " << disk.refusal();
+    repositoryDir_ = disk.path();
+    start();
+    fillRepositoryDisk(disk);
+    ASSERT_FALSE(HasFatalFailure());
+
+    InProcessService service;
+    InProcessService::Call call(service.session());
+    qv__RunJobPrepareResponse response;
+    char name[] = "J";
+    ASSERT_EQ(qv__RunJobPrepare(call.soap(), name, response), SOAP_FAULT);
+    const std::vector<InProcessService::Error> errors = call.errors();
+    ASSERT_EQ(errors.size(), 2u) << log_->text();
+    for (const InProcessService::Error& error : errors) {
+        EXPECT_EQ(error.code, 30);
+        EXPECT_EQ(error.params.size(), 2u);
+    }
+    EXPECT_EQ(errors[0].params.at(1), "COMMIT failed");
+    EXPECT_EQ(errors[1].params.at(0), std::to_string(SQLITE_FULL));
+    EXPECT_EQ(errors[1].params.at(1), fullReason());
+    EXPECT_TRUE(log_->contains("qv:RunJobPrepare: COMMIT failed: " + fullReason() +
+                               "; the run id of job 'J' was not "
+                               "stored."))
+        << log_->text();
+    EXPECT_FALSE(log_->contains("Caught (")) << log_->text();
+
+    // With room again the same call prepares the job.
+    ASSERT_TRUE(disk.makeRoom());
+    InProcessService::Call again(service.session());
+    EXPECT_EQ(qv__RunJobPrepare(again.soap(), name, response), SOAP_OK);
+    EXPECT_NE(response.run_job_handle, 0u);
 }
 
 // A repository made by the previous version's schema script, without the
@@ -321,6 +457,62 @@ TEST_F(RunJobRepository, ARepositoryOfThePreviousVersionIsUpgradedAndRunsAJob)
     EXPECT_EQ(during.find("SQL Failed"), std::string::npos) << during;
     EXPECT_EQ(during.find("could not be recorded"), std::string::npos) << during;
     EXPECT_EQ(during.find("not saved"), std::string::npos) << during;
+}
+
+// A repository whose table of runs under way was dropped while the server
+// runs: each run still stores its whole history (rows and delta records),
+// with its own status, and the log says once, not per run, that a crash now
+// leaves no trace.
+TEST_F(RunJobRepository, AHistoryIsSavedWholeWithoutTheTableOfRunsUnderWay)
+{
+    start();
+    InProcessService service;
+    RunJob held = heldJob();
+    ASSERT_TRUE(dispatchHeld(held));
+    const uint32_t first = held.getWork().getRunId().getRunId();
+    ASSERT_EQ(underWay(), (Rows{{std::to_string(first)}}));
+    {
+        OtherConnection other(repositoryPath_);
+        ASSERT_EQ(other.exec("DROP TABLE RUNS_UNDER_WAY"), "");
+    }
+    held.cancel(RunID(first, 0, 0));
+    ASSERT_TRUE(waitForEnd(held));
+
+    // The second run compares with delta processing: its clean pairs store
+    // their delta partitions in the same save.
+    repositoryExec("UPDATE COMPARE_PAIRS SET DELTA_PROCESSING_ENABLED = 'Y '");
+    RunJob next = prepared("J");
+    ASSERT_EQ(next.selectComparePairs({}, 0, {}, QVProfile(), true), 0) << next.getWork().getPlanError();
+    ASSERT_EQ(next.dispatch(), 0);
+    ASSERT_TRUE(waitForEnd(next));
+    const uint32_t second = next.getWork().getRunId().getRunId();
+
+    for (uint32_t runId : {first, second}) {
+        SCOPED_TRACE(runId);
+        EXPECT_EQ(historyRows(runId), kWholeHistory) << log_->text();
+        std::string unsaved;
+        EXPECT_FALSE(factory_->findUnsavedHistory(runId, unsaved)) << unsaved;
+    }
+    EXPECT_EQ(rows("JOB_RUNS", {"RUN_ID", "STATUS"}),
+              (Rows{{std::to_string(first), "C "}, {std::to_string(second), "F "}}));
+    EXPECT_FALSE(rows("COMPARE_PAIR_DELTAS", {"RUN_ID"}, "RUN_ID = " + std::to_string(second)).empty());
+    // Finished statistics: the first run cancelled (3), the second with
+    // pairs out of sync (1).
+    const JobItem cancelled = finishedJob(service, first);
+    EXPECT_EQ(cancelled.call, SOAP_OK);
+    EXPECT_EQ(cancelled.runId, static_cast<int>(first));
+    EXPECT_EQ(cancelled.status, 3);
+    const JobItem outOfSync = finishedJob(service, second);
+    EXPECT_EQ(outOfSync.call, SOAP_OK);
+    EXPECT_EQ(outOfSync.runId, static_cast<int>(second));
+    EXPECT_EQ(outOfSync.status, 1);
+
+    EXPECT_EQ(log_->count("The table RUNS_UNDER_WAY is missing"), 1u) << log_->text();
+    EXPECT_TRUE(log_->contains("a run the server does not finish (a crash or a kill) will leave no trace"))
+        << log_->text();
+    EXPECT_FALSE(log_->contains("not saved")) << log_->text();
+    EXPECT_FALSE(log_->contains("could not be recorded")) << log_->text();
+    EXPECT_FALSE(log_->contains("could not be removed")) << log_->text();
 }
 
 // Cancels of the job, its groups and its pairs come without pause while the

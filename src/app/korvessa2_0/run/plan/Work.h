@@ -82,7 +82,8 @@ public:
     bool saveRunHistory();
     // The run's trace in the repository while it is under way (see
     // stats/history/RunsUnderWay.h): written when the run starts, deleted
-    // when it ends. Each logs and answers false when the repository refused.
+    // when it ends. Each logs and answers false when the repository refused,
+    // and answers false without a line of its own when it lacks the table.
     bool markUnderWay();
     bool clearUnderWay();
 

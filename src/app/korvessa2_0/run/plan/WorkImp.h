@@ -15,8 +15,8 @@ public:
     ~WorkImp() override;
 
     // Takes a pooled repository connection; draws the run id in a transaction
-    // of its own (throws KorvessaException when none can be drawn, creating
-    // nothing; its text carries the repository's failure), then in a second
+    // of its own (throws RepositoryFailure when the repository refused it,
+    // else KorvessaException when none can be drawn, creating nothing), then in a second
     // transaction loads the job by name with its profile, connections, groups
     // and included compare pairs, and records each pair's latest previous run
     // and delta base. Only after that transaction ended and the connection

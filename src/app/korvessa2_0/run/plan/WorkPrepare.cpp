@@ -6,6 +6,7 @@
 #include "app/korvessa2_0/core/repository/DBConnection.h"
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/core/repository/Persistence.h"
+#include "app/korvessa2_0/core/repository/RepositoryFailure.h"
 #include "app/korvessa2_0/run/plan/WorkImp.h"
 #include "app/korvessa2_0/stats/history/QVRunKey.h"
 
@@ -82,17 +83,16 @@ void WorkImp::prepare(const std::string& jobName)
             const int status = transaction.beginFailed() ? -1 : key.next();
             // The repository's own text comes first: the message has room for
             // 199 characters, and it names the file or device that failed.
+            const std::string job = jobName.substr(0, 60);
             if (status != 0 || key.getRunId() == 0) {
                 if (repository.hasError())
-                    throw KorvessaException(KorvessaException::formatted, "%s; no run id for job '%.60s'.",
-                                            repository.describeFailure().c_str(), jobName.c_str());
+                    throw RepositoryFailure(repository, "no run id for job '" + job + "'.");
                 throw KorvessaException(KorvessaException::formatted,
                                         "No run id could be drawn for job '%.100s' (run key status %d).",
                                         jobName.c_str(), status);
             }
             if (!transaction.commit().isValid())
-                throw KorvessaException(KorvessaException::formatted, "%s; the run id of job '%.60s' was not stored.",
-                                        repository.describeFailure().c_str(), jobName.c_str());
+                throw RepositoryFailure(repository, "the run id of job '" + job + "' was not stored.");
             runId_ = RunID(static_cast<uint32_t>(key.getRunId()), 0, 0);
         }
 

@@ -231,6 +231,9 @@ bool WorkImp::saveRunHistory()
         historyFailure_ = "no repository";
         return false;
     }
+    // Asked before the transaction begins: a statement on a missing table
+    // would fail inside it and take the history with it.
+    const bool traced = RunsUnderWay::tableReady(*persistence);
     DBConnection connection(*persistence);
     DBTransaction transaction(connection);
     const int32_t jobId = job_.getId();
@@ -274,8 +277,9 @@ bool WorkImp::saveRunHistory()
     }
 
     // The run's trace goes with its history rows, in the same transaction:
-    // a run is either under way or stored, never both and never neither.
-    if (ok)
+    // a run is either under way or stored, never both and never neither. A
+    // repository without the table stores the history alone.
+    if (ok && traced)
         ok = RunsUnderWay::clear(connection, jobStats.getRunId().getRunId());
 
     if (ok) {
@@ -295,6 +299,8 @@ bool WorkImp::markUnderWay()
     Persistence* persistence = Persistence::getInstance();
     if (!persistence)
         return false;
+    if (!RunsUnderWay::tableReady(*persistence))
+        return false;
     DBConnection connection(*persistence);
     const uint32_t runId = jobInfo_.getStatsHandle().getRunId().getRunId();
     if (RunsUnderWay::mark(connection, runId, static_cast<uint32_t>(job_.getId()), RWDateTime::now(),
@@ -309,6 +315,8 @@ bool WorkImp::clearUnderWay()
 {
     Persistence* persistence = Persistence::getInstance();
     if (!persistence)
+        return false;
+    if (!RunsUnderWay::tableReady(*persistence))
         return false;
     DBConnection connection(*persistence);
     const uint32_t runId = jobInfo_.getStatsHandle().getRunId().getRunId();

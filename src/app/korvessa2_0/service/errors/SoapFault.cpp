@@ -4,6 +4,7 @@
 #include "app/korvessa2_0/agent/meta/MetaSession.h"
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/DBConnection.h"
+#include "app/korvessa2_0/core/repository/RepositoryFailure.h"
 #include "soapH.h"
 
 void toSoapErrorElement(struct soap* soap, const ErrorElement& element, qv__Error& error)
@@ -49,17 +50,25 @@ int logNullElement(const char* elementName, const char* sourceFile, int line)
                : 0;
 }
 
+namespace {
+
+void addPersistenceCodes(SoapError& errors, const RepositoryFailure::Codes& codes)
+{
+    for (const auto& code : codes)
+        errors.add(30, code.first, code.second.c_str());
+}
+
+} // namespace
+
 int addPersistenceError(SoapError& errors, const DBConnection& connection)
 {
-    errors.add(30, connection.getErrorCode(), connection.getErrorMessage().c_str());
-    long vendor1 = connection.getVendorError1();
-    if (vendor1 != 0) {
-        errors.add(30, static_cast<int>(vendor1), connection.getVendorMessage1().c_str());
-        long vendor2 = connection.getVendorError2();
-        if (vendor2 != 0)
-            errors.add(30, static_cast<int>(vendor2), connection.getVendorMessage2().c_str());
-    }
+    addPersistenceCodes(errors, RepositoryFailure::codesOf(connection));
     return 0;
+}
+
+void addPersistenceError(SoapError& errors, const RepositoryFailure& failure)
+{
+    addPersistenceCodes(errors, failure.codes());
 }
 
 void addAgentError(SoapError& errors, MetaSession& session, uint64_t connection)

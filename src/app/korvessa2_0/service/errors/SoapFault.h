@@ -10,6 +10,7 @@
 #include "app/korvessa2_0/service/errors/SoapError.h"
 
 class DBConnection;
+class RepositoryFailure;
 class MetaSession;
 struct qv__Error;
 
@@ -28,6 +29,8 @@ int logNullElement(const char* elementName, const char* sourceFile, int line);
 // Code 30 with the connection's last status, then with each vendor error
 // number that is set (the second only when the first is). Returns 0.
 int addPersistenceError(SoapError& errors, const DBConnection& connection);
+// The same for a failure kept past its connection.
+void addPersistenceError(SoapError& errors, const RepositoryFailure& failure);
 
 // After an agent request of a metadata session failed: code 26 with the
 // agent's last error and its text, code 27 with the agent's own error number

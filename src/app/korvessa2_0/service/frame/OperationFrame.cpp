@@ -4,6 +4,7 @@
 
 #include "app/korvessa2_0/core/exception/CaughtException.h"
 #include "app/korvessa2_0/core/log/Logger.h"
+#include "app/korvessa2_0/core/repository/RepositoryFailure.h"
 #include "app/korvessa2_0/core/server/ThreadActivity.h"
 #include "platform/kit/RWCancellation.h"
 #include "platform/kit/RWRunnableSelf.h"
@@ -51,6 +52,11 @@ int runServiceOperation(struct soap* soap, const char* operationName, int checkF
         context.releaseSession();
     } catch (const RWCancellation&) {
         throw;
+    } catch (const RepositoryFailure& failure) {
+        // Answered as a failed statement of the operation is.
+        Logger::log(logger, Logger::Error, 0, "%s: %s", operationName, failure.getMessage());
+        addPersistenceError(errors, failure);
+        result = SOAP_FAULT;
     } catch (...) {
         addExceptionError(errors, describeCurrentException(), sourceBaseName(__FILE__), __LINE__);
         result = SOAP_FAULT;

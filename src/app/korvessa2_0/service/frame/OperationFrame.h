@@ -2,7 +2,8 @@
 // The frame every web-service operation runs in: the serving thread shows the
 // operation as its activity, the header is checked against the operation's
 // flags and its sessions are kept for the call, any exception that escapes the
-// work becomes an error code, and a failed call answers with the fault built
+// work becomes an error code (a RepositoryFailure code 30, as a failed
+// statement of the operation), and a failed call answers with the fault built
 // from its error list.
 //
 //     int qv__Describe(struct soap* soap, enum qv__DescriptionType type, qv__DescribeResponse& response)

@@ -1,5 +1,8 @@
 #include "app/korvessa2_0/stats/history/RunsUnderWay.h"
 
+#include <atomic>
+
+#include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/defs/repository/RecordSteps.h"
 #include "app/korvessa2_0/stats/history/QVJobRuns.h"
@@ -7,6 +10,7 @@
 #include "platform/db/RWDBDeleter.h"
 #include "platform/db/RWDBFunctions.h"
 #include "platform/db/RWDBInserter.h"
+#include "platform/db/RWDBReader.h"
 #include "platform/db/RWDBSelector.h"
 
 namespace H = RunHistorySteps;
@@ -14,6 +18,22 @@ namespace H = RunHistorySteps;
 namespace {
 
 const char* const kTable = "RUNS_UNDER_WAY";
+
+// The warning of a missing table was logged and the table not seen since.
+std::atomic<bool> missingLogged{false};
+
+// A read of no row of the table's RUN_ID on a connection outside the pooled
+// connection's logging, so that a missing table leaves no line per run.
+bool canRead(Persistence& persistence, const RWDBConnection& connection, const char* table)
+{
+    RWDBTable t = persistence.table(table);
+    RWDBSelector select = persistence.selector();
+    select << t["RUN_ID"];
+    select.where(t["RUN_ID"] == -1);
+    RWDBReader reader = select.reader(connection);
+    while (reader()) { }
+    return reader.status().isSuccess();
+}
 
 bool jobRunExists(DBConnection& connection, uint32_t runId)
 {
@@ -27,6 +47,28 @@ bool jobRunExists(DBConnection& connection, uint32_t runId)
 } // namespace
 
 namespace RunsUnderWay {
+
+bool tableReady(Persistence& persistence)
+{
+    struct Borrowed {
+        Persistence& pool;
+        RWDBConnection connection;
+        ~Borrowed() { pool.releaseConnection(connection); }
+    } borrowed{persistence, persistence.acquireConnection()};
+    const bool missing =
+        !canRead(persistence, borrowed.connection, kTable) && canRead(persistence, borrowed.connection, "JOB_RUNS");
+    if (!missing) {
+        missingLogged = false;
+        return true;
+    }
+    if (!missingLogged.exchange(true))
+        Logger::log(logger, Logger::Warning, 0,
+                    "The table %s is missing from the repository: run histories are still saved, but a run the "
+                    "server does not finish (a crash or a kill) will leave no trace of it for the next start. The "
+                    "next start of the server tries to create the table again.",
+                    kTable);
+    return false;
+}
 
 bool mark(DBConnection& connection, uint32_t runId, uint32_t jobId, const RWDateTime& start, int32_t comparePairs)
 {

@@ -12,7 +12,12 @@
 // its job and its times, and logs a line that names it as interrupted. Finished
 // runs are stored and searched as before; nothing else reads this table.
 //
-//   RunsUnderWay::mark(connection, runId, jobId, RWDateTime::now(), pairs);
+// A repository without the table (its upgrade could not make it, or it was
+// dropped while the server runs) still stores every history: the trace is
+// left out, and the log says once that a crash leaves no trace of a run.
+//
+//   if (RunsUnderWay::tableReady(persistence))
+//       RunsUnderWay::mark(connection, runId, jobId, RWDateTime::now(), pairs);
 //   ... the run ...
 //   RunsUnderWay::clear(connection, runId);        // in the history transaction
 #include <cstdint>
@@ -31,6 +36,14 @@ struct Interrupted {
     RWDateTime start;
     int32_t comparePairs = 0;
 };
+
+// False when the table cannot be read while JOB_RUNS can: the repository
+// lacks it. Read on a connection of its own, outside any transaction (a
+// failed statement inside one would end it), with no log line of its own but
+// the first false after the table was last seen: a warning that runs leave
+// no trace now. A repository that cannot be read at all answers true, so
+// that its failure shows where the run's statements meet it.
+bool tableReady(Persistence& persistence);
 
 // Each answers false when the statement failed (the connection then says why).
 bool mark(DBConnection& connection, uint32_t runId, uint32_t jobId, const RWDateTime& start, int32_t comparePairs);

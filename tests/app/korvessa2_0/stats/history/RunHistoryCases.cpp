@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogCapture.h"
 #include "app/korvessa2_0/core/repository/DBTransaction.h"
 #include "app/korvessa2_0/defs/rundetails/QVRunDetails.h"
 #include "app/korvessa2_0/stats/history/QVComparePairRuns.h"
@@ -346,6 +347,24 @@ TEST_P(RunHistoryCases, ARunLeftUnderWayStopsAtTheRestart)
     EXPECT_EQ(run.getStopDate(), at(14));
     EXPECT_TRUE(run.isCancelled());
     EXPECT_EQ(run.getNumComparePairsCancelled(), 3);
+}
+
+// Whether the table of runs under way can be used is asked outside any
+// transaction and without a failed statement in the log: a repository that
+// lacks it answers false and says so once however often it is asked; one
+// whose run tables cannot be read at all is not taken for one without it.
+TEST_P(RunHistoryCases, AMissingTableOfRunsUnderWayIsToldOnce)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    LogCapture log;
+    EXPECT_TRUE(RunsUnderWay::tableReady(repo.persistence()));
+    ASSERT_TRUE(repo.exec("DROP TABLE RUNS_UNDER_WAY"));
+    EXPECT_FALSE(RunsUnderWay::tableReady(repo.persistence()));
+    EXPECT_FALSE(RunsUnderWay::tableReady(repo.persistence()));
+    EXPECT_EQ(log.count("The table RUNS_UNDER_WAY is missing"), 1u) << log.text();
+    EXPECT_FALSE(log.contains("SQL Failed")) << log.text();
+    ASSERT_TRUE(repo.exec("DROP TABLE JOB_RUNS"));
+    EXPECT_TRUE(RunsUnderWay::tableReady(repo.persistence()));
 }
 
 TEST_P(RunHistoryCases, GroupRuns)
