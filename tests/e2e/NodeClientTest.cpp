@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "DefinitionServiceFixture.h"
 #include "FreePort.h"
@@ -73,9 +76,10 @@ TEST_P(NodeClientTest, DefinitionsARunAndItsCountsThroughTheNodePackage)
 
 } // namespace
 
-// The README's node lines are the client's own: each line of its js block
-// appears in node_client.js.
-TEST(NodeClientReadme, TheReadmesNodeLinesAreThoseOfTheTestedClient)
+// The README's node lines are the client's own: each line of its js block is a
+// whole line of node_client.js (indentation aside), and they come in the
+// client's order, so that the README shows them as they run.
+TEST(NodeClientReadme, TheReadmesNodeLinesAreThoseOfTheTestedClientInItsOrder)
 {
     auto read = [](const char* path) {
         std::ifstream in(path);
@@ -83,22 +87,39 @@ TEST(NodeClientReadme, TheReadmesNodeLinesAreThoseOfTheTestedClient)
         text << in.rdbuf();
         return text.str();
     };
+    auto trimmed = [](const std::string& line) {
+        const size_t first = line.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : line.substr(first);
+    };
     const std::string readme = read(KORV_README);
-    const std::string client = read(KORV_NODE_CLIENT);
+    std::vector<std::string> client;
+    {
+        std::istringstream lines(read(KORV_NODE_CLIENT));
+        for (std::string line; std::getline(lines, line);)
+            client.push_back(trimmed(line));
+    }
+    ASSERT_FALSE(client.empty());
     const size_t start = readme.find("```js\n");
     ASSERT_NE(start, std::string::npos) << "the README has a js block";
     const size_t end = readme.find("```\n", start + 6);
     ASSERT_NE(end, std::string::npos);
     std::istringstream lines(readme.substr(start + 6, end - start - 6));
+    size_t next = 0; // the client's line after the last one matched
     int checked = 0;
     for (std::string line; std::getline(lines, line);) {
-        const size_t first = line.find_first_not_of(' ');
-        if (first == std::string::npos || line.compare(first, 3, "...") == 0)
+        line = trimmed(line);
+        if (line.empty() || line.compare(0, 3, "...") == 0)
             continue;
-        EXPECT_NE(client.find(line.substr(first)), std::string::npos) << line;
+        const auto found = std::find(client.begin() + next, client.end(), line);
+        if (found == client.end()) {
+            const bool elsewhere = std::find(client.begin(), client.end(), line) != client.end();
+            ADD_FAILURE() << (elsewhere ? "out of the client's order: " : "not a line of the client: ") << line;
+            continue;
+        }
+        next = size_t(found - client.begin()) + 1;
         ++checked;
     }
-    EXPECT_GE(checked, 5) << "the block holds the lines of the three points";
+    EXPECT_GE(checked, 5) << "the block holds the client's lines";
 }
 
 namespace {

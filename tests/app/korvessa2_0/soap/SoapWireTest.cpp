@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +62,26 @@ TEST(SoapWire, WrongXsiTypeOnChildFailsTheRead)
         roundTrip("qv:RunId", "<qv:RunId" + kNs + "><qv:run-id xsi:type=\"qv:Error\">1</qv:run-id></qv:RunId>").status,
         SOAP_TYPE);
     EXPECT_EQ(roundTrip("qv:RunId", "<qv:RunId" + kNs + "><qv:run-id>12abc</qv:run-id></qv:RunId>").status, SOAP_TYPE);
+}
+
+// An empty (or blank) number or enumeration is refused as empty, not as a
+// value of the wrong type, in both modes.
+TEST(SoapWire, EmptyNumbersAndEnumerationsAreRefusedAsEmpty)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"qv:RunId", "<qv:RunId" + kNs + "><qv:run-id></qv:run-id></qv:RunId>"},
+        {"qv:RunId", "<qv:RunId" + kNs + "><qv:run-id> </qv:run-id></qv:RunId>"},
+        {"qv:RunningStats", "<qv:RunningStats" + kNs + " qv:num-rows-oos=\"\"/>"},
+        {"qv:RunningStats", "<qv:RunningStats" + kNs + " qv:comparison-phase=\"\"/>"},
+        {"qv:RunStatus", "<qv:v" + kNs + "></qv:v>"},
+        {"qv:ErrorCode", "<qv:v" + kNs + "/>"},
+    };
+    for (bool strictly : {false, true}) {
+        WireOptions options;
+        options.strict = strictly;
+        for (const auto& c : cases)
+            EXPECT_EQ(roundTrip(c.first, c.second, options).status, SOAP_EMPTY) << c.second << " " << strictly;
+    }
 }
 
 TEST(SoapWire, LargestCountersPassUnchanged)

@@ -6,6 +6,7 @@
 
 #include "app/korvessa2_0/agent/channel/QVMgr.h"
 #include "app/korvessa2_0/core/server/ServingThreadLoan.h"
+#include "app/korvessa2_0/defs/connection/UnknownConnectionType.h"
 
 namespace {
 
@@ -174,14 +175,21 @@ bool QVMgrImp::checkDbmsType(std::string& message)
         message = errorText_;
         return false;
     }
-    bool agrees = false;
+    const char* needed = nullptr;
     for (const DbmsKindRow& row : kDbmsKinds) {
         if (strncasecmp(dbmsType_.c_str(), row.word, std::strlen(row.word)) == 0) {
-            agrees = configuredDbmsType_ == row.type;
+            needed = row.type;
             break;
         }
     }
-    if (!agrees)
+    const bool agrees = needed && configuredDbmsType_ == needed;
+    if (!agrees) {
         message = "Agent DBMS type changed: was " + configuredDbmsType_ + " but is now " + dbmsType_;
+        // A connection made without a type fails every agent start: say which
+        // type it needs (an update cannot change a connection's type).
+        if (needed && (configuredDbmsType_.empty() || configuredDbmsType_ == kUnknownConnectionType))
+            message += std::string(". The connection needs the type \"") + needed +
+                       "\": delete it and create it again with that type";
+    }
     return agrees;
 }

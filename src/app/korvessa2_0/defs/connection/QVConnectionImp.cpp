@@ -5,6 +5,7 @@
 #include "app/korvessa2_0/core/log/Logger.h"
 #include "app/korvessa2_0/defs/connection/ConnectionKeyCheck.h"
 #include "app/korvessa2_0/defs/connection/ConnectionPasswordCipher.h"
+#include "app/korvessa2_0/defs/connection/UnknownConnectionType.h"
 #include "app/korvessa2_0/defs/format/FormatNames.h"
 #include "platform/db/RWDBFunctions.h"
 
@@ -15,8 +16,6 @@ const char* const kParams = "CONNECTION_PARAMS";
 const char* const kMappings = "CONNECTION_TYPE_MAPPINGS";
 const char* const kKey = "CONNECTION_KEY";
 const char* const kId = "CONNECTION_ID";
-// TYPE of a connection created without one.
-const char* const kUnknownType = "unknown";
 
 const int32_t kPasswordId = QVConnection::Password;
 
@@ -118,7 +117,7 @@ int QVConnectionImp::newId()
 
 std::string QVConnectionImp::storedType() const
 {
-    return type_.empty() ? kUnknownType : type_;
+    return type_.empty() ? kUnknownConnectionType : type_;
 }
 
 size_t QVConnectionImp::storedAttributeCount() const

@@ -124,6 +124,39 @@ TEST(QVMgrCheckDbmsType, ReportedAgainstConfiguredKind)
     }
 }
 
+// A connection made without a type (stored as "unknown") is told the type that
+// the reported kind needs; a kind no type agrees with, or a connection that has
+// a type, gets no such hint.
+TEST(QVMgrCheckDbmsType, ConnectionWithoutTypeIsToldWhichTypeItNeeds)
+{
+    const std::string changed = "Agent DBMS type changed: was ";
+    struct Case {
+        const char* reported;
+        const char* configured;
+        std::string message;
+    } cases[] = {
+        {"sarvex", "unknown",
+         changed + "unknown but is now sarvex. The connection needs the type \"sarvex\": delete it and create it "
+                   "again with that type"},
+        {"NonStop SQL", "unknown",
+         changed + "unknown but is now NonStop SQL. The connection needs the type \"tandemNSK\": delete it and "
+                   "create it again with that type"},
+        {"sarvex 12", "",
+         changed + " but is now sarvex 12. The connection needs the type \"sarvex\": delete it and create it again "
+                   "with that type"},
+        {"acmedb", "unknown", changed + "unknown but is now acmedb"},
+        {"sarvex", "db2", changed + "db2 but is now sarvex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reported) + " / " + c.configured);
+        ScriptedManager script(ScriptedManager::okReply(c.reported));
+        QVMgr mgr = managerAt(script.port(), c.configured);
+        std::string message;
+        EXPECT_FALSE(mgr.checkDbmsType(message));
+        EXPECT_EQ(message, c.message);
+    }
+}
+
 TEST(QVMgrCheckDbmsType, PassedHandshakeIsNotRepeated)
 {
     ScriptedManager script(ScriptedManager::okReply());
