@@ -33,10 +33,11 @@ enum class Agent { Skips, SendsRows, Fails };
 const char* const kBase = "v1-base";
 const char* const kChanged = "v1-changed";
 
-std::string rowBlock(int rows)
+// Rows with keys from to last, as an agent's block carries them.
+std::string rowsFrom(int from, int last)
 {
     std::string bytes;
-    for (int i = 1; i <= rows; ++i) {
+    for (int i = from; i <= last; ++i) {
         const std::vector<unsigned char> image =
             rowImage({value(0, std::to_string(i)), value(COLCMP_ROW_HASH_COLUMN, "hash")});
         const uint32_t length = uint32_t(image.size());
@@ -47,6 +48,16 @@ std::string rowBlock(int rows)
         bytes.append(image.begin(), image.end());
     }
     return bytes;
+}
+
+// The table description of T with the partition-info elements given.
+Reply metadata(const std::string& partitions)
+{
+    return ScriptedAgentHost::text(
+        "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
+        "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
+        "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>" +
+        partitions + "</partitions></table-info></IPC>");
 }
 
 Reply block(const std::string& payload)
@@ -65,11 +76,7 @@ ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bo
     auto blocks = std::make_shared<int>(0);
     return [=](const std::string& request) {
         if (ScriptedAgentHost::isRequest(request, "rqst-table-metadata"))
-            return ScriptedAgentHost::text(
-                "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
-                "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
-                "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>"
-                "<partition-info partition-id=\"1\" name=\"T\"/></partitions></table-info></IPC>");
+            return metadata("<partition-info partition-id=\"1\" name=\"T\"/>");
         if (ScriptedAgentHost::isRequest(request, "rqst-start-rh-query")) {
             *withBase = request.find("<delta-processing") != std::string::npos;
             *blocks = 0;
@@ -82,7 +89,7 @@ ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bo
                     std::this_thread::yield();
                 return ScriptedAgentHost::text("<IPC code=\"2\" msg=\"the table cannot be read\"/>");
             }
-            return block(skips || (*blocks)++ > 0 ? std::string() : rowBlock(3));
+            return block(skips || (*blocks)++ > 0 ? std::string() : rowsFrom(1, 3));
         }
         if (ScriptedAgentHost::isRequest(request, "rqst-delta-info")) {
             if (skips)
@@ -135,6 +142,22 @@ WorkItem deltaItem(uint16_t sourcePort, uint16_t targetPort)
     return item;
 }
 
+// The two streams of a pair, sharing one skip decision, connected and
+// started; false (with a test failure) when either could not.
+bool startPair(RHS& source, RHS& target)
+{
+    const DeltaSkipDecision decision;
+    source.shareDeltaSkipDecision(decision);
+    target.shareDeltaSkipDecision(decision);
+    for (RHS* stream : {&source, &target}) {
+        if (stream->connect() != 0 || stream->start() != 0) {
+            ADD_FAILURE() << stream->getErrorText();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The rows a stream hands out until its end.
 int rowsOf(RHS& stream)
 {
@@ -176,13 +199,7 @@ TEST(RHS_DBSortDelta, ASkipStandsOnlyWhereTheOtherSideSkippedToo)
         WorkItem item = deltaItem(sourceHost.managerPort(), targetHost.managerPort());
         RHS_DBSort source(0, item);
         RHS_DBSort target(1, item);
-        const DeltaSkipDecision decision;
-        source.shareDeltaSkipDecision(decision);
-        target.shareDeltaSkipDecision(decision);
-        for (RHS* stream : {static_cast<RHS*>(&source), static_cast<RHS*>(&target)}) {
-            ASSERT_EQ(0, stream->connect()) << stream->getErrorText();
-            ASSERT_EQ(0, stream->start()) << stream->getErrorText();
-        }
+        ASSERT_TRUE(startPair(source, target));
         EXPECT_EQ(c.sourceRows, rowsOf(source));
         EXPECT_EQ(c.targetRows, rowsOf(target));
         EXPECT_FALSE(source.hasError()) << source.getErrorText();
@@ -225,23 +242,6 @@ struct SideAgent {
     Part first, second;
 };
 
-// Rows 1-3 are partition 1, rows 4-6 partition 2.
-std::string partitionRows(int partition)
-{
-    std::string bytes;
-    for (int i = 3 * partition - 2; i <= 3 * partition; ++i) {
-        const std::vector<unsigned char> image =
-            rowImage({value(0, std::to_string(i)), value(COLCMP_ROW_HASH_COLUMN, "hash")});
-        const uint32_t length = uint32_t(image.size());
-        bytes += char(length >> 24);
-        bytes += char(length >> 16);
-        bytes += char(length >> 8);
-        bytes += char(length);
-        bytes.append(image.begin(), image.end());
-    }
-    return bytes;
-}
-
 // A strict agent: one row-hash query per session, as a first read starts
 // (session, log-on, table metadata, query); a second query in the same
 // session is refused.
@@ -260,12 +260,8 @@ ScriptedAgentHost::Script script(SideAgent agent)
             return ScriptedAgentHost::ok();
         }
         if (ScriptedAgentHost::isRequest(request, "rqst-table-metadata"))
-            return ScriptedAgentHost::text(
-                "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
-                "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
-                "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>"
-                "<partition-info partition-id=\"1\" name=\"T1\"/><partition-info partition-id=\"2\" name=\"T2\"/>"
-                "</partitions></table-info></IPC>");
+            return metadata(
+                "<partition-info partition-id=\"1\" name=\"T1\"/><partition-info partition-id=\"2\" name=\"T2\"/>");
         if (ScriptedAgentHost::isRequest(request, "rqst-start-rh-query")) {
             if (s.queried)
                 return ScriptedAgentHost::text("<IPC code=\"2\" msg=\"one row-hash query per session\"/>");
@@ -280,7 +276,8 @@ ScriptedAgentHost::Script script(SideAgent agent)
                 ++s.next;
             if (s.next > 2)
                 return block(std::string());
-            return block(partitionRows(s.next++));
+            const int partition = s.next++;
+            return block(rowsFrom(3 * partition - 2, 3 * partition));
         }
         if (ScriptedAgentHost::isRequest(request, "rqst-delta-info")) {
             std::string xml = "<IPC code=\"0\"><partitions>";
@@ -346,13 +343,7 @@ TEST(RHS_DBSortDelta, RowsStayOutOnlyWhereBothSidesLeftOutAllOfTheirs)
             partitioned::basePartition(false, 1), partitioned::basePartition(false, 2)};
         RHS_DBSort source(0, item);
         RHS_DBSort target(1, item);
-        const DeltaSkipDecision decision;
-        source.shareDeltaSkipDecision(decision);
-        target.shareDeltaSkipDecision(decision);
-        for (RHS* stream : {static_cast<RHS*>(&source), static_cast<RHS*>(&target)}) {
-            ASSERT_EQ(0, stream->connect()) << stream->getErrorText();
-            ASSERT_EQ(0, stream->start()) << stream->getErrorText();
-        }
+        ASSERT_TRUE(startPair(source, target));
         EXPECT_EQ(c.rows, rowsOf(source));
         EXPECT_EQ(c.rows, rowsOf(target));
         EXPECT_FALSE(source.hasError()) << source.getErrorText();
@@ -372,11 +363,7 @@ TEST(RHS_DBSortDelta, RowsLeftOutOfAWholeQueryFailTheSide)
     LogCapture log;
     ScriptedAgentHost host([](const std::string& request) {
         if (ScriptedAgentHost::isRequest(request, "rqst-table-metadata"))
-            return ScriptedAgentHost::text(
-                "<IPC code=\"0\"><table-info name=\"T\" delta-processing-ok=\"true\"><columns>"
-                "<col name=\"ID\" idx=\"0\" typenum=\"3001\"/></columns><unique-indexes><index name=\"PK\" "
-                "type=\"pk\"><col name=\"ID\" idx=\"0\"/></index></unique-indexes><partitions>"
-                "<partition-info partition-id=\"1\" name=\"T\"/></partitions></table-info></IPC>");
+            return metadata("<partition-info partition-id=\"1\" name=\"T\"/>");
         if (ScriptedAgentHost::isRequest(request, "rqst-get-next-block"))
             return block(std::string());
         if (ScriptedAgentHost::isRequest(request, "rqst-delta-info"))
