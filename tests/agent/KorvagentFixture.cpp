@@ -183,14 +183,19 @@ ManagerProcess::~ManagerProcess()
 
 std::string managerRequest(uint16_t port, const std::string& request)
 {
-    int s = connectTo(port);
-    if (s < 0)
-        return "";
     std::string frame;
     frame += char(request.size() >> 8);
     frame += char(request.size() & 0xFF);
     frame += request;
-    send(s, frame.data(), frame.size(), MSG_NOSIGNAL);
+    return managerReply(port, frame);
+}
+
+std::string managerReply(uint16_t port, const std::string& bytes)
+{
+    int s = connectTo(port);
+    if (s < 0)
+        return "";
+    send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     std::string reply;
     char buf[4096];
     pollfd p{s, POLLIN, 0};

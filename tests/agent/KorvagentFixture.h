@@ -37,6 +37,9 @@ private:
 // One 2-byte framed request to the manager and its reply ("" when the
 // connection closed without one).
 std::string managerRequest(uint16_t port, const std::string& request);
+// Raw bytes (a frame as the client writes it) to the manager and the text of
+// its reply frame ("" when the connection closed without one).
+std::string managerReply(uint16_t port, const std::string& bytes);
 // Raw bytes to a port; true when the peer closed the connection (within 30 s)
 // without sending anything.
 bool closesWithoutReply(uint16_t port, const std::string& bytes);

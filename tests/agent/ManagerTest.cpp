@@ -142,20 +142,28 @@ TEST_F(ManagerTest, MalformedStartGetsAnErrorAndBadFramesAreDropped)
 
 // A client of another protocol (an HTTP request: "PO" reads as a length of
 // 20559) is told at once that this is no server of its kind: the connection
-// closes without waiting for the rest of such a frame.
+// closes without waiting for the rest of such a frame. A frame as long as the
+// longest request (1007 bytes) is read and answered.
 TEST_F(ManagerTest, AFrameLongerThanAnyRequestIsRefusedAtOnce)
 {
     ManagerProcess manager(db, dir.path());
+    const std::string longest = "KORVESSA\tHELLO\t" + std::string(1007 - 15, 'x');
     const struct {
         const char* what;
         std::string bytes;
+        const char* reply; // null: closed without one
     } frames[] = {
-        {"an HTTP request", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 500\r\n\r\n<SOAP-ENV:Envelope"},
-        {"length 1008", std::string("\x03\xf0", 2) + "KORVESSA\tVERSION\t"},
+        {"an HTTP request", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 500\r\n\r\n<SOAP-ENV:Envelope",
+         nullptr},
+        {"length 1008", std::string("\x03\xf0", 2) + "KORVESSA\tVERSION\t", nullptr},
+        {"length 1007", std::string("\x03\xef", 2) + longest, "ERROR\tMalformed START request\t"},
     };
     for (const auto& f : frames) {
         SCOPED_TRACE(f.what);
-        EXPECT_TRUE(closesWithoutReply(manager.port(), f.bytes));
+        if (f.reply)
+            EXPECT_EQ(managerReply(manager.port(), f.bytes), f.reply);
+        else
+            EXPECT_TRUE(closesWithoutReply(manager.port(), f.bytes));
     }
     const std::string log = allLogText(dir.path());
     EXPECT_NE(log.find("refused: a frame of 20559 bytes, longer than any request"), std::string::npos) << log;

@@ -198,3 +198,21 @@ TEST(ClientSession, ShutdownCountsAsDoneOnceTheSessionIsOpenEvenWhenTheServerDro
     EXPECT_EQ(server.connections(), 3);
     EXPECT_NE(server.requests()[2].find(">false</qv:no-wait>"), std::string::npos) << server.requests()[2];
 }
+
+// A service fault is an answer of the service: when the server is gone on the
+// next call, the message says its connection ended, not that no service of
+// ours answered there.
+TEST(ClientSession, AServerThatAnsweredWithAFaultIsOursWhenItGoesAway)
+{
+    CannedHttpServer server({CannedHttpServer::faultResponse("ErrHandleRange")});
+    const ConnectionSettings settings = settingsFor(server.port());
+    ClientSession session;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(session.startSession(settings));
+    EXPECT_FALSE(session.startSession(settings)); // the second connection is closed unanswered
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "qv:SessionStart() failed: Internal error. (qv:ErrHandleRange)\n"
+                   "qv:SessionStart() failed: the connection to localhost:" +
+                       std::to_string(server.port()) + " ended without an answer\n");
+    EXPECT_EQ(server.connections(), 2);
+}

@@ -2,7 +2,8 @@
 // The lines the engine writes into its compare pair's report: free text, the
 // agents' information and row-hash statistics, the values of an out-of-sync
 // row, and the confirm step's summary. The run's report (run/report/Report)
-// implements them; the engine sees only this.
+// implements them; the engine sees only this. Each writer prints its lines
+// whole; lines printed together are kept whole by a PairReportBlock.
 #include <cstdarg>
 #include <cstdint>
 #include <string>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/korvessa2_0/compare/HashColumns.h"
+#include "app/korvessa2_0/compare/PairReportBlock.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/coos/COOS.h"
 #include "app/korvessa2_0/compare/coos/COOSAgentImp.h"
@@ -395,6 +396,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             ++outOfSync_;
             written = output.write(decision.optype, decision.status, 0, record.getTime(), sourceRow, targetRow, 0);
             if (written && details) {
+                PairReportBlock block(report);
                 report.printf("Row in flight (optype: %s)\n", optypeShortName(decision.optype));
                 report.writeRowValues(sourceTable, targetTable, decision.sides, comparator, &sourceHash, &targetHash);
             }
@@ -404,6 +406,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
             ++outOfSync_;
             written = output.write(decision.optype, decision.status, 0, record.getTime(), sourceRow, targetRow, 0);
             if (written && showRows) {
+                PairReportBlock block(report);
                 report.printf(decision.status == COOSDecision::Duplicate ? "Duplicate out of sync row (optype: %s)\n"
                                                                          : "Persistent out of sync row (optype: %s)\n",
                               optypeShortName(decision.optype));
@@ -415,6 +418,7 @@ void COOSImp::confirm(COOSInput& input, COOSFileOutput& output, COOSAgent& sourc
                 written = output.write(decision.optype, COOSDecision::NowInSync, 0, record.getTime(), sourceRow,
                                        targetRow, 0);
             if (written && reportInSync) {
+                PairReportBlock block(report);
                 report.printf("Row now in sync (optype: %s)\n", optypeShortName(decision.optype));
                 if (details)
                     report.writeRowValues(sourceTable, targetTable, decision.sides, comparator, &sourceHash,

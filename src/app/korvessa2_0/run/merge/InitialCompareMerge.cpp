@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/korvessa2_0/compare/PairReportBlock.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/compare/rowhash/RowBuffers.h"
 #include "app/korvessa2_0/core/config/ServerConfig.h"
@@ -307,6 +308,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
                 break;
             }
             if (details) {
+                PairReportBlock block(report);
                 report.printf("Mismatched row (missing %s):\n", MISSING[turn]);
                 report.writeRowValues(sourceTable, targetTable, DUMP_SIDES[turn], comparator, nullptr, nullptr);
             }
@@ -314,6 +316,7 @@ int32_t InitialCompareMerge::run(RHS& source, const TableInfo& sourceTable, RHS&
             ++delta.matches;
             delta.matchBytes += sourceLength;
             if (reportInSync) {
+                PairReportBlock block(report);
                 report.printf("Row in sync\n");
                 report.writeRowValues(sourceTable, targetTable, DUMP_SIDES[turn], comparator, nullptr, nullptr);
             }

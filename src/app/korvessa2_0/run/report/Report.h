@@ -6,7 +6,8 @@
 // still answer true. Copies share one file; the last copy closes it.
 //
 // The system creates only ReportThreaded reports, which several threads may
-// print to at once.
+// print to at once. Each writer below that prints several lines prints them
+// in one block (PairReportBlock), so no other thread's lines land inside.
 
 #include <cstdarg>
 #include <string>

@@ -7,6 +7,7 @@
 #include "app/korvessa/colcmp.h"
 #include "app/korvessa2_0/agent/reply/AgentInfo.h"
 #include "app/korvessa2_0/compare/HashColumns.h"
+#include "app/korvessa2_0/compare/PairReportBlock.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
 #include "app/korvessa2_0/engine/TableInfo.h"
 #include "app/korvessa2_0/stats/handles/ComparePairStatsCounters.h"
@@ -58,6 +59,7 @@ void Report::writeRowValues(const TableInfo& sourceTable, const TableInfo& targe
                             const RowComparator& comparator, const HashColumns* sourceHash,
                             const HashColumns* targetHash)
 {
+    PairReportBlock block(*this);
     bool printed = false;
     if (const C_ColumnLocator* locator = comparator.getLocator()) {
         if (sides & 1)
@@ -107,6 +109,7 @@ void Report::writeColumnTable(const std::string& name, const char* marker, int n
 
 void Report::writeAgentInfo(const std::string& prefix, const AgentInfo& info)
 {
+    PairReportBlock block(*this);
     printf("\n%s\n", (prefix + " Agent Information:").c_str());
     for (const auto& item : info.getItems())
         printf("    %30s : %s\n", item.first.c_str(), item.second.c_str());
@@ -124,6 +127,7 @@ void Report::writeConfirmOOSSummary(const RWDateTime& start, const RWDateTime& s
             elapsedMs = stop.milliSeconds() - start.milliSeconds();
     }
     const int64_t seconds = elapsedMs / 1000;
+    PairReportBlock whole(*this);
     printf("\n\n*** Summarizing Confirm Out-of-Sync Step ***\n\n");
     printf("%30s: %04d-%02d-%02d %02d:%02d:%02d.\n", "Time", printed.year(), printed.month(), printed.dayOfMonth(),
            printed.hour(), printed.minute(), printed.second());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/korvessa2_0/compare/PairReportBlock.h"
 #include "app/korvessa2_0/core/host/HostInfo.h"
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/run/plan/WorkItem.h"
@@ -161,6 +162,7 @@ void partitionLine(Report& report, const char* label, bool partitioned, int32_t 
 
 void Report::writeBanner()
 {
+    PairReportBlock block(*this);
     HostInfo* host = HostInfo::instance();
     printf("\n%s", kStars);
     centred(*this, host->getProductName());
@@ -180,6 +182,7 @@ void Report::writeBanner()
 
 void Report::writeRunParameters(const WorkItem& workItem)
 {
+    PairReportBlock block(*this);
     const QVComparePair& pair = workItem.getComparePair();
     const QVConnection& source = workItem.getSrcConnection();
     const QVConnection& target = workItem.getTargConnection();
@@ -202,6 +205,7 @@ void Report::writeRunParameters(const WorkItem& workItem)
 void Report::writeProfile(const QVProfile& profile, const RunOptions& options, bool deltaEnabled,
                           const RWDateTime& deltaBaseTime)
 {
+    PairReportBlock block(*this);
     printf("\n\n%s: %s\n\n", "Profile", profile.getName().c_str());
     std::string section;
     for (const ProfileRow& row : kProfileRows) {
@@ -243,6 +247,7 @@ void Report::writeProfile(const QVProfile& profile, const RunOptions& options, b
 
 void Report::writeRunOverrides(const RunOptions& options)
 {
+    PairReportBlock block(*this);
     printf("\nRun Overrides:\n\n");
     printf("%s", kStars);
     printf("\n%s:\n", "General (No comparisons performed)");

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "app/korvessa2_0/compare/PairReportBlock.h"
 #include "app/korvessa2_0/run/plan/ComparePairInfo.h"
 #include "app/korvessa2_0/run/plan/GroupInfo.h"
 #include "app/korvessa2_0/run/plan/JobInfo.h"
@@ -30,6 +31,7 @@ RWDateTime stepTime(const RWDateTime& start, const RWDateTime& stop, uint64_t& e
 
 void writeTotals(Report& report, const JobStatsCounters& counts)
 {
+    PairReportBlock block(report);
     report.printf("\n\n");
     report.printf("%40s: %d\n", "Compare Pairs with Errors", int(counts.withErrors));
     report.printf("%40s: %d\n", "Compare Pairs with Out-Of-Sync", int(counts.withOOS));
@@ -57,6 +59,7 @@ void Report::writeInitialCompareSummary(const ComparePairInfo& pairInfo, const W
     const uint64_t updates = c.updatesOOSBeforeCOOS;
     const uint64_t deletes = c.deletesOOSBeforeCOOS;
 
+    PairReportBlock block(*this);
     printf("\n\n*** Summarizing Initial Row Comparison Step ***\n\n");
     printf("%30s: %04d-%02d-%02d %02d:%02d:%02d.\n", "Time", printed.year(), printed.month(), printed.dayOfMonth(),
            printed.hour(), printed.minute(), printed.second());

@@ -148,8 +148,7 @@ void RunningWorkItemImp::reviewPreviousRun()
         if (xml.generate() < 0) {
             ++errorCount;
             comparePairInfo.setStatus(errorCount, false, int32_t(PHASE_COMPARE));
-            report.printf("Could not generate OOSXML for prior run");
-            report.printf("%s", xml.getErrorText().c_str());
+            report.printf("Could not generate OOSXML for prior run%s", xml.getErrorText().c_str());
             return;
         }
     }
