@@ -170,6 +170,17 @@ protected:
         return prepared("J", {{RunOptions::MaxParallelCompares, "1"}, {RunOptions::TracingServer, "1"}});
     }
     static std::string runText(const RunJob& job) { return "(" + job.getWork().getRunId().asString() + ")"; }
+    // The held job cancelled while the other connection holds the
+    // repository's write lock, so that its history save meets the lock: its
+    // run id, 0 when the job did not get there.
+    uint32_t cancelUnderLock(RunJob& job, OtherConnection& locker)
+    {
+        if (!dispatchHeld(job) || locker.exec("BEGIN IMMEDIATE") != "")
+            return 0;
+        const uint32_t runId = job.getWork().getRunId().getRunId();
+        job.cancel(RunID(runId, 0, 0));
+        return runId;
+    }
     // The repository's log emptied into its file, then the file system full.
     void fillRepositoryDisk(SmallFileSystem& disk)
     {
@@ -304,11 +315,9 @@ TEST_F(RunJobRepository, AHistoryMeetingALockedRepositoryIsSavedWholeOnceTheLock
     ShortRepositoryWait shortWait("200");
     start();
     RunJob job = heldJob();
-    ASSERT_TRUE(dispatchHeld(job));
-    const uint32_t runId = job.getWork().getRunId().getRunId();
     OtherConnection locker(repositoryPath_);
-    ASSERT_EQ(locker.exec("BEGIN IMMEDIATE"), "");
-    job.cancel(RunID(runId, 0, 0));
+    const uint32_t runId = cancelUnderLock(job, locker);
+    ASSERT_NE(runId, 0u);
     ASSERT_TRUE(waitForLog("RunJobImp::run() " + runText(job) + " The repository is busy")) << log_->text();
     EXPECT_EQ(historyRows(runId), 0u);
     EXPECT_TRUE(factory_->findRunningJob(RunID(runId, 0, 0)).isRunning());
@@ -329,11 +338,9 @@ TEST_F(RunJobRepository, AHistoryKeepsTryingWhileTheLockOutlastsManyTries)
     ShortRepositoryWait shortWait("100");
     start();
     RunJob job = heldJob();
-    ASSERT_TRUE(dispatchHeld(job));
-    const uint32_t runId = job.getWork().getRunId().getRunId();
     OtherConnection locker(repositoryPath_);
-    ASSERT_EQ(locker.exec("BEGIN IMMEDIATE"), "");
-    job.cancel(RunID(runId, 0, 0));
+    const uint32_t runId = cancelUnderLock(job, locker);
+    ASSERT_NE(runId, 0u);
     // Each try of the save begins its transaction and meets the lock.
     const std::string busyTry = "BEGIN TRANSACTION failed with: (5) database is locked";
     ASSERT_TRUE(waitForLogCount(busyTry, 6)) << log_->text();
