@@ -177,6 +177,7 @@ void AgentFaultProxy::relayAgent(int client, int agentPort)
     FrameReader replies;
     std::deque<int> pending; // per request sent: its next-block number, or 0
     int nextBlocks = 0;
+    bool withBase = false;
     bool silent = false;
     char buffer[65536];
     while (!stop_) {
@@ -190,8 +191,11 @@ void AgentFaultProxy::relayAgent(int client, int agentPort)
             writeAll(agent, buffer, size_t(r));
             requests.add(buffer, size_t(r));
             std::string message;
-            while (requests.next(&message))
+            while (requests.next(&message)) {
+                if (message.find("rqst-start-rh-query") != std::string::npos)
+                    withBase = message.find("<delta-processing") != std::string::npos;
                 pending.push_back(isNextBlockRequest(message) ? ++nextBlocks : 0);
+            }
         }
         if (p[1].revents) {
             ssize_t r = recv(agent, buffer, sizeof buffer, 0);
@@ -203,7 +207,7 @@ void AgentFaultProxy::relayAgent(int client, int agentPort)
                 const int block = pending.empty() ? 0 : pending.front();
                 if (!pending.empty())
                     pending.pop_front();
-                if (!silent && !forwardReply(client, message, block))
+                if (!silent && !forwardReply(client, message, block, withBase))
                     silent = true;
             }
         }
@@ -211,7 +215,7 @@ void AgentFaultProxy::relayAgent(int client, int agentPort)
     close(agent);
 }
 
-bool AgentFaultProxy::forwardReply(int client, const std::string& message, int nextBlockRequest)
+bool AgentFaultProxy::forwardReply(int client, const std::string& message, int nextBlockRequest, bool queryWithBase)
 {
     const bool afterFirstBlock = nextBlockRequest == 2;
     const Fault fault = fault_;
@@ -255,6 +259,17 @@ bool AgentFaultProxy::forwardReply(int client, const std::string& message, int n
                 spoiled += message.substr(rows[2]);
                 faulted_ = true;
                 const std::string frame = plainAgentFrame(spoiled);
+                writeAll(client, frame.data(), frame.size());
+                return true;
+            }
+        }
+        break;
+    case Fault::LeavesOutFirstRowWithBase:
+        if (queryWithBase && nextBlockRequest > 0 && !faulted_) {
+            const std::vector<size_t> rows = rowOffsets(message);
+            if (rows.size() >= 2) {
+                faulted_ = true;
+                const std::string frame = plainAgentFrame(message.substr(0, rows[0]) + message.substr(rows[1]));
                 writeAll(client, frame.data(), frame.size());
                 return true;
             }

@@ -26,6 +26,10 @@ public:
         HugeFrameAfterFirstBlock, // a frame head claiming 200 MB, 1 MB of it, then nothing
         SwappedRows, // the first two rows of the first block change places
         DuplicatedRow, // the first row of the first block comes twice
+        // In a row-hash query that carries the base's change ids, the first
+        // row of the first block is left out and the rest sent, as an agent
+        // does that skips an unchanged partition and sends a changed one.
+        LeavesOutFirstRowWithBase,
     };
 
     AgentFaultProxy(int managerPort, Fault fault);
@@ -54,7 +58,8 @@ private:
     void spawn(int listener, bool agent, int agentPort);
     // Applies the fault to one agent reply; false when the relay must go
     // silent after what it sent.
-    bool forwardReply(int client, const std::string& message, int nextBlockRequest);
+    // queryWithBase: the session's row-hash query carries the base's change ids.
+    bool forwardReply(int client, const std::string& message, int nextBlockRequest, bool queryWithBase);
 
     const int managerPort_;
     std::atomic<Fault> fault_;

@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 
+#include "AgentFaultProxy.h"
 #include "ClientRunTest.h"
 
 namespace e2etest {
@@ -259,6 +261,71 @@ TEST_P(ClientDeltaTest, ABaseThatWasNotInSyncLetsNoRowsStayOut)
     }
     EXPECT_EQ(pairs, 2);
 }
+
+// The source's agent, behind a proxy, leaves out part of its table (the
+// first row, as if an unchanged partition) and sends the rest when a query
+// carries the base's change ids: through korvcli, over an automatic base and
+// over one named by -rdN, the delta pair still answers what the full pair
+// answers, since rows an agent sends for such a query are not used.
+class ClientDeltaPartialAgentTest : public ClientDeltaTest {
+protected:
+    int definitionPort(bool source, int managerPort) override
+    {
+        if (!source)
+            return managerPort;
+        proxy_ = std::make_unique<AgentFaultProxy>(managerPort, AgentFaultProxy::Fault::None);
+        return proxy_->port();
+    }
+    void TearDown() override
+    {
+        ClientDeltaTest::TearDown();
+        proxy_.reset();
+    }
+    std::unique_ptr<AgentFaultProxy> proxy_;
+};
+
+TEST_P(ClientDeltaPartialAgentTest, AnAgentThatLeavesOutSomeOfItsRowsIsReadWhole)
+{
+    restoreU();
+    const PairRun base = runPair("d1");
+    ASSERT_EQ(base.client.exitCode, 0) << base.client.out;
+    // One source row changed since the in-sync base: the source's agent sends
+    // rows for the query with the base, less the first one.
+    write(sourceDb_, {"UPDATE U SET amount = -5 WHERE id = 500"});
+    auto counts = [](const Finished& f) { return std::vector<long long>{f.inserts, f.deletes, f.updates}; };
+    const std::vector<long long> oneUpdate = {0, 0, 1};
+
+    // The whole job: the plan takes the in-sync run as d1's base.
+    proxy_->setFault(AgentFaultProxy::Fault::LeavesOutFirstRowWithBase);
+    const ClientResult job = korvcli({"-j", "J", "-rN", "2", "-w"});
+    EXPECT_TRUE(proxy_->faulted()) << "the source agent was never asked with the base";
+    EXPECT_EQ(job.exitCode, 4) << job.out;
+    std::map<std::string, Finished> pairs;
+    for (const Finished& f : finishedById({printedRunId(job.out).run, 0, 0}, 3))
+        if (f.type == 2)
+            pairs[f.name] = f;
+    ASSERT_EQ(pairs.size(), 2u) << job.out;
+    EXPECT_EQ(pairs["d1"].deltaRunId, base.id.run);
+    EXPECT_EQ(counts(pairs["d1"]), oneUpdate);
+    EXPECT_EQ(counts(pairs["f1"]), oneUpdate);
+    EXPECT_EQ(pairs["d1"].rowsCompared, pairs["f1"].rowsCompared);
+
+    // The pair alone, its base named by -rdN.
+    proxy_->setFault(AgentFaultProxy::Fault::LeavesOutFirstRowWithBase);
+    const PairRun delta = runPair("d1", {"-rdN", std::to_string(base.id.run)});
+    EXPECT_TRUE(proxy_->faulted()) << "the source agent was never asked with the base";
+    const PairRun full = runPair("f1");
+    EXPECT_EQ(delta.client.exitCode, 4) << delta.client.out;
+    EXPECT_EQ(outcomeLines(delta.client.out), outcomeLines(full.client.out)) << delta.client.out;
+    EXPECT_EQ(counts(delta.stats), oneUpdate) << delta.report;
+    EXPECT_EQ(counts(full.stats), oneUpdate);
+    EXPECT_EQ(delta.stats.rowsCompared, full.stats.rowsCompared);
+    EXPECT_EQ(delta.stats.deltaRunId, base.id.run);
+    EXPECT_EQ(delta.oosXml, full.oosXml);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repository, ClientDeltaPartialAgentTest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("Sqlite"); });
 
 // Each run of a delta pair stores its change ids; none of them may keep the
 // repository connection that stored them. The server's pool holds 20.
