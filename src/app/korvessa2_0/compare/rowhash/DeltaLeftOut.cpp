@@ -1,14 +1,19 @@
 #include "app/korvessa2_0/compare/rowhash/DeltaLeftOut.h"
 
-DeltaLeftOut DeltaLeftOut::read(const std::vector<QVComparePairDeltas>& base, bool source,
-                                const std::vector<DeltaInfo>& reported)
+namespace DeltaLeftOut {
+
+int64_t rowsSkipped(const std::vector<DeltaInfo>& reported)
 {
-    DeltaLeftOut leftOut;
+    int64_t rows = 0;
     for (const DeltaInfo& partition : reported)
         if (partition.getRowsSkipped() > 0)
-            leftOut.rowsSkipped += partition.getRowsSkipped();
+            rows += partition.getRowsSkipped();
+    return rows;
+}
+
+bool allUnchanged(const std::vector<QVComparePairDeltas>& base, bool source, const std::vector<DeltaInfo>& reported)
+{
     bool based = false;
-    bool unchanged = true;
     for (const QVComparePairDeltas& record : base) {
         if (record.getSide() != source)
             continue;
@@ -18,13 +23,12 @@ DeltaLeftOut DeltaLeftOut::read(const std::vector<QVComparePairDeltas>& base, bo
             if (partition.getPartitionId() == record.getPartitionId())
                 now = &partition;
         if (!now || now->getChangeId() != record.getChangeId())
-            unchanged = false;
+            return false;
     }
-    leftOut.allUnchanged = based && unchanged;
-    return leftOut;
+    return based;
 }
 
-void clearDeltaCounts(std::vector<DeltaInfo>& partitions)
+void clearCounts(std::vector<DeltaInfo>& partitions)
 {
     for (DeltaInfo& partition : partitions) {
         partition.setRowsSkipped(0);
@@ -32,3 +36,5 @@ void clearDeltaCounts(std::vector<DeltaInfo>& partitions)
         partition.setBlocksSkipped(0);
     }
 }
+
+} // namespace DeltaLeftOut

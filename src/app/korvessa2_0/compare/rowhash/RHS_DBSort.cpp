@@ -280,14 +280,14 @@ bool RHS_DBSortImp::startQuery(AgentRequest request)
     for (const QVComparePairDeltas& base : pair.getDeltaPartitions())
         based = based || base.getSide() == (getSide() == 0);
     queryWithBase_ = request.withDeltaBase() && pair.getDeltaProcessingEnabled() && pair.getDeltaRunId() != 0 && based;
-    clearDeltaCounts(tableInfo_.getDeltaInfo());
+    DeltaLeftOut::clearCounts(tableInfo_.getDeltaInfo());
     return bool(agent_.startRowHashQuery(request, getSide()));
 }
 
 bool RHS_DBSortImp::agentSkippedAll() const
 {
     const QVComparePair& pair = getWorkItem().getComparePair();
-    return DeltaLeftOut::read(pair.getDeltaPartitions(), getSide() == 0, tableInfo_.getDeltaInfo()).allUnchanged;
+    return DeltaLeftOut::allUnchanged(pair.getDeltaPartitions(), getSide() == 0, tableInfo_.getDeltaInfo());
 }
 
 bool RHS_DBSortImp::otherSideReads()
@@ -479,7 +479,7 @@ bool RHS_DBSortImp::readBlocks(bool& toldToStop)
                 }
             } else if (!error) {
                 // A query without the base asked for every row.
-                const int64_t leftOut = DeltaLeftOut::read({}, getSide() == 0, tableInfo_.getDeltaInfo()).rowsSkipped;
+                const int64_t leftOut = DeltaLeftOut::rowsSkipped(tableInfo_.getDeltaInfo());
                 if (leftOut > 0) {
                     error = true;
                     setError(std::string("The ") + getSideName() + " agent at " + agent_.getAddressText() +
