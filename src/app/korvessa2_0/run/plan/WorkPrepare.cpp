@@ -35,7 +35,8 @@ QVComparePairRuns previousRun(const DBConnection& repository, int32_t jobId, con
 }
 
 // The base run of a delta comparison: the previous run when it has delta rows
-// and no out-of-sync row, else the latest clean run with delta rows.
+// and can let rows stay out (deltaBaseProblem), else the latest run with delta
+// rows that can.
 void takeDeltaBase(QVComparePair& pair, const QVComparePairRuns& previous, int previousStatus,
                    const DBConnection& repository, int32_t jobId)
 {

@@ -17,6 +17,7 @@ namespace {
 
 const char* const kTable = "COMPARE_PAIR_RUNS";
 const char* const kDeltas = "COMPARE_PAIR_DELTAS";
+const char* const kStats = "COMPARE_PAIR_STATS";
 
 // The run-details items of the three names with a length limit.
 const QVRunDetails::QVRunDetailsItem kReportItem = QVRunDetails::CPDetailsSrcReportFileName;
@@ -52,6 +53,39 @@ RWDBCriterion QVComparePairRunsImp::definitionKey(const RWDBTable& t) const
     return t["JOB_ID"] == jobId_ && t["GROUP_ID"] == groupId_ && t["COMPARE_PAIR_ID"] == comparePairId_;
 }
 
+RWDBExpr QVComparePairRunsImp::confirmedRowsOf(const RWDBTable& t) const
+{
+    RWDBTable stats = connection_.table(kStats);
+    RWDBSelector select = connection_.selector();
+    select << stats["COOS_TOTAL_ROWS"];
+    select.where(stats["RUN_ID"] == t["RUN_ID"] && stats["GROUP_NUM"] == t["GROUP_NUM"] &&
+                 stats["COMPARE_PAIR_NUM"] == t["COMPARE_PAIR_NUM"]);
+    return RWDBExpr(select);
+}
+
+RWDBExpr QVComparePairRunsImp::rowsReadOf(const RWDBTable& t, bool source) const
+{
+    RWDBTable deltas = connection_.table(kDeltas);
+    RWDBSelector select = connection_.selector();
+    select << rwdbSum(deltas["ROWS_PROCESSED"]);
+    select.where(deltas["RUN_ID"] == t["RUN_ID"] && deltas["GROUP_NUM"] == t["GROUP_NUM"] &&
+                 deltas["COMPARE_PAIR_NUM"] == t["COMPARE_PAIR_NUM"] &&
+                 rwdbTrimTrailing(deltas["SIDE"]) == (source ? "S" : "T"));
+    return RWDBExpr(select);
+}
+
+RWDBCriterion QVComparePairRunsImp::cleanDeltaBase(const RWDBTable& t) const
+{
+    // Rows the initial compare found out of sync all reach the confirm step,
+    // which counts them whatever it then finds; with none, every turn of the
+    // merge was a match, so the rows compared are the rows each side read
+    // unless the merge stopped early. A missing statistics row or side makes
+    // the run no base.
+    return t["NUM_ERRORS"] == 0 && t["STATUS"] != H::statusText(true) && t["NUM_ROWS_OOS"] == 0 &&
+           confirmedRowsOf(t) == 0 && t["NUM_ROWS_COMPARED"] == rowsReadOf(t, true) &&
+           t["NUM_ROWS_COMPARED"] == rowsReadOf(t, false);
+}
+
 void QVComparePairRunsImp::readRow(const DBSelectorReader& row)
 {
     runId_ = row["RUN_ID"].asUnsigned();
@@ -83,6 +117,14 @@ void QVComparePairRunsImp::readRow(const DBSelectorReader& row)
     fill(oosXMLDirectory_, kOOSXMLDirectoryItem);
     cancelled_ = H::isCancelledStatus(row["STATUS"]);
     hasDeltas_ = !row["DELTA_RUN_ID"].isNull();
+    const auto optional = [&row](const char* column) -> std::optional<uint64_t> {
+        if (row[column].isNull())
+            return std::nullopt;
+        return row[column].asUnsigned64();
+    };
+    confirmedRows_ = optional("CONFIRMED_ROWS");
+    sourceRowsRead_ = optional("SOURCE_ROWS_READ");
+    targetRowsRead_ = optional("TARGET_ROWS_READ");
 }
 
 int QVComparePairRunsImp::load(LoadSelection selection)
@@ -106,6 +148,9 @@ int QVComparePairRunsImp::load(LoadSelection selection)
             select << runs[c];
         select << rwdbTrimTrailing(runs["STATUS"]).as("STATUS");
         select << deltas["RUN_ID"].as("DELTA_RUN_ID");
+        select << confirmedRowsOf(runs).as("CONFIRMED_ROWS");
+        select << rowsReadOf(runs, true).as("SOURCE_ROWS_READ");
+        select << rowsReadOf(runs, false).as("TARGET_ROWS_READ");
         if (!byDefinition) {
             select.where(runKey(runs));
         } else {
@@ -117,9 +162,10 @@ int QVComparePairRunsImp::load(LoadSelection selection)
                 latest.where(definitionKey(inner));
                 select.where(definitionKey(runs) && runs["START_DATE"] == RWDBExpr(latest));
             } else {
-                latest.where(definitionKey(inner) && inner["NUM_ERRORS"] == 0 &&
-                             inner["STATUS"] != H::statusText(true) && inner["NUM_ROWS_OOS"] == 0);
-                select.where(definitionKey(runs) && runs["START_DATE"] == RWDBExpr(latest) &&
+                // The outer select checks again: another run of the same
+                // start date need not be clean.
+                latest.where(definitionKey(inner) && cleanDeltaBase(inner));
+                select.where(definitionKey(runs) && runs["START_DATE"] == RWDBExpr(latest) && cleanDeltaBase(runs) &&
                              runs["RUN_ID"] == deltas["RUN_ID"] && runs["GROUP_NUM"] == deltas["GROUP_NUM"] &&
                              runs["COMPARE_PAIR_NUM"] == deltas["COMPARE_PAIR_NUM"]);
             }
@@ -451,12 +497,23 @@ void QVComparePairRuns::setDeltaRunId(uint32_t value)
 }
 std::string QVComparePairRuns::deltaBaseProblem() const
 {
-    if (isCancelled())
+    const QVComparePairRunsImp& run = imp();
+    if (run.cancelled_)
         return "was cancelled";
-    if (getNumErrors() != 0)
-        return "ended with " + std::to_string(getNumErrors()) + " errors";
-    if (getNumRowsOOS() != 0)
-        return "found " + std::to_string(getNumRowsOOS()) + " out-of-sync rows";
+    if (run.numErrors_ != 0)
+        return "ended with " + std::to_string(run.numErrors_) + " errors";
+    if (run.numRowsOOS_ != 0)
+        return "found " + std::to_string(run.numRowsOOS_) + " out-of-sync rows";
+    if (!run.confirmedRows_)
+        return "has no statistics";
+    if (*run.confirmedRows_ != 0)
+        return "found " + std::to_string(*run.confirmedRows_) + " rows out of sync that were in sync when confirmed";
+    if (!run.sourceRowsRead_ || !run.targetRowsRead_)
+        return std::string("has no delta records of its ") + (run.sourceRowsRead_ ? "target" : "source");
+    const uint64_t compared = run.numRowsCompared_;
+    if (compared != *run.sourceRowsRead_ || compared != *run.targetRowsRead_)
+        return "compared " + std::to_string(compared) + " rows of the " + std::to_string(*run.sourceRowsRead_) +
+               " source and " + std::to_string(*run.targetRowsRead_) + " target rows its agents read";
     return std::string();
 }
 

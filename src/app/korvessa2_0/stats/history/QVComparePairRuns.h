@@ -21,7 +21,7 @@ public:
     enum LoadSelection {
         LatestRun = 0, // of the definition key, latest START_DATE
         ExactRun = 1, // of the run key (any value but 0 and 2)
-        LatestDeltaBase = 2, // latest clean run of the definition key, if it has delta rows
+        LatestDeltaBase = 2, // latest run of the definition key that deltaBaseProblem accepts, if it has delta rows
     };
 
     // A record on an unconnected connection: its operations answer 1.
@@ -86,8 +86,13 @@ public:
     bool isCancelled() const;
     void setCancelled(bool cancelled);
     bool hasDeltas() const;
-    // Why this run cannot be a delta base that lets rows stay out (it found
-    // out-of-sync rows, had errors or was cancelled); empty when it can.
+    // Why this run, as load read it, cannot be a delta base that lets rows
+    // stay out; empty when it can. Unchanged tables are in sync only when the
+    // base compared every row its agents read and found them all equal when
+    // it read them: it was not cancelled, had no error, its initial compare
+    // counted no out-of-sync row (not even one the confirm step then found in
+    // sync) and it did not stop at a row limit. A run that left every row out
+    // by such a base compared none and its agents read none, so it is one too.
     std::string deltaBaseProblem() const;
     void setHasDeltas(bool hasDeltas);
 

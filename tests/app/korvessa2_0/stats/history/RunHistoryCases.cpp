@@ -130,13 +130,28 @@ QVComparePairRuns pairDefinition(const DBConnection& c)
     return run;
 }
 
-bool addDelta(korvtest::TestRepository& repo, uint32_t runId, int partition, const char* side)
+bool addDelta(korvtest::TestRepository& repo, uint32_t runId, int partition, const char* side,
+              uint64_t rowsProcessed = 0)
 {
     return repo.exec("INSERT INTO COMPARE_PAIR_DELTAS (RUN_ID, GROUP_ID, COMPARE_PAIR_ID, GROUP_NUM, "
                      "COMPARE_PAIR_NUM, PARTITION_NAME, SIDE, PARTITION_ID, ROWS_PROCESSED, "
                      "ROWS_SKIPPED, BLOCK_SKIPPED) VALUES (" +
-                     std::to_string(runId) + ", 4, 5, 1, 1, 'p', '" + side + "', " + std::to_string(partition) +
-                     ", 0, 0, 0)");
+                     std::to_string(runId) + ", 4, 5, 1, 1, 'p', '" + side + "', " + std::to_string(partition) + ", " +
+                     std::to_string(rowsProcessed) + ", 0, 0)");
+}
+
+QVComparePairStats pairStats(const DBConnection& c, int32_t runId, int startHour)
+{
+    QVComparePairStats stats(c);
+    stats.setRunId(runId);
+    stats.setGroupNum(1);
+    stats.setComparePairNum(1);
+    stats.setJobId(3);
+    stats.setGroupId(4);
+    stats.setComparePairId(5);
+    stats.setStartDate(at(startHour));
+    stats.setStopDate(at(startHour + 1));
+    return stats;
 }
 
 } // namespace
@@ -489,31 +504,114 @@ TEST_P(RunHistoryCases, ComparePairLatestRunAndDeltaBase)
     QVComparePairRuns none = pairDefinition(c);
     EXPECT_EQ(none.load(QVComparePairRuns::LatestRun), 3);
 
-    // Latest first: cancelled (13), with out-of-sync rows (12), clean with
-    // delta rows (11), clean with delta rows (10).
+    // Latest first: cancelled (13), with out-of-sync rows (12), in sync
+    // without delta rows (11).
     QVComparePairRuns cancelled = pairRun(c, 4, 13);
     cancelled.setCancelled(true);
     QVComparePairRuns outOfSync = pairRun(c, 3, 12);
     outOfSync.setNumRowsOOS(2);
-    for (QVComparePairRuns* r : {&cancelled, &outOfSync})
+    QVComparePairRuns inSync = pairRun(c, 2, 11);
+    for (QVComparePairRuns* r : {&cancelled, &outOfSync, &inSync})
         ASSERT_EQ(r->insert(), 0);
-    ASSERT_EQ(pairRun(c, 2, 11).insert(), 0);
-    ASSERT_EQ(pairRun(c, 1, 10).insert(), 0);
-    ASSERT_TRUE(addDelta(repo, 1, 0, "S "));
+    for (uint32_t run : {2u, 3u, 4u})
+        ASSERT_EQ(pairStats(c, int32_t(run), 0).insert(), 0);
+    ASSERT_TRUE(addDelta(repo, 3, 0, "S "));
+    ASSERT_TRUE(addDelta(repo, 3, 0, "T "));
 
     QVComparePairRuns latest = pairDefinition(c);
     ASSERT_EQ(latest.load(QVComparePairRuns::LatestRun), 0);
     EXPECT_EQ(latest.getRunId(), 4u);
     EXPECT_FALSE(latest.hasDeltas());
+    EXPECT_EQ(latest.deltaBaseProblem(), "was cancelled");
 
-    // The latest clean run (2) has no delta row: 3, even though run 1 has one.
+    // No run shows it compared, as equal, every row its agents read.
     QVComparePairRuns base = pairDefinition(c);
     EXPECT_EQ(base.load(QVComparePairRuns::LatestDeltaBase), 3);
-    ASSERT_TRUE(addDelta(repo, 2, 0, "S "));
-    ASSERT_TRUE(addDelta(repo, 2, 0, "T "));
-    ASSERT_EQ(base.load(QVComparePairRuns::LatestDeltaBase), 0);
-    EXPECT_EQ(base.getRunId(), 2u);
-    EXPECT_TRUE(base.hasDeltas());
+}
+
+// Each run that follows is the latest, and is taken as the base (or what
+// keeps it from being one is named) as the repository recorded it; a run that
+// cannot be one leaves the latest that could.
+TEST_P(RunHistoryCases, ComparePairDeltaBaseCoversEveryRowItsAgentsRead)
+{
+    KORV_TEST_REPOSITORY(repo, GetParam(), 4);
+    DBConnection c(repo.persistence());
+    const int kNone = -1;
+    const struct {
+        const char* name;
+        uint64_t compared, outOfSync, errors;
+        bool cancelled;
+        int confirmed, sourceRead, targetRead; // kNone: no such record
+        std::string problem;
+    } cases[] = {
+        {"in sync", 50, 0, 0, false, 0, 50, 50, ""},
+        {"cancelled", 50, 0, 0, true, 0, 50, 50, "was cancelled"},
+        {"errors", 50, 0, 2, false, 0, 50, 50, "ended with 2 errors"},
+        {"out of sync", 50, 3, 0, false, 3, 50, 50, "found 3 out-of-sync rows"},
+        {"in sync when confirmed", 50, 0, 0, false, 40, 50, 50,
+         "found 40 rows out of sync that were in sync when confirmed"},
+        {"row limit", 100, 0, 0, false, 0, 1000, 1000,
+         "compared 100 rows of the 1000 source and 1000 target rows its agents read"},
+        {"one side read further", 50, 0, 0, false, 0, 50, 60,
+         "compared 50 rows of the 50 source and 60 target rows its agents read"},
+        {"no statistics", 50, 0, 0, false, kNone, 50, 50, "has no statistics"},
+        {"no target records", 50, 0, 0, false, 0, 50, kNone, "has no delta records of its target"},
+        {"every row left out", 0, 0, 0, false, 0, 0, 0, ""},
+        {"in sync again", 70, 0, 0, false, 0, 70, 70, ""},
+    };
+    uint32_t runId = 0, lastBase = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++runId;
+        QVComparePairRuns run = pairRun(c, runId, int(runId));
+        run.setNumRowsCompared(k.compared);
+        run.setNumRowsOOS(k.outOfSync);
+        run.setNumErrors(k.errors);
+        run.setCancelled(k.cancelled);
+        ASSERT_EQ(run.insert(), 0);
+        if (k.confirmed != kNone) {
+            QVComparePairStats stats = pairStats(c, int32_t(runId), int(runId));
+            stats.setCoosTotalRows(uint64_t(k.confirmed));
+            ASSERT_EQ(stats.insert(), 0);
+        }
+        // The source in two partitions, whose rows add up.
+        if (k.sourceRead != kNone) {
+            ASSERT_TRUE(addDelta(repo, runId, 0, "S ", uint64_t(k.sourceRead / 2)));
+            ASSERT_TRUE(addDelta(repo, runId, 1, "S ", uint64_t(k.sourceRead - k.sourceRead / 2)));
+        }
+        if (k.targetRead != kNone) {
+            ASSERT_TRUE(addDelta(repo, runId, 0, "T ", uint64_t(k.targetRead)));
+        }
+
+        QVComparePairRuns exact = pairKey(c, runId);
+        ASSERT_EQ(exact.load(QVComparePairRuns::ExactRun), 0);
+        EXPECT_TRUE(exact.hasDeltas());
+        EXPECT_EQ(exact.deltaBaseProblem(), k.problem);
+        if (k.problem.empty())
+            lastBase = runId;
+        QVComparePairRuns base = pairDefinition(c);
+        ASSERT_EQ(base.load(QVComparePairRuns::LatestDeltaBase), 0);
+        EXPECT_EQ(base.getRunId(), lastBase);
+        EXPECT_EQ(base.deltaBaseProblem(), "");
+    }
+
+    // Two runs of the same start date, one of them stopped at its row limit:
+    // the other is the base, whichever of the two the repository lists first.
+    const auto sameStart = [&](uint32_t first, uint32_t second, bool firstLimited, int hour) {
+        for (uint32_t id : {first, second}) {
+            QVComparePairRuns run = pairRun(c, id, hour);
+            run.setNumRowsCompared((id == first) == firstLimited ? 10 : 70);
+            ASSERT_EQ(run.insert(), 0);
+            ASSERT_EQ(pairStats(c, int32_t(id), hour).insert(), 0);
+            ASSERT_TRUE(addDelta(repo, id, 0, "S ", 70));
+            ASSERT_TRUE(addDelta(repo, id, 0, "T ", 70));
+        }
+        QVComparePairRuns base = pairDefinition(c);
+        ASSERT_EQ(base.load(QVComparePairRuns::LatestDeltaBase), 0);
+        EXPECT_EQ(base.getRunId(), firstLimited ? second : first);
+    };
+    sameStart(runId + 1, runId + 2, true, 20);
+    sameStart(runId + 3, runId + 4, false, 21);
 
     QVComparePairRuns all = pairDefinition(c);
     ASSERT_EQ(all.remove(false), 0);
@@ -575,24 +673,6 @@ TEST_P(RunHistoryCases, ComparePairOutOfSyncNames)
     EXPECT_EQ(other.forgetOOSFiles(untouched), 3);
     EXPECT_EQ(untouched, std::list<std::string>{"X"});
 }
-
-namespace {
-
-QVComparePairStats pairStats(const DBConnection& c, int32_t runId, int startHour)
-{
-    QVComparePairStats stats(c);
-    stats.setRunId(runId);
-    stats.setGroupNum(1);
-    stats.setComparePairNum(1);
-    stats.setJobId(3);
-    stats.setGroupId(4);
-    stats.setComparePairId(5);
-    stats.setStartDate(at(startHour));
-    stats.setStopDate(at(startHour + 1));
-    return stats;
-}
-
-} // namespace
 
 TEST_P(RunHistoryCases, ComparePairStatistics)
 {
