@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CompareFixtures.h"
+#include "InterruptedReport.h"
 #include "LogCapture.h"
 #include "RowImage.h"
 #include "TempDir.h"
@@ -538,6 +539,33 @@ TEST_F(InitialCompareMergeTest, RowDumpTrace)
     EXPECT_EQ(1u, log.count("+++++ comparison status: missing insert"));
     EXPECT_EQ(1u, log.count("+++++ source row: "));
     EXPECT_EQ(0u, log.count("+++++ target row: "));
+}
+
+// A row's line and its values reach the report in one block while another
+// thread prints to the same report: nothing comes between them.
+TEST_F(InitialCompareMergeTest, ARowsLineAndItsValuesReachTheReportWhole)
+{
+    const struct {
+        const char* what;
+        Row target;
+        QVProfile::QVProfileAttribute setting;
+        const char* line;
+    } cases[] = {
+        {"a mismatched row", {"1", "b"}, QVProfile::InitCompRptDtlsOutRecordDtls, "Mismatched row (missing update):"},
+        {"a row in sync", {"1", "a"}, QVProfile::ReportInSyncRows, "Row in sync"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Case merged{c.what, {{"1", "a"}}, {c.target}, {{c.setting, "true"}}, {}, 0, 0, {}, {}, 0, 0};
+        std::unique_ptr<Run> run = makeRun(merged);
+        Report& report = run->item.getComparePairInfo().getReport();
+        report = InterruptedReport(dir_.file("p1.rpt"), InterruptedReport::AfterEveryPrint);
+        ASSERT_TRUE(report.open());
+        EXPECT_EQ(0, merge(*run));
+        report.close();
+        const std::string values = "\n  source row values:\n";
+        EXPECT_EQ(values, textAfterLine(reportText(), c.line).substr(0, values.size())) << reportText();
+    }
 }
 
 } // namespace

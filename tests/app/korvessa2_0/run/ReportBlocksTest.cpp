@@ -3,53 +3,22 @@
 // PairReportBlock, reach the file in one piece.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../compare/CompareFixtures.h"
 #include "../compare/RowImage.h"
+#include "InterruptedReport.h"
 #include "RunPlanFixture.h"
 #include "app/korvessa2_0/agent/reply/AgentInfo.h"
 #include "app/korvessa2_0/agent/reply/MetaStats.h"
 #include "app/korvessa2_0/compare/PairReportBlock.h"
 #include "app/korvessa2_0/compare/PairReportHold.h"
 #include "app/korvessa2_0/compare/RowComparator.h"
-#include "app/korvessa2_0/run/report/ReportImp.h"
 
 namespace {
-
-const char kOther[] = "<another thread's line>\n";
-
-// A report whose first print lets another thread print a line before the
-// print returns: a writer that printed its block in pieces would find that
-// line inside its block.
-class InterruptedReport : public Report {
-public:
-    explicit InterruptedReport(const std::string& fileName) : Report(new Imp(fileName)) { }
-
-private:
-    class Imp : public ReportImp {
-    public:
-        using ReportImp::ReportImp;
-        bool vprintf(const char* format, va_list args) override
-        {
-            const bool result = ReportImp::vprintf(format, args);
-            if (!interrupted_) {
-                interrupted_ = true;
-                std::thread other([this] { ReportImp::printf("%s", kOther); });
-                other.join();
-            }
-            return result;
-        }
-
-    private:
-        bool interrupted_ = false;
-    };
-};
 
 bool startsWith(const std::string& text, const std::string& start)
 {
@@ -131,8 +100,8 @@ TEST_F(ReportBlocks, EachBlockReachesTheFileWhole)
             c.write(report);
         }
         const std::string text = readFile(path);
-        ASSERT_GT(text.size(), sizeof kOther + 40) << text;
-        EXPECT_TRUE(startsWith(text, kOther) || endsWith(text, kOther)) << text;
+        ASSERT_GT(text.size(), sizeof kOtherLine + 40) << text;
+        EXPECT_TRUE(startsWith(text, kOtherLine) || endsWith(text, kOtherLine)) << text;
     }
 }
 
@@ -155,7 +124,7 @@ TEST_F(ReportBlocks, ABlockUnderAHoldIsHeldWhole)
         report.printf("after\n");
         held = hold.take();
     }
-    EXPECT_EQ(kOther, readFile(path));
+    EXPECT_EQ(kOtherLine, readFile(path));
     EXPECT_EQ("before\n"
               "Row in sync\n"
               "\n  source row values:\n\n"

@@ -2,7 +2,8 @@
 // a run's history written whole or not at all when the repository is locked
 // by another process or its file system is full, written whole without the
 // table of runs under way, the run's times under one lock while cancels
-// storm in, and a repository of the previous schema brought up to date.
+// storm in, a repository of the previous schema brought up to date, and a
+// run id it cannot give answered by what refused it.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,6 +443,56 @@ TEST_F(RunJobRepository, RunJobPrepareOnAFullRepositoryAnswersTheRepositoryFault
     EXPECT_EQ(qv__RunJobPrepare(again.soap(), name, response), SOAP_OK);
     EXPECT_NE(response.run_job_handle, 0u);
 }
+
+// A run id the repository cannot give: how RunJobPrepare answers it says
+// which fault it was. An empty run key table is the plain refusal (code 23,
+// an exception of the preparation, with its message); a statement the
+// repository refused is its fault (code 30, whose last parameter is the back
+// end's reason).
+struct RunIdRefusal {
+    const char* what;
+    const char* setup; // the statement that makes the draw fail
+    std::vector<int> codes; // of the answer's errors
+    std::string reason; // the last parameter of the last error
+};
+
+void PrintTo(const RunIdRefusal& refusal, std::ostream* out)
+{
+    *out << refusal.what;
+}
+
+class RunJobPrepareWithoutARunId : public RunJobRepository, public ::testing::WithParamInterface<RunIdRefusal> { };
+
+TEST_P(RunJobPrepareWithoutARunId, AnswersWhatRefusedTheRunId)
+{
+    const RunIdRefusal& refusal = GetParam();
+    start();
+    repositoryExec(refusal.setup);
+    InProcessService service;
+    InProcessService::Call call(service.session());
+    qv__RunJobPrepareResponse response;
+    char name[] = "J";
+    ASSERT_EQ(qv__RunJobPrepare(call.soap(), name, response), SOAP_FAULT);
+    const std::vector<InProcessService::Error> errors = call.errors();
+    std::vector<int> codes;
+    for (const InProcessService::Error& error : errors)
+        codes.push_back(error.code);
+    EXPECT_EQ(codes, refusal.codes) << log_->text();
+    ASSERT_FALSE(errors.empty());
+    ASSERT_FALSE(errors.back().params.empty());
+    EXPECT_EQ(errors.back().params.back(), refusal.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunKey, RunJobPrepareWithoutARunId,
+                         ::testing::Values(RunIdRefusal{"no run key row",
+                                                        "DELETE FROM RUN_KEY",
+                                                        {23},
+                                                        "No run id could be drawn for job 'J' (run key status 2)."},
+                                           RunIdRefusal{"the run key update refused",
+                                                        "CREATE TRIGGER lock_run_key BEFORE UPDATE ON RUN_KEY "
+                                                        "BEGIN SELECT RAISE(ABORT, 'run key locked'); END;",
+                                                        {30, 30},
+                                                        "run key locked"}));
 
 // A repository made by the previous version's schema script, without the
 // table of runs under way, gets it at start; a job then runs, leaves its

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../run/InterruptedReport.h"
 #include "FileText.h"
 #include "KorvagentFixture.h"
 #include "LogCapture.h"
@@ -568,6 +569,52 @@ ScriptedAgentHost::Script scriptedSides(const ScriptedAgentHost::Reply& check)
             return check;
         return ScriptedAgentHost::ok();
     };
+}
+
+// An agent's answer to a check: the flags and the row image that follow the
+// reply's text.
+ScriptedAgentHost::Reply checkAnswer(const std::string& payload)
+{
+    return {true, std::string("<IPC code=\"0\"/>") + '\0' + payload};
+}
+
+// A row's line and its values reach the report in one block while another
+// thread prints to the same report, whatever the check made of the row:
+// nothing comes between them.
+TEST_F(COOSStepTest, ARowsLineAndItsValuesReachTheReportWhole)
+{
+    // Check answers: in flight (Y), duplicate (D) or neither (N), then
+    // whether the row is present, four bytes and the row image.
+    const std::string a = "NY1234" + row(5, "a");
+    const std::string b = "NY1234" + row(5, "b");
+    const struct {
+        const char* what;
+        std::string source, target;
+        const char* line;
+    } cases[] = {
+        {"persistent", a, b, "Persistent out of sync row (optype: update)"},
+        {"in flight", a, "YY1234" + row(5, "b"), "Row in flight (optype: update)"},
+        {"duplicate", "DY1234" + row(5, "a"), b, "Duplicate out of sync row (optype: "},
+        {"now in sync", a, a, "Row now in sync (optype: update)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAgentHost sourceHost(scriptedSides(checkAnswer(c.source)));
+        ScriptedAgentHost targetHost(scriptedSides(checkAnswer(c.target)));
+        // Record details and the rows now in sync are reported.
+        const WorkItem item =
+            makeItem(sourceHost.managerPort(), targetHost.managerPort(), profileOf({{303, "true"}, {1008, "true"}}));
+        Report& report = item.getComparePairInfo().getReport();
+        report = InterruptedReport(reportPath, InterruptedReport::AfterEveryPrint);
+        ASSERT_TRUE(report.open());
+        LogCapture log;
+        const COOS step = run(item, {{1, row(5, "a"), row(5, "b")}});
+        report.close();
+        EXPECT_EQ(step.getErrorCount(), 0) << log.text();
+        const std::string text = readFile(reportPath);
+        const std::string values = "\n  source row values:\n";
+        EXPECT_EQ(values, textAfterLine(text, c.line).substr(0, values.size())) << text;
+    }
 }
 
 // A cancel that ends the wait for an agent's answer to a check ends the step

@@ -69,8 +69,10 @@ Reply block(const std::string& payload)
 // query with the base's change id is answered as `first` says; a query
 // without it sends the rows. A skipping agent sets `skipped` as it answers
 // the delta information; a failing one fails only once `skipped` is set, so
-// that the other side's reader has its query under way.
-ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bool>> skipped)
+// that the other side's reader has its query under way. An unchanged
+// partition is reported under `baseId`.
+ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bool>> skipped,
+                                     const std::string& baseId = kBase)
 {
     auto withBase = std::make_shared<bool>(false);
     auto blocks = std::make_shared<int>(0);
@@ -96,7 +98,7 @@ ScriptedAgentHost::Script sideScript(Agent first, std::shared_ptr<std::atomic<bo
                 *skipped = true;
             return ScriptedAgentHost::text(std::string("<IPC code=\"0\"><partitions><partition-info partition-id=\"1\" "
                                                        "change-id=\"") +
-                                           (skips || first != Agent::SendsRows ? kBase : kChanged) +
+                                           (skips || first != Agent::SendsRows ? baseId : kChanged) +
                                            "\" rows-processed=\"" + (skips ? "0" : "3") + "\" rows-skipped=\"" +
                                            (skips ? "3" : "0") + "\"/></partitions></IPC>");
         }
@@ -210,6 +212,63 @@ TEST(RHS_DBSortDelta, ASkipStandsOnlyWhereTheOtherSideSkippedToo)
         EXPECT_EQ(kBase, source.getTableInfo().getDeltaInfo()[0].getChangeId());
         EXPECT_EQ(c.sourceRows == 0 ? 3 : 0, source.getTableInfo().getDeltaInfo()[0].getRowsSkipped());
     }
+}
+
+// The skip counts of the query with the base are not read into the whole
+// read that follows it: an agent that says nothing of rows skipped in its
+// answer to the whole query skipped none of them.
+TEST(RHS_DBSortDelta, AWholeReadAfterASkipKeepsNoCountOfTheSkippedRows)
+{
+    LogCapture log;
+    auto sourceSkipped = std::make_shared<std::atomic<bool>>(false);
+    auto whole = std::make_shared<bool>(false);
+    const ScriptedAgentHost::Script skips = sideScript(Agent::Skips, sourceSkipped);
+    ScriptedAgentHost sourceHost([=](const std::string& request) {
+        if (ScriptedAgentHost::isRequest(request, "rqst-start-rh-query"))
+            *whole = request.find("<delta-processing") == std::string::npos;
+        if (*whole && ScriptedAgentHost::isRequest(request, "rqst-delta-info"))
+            return ScriptedAgentHost::text(std::string("<IPC code=\"0\"><partitions><partition-info partition-id=\"1\" "
+                                                       "change-id=\"") +
+                                           kBase + "\" rows-processed=\"3\"/></partitions></IPC>");
+        return skips(request);
+    });
+    ScriptedAgentHost targetHost(sideScript(Agent::SendsRows, sourceSkipped));
+    WorkItem item = deltaItem(sourceHost.managerPort(), targetHost.managerPort());
+    RHS_DBSort source(0, item);
+    RHS_DBSort target(1, item);
+    ASSERT_TRUE(startPair(source, target));
+    EXPECT_EQ(3, rowsOf(source));
+    EXPECT_EQ(3, rowsOf(target));
+    EXPECT_FALSE(source.hasError()) << source.getErrorText();
+    EXPECT_EQ((std::vector<std::string>{"with base", "whole"}), queries(sourceHost));
+    ASSERT_EQ(1u, source.getTableInfo().getDeltaInfo().size());
+    EXPECT_EQ(0, source.getTableInfo().getDeltaInfo()[0].getRowsSkipped());
+}
+
+// Each side's agent is measured against that side's own base records: where
+// the two sides' change ids differ, agents that both report their own side's
+// ids unchanged leave every row out, with no second query.
+TEST(RHS_DBSortDelta, EachSideIsMeasuredAgainstItsOwnBaseRecords)
+{
+    LogCapture log;
+    auto skipped = std::make_shared<std::atomic<bool>>(false);
+    ScriptedAgentHost sourceHost(sideScript(Agent::Skips, skipped, "s-base"));
+    ScriptedAgentHost targetHost(sideScript(Agent::Skips, skipped, "t-base"));
+    WorkItem item = deltaItem(sourceHost.managerPort(), targetHost.managerPort());
+    QVComparePairDeltas sourceBase = basePartition(true);
+    QVComparePairDeltas targetBase = basePartition(false);
+    sourceBase.setChangeId("s-base");
+    targetBase.setChangeId("t-base");
+    item.getComparePair().getDeltaPartitions() = {sourceBase, targetBase};
+    RHS_DBSort source(0, item);
+    RHS_DBSort target(1, item);
+    ASSERT_TRUE(startPair(source, target));
+    EXPECT_EQ(0, rowsOf(source));
+    EXPECT_EQ(0, rowsOf(target));
+    EXPECT_FALSE(source.hasError()) << source.getErrorText();
+    EXPECT_FALSE(target.hasError()) << target.getErrorText();
+    EXPECT_EQ(std::vector<std::string>{"with base"}, queries(sourceHost));
+    EXPECT_EQ(std::vector<std::string>{"with base"}, queries(targetHost));
 }
 
 // A stream given no partner never takes its agent's skip alone.
