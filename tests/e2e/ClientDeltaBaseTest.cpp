@@ -27,7 +27,10 @@ std::string changeForty(int first)
            std::to_string(first + 39);
 }
 
-std::vector<long long> counts(const Finished& f) { return {f.inserts, f.deletes, f.updates}; }
+std::vector<long long> counts(const Finished& f)
+{
+    return {f.inserts, f.deletes, f.updates};
+}
 
 } // namespace
 
@@ -97,8 +100,8 @@ public:
         bool compared = false;
         while (!compared && base.running() && std::chrono::steady_clock::now() < deadline) {
             for (const std::filesystem::path& p : reports())
-                if (!before.count(p) && readFile(p.string()).find("*** Summarizing Initial Row Comparison Step ***") !=
-                                            std::string::npos)
+                if (!before.count(p) &&
+                    readFile(p.string()).find("*** Summarizing Initial Row Comparison Step ***") != std::string::npos)
                     compared = true;
             if (!compared)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
