@@ -140,10 +140,10 @@ TEST_P(ClientDeltaBaseTest, ABaseThatDidNotSeeEveryRowEqualLetsNoRowsStayOut)
         const char* name;
         int firstChanged;
         RunNumbers (ClientDeltaBaseTest::*base)();
-        std::string why;
+        std::string why; // a pattern: the rows a cut-off agent read depend on when it was stopped
     } cases[] = {
         {"row limit", 901, &ClientDeltaBaseTest::baseUnderRowLimit,
-         "compared 100 rows of the 1000 source and 1000 target rows its agents read"},
+         "compared 100 rows of the \\d+ source and \\d+ target rows its agents read"},
         {"in sync after in flight", 1, &ClientDeltaBaseTest::baseConfirmedInSyncLater,
          "found 40 rows out of sync that were in sync when confirmed"},
     };
@@ -172,9 +172,9 @@ TEST_P(ClientDeltaBaseTest, ABaseThatDidNotSeeEveryRowEqualLetsNoRowsStayOut)
         EXPECT_EQ(counts(named.stats), forty) << named.client.out;
         EXPECT_EQ(named.stats.rowsCompared, 1000);
         EXPECT_EQ(named.stats.deltaRunId, base.run);
-        EXPECT_NE(named.report.find("Delta processing: the base run " + std::to_string(base.run) + " " + c.why +
-                                    ": both sides are read whole.\n"),
-                  std::string::npos)
+        EXPECT_TRUE(
+            std::regex_search(named.report, std::regex("\nDelta processing: the base run " + std::to_string(base.run) +
+                                                       " " + c.why + ": both sides are read whole\\.\n")))
             << named.report;
         EXPECT_EQ(rowsSkipped(named.report), std::make_pair(0LL, 0LL)) << named.report;
     }

@@ -137,13 +137,15 @@ TEST_F(RunJobDelta, KorvagentSkipsAnUnchangedTableAndComparesAChangedOneInFull)
 // A host whose agent reports the partitions given (id, name, starting key)
 // instead of korvagent's, answers "rqst-delta-info" itself with change ids
 // that name the run ("<side><id>-r<n>" for its n-th answer) and counts
-// beyond 32 bits, and reports skipped rows in its statistics. It counts no
+// beyond 32 bits (kClaimedRows a side, shared out among its partitions), and
+// reports skipped rows in its statistics. It counts no
 // row of its delta information as skipped: korvagent behind it sends them
 // all, and rows an agent leaves out of a query that asked for every row would
 // fail the side. Its answer to
 // the last statistics request (the one after the delta information) comes
 // late, after the merge has had every row.
 using Partitions = std::vector<std::pair<int, std::string>>;
+const uint64_t kClaimedRows = 10000000000ULL;
 ScriptedHostProxy::Script partitionScript(char side, std::shared_ptr<Partitions> partitions,
                                           std::shared_ptr<int> answers)
 {
@@ -156,10 +158,10 @@ ScriptedHostProxy::Script partitionScript(char side, std::shared_ptr<Partitions>
                 const std::string id = std::to_string(p.first);
                 xml += "<partition-info partition-id=\"" + id + "\" name=\"P" + id + "\" physical-name=\"$V." + side +
                        id + "\" timestamp=\"2026-12-14 01:0" + std::to_string(run) + ":00\" change-id=\"" + side + id +
-                       "-r" + std::to_string(run) +
-                       "\" rows-processed=\"5000000000\" rows-skipped=\"0\" blocks-skipped=\"7\" "
-                       "partition-creation-id=\"c" +
-                       id + "\" starting-key=\"" + p.second + "\"/>";
+                       "-r" + std::to_string(run) + "\" rows-processed=\"" +
+                       std::to_string(kClaimedRows / partitions->size()) +
+                       "\" rows-skipped=\"0\" blocks-skipped=\"7\" partition-creation-id=\"c" + id +
+                       "\" starting-key=\"" + p.second + "\"/>";
             }
             reply = xml + "</partitions></IPC>" + '\0';
             *lastStats = true;
@@ -224,7 +226,7 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
         (Rows{
             {first, "S ", "3", "P3", "$V.S3", "A", "S3-r1", "2026-12-14 01:01:00", "5000000000", "0", "7", "c3"},
             {first, "S ", "7", "P7", "$V.S7", "M", "S7-r1", "2026-12-14 01:01:00", "5000000000", "0", "7", "c7"},
-            {first, "T ", "5", "P5", "$V.T5", "NULL", "T5-r1", "2026-12-14 01:01:00", "5000000000", "0", "7", "c5"}}));
+            {first, "T ", "5", "P5", "$V.T5", "NULL", "T5-r1", "2026-12-14 01:01:00", "10000000000", "0", "7", "c5"}}));
     const Rows report = rows("COMPARE_PAIR_RUNS", {"RPT_FILE_NAME"}, "RUN_ID = " + first);
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(reportCounts(readFile(report[0][0]), "rows skipped"),
@@ -242,6 +244,13 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
                 sent.push_back(compact(r));
         return sent;
     };
+    // A base lets rows stay out only when it compared every row its agents
+    // read: the history takes the 500 rows compared as the claimed ones.
+    const auto comparedAsClaimed = [this](const std::string& run) {
+        repositoryExec("UPDATE COMPARE_PAIR_RUNS SET NUM_ROWS_COMPARED = " + std::to_string(kClaimedRows) +
+                       " WHERE RUN_ID = " + run);
+    };
+    comparedAsClaimed(first);
     const size_t sourceBefore = queriesOf(source).size();
     const size_t targetBefore = queriesOf(target).size();
     const std::string second = runOnce("JS", true);
@@ -260,7 +269,8 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
                   std::string::npos)
             << query;
         EXPECT_NE(query.find("<delta-processing><partition-info partition-id=\"5\" change-id=\"T5-r1\" "
-                             "partition-name=\"P5\" physical-name=\"$V.T5\" timestamp="),
+                             "partition-name=\"P5\" physical-name=\"$V.T5\" timestamp=\"2026-12-14 01:01:00\" "
+                             "rows-processed=\"1410065408\""),
                   std::string::npos)
             << query;
     }
@@ -272,6 +282,7 @@ TEST_F(RunJobDelta, ScriptedPartitionsAreRecordedAndSentBackByTheNextRun)
 
     // A source table with a partition its base run did not record cannot
     // continue from it: the run fails and records no partitions.
+    comparedAsClaimed(second);
     sourcePartitions->push_back({9, "Z"});
     const std::string third = runOnce("JS", true);
     const Rows thirdRun = rows("COMPARE_PAIR_RUNS", {"RUN_ID", "NUM_ERRORS", "DELTA_RUN_ID"}, "RUN_ID = " + third);

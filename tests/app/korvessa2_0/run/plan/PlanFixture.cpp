@@ -10,6 +10,7 @@
 #include "app/korvessa2_0/defs/profile/QVProfile.h"
 #include "app/korvessa2_0/stats/history/QVComparePairDeltas.h"
 #include "app/korvessa2_0/stats/history/QVComparePairRuns.h"
+#include "app/korvessa2_0/stats/history/QVComparePairStats.h"
 #include "platform/db/RWDBManager.h"
 #include "support/RepositoryTestSupport.h"
 
@@ -166,17 +167,33 @@ void PlanCases::addPreviousRun(const std::string& pair, uint32_t runId, int hour
     run.setNumErrors(errors);
     run.setCancelled(cancelled);
     ASSERT_EQ(run.insert(), 0);
+    // As a finished run leaves them: its statistics, whose confirm step
+    // checked the out-of-sync rows, and each side's partitions, which read as
+    // many rows as the run compared (none).
+    QVComparePairStats stats(c);
+    stats.setRunId(int32_t(runId));
+    stats.setGroupNum(1);
+    stats.setComparePairNum(1);
+    stats.setJobId(jobId_);
+    stats.setGroupId(groupIds_[pairGroups_[pair]]);
+    stats.setComparePairId(pairIds_[pair]);
+    stats.setStartDate(run.getStartDate());
+    stats.setStopDate(run.getStopDate());
+    stats.setCoosTotalRows(rowsOOS);
+    ASSERT_EQ(stats.insert(), 0);
     for (int i = 0; i < deltaRows; ++i) {
-        QVComparePairDeltas delta;
-        delta.setConnection(c);
-        delta.setRunId(runId);
-        delta.setGroupNum(1);
-        delta.setComparePairNum(1);
-        delta.setGroupId(static_cast<uint32_t>(groupIds_[pairGroups_[pair]]));
-        delta.setComparePairId(static_cast<uint32_t>(pairIds_[pair]));
-        delta.setPartitionName("part");
-        delta.setPartitionId(i + 1);
-        delta.setSide(true);
-        ASSERT_EQ(delta.insert(), 0);
+        for (bool source : {true, false}) {
+            QVComparePairDeltas delta;
+            delta.setConnection(c);
+            delta.setRunId(runId);
+            delta.setGroupNum(1);
+            delta.setComparePairNum(1);
+            delta.setGroupId(static_cast<uint32_t>(groupIds_[pairGroups_[pair]]));
+            delta.setComparePairId(static_cast<uint32_t>(pairIds_[pair]));
+            delta.setPartitionName("part");
+            delta.setPartitionId(i + 1);
+            delta.setSide(source);
+            ASSERT_EQ(delta.insert(), 0);
+        }
     }
 }
