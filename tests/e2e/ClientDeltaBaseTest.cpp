@@ -27,11 +27,6 @@ std::string changeForty(int first)
            std::to_string(first + 39);
 }
 
-std::vector<long long> counts(const Finished& f)
-{
-    return {f.inserts, f.deletes, f.updates};
-}
-
 } // namespace
 
 class ClientDeltaBaseTest : public ClientDeltaTest {

@@ -117,7 +117,6 @@ TEST_P(ClientDeltaTest, ABaseThatWasNotInSyncLetsNoRowsStayOut)
     write(targetDb_, {"DELETE FROM U WHERE id IN (11, 12)", "INSERT INTO U VALUES (1001, 'label 1001', 7007)",
                       "UPDATE U SET amount = 0 WHERE id IN (21, 22, 23)"});
     const std::vector<long long> expected = {2, 1, 3};
-    auto counts = [](const Finished& f) { return std::vector<long long>{f.inserts, f.deletes, f.updates}; };
 
     const PairRun first = runPair("d1");
     EXPECT_EQ(first.client.exitCode, 4) << first.client.out;
@@ -186,7 +185,6 @@ TEST_P(ClientDeltaPartialAgentTest, AnAgentThatLeavesOutSomeOfItsRowsIsReadWhole
     // One source row changed since the in-sync base: the source's agent sends
     // rows for the query with the base, less the first one.
     write(sourceDb_, {"UPDATE U SET amount = -5 WHERE id = 500"});
-    auto counts = [](const Finished& f) { return std::vector<long long>{f.inserts, f.deletes, f.updates}; };
     const std::vector<long long> oneUpdate = {0, 0, 1};
 
     // The whole job: the plan takes the in-sync run as d1's base.

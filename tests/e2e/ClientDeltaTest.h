@@ -79,6 +79,12 @@ protected:
     }
 };
 
+// A pair run's out-of-sync rows: {inserts, deletes, updates}.
+inline std::vector<long long> counts(const Finished& f)
+{
+    return {f.inserts, f.deletes, f.updates};
+}
+
 // The value of each "label: number" line korvcli printed for the counts of
 // out-of-sync rows and the outcome.
 inline std::vector<std::string> outcomeLines(const std::string& out)

@@ -7,7 +7,6 @@
 #include "platform/db/RWDBDeleter.h"
 #include "platform/db/RWDBFunctions.h"
 #include "platform/db/RWDBInserter.h"
-#include "platform/db/RWDBJoin.h"
 #include "platform/db/RWDBSelector.h"
 #include "platform/db/RWDBUpdater.h"
 
@@ -116,7 +115,6 @@ void QVComparePairRunsImp::readRow(const DBSelectorReader& row)
     fill(oosFileName_, kOOSFileItem);
     fill(oosXMLDirectory_, kOOSXMLDirectoryItem);
     cancelled_ = H::isCancelledStatus(row["STATUS"]);
-    hasDeltas_ = !row["DELTA_RUN_ID"].isNull();
     const auto optional = [&row](const char* column) -> std::optional<uint64_t> {
         if (row[column].isNull())
             return std::nullopt;
@@ -125,6 +123,8 @@ void QVComparePairRunsImp::readRow(const DBSelectorReader& row)
     confirmedRows_ = optional("CONFIRMED_ROWS");
     sourceRowsRead_ = optional("SOURCE_ROWS_READ");
     targetRowsRead_ = optional("TARGET_ROWS_READ");
+    // A side's sum is empty when the run has no delta row of that side.
+    hasDeltas_ = sourceRowsRead_.has_value() || targetRowsRead_.has_value();
 }
 
 int QVComparePairRunsImp::load(LoadSelection selection)
@@ -135,19 +135,12 @@ int QVComparePairRunsImp::load(LoadSelection selection)
         return H::MissingKey;
     return H::inTransaction(connection_, [this, selection, byDefinition]() -> int {
         RWDBTable runs = connection_.table(kTable);
-        RWDBTable deltas = connection_.table(kDeltas);
         RWDBSelector select = connection_.selector();
-        select.distinct();
-        select.from(RWDBJoin::leftOuter(runs, deltas,
-                                        runs["RUN_ID"] == deltas["RUN_ID"] &&
-                                            runs["GROUP_NUM"] == deltas["GROUP_NUM"] &&
-                                            runs["COMPARE_PAIR_NUM"] == deltas["COMPARE_PAIR_NUM"]));
         for (const char* c : {"RUN_ID", "GROUP_NUM", "COMPARE_PAIR_NUM", "JOB_ID", "GROUP_ID", "COMPARE_PAIR_ID",
                               "START_DATE", "STOP_DATE", "NUM_ROWS_COMPARED", "NUM_ROWS_OOS", "NUM_ERRORS",
                               "OOS_FILE_NAME", "OOSXML_DIRECTORY", "OOSXML_FILE_NAME", "RPT_FILE_NAME"})
             select << runs[c];
         select << rwdbTrimTrailing(runs["STATUS"]).as("STATUS");
-        select << deltas["RUN_ID"].as("DELTA_RUN_ID");
         select << confirmedRowsOf(runs).as("CONFIRMED_ROWS");
         select << rowsReadOf(runs, true).as("SOURCE_ROWS_READ");
         select << rowsReadOf(runs, false).as("TARGET_ROWS_READ");
@@ -163,11 +156,10 @@ int QVComparePairRunsImp::load(LoadSelection selection)
                 select.where(definitionKey(runs) && runs["START_DATE"] == RWDBExpr(latest));
             } else {
                 // The outer select checks again: another run of the same
-                // start date need not be clean.
+                // start date need not be clean. A clean run has delta rows of
+                // both sides.
                 latest.where(definitionKey(inner) && cleanDeltaBase(inner));
-                select.where(definitionKey(runs) && runs["START_DATE"] == RWDBExpr(latest) && cleanDeltaBase(runs) &&
-                             runs["RUN_ID"] == deltas["RUN_ID"] && runs["GROUP_NUM"] == deltas["GROUP_NUM"] &&
-                             runs["COMPARE_PAIR_NUM"] == deltas["COMPARE_PAIR_NUM"]);
+                select.where(definitionKey(runs) && runs["START_DATE"] == RWDBExpr(latest) && cleanDeltaBase(runs));
             }
         }
         const int status = H::readRows(connection_, select, [this](const DBSelectorReader& row) { readRow(row); });
