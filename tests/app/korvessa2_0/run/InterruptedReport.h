@@ -3,6 +3,7 @@
 // print reaches it, before that print returns: after the first print only,
 // or after every one. A writer that printed a block of lines in pieces finds
 // that line inside its block.
+#include <atomic>
 #include <cstdarg>
 #include <string>
 #include <thread>
@@ -28,20 +29,22 @@ private:
         {
             const bool result = ReportImp::vprintf(format, args);
             // The other thread's own print comes back here: it is not
-            // interrupted in turn.
-            if (interrupting_ || (interrupted_ && when_ == AfterFirstPrint))
+            // interrupted in turn. Several of the report's threads may print
+            // at once, so what marks it is that thread's own.
+            if (otherThread_ || (when_ == AfterFirstPrint && interrupted_.exchange(true)))
                 return result;
-            interrupted_ = interrupting_ = true;
-            std::thread other([this] { ReportImp::printf("%s", kOtherLine); });
+            std::thread other([this] {
+                otherThread_ = true;
+                ReportImp::printf("%s", kOtherLine);
+            });
             other.join();
-            interrupting_ = false;
             return result;
         }
 
     private:
         const When when_;
-        bool interrupted_ = false;
-        bool interrupting_ = false;
+        std::atomic<bool> interrupted_{false};
+        static inline thread_local bool otherThread_ = false;
     };
 };
 
